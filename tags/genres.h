@@ -1,0 +1,18 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vorel::tags {
+
+// 148 genre names and the empty name at index 148 (no genre).
+extern const std::array<std::string_view, 149> GenreNames;
+
+// Index of the first name equal to `name` (exact, case-sensitive); 148 when none.
+std::uint8_t GenreIndex(std::string_view name);
+
+// The name at `index`; the empty name for 148 and anything above.
+std::string_view GenreName(unsigned index);
+
+}  // namespace vorel::tags

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorel::tags {
+
+inline constexpr std::size_t FrameSlotCount = 16;
+
+// The sixteen text frames the program edits, in slot (and write) order.
+extern const std::array<std::string_view, FrameSlotCount> FrameIds;
+
+enum FrameSlot : std::size_t {
+  SlotTitle = 0,        // TIT2
+  SlotArtist = 1,       // TPE1
+  SlotAlbum = 2,        // TALB
+  SlotTrack = 3,        // TRCK
+  SlotYear = 4,         // TYER
+  SlotGenre = 5,        // TCON
+  SlotComment = 6,      // COMM
+  SlotComposer = 7,     // TCOM
+  SlotEncodedBy = 8,    // TENC
+  SlotCopyright = 9,    // TCOP
+  SlotLanguage = 10,    // TLAN
+  SlotUrl = 11,         // WXXX
+  SlotRecordingTime = 12,  // TDRC
+  SlotOrigArtist = 13,  // TOPE
+  SlotContentGroup = 14,   // TIT1
+  SlotOrigAlbum = 15,   // TOAL
+};
+
+// A frame outside the sixteen slots, kept so that a rewrite carries it into
+// the new tag unchanged. `body` is the frame body as a version 3 frame holds
+// it (unsynchronisation undone, data-length indicator removed); `flags` are
+// the two version 3 flag bytes.
+struct RawFrame {
+  std::string id;
+  std::uint16_t flags = 0;
+  std::string body;
+};
+
+// The ID3v2 tag of one file in memory. Texts are UTF-8; a slot is absent
+// when the file has no such frame.
+struct TagV2 {
+  std::array<std::optional<std::string>, FrameSlotCount> text;
+  std::vector<RawFrame> extraFrames;
+  bool present = false;      // the file begins with "ID3"
+  std::uint8_t version = 0;  // major version byte
+  std::uint64_t tagSize = 0;  // bytes of the usable tag at the file's start; 0 if none
+  std::uint64_t fileLength = 0;
+};
+
+void ClearTagV2(TagV2& tag);
+void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text);
+
+// Reads up to 10 bytes; true when 10 were read.
+bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& header,
+                     std::uint64_t& fileLength, std::string* why = nullptr);
+// 0 unless the header is a usable "ID3" header (version 3 or higher) whose
+// total size fits the file.
+std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
+                             std::uint64_t fileLength);
+// Reads the frames of the tag (of `totalSize` bytes) into the record.
+void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag);
+// Parses frames from a tag already in memory (the whole tag, header included).
+void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag);
+
+// Clears the record and reads the file's tag. True when the file could be
+// opened and holds at least 10 bytes, with or without a tag.
+bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why = nullptr);
+
+// Replaces the file's tag by a version 3 tag built from the record (which
+// must have been read from this file). False leaves the file as it was.
+bool WriteTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
+bool RemoveTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
+
+// The complete version 3 tag (header and frames) the writer puts in front of the audio.
+std::string BuildTagV2(const TagV2& tag);
+std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag);
+
+// The common rewrite: the new tag (or none), then the file's bytes from
+// `dropBytes` on, through a temporary file that replaces the original.
+bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,
+                      std::string* why = nullptr);
+
+}  // namespace vorel::tags

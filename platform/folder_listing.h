@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorel::platform {
+
+// The listing of one folder in the file list's order. Names are the raw
+// bytes the file system gave (they may not be valid UTF-8); show them with
+// text::ToValidUtf8 and open files by these bytes.
+struct FolderListing {
+  // Subfolders that can be entered, in `ListingLess` order.
+  std::vector<std::string> folders;
+  // Audio files (*.mp3 and *.ogg in any letter case) merged in one
+  // `ListingLess` order: names, or full paths in the recursive mode.
+  std::vector<std::string> files;
+};
+
+// The sorter's order: ascending without regard to letter case (Unicode
+// simple lower case per code point; invalid bytes compare as CP1251
+// letters), ties broken by the raw bytes so the order is total.
+bool ListingLess(std::string_view a, std::string_view b);
+
+// The key that `ListingLess` compares first: the case-folded name. Sorting
+// many names is cheaper with keys computed once.
+std::string ListingSortKey(std::string_view name);
+
+// Whether a name ends in ".mp3" or ".ogg", compared without regard to case.
+bool IsAudioFileName(std::string_view name);
+
+// `path` with a "/" appended unless it already ends in one.
+std::string WithTrailingSlash(std::string_view path);
+
+// Lists `folder`: its subfolders that can be entered (hidden ones included,
+// "." and ".." skipped; a symbolic link to a folder counts as a folder) and
+// its audio files (regular files, or links to them). A folder named like an
+// audio file is a folder. Fails, with the reason, when `folder` cannot be
+// opened as a folder.
+bool ListFolder(const std::string& folder, FolderListing& out, std::string* why = nullptr);
+
+// The "all files" mode: every audio file of the tree below `folder`, each as
+// WithTrailingSlash(folder) + its path below it, in `ListingLess` order of
+// those full paths; `out.folders` stays empty. Symbolic links to folders are
+// not followed, so a link loop ends; a folder that cannot be entered is left
+// out. Fails only when `folder` itself cannot be opened.
+bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why = nullptr);
+
+// Whether `path` names a folder this process can enter (search permission).
+bool IsEnterableFolder(const std::string& path);
+
+}  // namespace vorel::platform

@@ -1,0 +1,277 @@
+#include "tags/mpeg_info.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tags/tag_v2.h"
+
+namespace vorel::tags {
+
+namespace {
+
+// The first frame header is looked for at this many bytes behind the start
+// of the audio, and no further.
+constexpr std::uint64_t SearchWindow = 204800;
+constexpr std::uint64_t TagV1Size = 128;
+
+// Bitrates in kbit/s. Row: (lowest bit of the version ID) * 3 + (layer bits - 1),
+// so rows 0-2 are MPEG 2 and 2.5 Layer III, II, I (ISO 13818-3, Layers II and
+// III sharing one row) and rows 3-5 MPEG 1 Layer III, II, I (ISO 11172-3).
+// Column: the bitrate index; 0 (free) and 15 (bad) are never valid.
+constexpr std::array<std::array<int, 16>, 6> BitrateTable = {{
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+}};
+
+// Sampling frequencies in Hz by version ID (00 MPEG 2.5, 01 reserved,
+// 10 MPEG 2, 11 MPEG 1) and frequency index; index 3 is never valid.
+constexpr std::array<std::array<int, 4>, 4> SampleRateTable = {{
+    {11025, 12000, 8000, 0},
+    {0, 0, 0, 0},
+    {22050, 24000, 16000, 0},
+    {44100, 48000, 32000, 0},
+}};
+
+constexpr std::array<double, 4> VersionNumbers = {2.5, 0, 2, 1};
+
+constexpr std::array<const char*, 4> ChannelModeNames = {"Stereo", "Joint Stereo", "Dual Channel",
+                                                         "Single Channel"};
+
+unsigned VersionBits(std::uint32_t header) { return (header >> 19) & 3u; }
+unsigned LayerBits(std::uint32_t header) { return (header >> 17) & 3u; }
+unsigned BitrateIndex(std::uint32_t header) { return (header >> 12) & 15u; }
+unsigned FrequencyIndex(std::uint32_t header) { return (header >> 10) & 3u; }
+unsigned ChannelMode(std::uint32_t header) { return (header >> 6) & 3u; }
+unsigned Emphasis(std::uint32_t header) { return header & 3u; }
+
+bool IsMpeg1(std::uint32_t header) { return VersionBits(header) == 3; }
+
+int TableBitrate(std::uint32_t header) {
+  unsigned layer = LayerBits(header);
+  if (layer == 0) return 0;
+  unsigned row = (VersionBits(header) & 1u) * 3 + (layer - 1);
+  return BitrateTable[row][BitrateIndex(header)];
+}
+
+// Bytes per frame = c * bitrate / frequency. A frame holds 384 samples in
+// Layer I (4-byte slots: 12), 1152 in Layer II and in MPEG 1 Layer III (144),
+// and 576 in MPEG 2 and 2.5 Layer III (72).
+int FrameCoefficient(std::uint32_t header) {
+  if (LayerBits(header) == 3) return 12;
+  if (LayerBits(header) == 1 && !IsMpeg1(header)) return 72;
+  return 144;
+}
+
+// Side information between the frame header and the Xing header.
+std::uint64_t SideInfoSize(std::uint32_t header) {
+  bool mono = ChannelMode(header) == 3;
+  if (IsMpeg1(header)) return mono ? 17 : 32;
+  return mono ? 9 : 17;
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+void SetWhy(std::string* why, std::string_view reason) {
+  if (why) why->assign(reason);
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `count` bytes at `offset`; returns how many were read, or -1.
+long long ReadAt(int fd, unsigned char* data, std::size_t count, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(done);
+}
+
+// Size of the usable ID3v2 tag at the start of the file, 0 when there is none.
+std::uint64_t UsableTagV2Size(int fd, std::uint64_t fileSize) {
+  std::array<unsigned char, 10> header{};
+  if (ReadAt(fd, header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
+    return 0;
+  }
+  std::uint64_t size = TagV2TotalSize(header, fileSize);
+  return size <= fileSize ? size : 0;
+}
+
+bool HasTagV1Block(int fd, std::uint64_t audioStart, std::uint64_t fileSize) {
+  if (fileSize < audioStart + TagV1Size) return false;
+  unsigned char mark[3] = {};
+  return ReadAt(fd, mark, sizeof mark, fileSize - TagV1Size) == 3 && mark[0] == 'T' &&
+         mark[1] == 'A' && mark[2] == 'G';
+}
+
+}  // namespace
+
+bool IsValidFrameHeader(std::uint32_t header) {
+  return (header & 0xFFE00000u) == 0xFFE00000u && VersionBits(header) != 1 &&
+         LayerBits(header) != 0 && BitrateIndex(header) != 0 && BitrateIndex(header) != 15 &&
+         FrequencyIndex(header) != 3 && Emphasis(header) != 2;
+}
+
+bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
+  info = MpegInfo{};
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    SetWhy(why, std::strerror(errno));
+    return false;
+  }
+  FileHandle file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    SetWhy(why, std::strerror(errno));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetWhy(why, std::strerror(EISDIR));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetWhy(why, "not a regular file");
+    return false;
+  }
+  info.fileSize = static_cast<std::uint64_t>(st.st_size);
+
+  // The audio starts behind a usable ID3v2 tag, so that cover art of any size
+  // does not hide it and no sync pattern inside the tag is taken for a frame.
+  const std::uint64_t audioStart = UsableTagV2Size(fd, info.fileSize);
+  info.audioSize = info.fileSize - audioStart;
+  if (HasTagV1Block(fd, audioStart, info.fileSize)) info.audioSize -= TagV1Size;
+
+  // Candidate positions audioStart + 0 ... audioStart + SearchWindow, each
+  // needing four bytes of the file.
+  const std::uint64_t available = info.fileSize - audioStart;
+  const std::uint64_t want = SearchWindow + 4 < available ? SearchWindow + 4 : available;
+  std::vector<unsigned char> window(static_cast<std::size_t>(want));
+  long long got = ReadAt(fd, window.data(), window.size(), audioStart);
+  if (got < 0) {
+    SetWhy(why, std::strerror(errno));
+    return false;
+  }
+  std::uint64_t position = 0;
+  bool found = false;
+  for (std::uint64_t p = 0; p + 4 <= static_cast<std::uint64_t>(got); ++p) {
+    if (IsValidFrameHeader(BigEndian32(window.data() + p))) {
+      position = p;
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    SetWhy(why, "no MPEG audio frame found");
+    return false;
+  }
+  info.header = BigEndian32(window.data() + position);
+
+  // The Xing header follows the side information of the first frame.
+  const std::uint64_t xingOffset = audioStart + position + 4 + SideInfoSize(info.header);
+  unsigned char xing[12] = {};
+  if (ReadAt(fd, xing, sizeof xing, xingOffset) == static_cast<long long>(sizeof xing) &&
+      std::memcmp(xing, "Xing", 4) == 0) {
+    info.isVbr = true;
+    if (BigEndian32(xing + 4) & 1u) info.xingFrames = BigEndian32(xing + 8);
+  }
+  return true;
+}
+
+double MpegVersion(const MpegInfo& info) { return VersionNumbers[VersionBits(info.header)]; }
+
+int LayerNumber(const MpegInfo& info) { return 4 - static_cast<int>(LayerBits(info.header)); }
+
+int SampleRateHz(const MpegInfo& info) {
+  return SampleRateTable[VersionBits(info.header)][FrequencyIndex(info.header)];
+}
+
+std::uint64_t FrameCount(const MpegInfo& info) {
+  if (info.isVbr) return info.xingFrames;
+  const int bitrate = TableBitrate(info.header);
+  const int frequency = SampleRateHz(info);
+  if (bitrate <= 0 || frequency <= 0) return 0;
+  // Average frame length in bytes, in single precision as the players compute it.
+  const float length =
+      static_cast<float>(FrameCoefficient(info.header) * (1000.0 * bitrate / frequency));
+  return static_cast<std::uint64_t>(static_cast<double>(info.audioSize) / length);
+}
+
+int BitrateKbps(const MpegInfo& info) {
+  if (!info.isVbr) return TableBitrate(info.header);
+  // No frame count, or one the file cannot hold, gives no bitrate.
+  const std::uint64_t frames = FrameCount(info);
+  const int frequency = SampleRateHz(info);
+  if (frames == 0 || frames == NoXingFrames || frequency <= 0) return 0;
+  const float average = static_cast<float>(static_cast<double>(info.audioSize) / frames);
+  const double kbps =
+      static_cast<double>(frequency) * average / (1000.0 * FrameCoefficient(info.header));
+  return kbps >= 1 ? static_cast<int>(kbps) : 0;
+}
+
+std::uint64_t LengthSeconds(const MpegInfo& info) {
+  const int bitrate = BitrateKbps(info);
+  if (bitrate <= 0) return 0;
+  return (info.audioSize * 8 / 1000) / static_cast<std::uint64_t>(bitrate);
+}
+
+std::string VersionText(const MpegInfo& info) {
+  const int layer = LayerNumber(info);
+  char text[40];
+  std::snprintf(text, sizeof text, "MPEG %g Layer %s", MpegVersion(info),
+                layer == 1 ? "I" : layer == 2 ? "II" : layer == 3 ? "III" : "");
+  return text;
+}
+
+std::string LengthText(const MpegInfo& info) {
+  // Without a usable bitrate there is no length to show.
+  if (BitrateKbps(info) <= 0) return {};
+  const std::uint64_t s = LengthSeconds(info);
+  const std::uint64_t m = s / 60;
+  const std::uint64_t h = m / 60;
+  char text[48];
+  if (h > 0) {
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(h),
+                  static_cast<unsigned long long>(m % 60), static_cast<unsigned long long>(s % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%02llu:%02llu", static_cast<unsigned long long>(m),
+                  static_cast<unsigned long long>(s % 60));
+  }
+  return text;
+}
+
+std::string ChannelModeText(const MpegInfo& info) {
+  return ChannelModeNames[ChannelMode(info.header)];
+}
+
+}  // namespace vorel::tags

@@ -1,0 +1,293 @@
+#include "tags/tag_v1.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "text/cp1251.h"
+#include "text/utf8.h"
+
+namespace vorel::tags {
+
+namespace {
+
+constexpr std::size_t BlockSize = 128;
+
+// Offsets of the ID3v1.1 block. Byte 125 is 0 in ID3v1.1; byte 126 then holds
+// the track. An ID3v1.0 comment of 30 bytes therefore reads as 28 bytes of
+// comment and a track number from its last byte.
+struct FieldSlot {
+  std::string TagV1::*field;
+  std::size_t offset;
+  std::size_t width;
+};
+
+constexpr std::array<FieldSlot, 5> FieldSlots = {{
+    {&TagV1::title, 3, TitleWidth},
+    {&TagV1::artist, 33, ArtistWidth},
+    {&TagV1::album, 63, AlbumWidth},
+    {&TagV1::year, 93, YearWidth},
+    {&TagV1::comment, 97, CommentWidth},
+}};
+
+constexpr std::size_t ZeroByteOffset = 125;
+constexpr std::size_t TrackOffset = 126;
+constexpr std::size_t GenreOffset = 127;
+
+using Block = std::array<unsigned char, BlockSize>;
+
+void SetWhy(std::string* why, std::string_view reason) {
+  if (why) why->assign(reason);
+}
+
+void SetWhyErrno(std::string* why, int err) {
+  if (why) *why = std::strerror(err);
+}
+
+// Closes the descriptor when the operation leaves, whatever path it takes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  void reset(int fd) { fd_ = fd; }
+  // Closes now and tells whether the close reported an error (NFS reports
+  // failed writes only here).
+  bool Close(std::string* why) {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) {
+      SetWhyErrno(why, errno);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a regular file. O_NONBLOCK keeps a FIFO or device passed as a path
+// from blocking the open; it has no effect on regular files.
+bool OpenRegularFile(const std::string& path, int flags, FileHandle& file, std::uint64_t& size,
+                     std::string* why) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    SetWhyErrno(why, errno);
+    return false;
+  }
+  file.reset(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    SetWhyErrno(why, errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetWhyErrno(why, EISDIR);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetWhy(why, "not a regular file");
+    return false;
+  }
+  // The superuser may open any file for writing; a file without a single
+  // write permission bit is read-only all the same and stays untouched.
+  if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    SetWhyErrno(why, EACCES);
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool ReadExactly(int fd, unsigned char* data, std::size_t count, std::uint64_t offset,
+                 std::string* why) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetWhyErrno(why, errno);
+      return false;
+    }
+    if (n == 0) {
+      SetWhy(why, "unexpected end of file");
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A short write is a failure: the loop goes on after a partial write and
+// reports the error that stops it.
+bool WriteExactly(int fd, const unsigned char* data, std::size_t count, std::uint64_t offset,
+                  std::string* why) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetWhyErrno(why, errno);
+      return false;
+    }
+    if (n == 0) {
+      SetWhyErrno(why, ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool IsTagBlock(const Block& block) {
+  return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
+}
+
+Block RenderTagV1(const TagV1& tag) {
+  Block block{};
+  block[0] = 'T';
+  block[1] = 'A';
+  block[2] = 'G';
+  for (const FieldSlot& slot : FieldSlots) {
+    // One character is one byte: what CP1251 cannot hold becomes "?".
+    std::string_view text = text::Utf8Prefix(tag.*slot.field, slot.width);
+    std::string bytes = text::Utf8ToCp1251(text, '?');
+    std::size_t n = bytes.size() < slot.width ? bytes.size() : slot.width;
+    std::memcpy(block.data() + slot.offset, bytes.data(), n);
+  }
+  block[ZeroByteOffset] = 0;
+  block[TrackOffset] = static_cast<unsigned char>(tag.track & 0xFFu);
+  block[GenreOffset] = tag.genre > GenreNone ? GenreNone : tag.genre;
+  return block;
+}
+
+void ParseTagV1(const Block& block, TagV1& tag) {
+  tag.present = true;
+  for (const FieldSlot& slot : FieldSlots) {
+    const char* start = reinterpret_cast<const char*>(block.data() + slot.offset);
+    std::string_view raw(start, slot.width);
+    raw = raw.substr(0, raw.find('\0'));
+    CopyFixedField(tag.*slot.field, text::Cp1251ToUtf8(raw), slot.width);
+  }
+  tag.track = block[TrackOffset];
+  tag.genre = block[GenreOffset] > GenreNone ? GenreNone : block[GenreOffset];
+}
+
+}  // namespace
+
+void TrimTrailingSpaces(std::string& text) {
+  std::size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+void CopyFixedField(std::string& field, const char* source, std::size_t width) {
+  if (!source) {
+    field.clear();
+    return;
+  }
+  CopyFixedField(field, std::string_view(source), width);
+}
+
+void CopyFixedField(std::string& field, std::string_view source, std::size_t width) {
+  // A field is a C string in the file, so it ends at a NUL wherever it comes from.
+  source = source.substr(0, source.find('\0'));
+  field.assign(text::Utf8Prefix(source, width));
+  TrimTrailingSpaces(field);
+}
+
+void ClearTagV1(TagV1& tag) { tag = TagV1{}; }
+
+bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why) {
+  ClearTagV1(tag);
+  FileHandle file;
+  std::uint64_t size = 0;
+  if (!OpenRegularFile(path, O_RDONLY, file, size, why)) return false;
+  if (size < BlockSize) {
+    SetWhy(why, "no ID3v1 tag");
+    return false;
+  }
+  Block block{};
+  if (!ReadExactly(file.fd(), block.data(), block.size(), size - BlockSize, why)) return false;
+  file.Close(nullptr);
+  if (!IsTagBlock(block)) {
+    SetWhy(why, "no ID3v1 tag");
+    return false;
+  }
+  ParseTagV1(block, tag);
+  return true;
+}
+
+bool WriteTagV1(const TagV1& tag, const std::string& path, std::string* why) {
+  const Block block = RenderTagV1(tag);
+  // Never O_CREAT: a file that vanished since it was listed is not made anew
+  // as a bare tag.
+  FileHandle file;
+  std::uint64_t size = 0;
+  if (!OpenRegularFile(path, O_RDWR, file, size, why)) return false;
+
+  if (tag.present) {
+    if (size < BlockSize) {
+      SetWhy(why, "the file holds no ID3v1 block to replace");
+      return false;
+    }
+    // The block is replaced only where it still is; otherwise the last 128
+    // bytes may by now be audio.
+    const std::uint64_t offset = size - BlockSize;
+    Block old{};
+    if (!ReadExactly(file.fd(), old.data(), old.size(), offset, why)) return false;
+    if (!IsTagBlock(old)) {
+      SetWhy(why, "the file holds no ID3v1 block to replace");
+      return false;
+    }
+    if (!WriteExactly(file.fd(), block.data(), block.size(), offset, why)) {
+      // A write cut short in the middle would leave a mixed block; put the
+      // old one back as far as the file system lets us.
+      WriteExactly(file.fd(), old.data(), old.size(), offset, nullptr);
+      return false;
+    }
+  } else {
+    // Written at the old end rather than with O_APPEND, so that a failed
+    // write can be cut off again and the file keeps its old length.
+    if (!WriteExactly(file.fd(), block.data(), block.size(), size, why)) {
+      while (::ftruncate(file.fd(), static_cast<off_t>(size)) != 0 && errno == EINTR) {
+      }
+      return false;
+    }
+  }
+  return file.Close(why);
+}
+
+bool RemoveTagV1(const TagV1& tag, const std::string& path, std::string* why) {
+  if (!tag.present) return true;
+  FileHandle file;
+  std::uint64_t size = 0;
+  if (!OpenRegularFile(path, O_RDWR, file, size, why)) return false;
+  if (size < BlockSize) {
+    SetWhy(why, "the file holds no ID3v1 block to remove");
+    return false;
+  }
+  // Only a block that is still there is cut off: the record may be older
+  // than the file, and the last 128 bytes might by now be audio.
+  Block block{};
+  if (!ReadExactly(file.fd(), block.data(), block.size(), size - BlockSize, why)) return false;
+  if (!IsTagBlock(block)) {
+    SetWhy(why, "the file holds no ID3v1 block to remove");
+    return false;
+  }
+  if (::ftruncate(file.fd(), static_cast<off_t>(size - BlockSize)) != 0) {
+    SetWhyErrno(why, errno);
+    return false;
+  }
+  return file.Close(why);
+}
+
+}  // namespace vorel::tags

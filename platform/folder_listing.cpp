@@ -1,0 +1,224 @@
+#include "platform/folder_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include <unicode/uchar.h>
+
+#include "text/cp1251.h"
+#include "text/utf8.h"
+
+namespace vorel::platform {
+
+namespace {
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+void SetWhy(std::string* why, int err) {
+  if (why) *why = std::strerror(err);
+}
+
+// What one directory entry is, looked at without following links to
+// folders when `followFolderLinks` is false.
+enum class EntryType { Other, Folder, File };
+
+EntryType TypeOf(int dirFd, const dirent* entry, bool followFolderLinks) {
+  unsigned char type = entry->d_type;
+  if (type == DT_REG) return EntryType::File;
+  if (type == DT_DIR) {
+    // A folder without search permission cannot be entered: left out.
+    return faccessat(dirFd, entry->d_name, X_OK, AT_EACCESS) == 0 ? EntryType::Folder
+                                                                    : EntryType::Other;
+  }
+  if (type != DT_LNK && type != DT_UNKNOWN) return EntryType::Other;
+  struct stat st;
+  if (type == DT_UNKNOWN) {
+    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Other;
+    if (S_ISREG(st.st_mode)) return EntryType::File;
+    if (S_ISDIR(st.st_mode)) {
+      return faccessat(dirFd, entry->d_name, X_OK, AT_EACCESS) == 0 ? EntryType::Folder
+                                                                      : EntryType::Other;
+    }
+    if (!S_ISLNK(st.st_mode)) return EntryType::Other;
+  }
+  // A symbolic link: a link to a file is a file; a link to a folder is a
+  // folder only where links are followed.
+  if (fstatat(dirFd, entry->d_name, &st, 0) != 0) return EntryType::Other;
+  if (S_ISREG(st.st_mode)) return EntryType::File;
+  if (S_ISDIR(st.st_mode) && followFolderLinks &&
+      faccessat(dirFd, entry->d_name, X_OK, AT_EACCESS) == 0) {
+    return EntryType::Folder;
+  }
+  return EntryType::Other;
+}
+
+// Sorts `names` in ListingLess order, with every key computed once.
+void SortNames(std::vector<std::string>& names) {
+  if (names.size() < 2) return;
+  std::vector<std::string> keys;
+  keys.reserve(names.size());
+  for (const std::string& name : names) keys.push_back(ListingSortKey(name));
+  std::vector<std::size_t> order(names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    int c = keys[a].compare(keys[b]);
+    if (c != 0) return c < 0;
+    return names[a] < names[b];
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (std::size_t i : order) sorted.push_back(std::move(names[i]));
+  names = std::move(sorted);
+}
+
+}  // namespace
+
+std::string ListingSortKey(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    unsigned char c = static_cast<unsigned char>(name[pos]);
+    if (c < 0x80) {
+      key.push_back(AsciiLower(static_cast<char>(c)));
+      ++pos;
+      continue;
+    }
+    std::size_t start = pos;
+    char32_t cp = text::DecodeUtf8(name, pos);
+    if (cp == text::ReplacementChar && pos == start + 1) {
+      // An invalid byte reads as the CP1251 letter it would be on screen.
+      cp = text::Cp1251ToUnicode(c);
+    }
+    text::AppendUtf8(key, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
+  }
+  return key;
+}
+
+bool ListingLess(std::string_view a, std::string_view b) {
+  int c = ListingSortKey(a).compare(ListingSortKey(b));
+  if (c != 0) return c < 0;
+  return a < b;
+}
+
+bool IsAudioFileName(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  char e[4] = {ext[0], AsciiLower(ext[1]), AsciiLower(ext[2]), AsciiLower(ext[3])};
+  std::string_view lower(e, 4);
+  return lower == ".mp3" || lower == ".ogg";
+}
+
+std::string WithTrailingSlash(std::string_view path) {
+  std::string out(path);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  return out;
+}
+
+bool IsEnterableFolder(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return access(path.c_str(), X_OK) == 0;
+}
+
+bool ListFolder(const std::string& folder, FolderListing& out, std::string* why) {
+  out.folders.clear();
+  out.files.clear();
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetWhy(why, errno);
+    return false;
+  }
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    SetWhy(why, errno);
+    close(fd);
+    return false;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
+    switch (TypeOf(fd, entry, true)) {
+      case EntryType::Folder:
+        out.folders.emplace_back(entry->d_name);
+        break;
+      case EntryType::File:
+        if (IsAudioFileName(entry->d_name)) out.files.emplace_back(entry->d_name);
+        break;
+      case EntryType::Other:
+        break;
+    }
+  }
+  closedir(dir);
+  SortNames(out.folders);
+  SortNames(out.files);
+  return true;
+}
+
+bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why) {
+  out.folders.clear();
+  out.files.clear();
+  // Folders still to read, as full paths ending in "/". An explicit stack
+  // keeps deep trees off the call stack, and each folder is closed before
+  // the next is opened, so depth costs no file descriptors.
+  std::vector<std::string> pending{WithTrailingSlash(folder)};
+  bool first = true;
+  while (!pending.empty()) {
+    std::string base = std::move(pending.back());
+    pending.pop_back();
+    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+      if (first) {
+        SetWhy(why, errno);
+        return false;
+      }
+      continue;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+      close(fd);
+      if (first) {
+        SetWhy(why, errno);
+        return false;
+      }
+      continue;
+    }
+    first = false;
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
+      switch (TypeOf(fd, entry, false)) {
+        case EntryType::Folder: {
+          std::string sub = base;
+          sub.append(entry->d_name);
+          sub.push_back('/');
+          pending.push_back(std::move(sub));
+          break;
+        }
+        case EntryType::File:
+          if (IsAudioFileName(entry->d_name)) {
+            std::string path = base;
+            path.append(entry->d_name);
+            out.files.push_back(std::move(path));
+          }
+          break;
+        case EntryType::Other:
+          break;
+      }
+    }
+    closedir(dir);
+  }
+  SortNames(out.files);
+  return true;
+}
+
+}  // namespace vorel::platform

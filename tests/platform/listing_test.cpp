@@ -1,0 +1,200 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/folder_listing.h"
+#include "platform/mounts.h"
+
+namespace vorel::platform {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "vorel-listing-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "chmod -R u+rwx '" + root_ + "' && rm -rf '" + root_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string P(const std::string& rel) const { return root_ + "/" + rel; }
+  void File(const std::string& rel) const { std::ofstream(P(rel)) << "x"; }
+  void Dir(const std::string& rel) const { ASSERT_EQ(mkdir(P(rel).c_str(), 0755), 0) << rel; }
+  void Link(const std::string& target, const std::string& rel) const {
+    ASSERT_EQ(symlink(target.c_str(), P(rel).c_str()), 0) << rel;
+  }
+
+  std::string root_;
+};
+
+TEST_F(ListingTest, FoldersFirstThenAudioFilesMergedWithoutCase) {
+  for (const char* f : {"b.MP3", "A.ogg", "a.mp3", "c.txt", "noext", ".hidden.mp3", "d.Mp3x"}) File(f);
+  for (const char* d : {"rock", "Jazz", "x.mp3", ".cache"}) Dir(d);
+  Link("rock", "linked");            // a link to a folder is a folder here
+  Link("a.mp3", "link.mp3");         // a link to a file is a file
+  Link("missing.mp3", "broken.mp3"); // a dangling link is nothing
+
+  FolderListing listing;
+  ASSERT_TRUE(ListFolder(root_, listing));
+  EXPECT_EQ(listing.folders, (Names{".cache", "Jazz", "linked", "rock", "x.mp3"}));
+  EXPECT_EQ(listing.files, (Names{".hidden.mp3", "a.mp3", "A.ogg", "b.MP3", "link.mp3"}));
+}
+
+TEST_F(ListingTest, FolderThatCannotBeEnteredIsLeftOut) {
+  if (geteuid() == 0) GTEST_SKIP() << "root enters every folder";
+  Dir("closed");
+  Dir("open");
+  ASSERT_EQ(chmod(P("closed").c_str(), 0600), 0);
+  FolderListing listing;
+  ASSERT_TRUE(ListFolder(root_, listing));
+  EXPECT_EQ(listing.folders, (Names{"open"}));
+}
+
+TEST_F(ListingTest, MissingFolderFailsWithReason) {
+  FolderListing listing;
+  std::string why;
+  EXPECT_FALSE(ListFolder(P("nowhere"), listing, &why));
+  EXPECT_EQ(why, "No such file or directory");
+  File("plain.mp3");
+  EXPECT_FALSE(ListAudioTree(P("plain.mp3"), listing, &why));
+  EXPECT_EQ(why, "Not a directory");
+}
+
+TEST_F(ListingTest, TreeListsFullPathsInOneOrderAndEndsOnLinkLoops) {
+  Dir("M");
+  File("M/z.mp3");
+  Dir("M/A");
+  File("M/A/b.mp3");
+  Dir("M/A/deep");
+  File("M/A/deep/C.OGG");
+  File("M/A/deep/notes.txt");
+  Link("..", "M/A/deep/loop");       // a loop back up the tree
+  Link(P("M/A"), "M/again");         // a second way into A, not followed
+  Link("z.mp3", "M/y.mp3");          // links to files are listed
+
+  FolderListing listing;
+  ASSERT_TRUE(ListAudioTree(P("M"), listing));
+  const std::string m = P("M") + "/";
+  EXPECT_EQ(listing.files, (Names{m + "A/b.mp3", m + "A/deep/C.OGG", m + "y.mp3", m + "z.mp3"}));
+  EXPECT_TRUE(listing.folders.empty());
+
+  // The root given with its slash gives the same paths, not doubled slashes.
+  ASSERT_TRUE(ListAudioTree(P("M/"), listing));
+  EXPECT_EQ(listing.files.front(), m + "A/b.mp3");
+}
+
+TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string raw = "\xC0\xE1\xE2.mp3";  // "Абв" in CP1251
+  File(raw);
+  File("\xE0\xE0.mp3");                         // "аа": sorts before "Абв"
+  FolderListing listing;
+  ASSERT_TRUE(ListFolder(root_, listing));
+  EXPECT_EQ(listing.files, (Names{"\xE0\xE0.mp3", raw}));
+}
+
+struct OrderRow {
+  const char* name;
+  Names input;
+  Names sorted;
+};
+
+class ListingOrder : public ::testing::TestWithParam<OrderRow> {};
+
+TEST_P(ListingOrder, SortsLikeTheSorter) {
+  Names names = GetParam().input;
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ListingLess(a, b); });
+  EXPECT_EQ(names, GetParam().sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ListingOrder,
+    ::testing::Values(
+        OrderRow{"LatinIgnoresCase", {"b.MP3", "A.ogg", "a.mp3"}, {"a.mp3", "A.ogg", "b.MP3"}},
+        OrderRow{"CyrillicIgnoresCase", {"Вода.mp3", "банан.mp3", "Арбуз.mp3"},
+                 {"Арбуз.mp3", "банан.mp3", "Вода.mp3"}},
+        OrderRow{"EqualWithoutCaseKeepsATotalOrder", {"abc", "ABC", "Abc"}, {"ABC", "Abc", "abc"}},
+        OrderRow{"FullPathsSortByFolderFirst", {"/m/z.mp3", "/m/A/b.mp3"}, {"/m/A/b.mp3", "/m/z.mp3"}},
+        OrderRow{"NonLatinLettersFoldToo", {"Ärger", "äb", "Zed"}, {"Zed", "äb", "Ärger"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioFileName, MatchesMp3AndOggInAnyCase) {
+  struct Row {
+    const char* name;
+    bool audio;
+  } rows[] = {{"a.mp3", true}, {"A.MP3", true}, {"x.Ogg", true}, {".mp3", true},
+              {"mp3", false},  {"a.mp33", false}, {"a.wav", false}, {"a_mp3", false}, {"", false}};
+  for (const Row& row : rows) EXPECT_EQ(IsAudioFileName(row.name), row.audio) << row.name;
+}
+
+constexpr const char* SampleMounts =
+    "/dev/sda1 / ext4 rw,relatime 0 0\n"
+    "proc /proc proc rw 0 0\n"
+    "sysfs /sys sysfs rw 0 0\n"
+    "tmpfs /run tmpfs rw 0 0\n"
+    "tmpfs /tmp tmpfs rw 0 0\n"
+    "/dev/sda2 /home ext4 rw 0 0\n"
+    "/dev/sdb1 /media/ann/USB\\040STICK vfat rw 0 0\n"
+    "/dev/sr0 /mnt/cd iso9660 ro 0 0\n"
+    "server:/export /mnt/nfs nfs4 rw 0 0\n"
+    "ann@host: /home/ann/remote fuse.sshfs rw 0 0\n"
+    "/dev/sdc1 /mnt/ext ext4 rw 0 0\n"
+    "/dev/sdd1 /mnt/twice ext4 rw 0 0\n"
+    "//nas/music /mnt/twice cifs rw 0 0\n"
+    "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
+    "garbage\n";
+
+TEST(Mounts, ParsesKindsAndLeavesOutPseudoFileSystems) {
+  auto removable = [](const std::string& device) { return device == "/dev/sdc1"; };
+  std::vector<MountPoint> mounts = ParseMounts(SampleMounts, removable);
+  struct Row {
+    const char* path;
+    MountKind kind;
+  } expected[] = {{"/", MountKind::Fixed},
+                  {"/home", MountKind::Fixed},
+                  {"/home/ann/remote", MountKind::Remote},
+                  {"/media/ann/USB STICK", MountKind::Removable},
+                  {"/mnt/cd", MountKind::CdRom},
+                  {"/mnt/ext", MountKind::Removable},
+                  {"/mnt/nfs", MountKind::Remote},
+                  {"/mnt/twice", MountKind::Remote}};
+  ASSERT_EQ(mounts.size(), std::size(expected));
+  for (std::size_t i = 0; i < mounts.size(); ++i) {
+    EXPECT_EQ(mounts[i].path, expected[i].path);
+    EXPECT_EQ(mounts[i].kind, expected[i].kind) << mounts[i].path;
+  }
+  EXPECT_EQ(mounts.back().fsType, "cifs");  // the later mount hides the earlier one
+}
+
+TEST(Mounts, FindsTheMountHoldingAPath) {
+  std::vector<MountPoint> mounts = ParseMounts(SampleMounts, nullptr);
+  auto at = [&](const char* path) {
+    int i = MountIndexOf(mounts, path);
+    return i < 0 ? std::string("-") : mounts[i].path;
+  };
+  EXPECT_EQ(at("/home/bob/music"), "/home");
+  EXPECT_EQ(at("/home"), "/home");
+  EXPECT_EQ(at("/homework"), "/");
+  EXPECT_EQ(at("/media/ann/USB STICK/a.mp3"), "/media/ann/USB STICK");
+  EXPECT_EQ(at("/"), "/");
+  EXPECT_EQ(at("relative"), "-");
+}
+
+TEST(Mounts, ThisSystemListsItsRoot) {
+  std::vector<MountPoint> mounts = ListMounts();
+  EXPECT_GE(MountIndexOf(mounts, "/"), 0);
+}
+
+}  // namespace
+}  // namespace vorel::platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "jobs/step_result.h"
+
+namespace vorel::jobs {
+
+// The names list: lines separated by CR LF; a lone CR or LF is an ordinary
+// character of its line. Always at least one line (the empty text is one
+// empty line). Lines are numbered from 1; lengths count characters.
+using NamesText = std::string;
+
+struct NumberingOptions {
+  std::uint32_t start = 0;  // the number of line 1
+  std::uint32_t step = 1;   // added for each further line
+  unsigned width = 1;       // minimum digits, zeros on the left; 0 means none
+  std::string textAfter = ". ";  // between the number and the line
+};
+
+// Widest number the numbering writes (a file name holds at most 255 bytes).
+inline constexpr unsigned MaxNumberWidth = 255;
+
+std::size_t CountLines(std::string_view text);
+// Line n without its CR LF; none when n is 0 or past the last line.
+std::optional<std::string> GetLine(std::string_view text, std::size_t n);
+// Every line loses its first (last) `count` characters; a shorter line
+// becomes empty. The number of lines stays.
+NamesText CutLineStarts(std::string_view text, std::size_t count);
+NamesText CutLineEnds(std::string_view text, std::size_t count);
+// Every line, empty ones included, gets its number and the text after it.
+NamesText NumberLines(std::string_view text, const NumberingOptions& options);
+// Tabs to blanks, no empty lines between lines, single blanks, no blanks at
+// line ends and starts, no blanks or line breaks at the text's ends.
+NamesText TidyNamesText(std::string_view text);
+// Every `what` replaced by `with`, line breaks included.
+NamesText ReplaceInNamesText(std::string_view text, std::string_view what,
+                             std::string_view with);
+
+// The RenameFromList step: the file with `fileIndex` takes the name on line
+// fileIndex + 1, without the forbidden characters, and ".mp3" (an ".ogg"
+// file keeps its extension). No line, an empty line or a line of forbidden
+// characters only leaves the file as it is. Never replaces an existing file.
+StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
+                         std::string_view names);
+
+}  // namespace vorel::jobs

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jobs/masks.h"
+#include "jobs/step_result.h"
+#include "text/transform.h"
+
+namespace vorel::jobs {
+
+// The options of renaming by mask, as the rename page holds them.
+struct RenameOptions {
+  TagSource tagSource = TagSource::V1;
+  bool trim = true;     // remove blanks around the fields
+  bool random = false;  // number the files in a random order
+  std::uint32_t start = 0;
+  std::uint32_t step = 1;
+  std::string digits = "1";  // minimum digits of "%7", as typed
+  NameMask mask = std::string(DefaultMask);
+  std::string replaceWhat;
+  std::string replaceWith;
+  text::TextTransform transform{};
+};
+
+// One row of the rename preview. The texts are valid UTF-8 for display;
+// `path` is the file's real path (raw bytes), from which the rename starts.
+struct RenamePreviewRow {
+  std::string folder;   // ending with "/"
+  std::string oldName;  // without extension
+  std::string newName;  // without extension
+  std::string path;
+};
+
+// Row i belongs to the file with fileIndex i of the last preview run.
+using RenamePreviewList = std::vector<RenamePreviewRow>;
+
+// A drawn numbering order: one distinct value of 0..S-1 per selected entry.
+using RandomOrder = std::vector<std::uint32_t>;
+
+// Longest text the placeholders may expand to. A mask and tag texts that
+// would build a longer name (placeholders inside tag texts multiply) give
+// the old name instead, and the reason.
+inline constexpr std::size_t MaxExpandedName = 64 * 1024;
+
+// The new name of a file, without extension (possibly empty). `order` is the
+// run's random order, used when `options.random` is set. Reads the tags
+// through the shared cache. `why`, when given, receives a note when the name
+// could not be built and the old name was kept.
+std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
+                           const RandomOrder* order, const RenameOptions& options,
+                           std::string* why = nullptr);
+
+// The PreviewRename step: computes the name and inserts row `fileIndex`.
+StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
+                         const RandomOrder* order, const RenameOptions& options,
+                         RenamePreviewList& rows);
+
+// The ApplyRename step: renames the file of row `fileIndex` as the row shows.
+// Never replaces an existing file; an unchanged name is Unchanged.
+StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows);
+
+// The path a file gets under `newName`: its folder, the name, and ".mp3" --
+// except that a file whose extension is ".ogg" in any letter case keeps its
+// own extension.
+std::string RenamedPath(const std::string& path, std::string_view newName);
+
+// The last "/" separates folder and name; the name's last "." its extension.
+std::string_view FolderOf(std::string_view path);      // up to and including the "/"
+std::string_view NameWithoutExtension(std::string_view path);
+
+// Removes every one of the characters that no new file name may hold.
+std::string WithoutForbiddenChars(std::string name);
+
+}  // namespace vorel::jobs

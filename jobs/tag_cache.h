@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "jobs/masks.h"
+
+namespace vorel::jobs {
+
+// The six main fields, by index: 0 track, 1 title, 2 artist, 3 album,
+// 4 year, 5 comment (the placeholders "%0" to "%5").
+inline constexpr std::size_t MainFieldCount = 6;
+using NameFields = std::array<std::optional<std::string>, MainFieldCount>;
+
+// What the previews need of one file's tags.
+struct FileTagFields {
+  bool v2Loaded = false;  // the ID3v2 part below was read
+  bool v2Usable = false;  // the read succeeded and the file has an ID3v2 header
+  NameFields v2;          // the ID3v2 texts of the six fields, as read
+  bool v1Loaded = false;
+  bool v1Present = false;  // the file has an ID3v1 block
+  std::uint32_t v1Track = 0;
+  std::array<std::string, MainFieldCount - 1> v1Texts;  // title ... comment
+};
+
+// The file's values of the six fields by `source`: the ID3v2 texts that are
+// not empty; then, for V1 and V2AndV1, the ID3v1 tag fills what is still
+// missing (the track when above 0, written with two digits at least; the
+// texts when not empty). Any other source gives no values.
+NameFields FileValues(const FileTagFields& fields, TagSource source);
+
+// Reads the tags that `source` needs from the file. No cache.
+FileTagFields ReadFileTagFields(const std::string& path, TagSource source);
+
+// What was read from each file, so that a preview run over unchanged files
+// reads no file again. An entry belongs to a file by its device and inode
+// and is used only while the file's size, modification time and status
+// change time are those of the read; a file changed within the last
+// `racyMargin` seconds is not kept, because a later change could carry the
+// same time stamps. Safe to use from two threads.
+class TagCache {
+ public:
+  // Stats the file, then answers from the entry or reads the file.
+  FileTagFields Load(const std::string& path, TagSource source);
+
+  // Drops the entry of the file at `path` (before the core rewrites it).
+  void Forget(const std::string& path);
+  // After a rename of an unchanged file: the entry follows it.
+  void Renamed(const std::string& newPath);
+  void Clear();
+
+  std::size_t Size() const;
+  // Files read so far (answers not taken from an entry).
+  std::uint64_t FileReads() const;
+  void SetRacyMargin(std::time_t seconds);
+
+ private:
+  struct Key {
+    std::uint64_t size = 0;
+    std::int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
+    FileTagFields fields;
+  };
+  using Id = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+  mutable std::mutex mutex_;
+  std::map<Id, Entry> entries_;
+  std::uint64_t reads_ = 0;
+  std::time_t racyMargin_ = 2;
+};
+
+// The cache that the previews and the core's writers share.
+TagCache& SharedTagCache();
+
+}  // namespace vorel::jobs

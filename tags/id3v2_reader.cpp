@@ -1,0 +1,526 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tags/genres.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "text/cp1251.h"
+#include "text/utf8.h"
+
+namespace vorel::tags {
+
+const std::array<std::string_view, FrameSlotCount> FrameIds = {
+    "TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM", "TCOM",
+    "TENC", "TCOP", "TLAN", "WXXX", "TDRC", "TOPE", "TIT1", "TOAL",
+};
+
+namespace {
+
+constexpr unsigned char HeaderUnsync = 0x80;
+constexpr unsigned char HeaderExtended = 0x40;
+constexpr unsigned char HeaderFooter = 0x10;
+
+// Frame format flags (second flag byte).
+constexpr unsigned char V3Compressed = 0x80;
+constexpr unsigned char V3Encrypted = 0x40;
+constexpr unsigned char V3Grouped = 0x20;
+constexpr unsigned char V4Grouped = 0x40;
+constexpr unsigned char V4Compressed = 0x08;
+constexpr unsigned char V4Encrypted = 0x04;
+constexpr unsigned char V4Unsync = 0x02;
+constexpr unsigned char V4DataLength = 0x01;
+
+void SetWhy(std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+std::uint32_t Syncsafe32(const unsigned char* p) {
+  return (std::uint32_t{p[0] & 0x7Fu} << 21) | (std::uint32_t{p[1] & 0x7Fu} << 14) |
+         (std::uint32_t{p[2] & 0x7Fu} << 7) | std::uint32_t{p[3] & 0x7Fu};
+}
+
+const unsigned char* Bytes(std::string_view s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+int SlotOf(std::string_view id) {
+  for (std::size_t i = 0; i < FrameSlotCount; ++i) {
+    if (FrameIds[i] == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A frame ID is four characters A-Z or 0-9; anything else is padding, the
+// end of the tag or data that is no frame.
+bool IsFrameId(std::string_view id) {
+  for (char c : id) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Unsynchronisation put a 0x00 after every 0xFF; taking those out gives the
+// original bytes.
+std::string Resync(std::string_view data) {
+  std::string out;
+  out.reserve(data.size());
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    out.push_back(data[i]);
+    if (static_cast<unsigned char>(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == '\0') {
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool IsWide(unsigned char encoding) { return encoding == 1 || encoding == 2; }
+
+// Splits one string off the front of `rest` at its terminator (one NUL
+// byte, or two at an even offset for UTF-16); the terminator is consumed.
+std::string_view TakeString(unsigned char encoding, std::string_view& rest) {
+  std::size_t end = 0;
+  std::size_t skip = 0;
+  if (IsWide(encoding)) {
+    end = rest.size() & ~std::size_t{1};
+    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+      if (rest[i] == '\0' && rest[i + 1] == '\0') {
+        end = i;
+        skip = 2;
+        break;
+      }
+    }
+    if (skip == 0) end = rest.size();
+  } else {
+    end = rest.find('\0');
+    if (end == std::string_view::npos) {
+      end = rest.size();
+    } else {
+      skip = 1;
+    }
+  }
+  const std::string_view s = rest.substr(0, end);
+  rest.remove_prefix(end + skip);
+  return s;
+}
+
+// Encodings: 0 code page 1251 (ISO-8859-1 by the format, CP1251 in practice
+// for the files this program meets), 1 UTF-16 with byte-order mark,
+// 2 UTF-16 big-endian, 3 UTF-8. An unknown encoding byte reads as 0.
+std::string DecodeString(unsigned char encoding, std::string_view s) {
+  if (IsWide(encoding)) {
+    bool bigEndian = encoding == 2;
+    if (s.size() >= 2) {
+      const auto b0 = static_cast<unsigned char>(s[0]);
+      const auto b1 = static_cast<unsigned char>(s[1]);
+      if (b0 == 0xFF && b1 == 0xFE) {
+        bigEndian = false;
+        s.remove_prefix(2);
+      } else if (b0 == 0xFE && b1 == 0xFF) {
+        bigEndian = true;
+        s.remove_prefix(2);
+      }
+    }
+    return text::Utf16ToUtf8(s, bigEndian);
+  }
+  if (encoding == 3) {
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+    return text::ToValidUtf8(s);
+  }
+  return text::Cp1251ToUtf8(s);
+}
+
+// The text of a frame holding one or more terminated strings: the non-empty
+// strings joined by "/", the separator version 3 uses for several values.
+std::string DecodeStrings(unsigned char encoding, std::string_view rest) {
+  std::string out;
+  while (!rest.empty()) {
+    const std::string value = DecodeString(encoding, TakeString(encoding, rest));
+    if (value.empty()) continue;
+    if (!out.empty()) out.push_back('/');
+    out += value;
+  }
+  return out;
+}
+
+// TCON: "(17)" and "(17)Rock" give the genre of number 17; a number past
+// the table gives the text after the first ')'; "(RX)" and "(CR)" are the
+// version 3 forms of Remix and Cover. Applied until nothing changes, so
+// that "(200)(17)" gives Rock and a text once read reads the same again.
+std::string ResolveGenre(std::string text) {
+  for (;;) {
+    const auto open = text.find('(');
+    const auto close = text.find(')');
+    if (open == std::string::npos || close == std::string::npos) return text;
+    const std::string_view after = std::string_view(text).substr(open + 1);
+    if (!after.empty() && after[0] >= '0' && after[0] <= '9') {
+      unsigned n = 0;  // the number as an 8-bit value
+      for (std::size_t i = 0; i < after.size() && after[i] >= '0' && after[i] <= '9'; ++i) {
+        n = (n * 10 + static_cast<unsigned>(after[i] - '0')) & 0xFFu;
+      }
+      if (n <= GenreNone) return std::string(GenreName(n));
+      text.erase(0, close + 1);
+      continue;
+    }
+    if (after.substr(0, 3) == "RX)") return "Remix";
+    if (after.substr(0, 3) == "CR)") return "Cover";
+    return text;
+  }
+}
+
+// COMM and WXXX: encoding, (COMM: three-byte language), a description, then
+// the comment or URL. The URL is 8-bit text whatever the encoding byte says.
+struct Described {
+  std::string description;
+  std::string value;
+};
+
+Described DecodeDescribed(std::string_view body, bool isComment) {
+  Described d;
+  if (body.empty()) return d;
+  const auto encoding = static_cast<unsigned char>(body[0]);
+  std::string_view rest = body.substr(1);
+  if (isComment) {
+    if (rest.size() < 3) return d;
+    rest.remove_prefix(3);
+  }
+  d.description = DecodeString(encoding, TakeString(encoding, rest));
+  if (isComment) {
+    d.value = DecodeStrings(encoding, rest);
+  } else {
+    d.value = text::ToValidUtf8(TakeString(0, rest));
+  }
+  return d;
+}
+
+// Collects the frames of one tag into the record.
+class FrameCollector {
+ public:
+  explicit FrameCollector(TagV2& tag) : tag_(tag) {}
+
+  // `data` is the frame's content without any added bytes; `raw` the same
+  // frame as version 3 holds it, carried if the frame does not go to a slot.
+  void Add(const RawFrame& raw, std::string_view data, bool decodable) {
+    const int slot = SlotOf(raw.id);
+    if (slot < 0 || !decodable) {
+      Carry(raw);
+      return;
+    }
+    if (slot == SlotComment || slot == SlotUrl) {
+      AddDescribed(static_cast<std::size_t>(slot), raw, data);
+      return;
+    }
+    std::string text;
+    if (!data.empty()) text = DecodeStrings(static_cast<unsigned char>(data[0]), data.substr(1));
+    if (slot == SlotGenre) text = ResolveGenre(std::move(text));
+    // A later frame with the same ID replaces an earlier one.
+    tag_.text[static_cast<std::size_t>(slot)] = std::move(text);
+  }
+
+  void Finish() {
+    // A version 4 tag keeps its year in TDRC and has no TYER.
+    if (!tag_.text[SlotYear] && tag_.text[SlotRecordingTime]) {
+      tag_.text[SlotYear] = std::string(text::Utf8Prefix(*tag_.text[SlotRecordingTime], 4));
+    }
+  }
+
+ private:
+  struct Held {
+    bool taken = false;
+    bool emptyDescription = false;
+    std::size_t carryIndex = 0;  // where its raw form goes if it is displaced
+    RawFrame raw;
+  };
+
+  void Carry(const RawFrame& raw) {
+    // A frame with no body is not a valid frame; nothing is lost by leaving it out.
+    if (raw.body.empty()) return;
+    tag_.extraFrames.push_back(raw);
+  }
+
+  // The slot takes the first frame with an empty description, else the
+  // first frame; the others are carried as they are.
+  void AddDescribed(std::size_t slot, const RawFrame& raw, std::string_view data) {
+    Described d = DecodeDescribed(data, slot == SlotComment);
+    Held& held = held_[slot == SlotComment ? 0 : 1];
+    const bool emptyDescription = d.description.empty();
+    if (held.taken && (held.emptyDescription || !emptyDescription)) {
+      Carry(raw);
+      return;
+    }
+    if (held.taken) {
+      // An empty description displaces the first frame, which keeps its place.
+      if (!held.raw.body.empty()) {
+        tag_.extraFrames.insert(tag_.extraFrames.begin() +
+                                    static_cast<std::ptrdiff_t>(held.carryIndex),
+                                held.raw);
+      }
+    }
+    held.taken = true;
+    held.emptyDescription = emptyDescription;
+    held.carryIndex = tag_.extraFrames.size();
+    held.raw = raw;
+    tag_.text[slot] = std::move(d.value);
+  }
+
+  TagV2& tag_;
+  std::array<Held, 2> held_;
+};
+
+// Parses the frames of a version 3 tag's body (after the header and any
+// unsynchronisation undone).
+void ParseV3Frames(std::string_view body, FrameCollector& out) {
+  std::size_t pos = 0;
+  while (body.size() - pos >= 10) {
+    const std::string_view id = body.substr(pos, 4);
+    if (!IsFrameId(id)) break;
+    const std::uint32_t size = BigEndian32(Bytes(body) + pos + 4);
+    const auto flags = static_cast<std::uint16_t>((Bytes(body)[pos + 8] << 8) | Bytes(body)[pos + 9]);
+    if (size > body.size() - pos - 10) break;  // a frame past the tag's end ends the tag
+    const std::string_view frame = body.substr(pos + 10, size);
+    pos += 10 + size;
+
+    RawFrame raw{std::string(id), flags, std::string(frame)};
+    const unsigned char format = flags & 0xFF;
+    bool decodable = (format & (V3Compressed | V3Encrypted)) == 0;
+    std::string_view data = frame;
+    if (decodable && (format & V3Grouped)) {
+      if (data.empty()) {
+        decodable = false;
+      } else {
+        data.remove_prefix(1);
+      }
+    }
+    out.Add(raw, data, decodable);
+  }
+}
+
+// Version 4: syncsafe sizes, and unsynchronisation, the group byte and the
+// data-length indicator per frame. Frames are converted to their version 3
+// form; compressed or encrypted ones cannot be and are dropped.
+void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
+  std::size_t pos = 0;
+  while (body.size() - pos >= 10) {
+    const std::string_view id = body.substr(pos, 4);
+    if (!IsFrameId(id)) break;
+    const unsigned char* sizeBytes = Bytes(body) + pos + 4;
+    // Some writers put plain sizes into version 4 tags; a byte with its top
+    // bit set cannot be syncsafe.
+    const bool plain = ((sizeBytes[0] | sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80) != 0;
+    const std::uint32_t size = plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
+    const unsigned char status = Bytes(body)[pos + 8];
+    const unsigned char format = Bytes(body)[pos + 9];
+    if (size > body.size() - pos - 10) break;
+    const std::string_view frame = body.substr(pos + 10, size);
+    pos += 10 + size;
+
+    if (format & (V4Compressed | V4Encrypted)) continue;
+    std::string content =
+        (tagUnsync || (format & V4Unsync)) ? Resync(frame) : std::string(frame);
+    std::size_t skip = 0;
+    std::string group;
+    if (format & V4Grouped) {
+      if (content.size() < 1) continue;
+      group = content.substr(0, 1);
+      skip = 1;
+    }
+    if (format & V4DataLength) {
+      if (content.size() < skip + 4) continue;
+      skip += 4;
+    }
+    content.erase(0, skip);
+
+    std::uint16_t flags = 0;
+    if (status & 0x40) flags |= 0x8000;  // tag alter preservation
+    if (status & 0x20) flags |= 0x4000;  // file alter preservation
+    if (status & 0x10) flags |= 0x2000;  // read only
+    if (!group.empty()) flags |= V3Grouped;
+    RawFrame raw{std::string(id), flags, group + content};
+    out.Add(raw, content, true);
+  }
+}
+
+// Reads exactly `n` bytes at `offset` unless the file ends first.
+bool ReadAt(int fd, std::uint64_t offset, char* buffer, std::size_t n, std::size_t& got,
+            std::string* why) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, buffer + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      SetWhy(why, std::strerror(errno));
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+// Opens a regular file for reading; `length` receives its size.
+int OpenForReading(const std::string& path, std::uint64_t& length, std::string* why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetWhy(why, std::strerror(errno));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    SetWhy(why, std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetWhy(why, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    ::close(fd);
+    return -1;
+  }
+  length = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+bool ReadTagBytes(int fd, std::uint64_t size, std::string& bytes, std::string* why) {
+  bytes.resize(size);
+  std::size_t got = 0;
+  if (!ReadAt(fd, 0, bytes.data(), bytes.size(), got, why)) return false;
+  bytes.resize(got);  // the file may have shrunk since its length was taken
+  return true;
+}
+
+}  // namespace
+
+void ClearTagV2(TagV2& tag) {
+  for (auto& t : tag.text) t.reset();
+  tag.extraFrames.clear();
+  tag.present = false;
+  tag.version = 0;
+  tag.tagSize = 0;
+  tag.fileLength = 0;
+}
+
+void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text) {
+  if (slot < FrameSlotCount) tag.text[slot] = std::move(text);
+}
+
+bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& header,
+                     std::uint64_t& fileLength, std::string* why) {
+  header.fill(0);
+  fileLength = 0;
+  const int fd = OpenForReading(path, fileLength, why);
+  if (fd < 0) return false;
+  std::size_t got = 0;
+  const bool ok = ReadAt(fd, 0, reinterpret_cast<char*>(header.data()), header.size(), got, why);
+  ::close(fd);
+  if (!ok) return false;
+  if (got < header.size()) {
+    SetWhy(why, "shorter than an ID3v2 header");
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
+                             std::uint64_t fileLength) {
+  if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3) return 0;
+  // Bytes are taken whole, as the size of a well-formed header has no top bits.
+  std::uint64_t total = (std::uint64_t{header[6]} << 21) + (std::uint64_t{header[7]} << 14) +
+                        (std::uint64_t{header[8]} << 7) + std::uint64_t{header[9]} + 10;
+  if (header[5] & HeaderFooter) total += 10;
+  return total > fileLength ? 0 : total;
+}
+
+void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag) {
+  if (tagBytes.size() < 10 || tagBytes.substr(0, 3) != "ID3") return;
+  std::array<unsigned char, 10> header;
+  std::memcpy(header.data(), tagBytes.data(), header.size());
+  const unsigned char version = header[3];
+  const unsigned char flags = header[5];
+  const std::uint64_t total = TagV2TotalSize(header, tagBytes.size());
+  if (version < 3 || total == 0) return;
+
+  std::uint64_t end = total;
+  if (flags & HeaderFooter) end -= 10;
+  std::string_view body = tagBytes.substr(10, static_cast<std::size_t>(end - 10));
+
+  // Version 3 unsynchronises the whole tag after its header, extended header included.
+  std::string resynced;
+  if (version == 3 && (flags & HeaderUnsync)) {
+    resynced = Resync(body);
+    body = resynced;
+  }
+  if (flags & HeaderExtended) {
+    if (body.size() < 4) return;
+    // Version 3 counts the extended header without its size field; version 4 with it.
+    const std::uint64_t skip =
+        version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : Syncsafe32(Bytes(body));
+    if (skip < 4 || skip > body.size()) return;
+    body.remove_prefix(static_cast<std::size_t>(skip));
+  }
+
+  FrameCollector collector(tag);
+  if (version == 3) {
+    ParseV3Frames(body, collector);
+  } else {
+    ParseV4Frames(body, (flags & HeaderUnsync) != 0, collector);
+  }
+  collector.Finish();
+}
+
+void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag) {
+  std::uint64_t length = 0;
+  const int fd = OpenForReading(path, length, nullptr);
+  if (fd < 0) return;
+  std::string bytes;
+  const bool ok = ReadTagBytes(fd, totalSize < length ? totalSize : length, bytes, nullptr);
+  ::close(fd);
+  if (ok) ParseTagV2Frames(bytes, tag);
+}
+
+bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
+  ClearTagV2(tag);
+  std::uint64_t length = 0;
+  const int fd = OpenForReading(path, length, why);
+  if (fd < 0) return false;
+  std::array<unsigned char, 10> header{};
+  std::size_t got = 0;
+  if (!ReadAt(fd, 0, reinterpret_cast<char*>(header.data()), header.size(), got, why)) {
+    ::close(fd);
+    return false;
+  }
+  if (got < header.size()) {
+    ::close(fd);
+    SetWhy(why, "shorter than an ID3v2 header");
+    return false;
+  }
+  tag.fileLength = length;
+  if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') {
+    ::close(fd);
+    return true;
+  }
+  tag.present = true;
+  tag.version = header[3];
+  tag.tagSize = TagV2TotalSize(header, length);
+  if (tag.version <= 2 || tag.tagSize == 0) {
+    ::close(fd);
+    return true;
+  }
+  std::string bytes;
+  const bool ok = ReadTagBytes(fd, tag.tagSize, bytes, why);
+  ::close(fd);
+  if (!ok) {
+    ClearTagV2(tag);
+    return false;
+  }
+  ParseTagV2Frames(bytes, tag);
+  return true;
+}
+
+}  // namespace vorel::tags

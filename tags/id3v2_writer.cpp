@@ -1,0 +1,219 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/safe_replace.h"
+#include "tags/genres.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "text/cp1251.h"
+#include "text/utf8.h"
+
+namespace vorel::tags {
+
+namespace {
+
+// The header's size field has 28 bits.
+constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
+constexpr std::size_t MaxCopyBuffer = std::size_t{1} << 20;
+
+void SetWhy(std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+}
+
+void AppendBigEndian32(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>((v >> 24) & 0xFF));
+  out.push_back(static_cast<char>((v >> 16) & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+  out.push_back(static_cast<char>(v & 0xFF));
+}
+
+void AppendFrame(std::string& out, std::string_view id, std::uint16_t flags, std::string_view body) {
+  out.append(id.data(), 4);
+  AppendBigEndian32(out, static_cast<std::uint32_t>(body.size()));
+  out.push_back(static_cast<char>(flags >> 8));
+  out.push_back(static_cast<char>(flags & 0xFF));
+  out.append(body);
+}
+
+// A text goes out as code page 1251 under encoding 0 when every character
+// fits; otherwise the whole frame uses encoding 1, UTF-16 with its mark.
+struct EncodedText {
+  char encoding = 0;
+  std::string bytes;
+  std::string emptyString;  // an empty description in this encoding
+};
+
+EncodedText Encode(std::string_view text) {
+  EncodedText e;
+  if (text::FitsCp1251(text)) {
+    e.bytes = text::Utf8ToCp1251(text);
+    e.emptyString = std::string(1, '\0');
+  } else {
+    e.encoding = 1;
+    e.bytes = "\xFF\xFE" + text::Utf8ToUtf16(text, false);
+    e.emptyString = std::string("\xFF\xFE\0\0", 4);
+  }
+  return e;
+}
+
+std::string SlotFrameBody(std::size_t slot, const std::string& text) {
+  std::string body;
+  if (slot == SlotUrl) {
+    // Encoding 0, an empty description, then the URL as 8-bit text. A URL
+    // that code page 1251 cannot hold keeps its UTF-8 bytes.
+    body.append(2, '\0');
+    body += text::FitsCp1251(text) ? text::Utf8ToCp1251(text) : text;
+    return body;
+  }
+  const EncodedText e = Encode(text);
+  body.push_back(e.encoding);
+  if (slot == SlotComment) {
+    body.append(3, '\0');  // no language code
+    body += e.emptyString;
+  } else if (slot == SlotGenre) {
+    const unsigned index = GenreIndex(text);
+    if (index < GenreNone) body += "(" + std::to_string(index) + ")";
+  }
+  body += e.bytes;
+  return body;
+}
+
+std::string BuildFrames(const TagV2& tag) {
+  std::string frames;
+  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
+    const auto& text = tag.text[slot];
+    if (!text || text->empty()) continue;
+    AppendFrame(frames, FrameIds[slot], 0, SlotFrameBody(slot, *text));
+  }
+  for (const RawFrame& raw : tag.extraFrames) {
+    if (raw.id.size() != 4 || raw.body.empty()) continue;
+    AppendFrame(frames, raw.id, raw.flags, raw.body);
+  }
+  return frames;
+}
+
+std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize) {
+  const auto s = static_cast<std::uint32_t>(framesSize);
+  return {'I', 'D', '3', 3, 0, 0,
+          static_cast<unsigned char>((s >> 21) & 0x7F), static_cast<unsigned char>((s >> 14) & 0x7F),
+          static_cast<unsigned char>((s >> 7) & 0x7F), static_cast<unsigned char>(s & 0x7F)};
+}
+
+bool ReadSome(int fd, std::uint64_t offset, char* buffer, std::size_t n, std::size_t& got,
+              std::string* why) {
+  for (;;) {
+    const ssize_t r = ::pread(fd, buffer, n, static_cast<off_t>(offset));
+    if (r >= 0) {
+      got = static_cast<std::size_t>(r);
+      return true;
+    }
+    if (errno != EINTR) {
+      SetWhy(why, std::strerror(errno));
+      return false;
+    }
+  }
+}
+
+struct Source {
+  int fd = -1;
+  ~Source() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string BuildTagV2(const TagV2& tag) {
+  const std::string frames = BuildFrames(tag);
+  const auto header = HeaderFor(frames.size());
+  std::string out(reinterpret_cast<const char*>(header.data()), header.size());
+  out += frames;
+  return out;
+}
+
+std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag) {
+  return HeaderFor(BuildFrames(tag).size());
+}
+
+bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,
+                      std::string* why) {
+  std::string newTag;
+  if (tag) {
+    newTag = BuildTagV2(*tag);
+    if (newTag.size() - 10 > MaxFramesSize) {
+      SetWhy(why, "the tag is larger than ID3v2 allows");
+      return false;
+    }
+  }
+
+  Source source;
+  source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source.fd < 0) {
+    SetWhy(why, std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(source.fd, &st) != 0) {
+    SetWhy(why, std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetWhy(why, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    return false;
+  }
+  const auto length = static_cast<std::uint64_t>(st.st_size);
+
+  // The record says how many bytes at the start are the old tag. If the
+  // file no longer starts with a tag of exactly that size, dropping them
+  // would cut audio or leave pieces of a tag: refuse.
+  if (dropBytes > 0) {
+    std::array<unsigned char, 10> header{};
+    std::size_t got = 0;
+    if (!ReadSome(source.fd, 0, reinterpret_cast<char*>(header.data()), header.size(), got, why)) {
+      return false;
+    }
+    if (got < header.size() || TagV2TotalSize(header, length) != dropBytes) {
+      SetWhy(why, "the file's ID3v2 tag changed since it was read");
+      return false;
+    }
+  }
+
+  const std::size_t bufferSize = static_cast<std::size_t>(
+      length - dropBytes < MaxCopyBuffer ? (length - dropBytes > 0 ? length - dropBytes : 1)
+                                         : MaxCopyBuffer);
+  std::vector<char> buffer(bufferSize);
+
+  const int fd = source.fd;
+  return platform::ReplaceFileContents(
+      path,
+      [&](platform::FileSink& out, std::string* reason) {
+        if (!newTag.empty() && !out.Write(newTag, reason)) return false;
+        std::uint64_t offset = dropBytes;
+        for (;;) {
+          std::size_t got = 0;
+          if (!ReadSome(fd, offset, buffer.data(), buffer.size(), got, reason)) return false;
+          if (got == 0) break;
+          if (!out.Write(std::string_view(buffer.data(), got), reason)) return false;
+          offset += got;
+        }
+        return true;
+      },
+      why);
+}
+
+bool WriteTagV2(const TagV2& tag, const std::string& path, std::string* why) {
+  return RewriteWithTagV2(path, &tag, tag.tagSize, why);
+}
+
+bool RemoveTagV2(const TagV2& tag, const std::string& path, std::string* why) {
+  // No usable tag: the file would be copied unchanged, so leave it alone.
+  if (tag.tagSize == 0) return true;
+  return RewriteWithTagV2(path, nullptr, tag.tagSize, why);
+}
+
+}  // namespace vorel::tags

@@ -249,7 +249,10 @@ std::string VersionText(const MpegInfo& info) {
   const int layer = LayerNumber(info);
   char text[40];
   std::snprintf(text, sizeof text, "MPEG %g Layer %s", MpegVersion(info),
-                layer == 1 ? "I" : layer == 2 ? "II" : layer == 3 ? "III" : "");
+                layer == 1   ? "I"
+                : layer == 2 ? "II"
+                : layer == 3 ? "III"
+                             : "");
   return text;
 }
 

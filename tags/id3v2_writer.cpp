@@ -64,10 +64,13 @@ EncodedText Encode(std::string_view text) {
 std::string SlotFrameBody(std::size_t slot, const std::string& text) {
   std::string body;
   if (slot == SlotUrl) {
-    // Encoding 0, an empty description, then the URL as 8-bit text. A URL
-    // that code page 1251 cannot hold keeps its UTF-8 bytes.
+    // Encoding 0, an empty description, then the URL as 8-bit text. The
+    // reader takes valid UTF-8 as UTF-8 and other bytes as code page 1251,
+    // so the URL goes out in 1251 only where that reads back the same.
     body.append(2, '\0');
-    body += text::FitsCp1251(text) ? text::Utf8ToCp1251(text) : text;
+    std::string bytes = text::Utf8ToCp1251(text);
+    if (text::ToValidUtf8(bytes) != text) bytes = text;
+    body += bytes;
     return body;
   }
   const EncodedText e = Encode(text);

@@ -1,0 +1,80 @@
+// Feeds arbitrary bytes to the readers of both tags and of the MPEG stream,
+// from memory and as a file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "tags/mpeg_info.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "text/utf8.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckTag(const vorel::tags::TagV2& tag) {
+  for (const auto& text : tag.text) {
+    if (text) Check(vorel::text::IsValidUtf8(*text));
+  }
+  for (const auto& raw : tag.extraFrames) Check(raw.id.size() == 4 && !raw.body.empty());
+}
+
+// A file in memory, reachable by path for the readers that take one.
+const std::string& MemoryFile(int& fd) {
+  static int memFd = memfd_create("fuzz_tags_read", MFD_CLOEXEC);
+  static const std::string path = "/proc/self/fd/" + std::to_string(memFd);
+  fd = memFd;
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vorel::tags;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  TagV2 fromMemory;
+  ParseTagV2Frames(bytes, fromMemory);
+  CheckTag(fromMemory);
+
+  int fd = -1;
+  const std::string& path = MemoryFile(fd);
+  Check(fd >= 0);
+  Check(ftruncate(fd, 0) == 0);
+  Check(pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
+
+  TagV2 tag;
+  const bool read = ReadTagV2(tag, path);
+  Check(read == (size >= 10));
+  CheckTag(tag);
+  Check(tag.tagSize <= tag.fileLength);
+  if (tag.tagSize > 0) {
+    // The file read gives what the bytes read from memory give.
+    TagV2 again;
+    ParseTagV2Frames(bytes.substr(0, tag.tagSize), again);
+    Check(again.text == tag.text);
+    Check(again.extraFrames.size() == tag.extraFrames.size());
+  }
+
+  TagV1 v1;
+  ReadTagV1(v1, path);
+  Check(vorel::text::IsValidUtf8(v1.title) && vorel::text::IsValidUtf8(v1.comment));
+
+  MpegInfo info;
+  if (ReadMpegInfo(info, path)) {
+    (void)BitrateKbps(info);
+    (void)SampleRateHz(info);
+    (void)FrameCount(info);
+    (void)LengthSeconds(info);
+    (void)VersionText(info);
+    (void)LengthText(info);
+    (void)ChannelModeText(info);
+  }
+  return 0;
+}

@@ -1,0 +1,102 @@
+// Reads the tag of an arbitrary file, writes it back, reads again: the
+// texts come back, the audio bytes are untouched, and a second round trip
+// changes nothing.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tags/tag_v2.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+const std::string& WorkFile() {
+  static const std::string path = [] {
+    char dir[] = "/dev/shm/fuzz_tags_roundtrip.XXXXXX";
+    char* made = mkdtemp(dir);
+    if (!made) {
+      char fallback[] = "/tmp/fuzz_tags_roundtrip.XXXXXX";
+      made = mkdtemp(fallback);
+      Check(made != nullptr);
+      return std::string(made) + "/f.mp3";
+    }
+    return std::string(made) + "/f.mp3";
+  }();
+  return path;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Check(static_cast<bool>(out));
+}
+
+std::string Text(const vorel::tags::TagV2& tag, std::size_t slot) {
+  return tag.text[slot].value_or(std::string());
+}
+
+bool SameFrames(const vorel::tags::TagV2& a, const vorel::tags::TagV2& b) {
+  if (a.extraFrames.size() != b.extraFrames.size()) return false;
+  for (std::size_t i = 0; i < a.extraFrames.size(); ++i) {
+    const auto& x = a.extraFrames[i];
+    const auto& y = b.extraFrames[i];
+    if (x.id != y.id || x.flags != y.flags || x.body != y.body) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vorel::tags;
+  const std::string& path = WorkFile();
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  Put(path, input);
+
+  TagV2 first;
+  if (!ReadTagV2(first, path)) return 0;
+  const std::string audio(input.substr(first.tagSize));
+
+  std::string why;
+  Check(WriteTagV2(first, path, &why));
+  const std::string written = Slurp(path);
+  const std::string expectedTag = BuildTagV2(first);
+  Check(written == expectedTag + audio);
+
+  TagV2 second;
+  Check(ReadTagV2(second, path));
+  Check(second.present && second.version == 3 && second.tagSize == expectedTag.size());
+  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
+    if (!Text(first, slot).empty()) Check(Text(second, slot) == Text(first, slot));
+  }
+
+  Check(WriteTagV2(second, path, &why));
+  TagV2 third;
+  Check(ReadTagV2(third, path));
+  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
+    if (!Text(second, slot).empty()) Check(Text(third, slot) == Text(second, slot));
+  }
+  // With both described slots filled no carried frame moves into a slot.
+  if (!Text(second, SlotComment).empty() && !Text(second, SlotUrl).empty()) {
+    Check(SameFrames(second, third));
+  }
+  Check(Slurp(path).substr(third.tagSize) == audio);
+
+  Check(RemoveTagV2(third, path, &why));
+  Check(Slurp(path) == audio);
+  Check(access((path + "~").c_str(), F_OK) != 0);
+  return 0;
+}

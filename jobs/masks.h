@@ -41,6 +41,10 @@ inline constexpr std::array<std::string_view, 10> ParseMaskPresets = {
     "%0. %2 - %1", "%1",       "%1 - %2",      "%2 - %1", PathMaskPreset,
 };
 
+// Widest zero padding of a number ("%7", numbered lines): a file name holds
+// at most 255 bytes, and a wider padding would only fill memory.
+inline constexpr unsigned MaxNumberWidth = 255;
+
 // The mask used when the settings hold none (string 813).
 inline constexpr std::string_view DefaultMask = "%0 - %1";
 

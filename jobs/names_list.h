@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/masks.h"
 #include "jobs/step_result.h"
 
 namespace vorel::jobs {
@@ -18,12 +19,9 @@ using NamesText = std::string;
 struct NumberingOptions {
   std::uint32_t start = 0;  // the number of line 1
   std::uint32_t step = 1;   // added for each further line
-  unsigned width = 1;       // minimum digits, zeros on the left; 0 means none
+  unsigned width = 1;  // minimum digits, zeros on the left; 0 means none (at most MaxNumberWidth)
   std::string textAfter = ". ";  // between the number and the line
 };
-
-// Widest number the numbering writes (a file name holds at most 255 bytes).
-inline constexpr unsigned MaxNumberWidth = 255;
 
 std::size_t CountLines(std::string_view text);
 // Line n without its CR LF; none when n is 0 or past the last line.

@@ -71,7 +71,4 @@ std::string RenamedPath(const std::string& path, std::string_view newName);
 std::string_view FolderOf(std::string_view path);      // up to and including the "/"
 std::string_view NameWithoutExtension(std::string_view path);
 
-// Removes every one of the characters that no new file name may hold.
-std::string WithoutForbiddenChars(std::string name);
-
 }  // namespace vorel::jobs

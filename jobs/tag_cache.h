@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <map>
+#include <unordered_map>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ namespace vorel::jobs {
 // 4 year, 5 comment (the placeholders "%0" to "%5").
 inline constexpr std::size_t MainFieldCount = 6;
 using NameFields = std::array<std::optional<std::string>, MainFieldCount>;
+
+// The ID3v2 slot (tags::FrameSlot) of each of the six fields: TRCK, TIT2,
+// TPE1, TALB, TYER, COMM.
+inline constexpr std::array<std::size_t, MainFieldCount> MainFieldSlots = {3, 0, 1, 2, 4, 6};
 
 // What the previews need of one file's tags.
 struct FileTagFields {
@@ -49,10 +54,9 @@ class TagCache {
   // Stats the file, then answers from the entry or reads the file.
   FileTagFields Load(const std::string& path, TagSource source);
 
-  // Drops the entry of the file at `path` (before the core rewrites it).
+  // Drops the entry of the file at `path` (the core calls it before it
+  // rewrites a file; a rewrite through a temporary file gives a new inode).
   void Forget(const std::string& path);
-  // After a rename of an unchanged file: the entry follows it.
-  void Renamed(const std::string& newPath);
   void Clear();
 
   std::size_t Size() const;
@@ -71,11 +75,16 @@ class TagCache {
     FileTagFields fields;
   };
   using Id = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+  struct IdHash {
+    std::size_t operator()(const Id& id) const noexcept {
+      return std::hash<std::uint64_t>{}(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+    }
+  };
 
   mutable std::mutex mutex_;
-  std::map<Id, Entry> entries_;
+  std::unordered_map<Id, Entry, IdHash> entries_;
   std::uint64_t reads_ = 0;
-  std::time_t racyMargin_ = 2;
+  std::time_t racyMargin_ = 2;  // a 2-second time stamp (FAT) still tells a later change
 };
 
 // The cache that the previews and the core's writers share.

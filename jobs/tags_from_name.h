@@ -38,10 +38,9 @@ struct TagsFromNameOptions {
 // fields.
 NameFields ParseNameByMask(const std::string& path, const TagsFromNameOptions& options);
 
-// The six fields a file gets: parsed, merged with the file's values by the
-// method, fixed fields replaced by their texts.
-NameFields ResultingFields(const NameFields& parsed, const NameFields& fileValues,
-                           const TagsFromNameOptions& options);
+// The parsed fields merged with the file's values by the method (any other
+// method value gives no fields).
+NameFields MergeFields(const NameFields& parsed, const NameFields& fileValues, FillMethod method);
 
 // With apply: the TagsFromNames step, writes the tags that `tagSource`
 // names (the ID3v1 genre and the other ten ID3v2 frames keep the file's

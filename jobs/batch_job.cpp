@@ -1,0 +1,128 @@
+#include "jobs/batch_job.h"
+
+#include <random>
+#include <vector>
+
+namespace vorel::jobs {
+namespace {
+
+bool ProgressFlagOf(BatchJobKind kind) { return kind != BatchJobKind::PreviewRename; }
+
+}  // namespace
+
+BatchJob MakeBatchJob(BatchJobKind kind) { return BatchJob{kind, ProgressFlagOf(kind)}; }
+
+RandomOrder DrawRandomOrder(std::uint32_t count, std::uint32_t seed) {
+  RandomOrder order;
+  if (count == 0) return order;
+  order.reserve(count);
+  std::mt19937 generator(seed);
+  // Each position is drawn and drawn again until it differs from every
+  // earlier one. A table of the values taken answers "differs from every
+  // earlier one" at once, so large lists stay fast; the draws, and so the
+  // order, are those of comparing with each earlier position.
+  std::vector<bool> taken(count, false);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    std::uint32_t value = generator() % count;
+    while (taken[value]) value = generator() % count;
+    taken[value] = true;
+    order.push_back(value);
+  }
+  return order;
+}
+
+void RunBatchJob(const BatchJob& job, BatchHost& host) {
+  const FileList& files = host.Files();
+
+  host.SetProgressPosition(0);
+  const std::size_t fileCount = SelectedFileCount(files);
+  if (job.showProgress && fileCount > 0)
+    host.SetProgressRange(static_cast<std::uint32_t>(fileCount));
+
+  const std::size_t selected = SelectedEntryCount(files);
+  if (selected == 0) {
+    host.EnableMainWindow();
+    return;
+  }
+
+  RandomOrder order;
+  if (job.kind == BatchJobKind::PreviewRename && host.Rename().random)
+    order = DrawRandomOrder(static_cast<std::uint32_t>(selected),
+                            static_cast<std::uint32_t>(host.Now()));
+
+  std::uint32_t fileIndex = 0;
+  // The list is read by index, as the window's list view is: a host whose
+  // list changes under the run only loses entries, it never misleads.
+  for (std::size_t l = 0; l < host.Files().entries.size(); ++l) {
+    const FileListEntry& entry = host.Files().entries[l];
+    if (!entry.selected || entry.kind != KindFile) continue;
+    const std::string path = EntryPath(host.Files(), entry);
+
+    FileReport report;
+    report.kind = job.kind;
+    report.fileIndex = fileIndex;
+    report.path = path;
+    bool stepRan = true;
+    switch (job.kind) {
+      case BatchJobKind::CopyV1ToV2:
+        report.result = CopyTagV1ToV2(path);
+        break;
+      case BatchJobKind::CopyV2ToV1:
+        report.result = CopyTagV2ToV1(path);
+        break;
+      case BatchJobKind::WriteTags:
+        report.result = ApplyTagEdits(path, host.TagEditOptions());
+        break;
+      case BatchJobKind::PreviewRename:
+        report.result = AddPreviewRow(path, fileIndex, host.Rename().random ? &order : nullptr,
+                                      host.Rename(), host.PreviewRows());
+        break;
+      case BatchJobKind::ApplyRename: {
+        const RenamePreviewList& rows = host.PreviewRows();
+        if (fileIndex < rows.size()) report.path = rows[fileIndex].path;
+        report.result = ApplyPreviewRow(fileIndex, rows);
+        break;
+      }
+      case BatchJobKind::TagsFromNames:
+        report.result = TagsFromName(path, true, host.FromNameOptions());
+        break;
+      case BatchJobKind::RenameFromList:
+        report.result = ApplyNameLine(path, fileIndex, host.Names());
+        break;
+      default:
+        stepRan = false;
+        break;
+    }
+    if (stepRan) host.FileProcessed(report);
+    ++fileIndex;
+    if (job.showProgress) host.SetProgressPosition(fileIndex);
+  }
+
+  host.SetProgressPosition(0);
+  switch (job.kind) {
+    case BatchJobKind::CopyV1ToV2:
+    case BatchJobKind::CopyV2ToV1:
+    case BatchJobKind::WriteTags:
+      host.ShowFocusedFile();
+      break;
+    case BatchJobKind::ApplyRename:
+    case BatchJobKind::RenameFromList:
+      host.RefreshFileList();
+      RefreshRenamePreview(host);
+      break;
+    case BatchJobKind::TagsFromNames:
+      host.RefreshTagsFromNamePreview();
+      break;
+    default:
+      break;
+  }
+  host.EnableMainWindow();
+}
+
+void RefreshRenamePreview(BatchHost& host) {
+  host.PreviewRows().clear();
+  RunBatchJob(MakeBatchJob(BatchJobKind::PreviewRename), host);
+  host.RenamePreviewRebuilt();
+}
+
+}  // namespace vorel::jobs

@@ -1,0 +1,154 @@
+#include "jobs/tag_cache.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+
+namespace vorel::jobs {
+namespace {
+
+static_assert(MainFieldSlots[0] == tags::SlotTrack && MainFieldSlots[1] == tags::SlotTitle &&
+              MainFieldSlots[2] == tags::SlotArtist && MainFieldSlots[3] == tags::SlotAlbum &&
+              MainFieldSlots[4] == tags::SlotYear && MainFieldSlots[5] == tags::SlotComment);
+
+// Bounds the memory of a cache that sees ever new files; a full cache
+// starts afresh.
+constexpr std::size_t MaxEntries = 200000;
+
+bool NeedsV2(TagSource source) {
+  return source == TagSource::V2 || source == TagSource::V2AndV1;
+}
+bool NeedsV1(TagSource source) {
+  return source == TagSource::V1 || source == TagSource::V2AndV1;
+}
+
+void LoadV2(const std::string& path, FileTagFields& out) {
+  tags::TagV2 tag;
+  bool ok = tags::ReadTagV2(tag, path);
+  out.v2Loaded = true;
+  out.v2Usable = ok && tag.present;
+  for (std::size_t i = 0; i < MainFieldCount; ++i)
+    out.v2[i] = out.v2Usable ? tag.text[MainFieldSlots[i]] : std::nullopt;
+}
+
+void LoadV1(const std::string& path, FileTagFields& out) {
+  tags::TagV1 tag;
+  tags::ClearTagV1(tag);
+  tags::ReadTagV1(tag, path);
+  out.v1Loaded = true;
+  out.v1Present = tag.present;
+  out.v1Track = tag.present ? tag.track : 0;
+  const std::string* texts[] = {&tag.title, &tag.artist, &tag.album, &tag.year, &tag.comment};
+  for (std::size_t i = 0; i < out.v1Texts.size(); ++i)
+    out.v1Texts[i] = tag.present ? *texts[i] : std::string();
+}
+
+}  // namespace
+
+NameFields FileValues(const FileTagFields& fields, TagSource source) {
+  NameFields values;
+  if (NeedsV2(source) && fields.v2Usable) {
+    for (std::size_t i = 0; i < MainFieldCount; ++i)
+      if (fields.v2[i] && !fields.v2[i]->empty()) values[i] = fields.v2[i];
+  }
+  if (NeedsV1(source) && fields.v1Present) {
+    if (!values[0] && fields.v1Track > 0) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(fields.v1Track & 0xFF));
+      values[0] = number;
+    }
+    for (std::size_t i = 1; i < MainFieldCount; ++i)
+      if (!values[i] && !fields.v1Texts[i - 1].empty()) values[i] = fields.v1Texts[i - 1];
+  }
+  return values;
+}
+
+FileTagFields ReadFileTagFields(const std::string& path, TagSource source) {
+  FileTagFields out;
+  if (NeedsV2(source)) LoadV2(path, out);
+  if (NeedsV1(source)) LoadV1(path, out);
+  return out;
+}
+
+FileTagFields TagCache::Load(const std::string& path, TagSource source) {
+  const bool needV2 = NeedsV2(source), needV1 = NeedsV1(source);
+  if (!needV2 && !needV1) return {};
+
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+    return ReadFileTagFields(path, source);
+  }
+  const Id id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const Key key{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+
+  FileTagFields fields;
+  std::time_t margin;
+  {
+    std::lock_guard lock(mutex_);
+    margin = racyMargin_;
+    auto it = entries_.find(id);
+    if (it != entries_.end() && it->second.key == key) {
+      if ((!needV2 || it->second.fields.v2Loaded) && (!needV1 || it->second.fields.v1Loaded))
+        return it->second.fields;
+      fields = it->second.fields;  // read only the part still missing
+    }
+    ++reads_;
+  }
+  // The key was taken before the read, so what is read is at least as new
+  // as the key says; a change after it moves the time stamps on.
+  if (needV2 && !fields.v2Loaded) LoadV2(path, fields);
+  if (needV1 && !fields.v1Loaded) LoadV1(path, fields);
+
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t newest = std::max(key.mtimeSec, key.ctimeSec);
+  // A change within the same tick as the last one could leave every time
+  // stamp as it is; such a recent file is read again next time.
+  if (now.tv_sec - newest < margin) return fields;
+
+  std::lock_guard lock(mutex_);
+  if (entries_.size() >= MaxEntries && !entries_.count(id)) entries_.clear();
+  entries_[id] = Entry{key, fields};
+  return fields;
+}
+
+void TagCache::Forget(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return;
+  std::lock_guard lock(mutex_);
+  entries_.erase(Id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+}
+
+void TagCache::Clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+std::size_t TagCache::Size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+std::uint64_t TagCache::FileReads() const {
+  std::lock_guard lock(mutex_);
+  return reads_;
+}
+
+void TagCache::SetRacyMargin(std::time_t seconds) {
+  std::lock_guard lock(mutex_);
+  racyMargin_ = seconds;
+}
+
+TagCache& SharedTagCache() {
+  static TagCache cache;
+  return cache;
+}
+
+}  // namespace vorel::jobs

@@ -1,0 +1,192 @@
+#include "jobs/tags_from_name.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "text/utf8.h"
+
+namespace vorel::jobs {
+namespace {
+
+std::u32string Decode(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) out += text::DecodeUtf8(s, pos);
+  return out;
+}
+
+std::string Encode(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) text::AppendUtf8(out, c);
+  return out;
+}
+
+// The leading decimal number of a text ("03" and "3/12" give 3), 0 without one.
+std::uint32_t LeadingNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+bool ReadsV2(TagSource s) { return s == TagSource::V2 || s == TagSource::V2AndV1; }
+bool ReadsV1(TagSource s) { return s == TagSource::V1 || s == TagSource::V2AndV1; }
+
+}  // namespace
+
+NameFields ParseNameByMask(const std::string& path, const TagsFromNameOptions& options) {
+  NameFields fields;
+  if (path.empty()) return fields;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return fields;
+  std::string_view raw = std::string_view(path).substr(0, dot);
+  if (!options.usePath) {
+    std::size_t slash = raw.rfind('/');
+    if (slash != std::string_view::npos) raw = raw.substr(slash + 1);
+  }
+
+  // A literal character of the mask stands for one character of the name;
+  // both are walked by code points.
+  std::u32string name = Decode(text::ToValidUtf8(raw));
+  std::u32string mask = Decode(options.mask);
+  std::array<std::optional<std::u32string>, MainFieldCount> parsed;
+  std::size_t p = 0;
+  while (p + 1 < mask.size()) {
+    if (mask[p] == U'%' && mask[p + 1] >= U'0' && mask[p + 1] <= U'5') {
+      std::size_t n = mask[p + 1] - U'0';
+      parsed[n] = p < name.size() ? name.substr(p) : std::u32string();
+      // Only the first character after the placeholder is looked for, and
+      // only when the mask goes on for two more characters at least.
+      if (p + 3 < mask.size()) {
+        char32_t separator = mask[p + 2];
+        std::size_t q = parsed[n]->find(separator);
+        if (q != std::u32string::npos) {
+          parsed[n]->resize(q);
+          name.erase(0, p + q);
+          mask.erase(0, p + 2);
+          p = 0;
+        }
+      }
+    }
+    ++p;
+  }
+
+  for (std::size_t i = 0; i < MainFieldCount; ++i) {
+    if (!parsed[i]) continue;
+    std::string field = Encode(*parsed[i]);
+    if (!field.empty()) {
+      field = text::ReplaceAll(std::move(field), options.replaceWhat, options.replaceWith);
+      if (auto transformed = text::ApplyTextTransform(field, options.transform))
+        field = std::move(*transformed);
+    }
+    fields[i] = std::move(field);
+  }
+  return fields;
+}
+
+NameFields MergeFields(const NameFields& parsed, const NameFields& fileValues, FillMethod method) {
+  NameFields result;
+  for (std::size_t i = 0; i < MainFieldCount; ++i) {
+    switch (method) {
+      case FillMethod::KeepFileValues:
+      case FillMethod::FillGaps:  // the same rule: parsed only where the file has none
+        result[i] = fileValues[i] ? fileValues[i] : parsed[i];
+        break;
+      case FillMethod::PreferName:
+        result[i] = parsed[i] ? parsed[i] : fileValues[i];
+        break;
+      case FillMethod::NameOnly:
+        result[i] = parsed[i];
+        break;
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
+StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameOptions& options,
+                        NameFields* preview) {
+  const NameFields parsed = ParseNameByMask(path, options);
+  const TagSource source = options.tagSource;
+
+  if (!apply) {
+    NameFields values = FileValues(SharedTagCache().Load(path, source), source);
+    NameFields result = MergeFields(parsed, values, options.method);
+    if (preview) {
+      for (std::size_t i = 0; i < MainFieldCount; ++i)
+        (*preview)[i] = options.fixed[i] ? std::nullopt
+                                         : std::optional<std::string>(result[i].value_or(""));
+    }
+    return Unchanged();
+  }
+
+  if (!ReadsV2(source) && !ReadsV1(source)) return Unchanged("no tag version chosen");
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return Failed(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Failed(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+
+  // The records of the chosen versions are read whatever the method, so
+  // that the writers replace the file's tags.
+  std::string why;
+  tags::TagV2 v2;
+  bool v2Read = false;
+  if (ReadsV2(source)) {
+    v2Read = tags::ReadTagV2(v2, path, &why);
+    if (!v2Read) return Failed(why.empty() ? "cannot read the file" : why);
+  }
+  tags::TagV1 v1;
+  tags::ClearTagV1(v1);
+  if (ReadsV1(source)) tags::ReadTagV1(v1, path);
+
+  FileTagFields held;
+  held.v2Loaded = v2Read;
+  held.v2Usable = v2Read && v2.present;
+  for (std::size_t i = 0; i < MainFieldCount; ++i)
+    if (held.v2Usable) held.v2[i] = v2.text[MainFieldSlots[i]];
+  held.v1Loaded = true;
+  held.v1Present = v1.present;
+  held.v1Track = v1.track;
+  held.v1Texts = {v1.title, v1.artist, v1.album, v1.year, v1.comment};
+
+  NameFields result = MergeFields(parsed, FileValues(held, source), options.method);
+  for (std::size_t i = 0; i < MainFieldCount; ++i)
+    if (options.fixed[i]) result[i] = options.fixedTexts[i];
+
+  SharedTagCache().Forget(path);
+  if (ReadsV2(source)) {
+    // Slots outside the six keep what the file held.
+    for (std::size_t i = 0; i < MainFieldCount; ++i) {
+      std::optional<std::string> text = result[i];
+      if (text && text->empty()) text.reset();  // an empty text writes no frame
+      tags::SetTagText(v2, MainFieldSlots[i], std::move(text));
+    }
+    if (!tags::WriteTagV2(v2, path, &why)) return Failed(why);
+  }
+  if (ReadsV1(source)) {
+    // Read again: the rewrite above left the ID3v1 block as it was, but the
+    // record must describe the file as it now is.
+    tags::ClearTagV1(v1);
+    tags::ReadTagV1(v1, path);
+    if (result[0]) v1.track = LeadingNumber(*result[0]);
+    auto text = [&](std::size_t i) {
+      return result[i] ? std::string_view(*result[i]) : std::string_view();
+    };
+    tags::CopyFixedField(v1.title, text(1), tags::TitleWidth);
+    tags::CopyFixedField(v1.artist, text(2), tags::ArtistWidth);
+    tags::CopyFixedField(v1.album, text(3), tags::AlbumWidth);
+    tags::CopyFixedField(v1.year, text(4), tags::YearWidth);
+    tags::CopyFixedField(v1.comment, text(5), tags::CommentWidth);
+    if (!tags::WriteTagV1(v1, path, &why)) return Failed(why);
+  }
+  return Changed();
+}
+
+}  // namespace vorel::jobs

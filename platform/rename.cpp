@@ -1,0 +1,61 @@
+#include "platform/rename.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorel::platform {
+namespace {
+
+bool Fail(std::string* why, int error) {
+  if (why) *why = std::strerror(error);
+  return false;
+}
+
+// Whether both paths name one and the same file (a case-insensitive file
+// system answers for any spelling of a name).
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* why) {
+  if (from.empty() || to.empty()) return Fail(why, ENOENT);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  int error = errno;
+  if (error == EEXIST) {
+    // Only a spelling of the same file may be "replaced": that renames it.
+    if (from != to && SameFile(from, to)) {
+      struct stat st{};
+      // Two hard links of one file are two names; renaming one onto the
+      // other would drop a name, so only a single-link file goes this way.
+      if (::lstat(from.c_str(), &st) == 0 && st.st_nlink == 1 &&
+          ::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    }
+    return Fail(why, EEXIST);
+  }
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return Fail(why, error);
+
+  // The file system has no no-replace rename: a second name, then drop the
+  // first. link() fails when the new name exists, so nothing is replaced.
+  struct stat st{};
+  if (::lstat(from.c_str(), &st) != 0) return Fail(why, errno);
+  if (S_ISDIR(st.st_mode)) return Fail(why, error);  // folders have no hard links
+  if (::link(from.c_str(), to.c_str()) != 0) return Fail(why, errno);
+  if (::unlink(from.c_str()) != 0) {
+    int unlinkError = errno;
+    ::unlink(to.c_str());  // the file keeps its old name alone
+    return Fail(why, unlinkError);
+  }
+  return true;
+}
+
+}  // namespace vorel::platform

@@ -1,0 +1,152 @@
+#include "cli/arguments.h"
+
+#include <charconv>
+
+namespace vorel::cli {
+
+namespace {
+
+// The spec whose name is `name`, or else the only one that `name` begins.
+const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view name,
+                           std::string& error) {
+  const OptionSpec* prefixMatch = nullptr;
+  int prefixMatches = 0;
+  for (const OptionSpec& spec : specs) {
+    if (spec.name == name) return &spec;
+    if (spec.name.starts_with(name)) {
+      prefixMatch = &spec;
+      ++prefixMatches;
+    }
+  }
+  if (prefixMatches == 1) return prefixMatch;
+  if (prefixMatches > 1) {
+    error = "option '--" + std::string(name) + "' is ambiguous";
+  } else {
+    error = "unknown option '--" + std::string(name) + "'";
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(std::span<const OptionSpec> specs, char c) {
+  for (const OptionSpec& spec : specs) {
+    if (spec.shortName != 0 && spec.shortName == c) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ParsedArgs::Has(std::string_view name) const { return options.find(name) != options.end(); }
+
+const std::vector<std::string>* ParsedArgs::Last(std::string_view name) const {
+  auto it = options.find(name);
+  if (it == options.end() || it->second.empty()) return nullptr;
+  return &it->second.back();
+}
+
+std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
+  const std::vector<std::string>* values = Last(name);
+  if (values == nullptr || values->empty()) return std::nullopt;
+  return values->front();
+}
+
+std::vector<std::string> ParsedArgs::All(std::string_view name) const {
+  std::vector<std::string> result;
+  auto it = options.find(name);
+  if (it == options.end()) return result;
+  for (const auto& values : it->second) {
+    if (!values.empty()) result.push_back(values.front());
+  }
+  return result;
+}
+
+bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+                    ParsedArgs& out, std::string& error) {
+  out = ParsedArgs{};
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      out.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+
+    const OptionSpec* spec = nullptr;
+    std::optional<std::string> inlineValue;
+    std::string shown;
+    if (arg[1] == '-') {
+      std::string_view body = std::string_view(arg).substr(2);
+      std::size_t eq = body.find('=');
+      std::string_view name = body.substr(0, eq);
+      if (eq != std::string_view::npos) inlineValue = std::string(body.substr(eq + 1));
+      spec = FindLong(specs, name, error);
+      if (spec == nullptr) return false;
+      shown = "--" + std::string(spec->name);
+      if (inlineValue && spec->values == 0) {
+        error = "option '" + shown + "' takes no value";
+        return false;
+      }
+    } else {
+      // Short switches may be bundled ("-rh"); a short option with a value
+      // takes the rest of the word or the next argument ("-s5", "-s 5").
+      std::size_t pos = 1;
+      while (pos < arg.size()) {
+        spec = FindShort(specs, arg[pos]);
+        if (spec == nullptr) {
+          error = std::string("unknown option '-") + arg[pos] + "'";
+          return false;
+        }
+        shown = std::string("-") + arg[pos];
+        ++pos;
+        if (spec->values > 0) {
+          if (pos < arg.size()) inlineValue = arg.substr(pos);
+          break;
+        }
+        if (pos < arg.size()) {
+          auto& list = out.options[std::string(spec->name)];
+          if (!list.empty() && !spec->repeatable) {
+            error = "option '" + shown + "' given more than once";
+            return false;
+          }
+          list.emplace_back();
+        }
+      }
+    }
+
+    std::vector<std::string> values;
+    if (inlineValue) values.push_back(*inlineValue);
+    while (static_cast<int>(values.size()) < spec->values) {
+      if (i + 1 >= args.size()) {
+        error = "option '" + shown + "' needs " +
+                (spec->values == 1 ? std::string("a value") : std::to_string(spec->values) + " values");
+        return false;
+      }
+      values.push_back(args[++i]);
+    }
+    auto& list = out.options[std::string(spec->name)];
+    if (!list.empty() && !spec->repeatable) {
+      error = "option '" + shown + "' given more than once";
+      return false;
+    }
+    list.push_back(std::move(values));
+  }
+  return true;
+}
+
+bool ParseUnsigned(std::string_view text, std::uint32_t& value) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  std::uint32_t parsed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+}  // namespace vorel::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace vorel::cli {
+
+// Each command receives the arguments after its name and returns the exit
+// status: 0 success, 1 when any file failed, 2 for a usage error.
+int RunShow(std::span<const std::string> args);
+int RunCopy(std::span<const std::string> args);
+int RunWrite(std::span<const std::string> args);
+int RunRename(std::span<const std::string> args);
+int RunTagsFromNames(std::span<const std::string> args);
+int RunRenameFromList(std::span<const std::string> args);
+int RunNames(std::span<const std::string> args);
+
+// The whole program: argv without the program name.
+int RunCli(std::span<const std::string> args);
+
+}  // namespace vorel::cli

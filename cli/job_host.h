@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/report.h"
+#include "jobs/batch_job.h"
+#include "jobs/masks.h"
+#include "text/transform.h"
+
+namespace vorel::cli {
+
+// What the batch worker reaches of the command line: a file list that holds
+// the files of the command in the order given, all selected, each by its
+// full path (the list's "all files" form), the option records the command
+// filled, and a progress bar driven by the processed files.
+class CliHost : public jobs::BasicBatchHost {
+ public:
+  CliHost(const std::vector<std::string>& paths, Reporter& reporter);
+
+  // Called after each processed file of a run.
+  std::function<void(const jobs::FileReport&)> onFile;
+
+  // Runs one job with a progress bar over the list's files.
+  void Run(jobs::BatchJobKind kind);
+  // Rebuilds the rename preview (the rows follow the list order).
+  void Preview();
+
+  // Writes a line to standard output, out of the progress bar's way.
+  void Print(std::string_view line);
+
+  void FileProcessed(const jobs::FileReport& report) override;
+  // After a renaming job the list follows the files to their new names.
+  void RefreshFileList() override;
+
+ private:
+  Reporter& reporter_;
+  std::unique_ptr<ProgressBar> progress_;
+  std::size_t done_ = 0;
+  bool listening_ = false;
+  std::vector<std::optional<std::string>> renamedTo_;
+};
+
+// Parses "--translit" and "--case" into `transform`; false (with `error`)
+// for an unknown mode name.
+bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std::string& error);
+
+// "v1", "v2" or "v2v1".
+bool ParseTagSource(std::string_view name, jobs::TagSource& source);
+
+// Splits "FIELD=TEXT"; false without "=".
+bool SplitAssignment(std::string_view arg, std::string& field, std::string& text);
+
+// Prints a help text to standard output and returns ExitSuccess.
+int PrintHelp(std::string_view help);
+
+// The help lines of the options that several commands share.
+inline constexpr std::string_view TransformHelp =
+    "      --translit MODE   none, ru-lat, lat-ru or iso (Cyrillic <-> Latin)\n"
+    "      --case MODE       none, lower, upper, first or words\n";
+inline constexpr std::string_view CommonHelp =
+    "  -r, --recursive       a folder stands for every audio file below it\n"
+    "  -h, --help            show this help and exit\n";
+
+}  // namespace vorel::cli

@@ -1,0 +1,122 @@
+#include "cli/json.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "text/utf8.h"
+
+namespace vorel::cli {
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const std::string valid = text::ToValidUtf8(text);
+  out += '"';
+  std::size_t pos = 0;
+  while (pos < valid.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = text::DecodeUtf8(valid, pos);
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
+          out += buf;
+        } else {
+          out.append(valid, start, pos - start);
+        }
+    }
+  }
+  out += '"';
+}
+
+void JsonWriter::NewLine() {
+  out_ += '\n';
+  out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+}
+
+void JsonWriter::BeforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (depth_ > 0) {
+    if (!first_) out_ += ',';
+    NewLine();
+  }
+  first_ = false;
+}
+
+void JsonWriter::BeginObject() {
+  BeforeValue();
+  out_ += '{';
+  ++depth_;
+  first_ = true;
+}
+
+void JsonWriter::EndObject() {
+  --depth_;
+  if (!first_) NewLine();
+  out_ += '}';
+  first_ = false;
+}
+
+void JsonWriter::BeginArray() {
+  BeforeValue();
+  out_ += '[';
+  ++depth_;
+  first_ = true;
+}
+
+void JsonWriter::EndArray() {
+  --depth_;
+  if (!first_) NewLine();
+  out_ += ']';
+  first_ = false;
+}
+
+void JsonWriter::Key(std::string_view name) {
+  BeforeValue();
+  AppendJsonString(out_, name);
+  out_ += ": ";
+  afterKey_ = true;
+}
+
+void JsonWriter::String(std::string_view text) {
+  BeforeValue();
+  AppendJsonString(out_, text);
+}
+
+void JsonWriter::Number(std::uint64_t value) {
+  BeforeValue();
+  out_ += std::to_string(value);
+}
+
+void JsonWriter::Number(double value) {
+  BeforeValue();
+  // JSON has no NaN or infinity.
+  if (!std::isfinite(value)) {
+    out_ += "null";
+    return;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  out_ += buf;
+}
+
+void JsonWriter::Bool(bool value) {
+  BeforeValue();
+  out_ += value ? "true" : "false";
+}
+
+void JsonWriter::Null() {
+  BeforeValue();
+  out_ += "null";
+}
+
+}  // namespace vorel::cli

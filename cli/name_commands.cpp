@@ -1,0 +1,312 @@
+// Tags from file names, and the names list tools.
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/file_args.h"
+#include "cli/job_host.h"
+#include "cli/names_io.h"
+#include "cli/report.h"
+#include "jobs/batch_job.h"
+
+namespace vorel::cli {
+
+namespace {
+
+constexpr std::string_view FromNamesHelp =
+    "Usage: vorel-cli tags-from-names --mask MASK [OPTION]... PATH...\n"
+    "Show the six fields (track, title, artist, album, year, comment) each file\n"
+    "gets from its name by MASK; with --apply write them into the tags.\n"
+    "\n"
+    "MASK: %0 track, %1 title, %2 artist, %3 album, %4 year, %5 comment; every\n"
+    "other character stands for one character of the name, and the character\n"
+    "after a placeholder ends its field.\n"
+    "\n"
+    "      --mask MASK        how the name (without extension) is built\n"
+    "      --method METHOD    keep (default: the file's values win), prefer-name,\n"
+    "                         fill-gaps, or name-only\n"
+    "      --tags SOURCE      v1 (default), v2, or v2v1: the tags read and written\n"
+    "      --use-path         match the mask against the whole path\n"
+    "      --fix FIELD=TEXT   give every file this text for one of the six fields\n"
+    "      --replace WHAT WITH  replace every WHAT in the fields by WITH\n";
+
+constexpr std::string_view FromNamesApplyHelp =
+    "      --apply            write the tags; without it nothing changes\n";
+
+constexpr std::array<OptionSpec, 11> FromNamesOptions{{
+    {"mask", 1, false, 0},
+    {"method", 1, false, 0},
+    {"tags", 1, false, 0},
+    {"use-path", 0, false, 0},
+    {"fix", 1, true, 0},
+    {"replace", 2, false, 0},
+    {"translit", 1, false, 0},
+    {"case", 1, false, 0},
+    {"apply", 0, false, 0},
+    {"recursive", 0, false, 'r'},
+    {"help", 0, false, 'h'},
+}};
+
+constexpr std::array<std::string_view, jobs::MainFieldCount> MainFieldNames = {
+    "track", "title", "artist", "album", "year", "comment"};
+// The labels of the tags-from-names page.
+constexpr std::array<std::string_view, jobs::MainFieldCount> MainFieldLabels = {
+    "Track", "Title", "Artist", "Album", "Year", "Comm"};
+
+struct MethodName {
+  std::string_view name;
+  jobs::FillMethod method;
+};
+constexpr std::array<MethodName, 4> MethodNames{{
+    {"keep", jobs::FillMethod::KeepFileValues},
+    {"prefer-name", jobs::FillMethod::PreferName},
+    {"fill-gaps", jobs::FillMethod::FillGaps},
+    {"name-only", jobs::FillMethod::NameOnly},
+}};
+
+// The six fields a file gets, as its preview shows them (a fixed field
+// shows its text).
+std::string FieldsText(const std::string& path, const jobs::NameFields& shown,
+                       const jobs::TagsFromNameOptions& options) {
+  std::string out = DisplayPath(path);
+  for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
+    const std::string value = options.fixed[i] ? options.fixedTexts[i]
+                                               : shown[i].value_or(std::string());
+    out += "\n  ";
+    out += MainFieldLabels[i];
+    out.append(8 - MainFieldLabels[i].size(), ' ');
+    out += DisplayPath(value);
+  }
+  return out;
+}
+
+// ---- names ------------------------------------------------------------------
+
+constexpr std::string_view NamesHelp =
+    "Usage: vorel-cli names OPERATION [OPTION]...\n"
+    "Read a names list (one name per line) on standard input and write the\n"
+    "result on standard output.\n"
+    "\n"
+    "Operations:\n"
+    "  number [--start N] [--step N] [--width N] [--text-after TEXT]\n"
+    "                     put a running number in front of every line\n"
+    "                     (defaults: start 0, step 1, width 1, text-after \". \")\n"
+    "  tidy               tabs to blanks, single blanks, no blanks at line ends\n"
+    "                     and starts, no empty lines between lines\n"
+    "  cut-starts N       remove the first N characters of every line\n"
+    "  cut-ends N         remove the last N characters of every line\n"
+    "  replace WHAT WITH  replace every WHAT by WITH\n"
+    "\n"
+    "  -h, --help         show this help and exit\n";
+
+constexpr std::array<OptionSpec, 5> NumberOptions{{
+    {"start", 1, false, 0},
+    {"step", 1, false, 0},
+    {"width", 1, false, 0},
+    {"text-after", 1, false, 0},
+    {"help", 0, false, 'h'},
+}};
+constexpr std::array<OptionSpec, 1> PlainOptions{{
+    {"help", 0, false, 'h'},
+}};
+
+int WriteNames(const jobs::NamesText& result) {
+  const std::string out = NamesTextToUnixText(result);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: cannot write standard output\n", std::string(ProgramName).c_str());
+    return ExitFileFailed;
+  }
+  return ExitSuccess;
+}
+
+bool ReadStdinNames(jobs::NamesText& names) {
+  std::string raw;
+  std::string why;
+  if (!ReadNamesInput("-", raw, why)) {
+    std::fprintf(stderr, "%s: cannot read standard input: %s\n", std::string(ProgramName).c_str(),
+                 why.c_str());
+    return false;
+  }
+  names = UnixTextToNamesText(raw);
+  return true;
+}
+
+}  // namespace
+
+int RunTagsFromNames(std::span<const std::string> args) {
+  constexpr std::string_view Command = "tags-from-names";
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArguments(args, FromNamesOptions, parsed, error)) return UsageError(Command, error);
+  if (parsed.Has("help")) {
+    return PrintHelp(std::string(FromNamesHelp) + std::string(TransformHelp) +
+                     std::string(FromNamesApplyHelp) + std::string(CommonHelp) +
+                     "\nFIELD for --fix: track, title, artist, album, year, comment.\n");
+  }
+
+  jobs::TagsFromNameOptions options;
+  auto mask = parsed.Value("mask");
+  if (!mask) return UsageError(Command, "--mask is required");
+  options.mask = *mask;
+  if (auto method = parsed.Value("method")) {
+    bool found = false;
+    for (const MethodName& m : MethodNames) {
+      if (m.name == *method) {
+        options.method = m.method;
+        found = true;
+      }
+    }
+    if (!found) {
+      return UsageError(Command, "unknown --method '" + *method +
+                                     "' (keep, prefer-name, fill-gaps, name-only)");
+    }
+  }
+  if (auto tags = parsed.Value("tags"); tags && !ParseTagSource(*tags, options.tagSource)) {
+    return UsageError(Command, "unknown --tags '" + *tags + "' (v1, v2, v2v1)");
+  }
+  options.usePath = parsed.Has("use-path");
+  for (const std::string& assignment : parsed.All("fix")) {
+    std::string field;
+    std::string value;
+    if (!SplitAssignment(assignment, field, value)) {
+      return UsageError(Command, "expected FIELD=TEXT, got '" + assignment + "'");
+    }
+    bool found = false;
+    for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
+      if (MainFieldNames[i] == field) {
+        options.fixed[i] = true;
+        options.fixedTexts[i] = value;
+        found = true;
+      }
+    }
+    if (!found) {
+      return UsageError(Command, "unknown field '" + field +
+                                     "' (track, title, artist, album, year, comment)");
+    }
+  }
+  if (const auto* replace = parsed.Last("replace")) {
+    options.replaceWhat = (*replace)[0];
+    options.replaceWith = (*replace)[1];
+  }
+  if (!ParseTransform(parsed, options.transform, error)) return UsageError(Command, error);
+  if (parsed.operands.empty()) return UsageError(Command, "no PATH given");
+
+  Reporter reporter;
+  std::vector<std::string> files;
+  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  CliHost host(files, reporter);
+  host.fromName = options;
+
+  // The preview of every file, read before anything is written: it is what
+  // the page would show with that file focused.
+  std::vector<jobs::NameFields> previews(files.size());
+  {
+    ProgressBar progress(files.size(), reporter);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const jobs::StepResult result = jobs::TagsFromName(files[i], false, options, &previews[i]);
+      if (result.outcome == jobs::StepOutcome::Failed) {
+        reporter.Fail("cannot read", files[i], result.why);
+      }
+      progress.Set(i + 1);
+    }
+  }
+
+  if (!parsed.Has("apply")) {
+    bool first = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!first) host.Print("");
+      first = false;
+      host.Print(FieldsText(files[i], previews[i], options));
+    }
+    std::fflush(stdout);
+    return reporter.ExitCode();
+  }
+
+  bool first = true;
+  host.onFile = [&](const jobs::FileReport& report) {
+    if (report.result.outcome == jobs::StepOutcome::Failed) {
+      reporter.Fail("cannot write", report.path, report.result.why);
+    } else if (report.result.outcome == jobs::StepOutcome::Changed &&
+               report.fileIndex < previews.size()) {
+      if (!first) host.Print("");
+      first = false;
+      host.Print(FieldsText(report.path, previews[report.fileIndex], options));
+    }
+  };
+  host.Run(jobs::BatchJobKind::TagsFromNames);
+  std::fflush(stdout);
+  return reporter.ExitCode();
+}
+
+int RunNames(std::span<const std::string> args) {
+  if (args.empty()) return UsageError("names", "no operation given");
+  const std::string& operation = args.front();
+  if (operation == "--help" || operation == "-h") return PrintHelp(NamesHelp);
+  std::span<const std::string> rest = args.subspan(1);
+  const std::string command = "names " + operation;
+
+  ParsedArgs parsed;
+  std::string error;
+  if (operation == "number") {
+    if (!ParseArguments(rest, NumberOptions, parsed, error)) return UsageError(command, error);
+    if (parsed.Has("help")) return PrintHelp(NamesHelp);
+    if (!parsed.operands.empty()) {
+      return UsageError(command, "unexpected argument '" + parsed.operands.front() + "'");
+    }
+    jobs::NumberingOptions numbering;
+    for (auto [name, target] : {std::pair<std::string_view, std::uint32_t*>{"start", &numbering.start},
+                                {"step", &numbering.step}}) {
+      if (auto value = parsed.Value(name); value && !ParseUnsigned(*value, *target)) {
+        return UsageError(command, "--" + std::string(name) +
+                                       " needs a number from 0 to 4294967295");
+      }
+    }
+    if (auto value = parsed.Value("width")) {
+      std::uint32_t width = 0;
+      if (!ParseUnsigned(*value, width) || width > jobs::MaxNumberWidth) {
+        return UsageError(command, "--width needs a number from 0 to " +
+                                       std::to_string(jobs::MaxNumberWidth));
+      }
+      numbering.width = width;
+    }
+    if (auto value = parsed.Value("text-after")) numbering.textAfter = *value;
+    jobs::NamesText names;
+    if (!ReadStdinNames(names)) return ExitFileFailed;
+    return WriteNames(jobs::NumberLines(names, numbering));
+  }
+
+  if (operation != "tidy" && operation != "cut-starts" && operation != "cut-ends" &&
+      operation != "replace") {
+    return UsageError("names", "unknown operation '" + operation + "'");
+  }
+  if (!ParseArguments(rest, PlainOptions, parsed, error)) return UsageError(command, error);
+  if (parsed.Has("help")) return PrintHelp(NamesHelp);
+  const std::size_t wanted = operation == "tidy" ? 0 : operation == "replace" ? 2 : 1;
+  if (parsed.operands.size() != wanted) {
+    return UsageError(command, wanted == 0   ? "takes no arguments"
+                               : wanted == 1 ? "needs the count N"
+                                             : "needs WHAT and WITH");
+  }
+  std::uint32_t count = 0;
+  if (wanted == 1 && !ParseUnsigned(parsed.operands[0], count)) {
+    return UsageError(command, "N must be a number, got '" + parsed.operands[0] + "'");
+  }
+
+  jobs::NamesText names;
+  if (!ReadStdinNames(names)) return ExitFileFailed;
+  if (operation == "tidy") return WriteNames(jobs::TidyNamesText(names));
+  if (operation == "cut-starts") return WriteNames(jobs::CutLineStarts(names, count));
+  if (operation == "cut-ends") return WriteNames(jobs::CutLineEnds(names, count));
+  // A line break in WHAT or WITH stands for the list's line break, so a
+  // replacement can join or split lines.
+  return WriteNames(jobs::ReplaceInNamesText(names, LfToCrLf(parsed.operands[0]),
+                                             LfToCrLf(parsed.operands[1])));
+}
+
+}  // namespace vorel::cli

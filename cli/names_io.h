@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "jobs/names_list.h"
+
+namespace vorel::cli {
+
+// Reads the whole of a file, or of standard input for "-".
+bool ReadNamesInput(const std::string& file, std::string& out, std::string& why);
+
+// A text file of the command line has lines ending in LF (or CR LF); the
+// names list separates lines by CR LF. Every LF not already behind a CR
+// becomes CR LF, and one final line break, which ends the last line rather
+// than starting an empty one, is dropped.
+jobs::NamesText UnixTextToNamesText(std::string_view text);
+
+// Every LF not already behind a CR becomes CR LF; nothing is dropped (for
+// texts given as arguments, such as the WHAT of a replacement).
+std::string LfToCrLf(std::string_view text);
+
+// The way back: CR LF becomes LF, and the text ends with one LF.
+std::string NamesTextToUnixText(std::string_view names);
+
+}  // namespace vorel::cli

@@ -1,0 +1,234 @@
+// Renaming: by a mask of tag fields, and from a list of names.
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/file_args.h"
+#include "cli/job_host.h"
+#include "cli/names_io.h"
+#include "cli/report.h"
+#include "jobs/batch_job.h"
+#include "text/transform.h"
+
+namespace vorel::cli {
+
+namespace {
+
+constexpr std::string_view RenameHelp =
+    "Usage: vorel-cli rename --mask MASK [OPTION]... PATH...\n"
+    "Show the new name of each file, built from MASK; with --apply rename them.\n"
+    "An existing file is never replaced: a file whose new name is taken keeps\n"
+    "its name and is reported.\n"
+    "\n"
+    "MASK: %0 track, %1 title, %2 artist, %3 album, %4 year, %5 comment,\n"
+    "%6 the old name, %7 a running number; every other character is literal.\n"
+    "\n"
+    "      --mask MASK        the new name without extension\n"
+    "      --tags SOURCE      v1 (default), v2, or v2v1 (ID3v2, gaps from ID3v1)\n"
+    "      --no-trim          keep blanks at the ends of the fields\n"
+    "      --random           number the files (%7) in a random order\n"
+    "      --start N          the first number (default 0)\n"
+    "      --step N           added for each further file (default 1)\n"
+    "      --digits N         at least N digits, zeros in front (default 1)\n"
+    "      --replace WHAT WITH  replace every WHAT in the new names by WITH\n";
+
+constexpr std::string_view ApplyHelp =
+    "      --apply            rename the files; without it nothing changes\n";
+
+constexpr std::array<OptionSpec, 13> RenameOptions{{
+    {"mask", 1, false, 0},
+    {"tags", 1, false, 0},
+    {"no-trim", 0, false, 0},
+    {"random", 0, false, 0},
+    {"start", 1, false, 0},
+    {"step", 1, false, 0},
+    {"digits", 1, false, 0},
+    {"replace", 2, false, 0},
+    {"translit", 1, false, 0},
+    {"case", 1, false, 0},
+    {"apply", 0, false, 0},
+    {"recursive", 0, false, 'r'},
+    {"help", 0, false, 'h'},
+}};
+
+constexpr std::string_view FromListHelp =
+    "Usage: vorel-cli rename-from-list --names FILE|- [--apply] PATH...\n"
+    "The first file takes the name on line 1 of FILE (- reads standard input),\n"
+    "the second the name on line 2, and so on; the extension stays .mp3 (.ogg\n"
+    "for Ogg files). Characters that a name cannot hold (\\ / : * \" < > | ?)\n"
+    "are removed. A file without a line, or with an empty line, keeps its name.\n"
+    "Without --apply the new names are only shown.\n"
+    "\n"
+    "      --names FILE       the names list, one name per line\n";
+
+constexpr std::array<OptionSpec, 4> FromListOptions{{
+    {"names", 1, false, 0},
+    {"apply", 0, false, 0},
+    {"recursive", 0, false, 'r'},
+    {"help", 0, false, 'h'},
+}};
+
+// The name part of a path.
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string RenameLine(std::string_view from, std::string_view to) {
+  return DisplayPath(from) + " -> " + DisplayPath(BaseName(to));
+}
+
+bool ParseNumberOption(const ParsedArgs& parsed, std::string_view name, std::uint32_t& value,
+                       std::string& error) {
+  auto text = parsed.Value(name);
+  if (!text) return true;
+  if (!ParseUnsigned(*text, value)) {
+    error = "--" + std::string(name) + " needs a number from 0 to 4294967295, got '" + *text + "'";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunRename(std::span<const std::string> args) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArguments(args, RenameOptions, parsed, error)) return UsageError("rename", error);
+  if (parsed.Has("help")) {
+    return PrintHelp(std::string(RenameHelp) + std::string(TransformHelp) +
+                     std::string(ApplyHelp) + std::string(CommonHelp));
+  }
+
+  jobs::RenameOptions options;
+  auto mask = parsed.Value("mask");
+  if (!mask) return UsageError("rename", "--mask is required");
+  options.mask = *mask;
+  if (auto tags = parsed.Value("tags"); tags && !ParseTagSource(*tags, options.tagSource)) {
+    return UsageError("rename", "unknown --tags '" + *tags + "' (v1, v2, v2v1)");
+  }
+  options.trim = !parsed.Has("no-trim");
+  options.random = parsed.Has("random");
+  if (!ParseNumberOption(parsed, "start", options.start, error) ||
+      !ParseNumberOption(parsed, "step", options.step, error)) {
+    return UsageError("rename", error);
+  }
+  if (auto digits = parsed.Value("digits")) {
+    std::uint32_t width = 0;
+    if (!ParseUnsigned(*digits, width) || width > jobs::MaxNumberWidth) {
+      return UsageError("rename", "--digits needs a number from 0 to " +
+                                      std::to_string(jobs::MaxNumberWidth));
+    }
+    options.digits = *digits;
+  }
+  if (const auto* replace = parsed.Last("replace")) {
+    options.replaceWhat = (*replace)[0];
+    options.replaceWith = (*replace)[1];
+  }
+  if (!ParseTransform(parsed, options.transform, error)) return UsageError("rename", error);
+  if (parsed.operands.empty()) return UsageError("rename", "no PATH given");
+
+  Reporter reporter;
+  std::vector<std::string> files;
+  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  CliHost host(files, reporter);
+  host.rename = options;
+  const bool apply = parsed.Has("apply");
+
+  host.onFile = [&](const jobs::FileReport& report) {
+    if (report.result.outcome == jobs::StepOutcome::Failed) {
+      reporter.Fail(report.kind == jobs::BatchJobKind::ApplyRename ? "cannot rename"
+                                                                    : "cannot read",
+                    report.path, report.result.why);
+    }
+  };
+  host.Preview();
+
+  if (!apply) {
+    for (const jobs::RenamePreviewRow& row : host.preview) {
+      std::string line = RenameLine(row.path, jobs::RenamedPath(row.path, row.newName));
+      host.Print(line);
+    }
+    std::fflush(stdout);
+    return reporter.ExitCode();
+  }
+
+  // Rename from the rows just shown, exactly as the window's execute does.
+  host.onFile = [&](const jobs::FileReport& report) {
+    if (report.result.outcome == jobs::StepOutcome::Failed) {
+      reporter.Fail("cannot rename", report.path, report.result.why);
+    } else if (report.result.outcome == jobs::StepOutcome::Changed) {
+      host.Print(RenameLine(report.path, report.result.newPath));
+    }
+  };
+  host.Run(jobs::BatchJobKind::ApplyRename);
+  std::fflush(stdout);
+  return reporter.ExitCode();
+}
+
+int RunRenameFromList(std::span<const std::string> args) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArguments(args, FromListOptions, parsed, error)) {
+    return UsageError("rename-from-list", error);
+  }
+  if (parsed.Has("help")) {
+    return PrintHelp(std::string(FromListHelp) + std::string(ApplyHelp) +
+                     std::string(CommonHelp));
+  }
+  auto namesFile = parsed.Value("names");
+  if (!namesFile) return UsageError("rename-from-list", "--names is required");
+  if (parsed.operands.empty()) return UsageError("rename-from-list", "no PATH given");
+
+  std::string raw;
+  std::string why;
+  if (!ReadNamesInput(*namesFile, raw, why)) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", std::string(ProgramName).c_str(),
+                 DisplayPath(*namesFile).c_str(), why.c_str());
+    return ExitFileFailed;
+  }
+
+  Reporter reporter;
+  std::vector<std::string> files;
+  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  CliHost host(files, reporter);
+  host.names = UnixTextToNamesText(raw);
+
+  if (!parsed.Has("apply")) {
+    // What the job would do: line i + 1 for file i, without the characters
+    // a name cannot hold.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::optional<std::string> line = jobs::GetLine(host.names, i + 1);
+      std::string name = line ? text::RemoveForbiddenNameChars(*line) : std::string();
+      if (name.empty()) {
+        host.Print(DisplayPath(files[i]) + " (keeps its name: " +
+                   (line ? "empty line" : "no line") + ")");
+      } else {
+        host.Print(RenameLine(files[i], jobs::RenamedPath(files[i], name)));
+      }
+    }
+    std::fflush(stdout);
+    return reporter.ExitCode();
+  }
+
+  host.onFile = [&](const jobs::FileReport& report) {
+    if (report.result.outcome == jobs::StepOutcome::Failed) {
+      reporter.Fail("cannot rename", report.path, report.result.why);
+    } else if (report.result.outcome == jobs::StepOutcome::Changed) {
+      host.Print(RenameLine(report.path, report.result.newPath));
+    }
+  };
+  host.Run(jobs::BatchJobKind::RenameFromList);
+  std::fflush(stdout);
+  return reporter.ExitCode();
+}
+
+}  // namespace vorel::cli

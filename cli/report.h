@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vorel::cli {
+
+inline constexpr std::string_view ProgramName = "vorel-cli";
+
+// Exit codes of every command.
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFileFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// A path as the user reads it: invalid UTF-8 bytes shown as CP1251. The
+// file itself is always opened by its original bytes.
+std::string DisplayPath(std::string_view path);
+
+// Collects the per-file failures of one run. Each is printed at once to
+// standard error as "vorel-cli: cannot write a.mp3: Permission denied";
+// the run goes on with the next file.
+class Reporter {
+ public:
+  explicit Reporter(std::FILE* err = stderr) : err_(err) {}
+
+  // `action` is e.g. "cannot write"; an empty reason prints no ": reason".
+  void Fail(std::string_view action, std::string_view path, std::string_view why);
+  bool AnyFailed() const { return failures_ > 0; }
+  std::size_t Failures() const { return failures_; }
+  int ExitCode() const { return failures_ > 0 ? ExitFileFailed : ExitSuccess; }
+
+  // Clears a progress line on the terminal before a message goes out.
+  void SetLineClearer(void (*clear)(void*), void* context) {
+    clear_ = clear;
+    clearContext_ = context;
+  }
+
+ private:
+  std::FILE* err_;
+  std::size_t failures_ = 0;
+  void (*clear_)(void*) = nullptr;
+  void* clearContext_ = nullptr;
+};
+
+// Prints "vorel-cli: COMMAND: MESSAGE" and the hint to the command's help;
+// returns ExitUsage.
+int UsageError(std::string_view command, std::string_view message);
+
+// A progress bar on standard error, drawn only when standard error is a
+// terminal and the job has more than 50 files; piped output never sees it.
+class ProgressBar {
+ public:
+  ProgressBar(std::size_t total, Reporter& reporter);
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  void Set(std::size_t done);
+  void Finish();
+  // Clears the bar's line; the next Set draws it again.
+  void Hide() { Clear(this); }
+  bool Active() const { return active_; }
+
+ private:
+  static void Clear(void* self);
+  void Draw();
+
+  std::size_t total_;
+  std::size_t done_ = 0;
+  int lastPermille_ = -1;
+  bool active_ = false;
+  bool drawn_ = false;
+  Reporter& reporter_;
+};
+
+inline constexpr std::size_t ProgressThreshold = 50;
+
+}  // namespace vorel::cli

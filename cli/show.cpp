@@ -1,0 +1,346 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/file_args.h"
+#include "cli/json.h"
+#include "cli/report.h"
+#include "tags/genres.h"
+#include "tags/mpeg_info.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "text/utf8.h"
+
+namespace vorel::cli {
+
+namespace {
+
+constexpr std::string_view ShowHelp =
+    "Usage: vorel-cli show [--json] [--recursive] PATH...\n"
+    "Print the ID3v1 and ID3v2 tags and the MPEG stream properties of each file,\n"
+    "as the tag editor page shows them. A folder stands for its *.mp3 and *.ogg\n"
+    "files; with --recursive for every audio file below it.\n"
+    "\n"
+    "  -j, --json       print one JSON array with an object per file\n"
+    "  -r, --recursive  list folders with all their subfolders\n"
+    "  -h, --help       show this help and exit\n";
+
+constexpr std::array<OptionSpec, 3> ShowOptions{{
+    {"json", 0, false, 'j'},
+    {"recursive", 0, false, 'r'},
+    {"help", 0, false, 'h'},
+}};
+
+// The rows of the tag editor page's ID3v2 group, in the page's order.
+struct V2Row {
+  std::string_view label;
+  std::size_t slot;
+};
+constexpr std::array<V2Row, 12> V2Rows{{
+    {"Track", tags::SlotTrack},
+    {"Title", tags::SlotTitle},
+    {"Artist", tags::SlotArtist},
+    {"Album", tags::SlotAlbum},
+    {"Year", tags::SlotYear},
+    {"Genre", tags::SlotGenre},
+    {"Comm", tags::SlotComment},
+    {"Comp", tags::SlotComposer},
+    {"Orig", tags::SlotOrigArtist},
+    {"Copy", tags::SlotCopyright},
+    {"Url", tags::SlotUrl},
+    {"Encod", tags::SlotEncodedBy},
+}};
+
+enum class AudioKind { Mp3, Ogg, Other };
+
+AudioKind KindOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    return AudioKind::Other;
+  }
+  std::string ext(path.substr(dot + 1));
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (ext == "mp3") return AudioKind::Mp3;
+  if (ext == "ogg") return AudioKind::Ogg;
+  return AudioKind::Other;
+}
+
+// What one file shows.
+struct FileView {
+  tags::TagV1 v1;
+  tags::TagV2 v2;
+  bool v2Read = false;
+  tags::MpegInfo mpeg;
+  bool mpegRead = false;
+  AudioKind kind = AudioKind::Other;
+  std::uint64_t oggSize = 0;
+  std::string oggVersion;  // "OggS 1.0"
+};
+
+// Opens the file for reading to learn whether it can be shown at all; the
+// readers below treat an unreadable file like one without tags.
+bool CheckReadable(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0;
+  const int savedErrno = errno;
+  ::close(fd);
+  if (!ok) {
+    why = std::strerror(savedErrno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    why = std::strerror(EISDIR);
+    return false;
+  }
+  return true;
+}
+
+// The page's Ogg line: the first four bytes up to a NUL, " 1." and the
+// fifth byte as a signed number ("OggS 1.0").
+void ReadOggView(const std::string& path, FileView& view) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) view.oggSize = static_cast<std::uint64_t>(st.st_size);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  unsigned char head[5] = {};
+  ssize_t got = 0;
+  while (got < 5) {
+    const ssize_t n = ::read(fd, head + got, static_cast<std::size_t>(5 - got));
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  std::string text;
+  for (int i = 0; i < 4 && i < got && head[i] != 0; ++i) text += static_cast<char>(head[i]);
+  view.oggVersion = text + " 1." + std::to_string(got >= 5 ? static_cast<signed char>(head[4]) : 0);
+}
+
+void LoadView(const std::string& path, FileView& view) {
+  view.v2Read = tags::ReadTagV2(view.v2, path);
+  tags::ReadTagV1(view.v1, path);
+  view.kind = KindOf(path);
+  if (view.kind == AudioKind::Mp3) {
+    view.mpegRead = tags::ReadMpegInfo(view.mpeg, path);
+  } else if (view.kind == AudioKind::Ogg) {
+    ReadOggView(path, view);
+  }
+}
+
+std::string BitrateText(const tags::MpegInfo& info) {
+  return std::to_string(tags::BitrateKbps(info)) + (info.isVbr ? " (Variable)" : " (Constant)");
+}
+
+void AppendRow(std::string& out, std::string_view label, std::string_view value) {
+  out += "    ";
+  out += label;
+  out.append(label.size() < 17 ? 17 - label.size() : 1, ' ');
+  out += text::ToValidUtf8(value);
+  out += '\n';
+}
+
+void AppendText(std::string& out, const std::string& path, const FileView& view) {
+  out += DisplayPath(path);
+  out += '\n';
+
+  if (view.v1.present) {
+    out += "  ID3v1 Tag\n";
+    AppendRow(out, "Track", std::to_string(view.v1.track));
+    AppendRow(out, "Title", view.v1.title);
+    AppendRow(out, "Artist", view.v1.artist);
+    AppendRow(out, "Album", view.v1.album);
+    AppendRow(out, "Year", view.v1.year);
+    AppendRow(out, "Genre", tags::GenreName(view.v1.genre));
+    AppendRow(out, "Comm", view.v1.comment);
+  } else {
+    out += "  ID3v1 Tag: none\n";
+  }
+
+  if (view.v2Read && view.v2.present) {
+    out += "  ID3v2 Tag (version 2." + std::to_string(view.v2.version) + ", " +
+           std::to_string(view.v2.tagSize) + " bytes)\n";
+    for (const V2Row& row : V2Rows) {
+      const auto& value = view.v2.text[row.slot];
+      AppendRow(out, row.label, value ? *value : std::string());
+    }
+  } else {
+    out += "  ID3v2 Tag: none\n";
+  }
+
+  if (view.kind == AudioKind::Mp3 && view.mpegRead) {
+    const tags::MpegInfo& m = view.mpeg;
+    out += "  MPEG info\n";
+    AppendRow(out, "Size (bytes) :", std::to_string(m.fileSize));
+    AppendRow(out, "MPEG version :", tags::VersionText(m));
+    AppendRow(out, "Length :", tags::LengthText(m));
+    AppendRow(out, "Bitrate (kbps) :", BitrateText(m));
+    AppendRow(out, "Freq (Hz) :", std::to_string(tags::SampleRateHz(m)));
+    AppendRow(out, "Mod :", tags::ChannelModeText(m));
+    AppendRow(out, "Frames :", std::to_string(tags::FrameCount(m)));
+  } else if (view.kind == AudioKind::Ogg) {
+    out += "  MPEG info\n";
+    AppendRow(out, "Size (bytes) :", std::to_string(view.oggSize));
+    AppendRow(out, "MPEG version :", view.oggVersion);
+  } else {
+    out += "  MPEG info: none\n";
+  }
+}
+
+void AppendJson(JsonWriter& json, const std::string& path, const FileView& view) {
+  json.BeginObject();
+  json.Key("path");
+  json.String(path);
+
+  json.Key("id3v1");
+  if (view.v1.present) {
+    json.BeginObject();
+    json.Key("title");
+    json.String(view.v1.title);
+    json.Key("artist");
+    json.String(view.v1.artist);
+    json.Key("album");
+    json.String(view.v1.album);
+    json.Key("year");
+    json.String(view.v1.year);
+    json.Key("comment");
+    json.String(view.v1.comment);
+    json.Key("track");
+    json.Number(static_cast<std::uint64_t>(view.v1.track));
+    json.Key("genre");
+    json.String(tags::GenreName(view.v1.genre));
+    json.Key("genreIndex");
+    json.Number(static_cast<std::uint64_t>(view.v1.genre));
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+
+  json.Key("id3v2");
+  if (view.v2Read && view.v2.present) {
+    json.BeginObject();
+    json.Key("version");
+    json.Number(static_cast<std::uint64_t>(view.v2.version));
+    json.Key("tagSize");
+    json.Number(view.v2.tagSize);
+    json.Key("frames");
+    json.BeginObject();
+    for (std::size_t slot = 0; slot < tags::FrameSlotCount; ++slot) {
+      const auto& value = view.v2.text[slot];
+      if (!value) continue;
+      json.Key(tags::FrameIds[slot]);
+      json.String(*value);
+    }
+    json.EndObject();
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+
+  json.Key("mpeg");
+  if (view.kind == AudioKind::Mp3 && view.mpegRead) {
+    const tags::MpegInfo& m = view.mpeg;
+    json.BeginObject();
+    json.Key("fileSize");
+    json.Number(m.fileSize);
+    json.Key("version");
+    json.String(tags::VersionText(m));
+    json.Key("length");
+    json.String(tags::LengthText(m));
+    json.Key("seconds");
+    json.Number(tags::LengthSeconds(m));
+    json.Key("bitrate");
+    json.Number(static_cast<std::uint64_t>(tags::BitrateKbps(m) > 0 ? tags::BitrateKbps(m) : 0));
+    json.Key("vbr");
+    json.Bool(m.isVbr);
+    json.Key("frequency");
+    json.Number(static_cast<std::uint64_t>(tags::SampleRateHz(m) > 0 ? tags::SampleRateHz(m) : 0));
+    json.Key("mode");
+    json.String(tags::ChannelModeText(m));
+    json.Key("frames");
+    json.Number(tags::FrameCount(m));
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
+void Flush(std::string& out) {
+  if (out.empty()) return;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.clear();
+}
+
+}  // namespace
+
+int RunShow(std::span<const std::string> args) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArguments(args, ShowOptions, parsed, error)) return UsageError("show", error);
+  if (parsed.Has("help")) {
+    std::fputs(std::string(ShowHelp).c_str(), stdout);
+    return ExitSuccess;
+  }
+  if (parsed.operands.empty()) return UsageError("show", "no PATH given");
+
+  Reporter reporter;
+  std::vector<std::string> files;
+  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+
+  const bool asJson = parsed.Has("json");
+  ProgressBar progress(files.size(), reporter);
+  std::string out;
+  JsonWriter json(out);
+  if (asJson) json.BeginArray();
+  bool firstText = true;
+  std::size_t done = 0;
+  for (const std::string& path : files) {
+    std::string why;
+    if (!CheckReadable(path, why)) {
+      reporter.Fail("cannot read", path, why);
+    } else {
+      FileView view;
+      LoadView(path, view);
+      if (asJson) {
+        AppendJson(json, path, view);
+      } else {
+        if (!firstText) out += '\n';
+        firstText = false;
+        AppendText(out, path, view);
+      }
+    }
+    progress.Set(++done);
+    // Keep memory flat over large batches; the JSON stays one value since
+    // the writer only appends.
+    if (out.size() > (1u << 16)) {
+      progress.Hide();
+      Flush(out);
+    }
+  }
+  progress.Finish();
+  if (asJson) {
+    json.EndArray();
+    out += '\n';
+  }
+  Flush(out);
+  std::fflush(stdout);
+  return reporter.ExitCode();
+}
+
+}  // namespace vorel::cli

@@ -28,7 +28,10 @@ const std::bitset<Cp1251Limit>& Cp1251Chars() {
   return chars;
 }
 
-bool InCp1251(char32_t cp) { return cp < Cp1251Limit && Cp1251Chars().test(cp); }
+bool InCp1251(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0x0410 && cp <= 0x044F)) return true;
+  return cp < Cp1251Limit && Cp1251Chars().test(cp);
+}
 
 // The text itself when it is valid UTF-8; otherwise each invalid byte is read
 // as CP1251, as file names are.
@@ -37,22 +40,45 @@ std::string Repaired(std::string text) {
   return ToValidUtf8(text);
 }
 
-void AppendChar(std::string& out, char32_t cp) {
+// Writes the UTF-8 form of `cp`, a code point that is no surrogate.
+inline void PutChar(char*& w, char32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *w++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    AppendUtf8(out, cp);
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
-// Decodes the code point at `pos` of valid UTF-8, with a shortcut for ASCII.
-char32_t NextChar(std::string_view s, std::size_t& pos) {
-  const auto b = static_cast<unsigned char>(s[pos]);
-  if (b < 0x80) {
-    ++pos;
-    return b;
+// Decodes the code point at `pos` and advances past it. Only for text that
+// has been checked to be valid UTF-8 (every text here is repaired first), so
+// the lead byte tells the length and the continuation bytes are there.
+inline char32_t NextChar(std::string_view s, std::size_t& pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
+  if (p[0] < 0x80) {
+    pos += 1;
+    return p[0];
   }
-  return DecodeUtf8(s, pos);
+  if (p[0] < 0xE0) {
+    pos += 2;
+    return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+  }
+  if (p[0] < 0xF0) {
+    pos += 3;
+    return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+  }
+  pos += 4;
+  return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+         (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
 }
 
 // ---- Transliteration --------------------------------------------------------
@@ -103,12 +129,19 @@ std::vector<Pass> PassesFor(std::uint8_t direction) {
 // Then the passes replace exactly the occurrences that lie inside no other,
 // which is what the scan picks. The conditions are checked when the scan is
 // built; a table that breaks them keeps the pass-by-pass form.
+// Texts to find start with a Latin or a Cyrillic character.
+constexpr char32_t ScanChars = 0x0460;
+
 struct Scan {
   bool usable = false;
   std::vector<Pass> passes;
-  // Indexes into `passes` by the first code point of the text to find, in
-  // pass order.
-  std::vector<std::vector<std::uint8_t>> byFirstChar;
+  // Indexes into `passes`, grouped by the first character of the text to
+  // find and in pass order within a group; the group of character c is
+  // grouped[groupStart[c]] up to grouped[groupStart[c + 1]].
+  std::vector<std::uint8_t> grouped;
+  std::array<std::uint8_t, ScanChars + 1> groupStart{};
+  // The most bytes of result per byte of text (at least 1).
+  std::size_t growth = 1;
 };
 
 std::vector<char32_t> CharsOf(std::string_view s) {
@@ -150,12 +183,27 @@ Scan BuildScan(std::uint8_t direction) {
   Scan scan;
   scan.passes = PassesFor(direction);
   if (scan.passes.size() > 255 || !ScanMatchesPasses(scan.passes)) return scan;
-  for (std::size_t i = 0; i < scan.passes.size(); ++i) {
+  std::vector<char32_t> firsts;
+  for (const Pass& pass : scan.passes) {
     std::size_t pos = 0;
-    const char32_t first = DecodeUtf8(scan.passes[i].find, pos);
-    if (first >= 0x10000) return scan;
-    if (scan.byFirstChar.size() <= first) scan.byFirstChar.resize(first + 1);
-    scan.byFirstChar[first].push_back(static_cast<std::uint8_t>(i));
+    firsts.push_back(DecodeUtf8(pass.find, pos));
+    if (firsts.back() >= ScanChars) return scan;
+  }
+  // A counting sort keeps pass order within each group.
+  std::array<std::uint8_t, ScanChars + 1> counts{};
+  for (const char32_t c : firsts) ++counts[c + 1];
+  for (char32_t c = 0; c < ScanChars; ++c) {
+    scan.groupStart[c + 1] = static_cast<std::uint8_t>(scan.groupStart[c] + counts[c + 1]);
+  }
+  scan.grouped.resize(scan.passes.size());
+  std::array<std::uint8_t, ScanChars> next{};
+  for (char32_t c = 0; c < ScanChars; ++c) next[c] = scan.groupStart[c];
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
+    scan.grouped[next[firsts[i]]++] = static_cast<std::uint8_t>(i);
+  }
+  for (const Pass& pass : scan.passes) {
+    const std::size_t g = (pass.replacement.size() + pass.find.size() - 1) / pass.find.size();
+    if (g > scan.growth) scan.growth = g;
   }
   scan.usable = true;
   return scan;
@@ -166,27 +214,39 @@ const Scan& ScanFor(std::uint8_t direction) {
   return scans[direction];
 }
 
+// Whether `find`, whose first character is the `firstLength` bytes at
+// `start`, occurs at `start`. Texts to find are a few bytes long.
+inline bool StartsWithAt(std::string_view text, std::size_t start, std::size_t firstLength,
+                         std::string_view find) {
+  if (find.size() > text.size() - start) return false;
+  for (std::size_t i = firstLength; i < find.size(); ++i) {
+    if (text[start + i] != find[i]) return false;
+  }
+  return true;
+}
+
 std::string RunScan(const Scan& scan, std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  const std::size_t buckets = scan.byFirstChar.size();
+  // No byte of the text gives more than `growth` bytes, so the result fits
+  // and is written without further checks.
+  std::string out(text.size() * scan.growth, '\0');
+  char* w = out.data();
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t c = NextChar(text, pos);
-    bool replaced = false;
-    if (c < buckets) {
-      for (const std::uint8_t index : scan.byFirstChar[c]) {
-        const Pass& pass = scan.passes[index];
-        if (text.compare(start, pass.find.size(), pass.find) == 0) {
-          out += pass.replacement;
+    std::string_view piece = text.substr(start, pos - start);
+    if (c < ScanChars) {
+      for (std::size_t g = scan.groupStart[c]; g < scan.groupStart[c + 1]; ++g) {
+        const Pass& pass = scan.passes[scan.grouped[g]];
+        if (StartsWithAt(text, start, pos - start, pass.find)) {
+          piece = pass.replacement;
           pos = start + pass.find.size();
-          replaced = true;
           break;
         }
       }
     }
-    if (!replaced) out.append(text, start, pos - start);
+    for (const char b : piece) *w++ = b;
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 
@@ -204,34 +264,40 @@ char32_t CyrillicLower(char32_t cp) {
   return cp;
 }
 
-// Applies `map` to every character; ASCII bytes that `map` leaves alone are
-// copied without decoding.
-template <typename Map>
-std::string MapChars(std::string_view text, Map map) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    AppendChar(out, map(NextChar(text, pos)));
-  }
-  return out;
-}
-
-// FirstLetter and EachWord: every character to lower case, then the first
-// character to upper case, then (EachWord) every letter that follows a
-// non-letter. Letters are judged on the text after the change to lower case,
-// as the steps run one after the other.
-std::string CapitalizeWords(std::string_view text, bool eachWord) {
-  std::string out;
-  out.reserve(text.size());
+// The case step of ApplyTextTransform over valid UTF-8.
+// Lower and Upper map every character. FirstLetter and EachWord take every
+// character to lower case, then the first character to upper case, then
+// (EachWord) every letter that follows a non-letter; letters are judged on
+// the text after the change to lower case, as the steps run one after the
+// other.
+std::string ChangeCase(std::string_view text, CaseMode mode) {
+  // A case partner never needs more than twice the bytes: ASCII partners are
+  // ASCII, and no character has more than four bytes.
+  std::string out(text.size() * 2, '\0');
+  char* w = out.data();
   bool first = true;
   bool previousIsLetter = true;
   for (std::size_t pos = 0; pos < text.size();) {
-    char32_t c = ToLowerChar(NextChar(text, pos));
-    if (first || (eachWord && !previousIsLetter && IsWordLetter(c))) c = ToUpperChar(c);
-    previousIsLetter = IsWordLetter(c);
-    first = false;
-    AppendChar(out, c);
+    char32_t c = NextChar(text, pos);
+    switch (mode) {
+      case CaseMode::Lower:
+        c = ToLowerChar(c);
+        break;
+      case CaseMode::Upper:
+        c = ToUpperChar(c);
+        break;
+      default:
+        c = ToLowerChar(c);
+        if (first || (mode == CaseMode::EachWord && !previousIsLetter && IsWordLetter(c))) {
+          c = ToUpperChar(c);
+        }
+        previousIsLetter = IsWordLetter(c);
+        first = false;
+        break;
+    }
+    PutChar(w, c);
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 
@@ -243,6 +309,7 @@ TextTransform MakeTextTransform(int translitIndex, int caseIndex) {
 }
 
 bool IsWordLetter(char32_t cp) {
+  if (cp < 0x80) return LetterSet::Contains(cp);
   if (InCp1251(cp)) return LetterSet::Contains(cp);
   return u_isalpha(static_cast<UChar32>(cp)) != 0;
 }
@@ -329,13 +396,10 @@ std::optional<std::string> ApplyTextTransform(std::string_view text, TextTransfo
   std::string result = Transliterate(std::string(text), direction);
   switch (transform.caseMode) {
     case CaseMode::Lower:
-      return MapChars(result, ToLowerChar);
     case CaseMode::Upper:
-      return MapChars(result, ToUpperChar);
     case CaseMode::FirstLetter:
-      return CapitalizeWords(result, false);
     case CaseMode::EachWord:
-      return CapitalizeWords(result, true);
+      return ChangeCase(result, transform.caseMode);
     default:
       return result;
   }

@@ -1,0 +1,123 @@
+#include "config/language_pack.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "config/file_io.h"
+#include "config/settings_store.h"
+#include "text/utf8.h"
+
+namespace vorel::config {
+
+namespace {
+
+constexpr std::size_t kMaxPackBytes = 64u << 20;
+
+constexpr std::array kMainKeys{0,  10, 11, 12, 13, 20, 21, 22, 23, 24, 25,
+                               26, 27, 28, 29, 10000, 10001, 10002, 10003, 10020, 10021, 10022};
+constexpr std::array kExecKeys{0, 1, 2, 3, 4, 10201, 10202, 10203, 10204};
+constexpr std::array kGrRenKeys{0, 1, 10440, 10441, 10442, 10443, 10444, 10460, 10461};
+constexpr std::array kGrTagKeys{0, 1, 2, 3, 10500, 10501, 10502, 10503, 10504};
+constexpr std::array kNameTxtKeys{10600, 10601, 10602, 10603, 10604, 10605, 10606, 10607};
+constexpr std::array kIntegrKeys{0, 10700, 10701, 10702, 10703, 10704};
+
+constexpr std::array kSections{
+    PackSection{"MAIN", kMainKeys},     PackSection{"EXEC", kExecKeys},
+    PackSection{"GRREN", kGrRenKeys},   PackSection{"GRTAG", kGrTagKeys},
+    PackSection{"NAMETXT", kNameTxtKeys}, PackSection{"INTEGR", kIntegrKeys},
+};
+
+bool EndsWithIni(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string tail = FoldName(name.substr(name.size() - 4));
+  return tail == ".ini";
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::span<const PackSection> PackSections() { return kSections; }
+
+LanguagePack::LanguagePack(std::string path, std::string* why) : path_(std::move(path)) {
+  std::string bytes;
+  std::string problem;
+  switch (ReadFileBytes(path_, kMaxPackBytes, bytes, nullptr, &problem)) {
+    case ReadResult::Read:
+      doc_ = IniDocument::Parse(bytes);
+      break;
+    case ReadResult::Missing:
+      if (why != nullptr) *why = std::strerror(ENOENT);
+      break;
+    case ReadResult::Failed:
+      if (why != nullptr) *why = problem;
+      break;
+  }
+}
+
+std::string LanguagePack::LookupPackText(std::string_view section, int key) const {
+  std::string number = std::to_string(key);
+  std::optional<std::string> value = doc_.Value(section, number);
+  if (!value || value->empty()) return number;
+  return std::string(text::Utf8Prefix(*value, kPackTextChars));
+}
+
+std::vector<std::string> ListPackFiles(const std::string& folder, std::string* why) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (why != nullptr) *why = std::strerror(errno);
+    return names;
+  }
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!EndsWithIni(name) || text::Utf8Length(name) > kPackNameChars) continue;
+    if (entry->d_type == DT_DIR) continue;
+    if (entry->d_type != DT_REG && !IsRegularFile(base + std::string(name))) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string fa = FoldName(a);
+    std::string fb = FoldName(b);
+    return fa != fb ? fa < fb : a < b;
+  });
+  return names;
+}
+
+int FindConfiguredPack(const std::vector<std::string>& names, std::string_view configured) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (StartsWithFolded(names[i], configured)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string ActivePackPath(const std::string& folder, std::string_view configured) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += configured;
+  return path;
+}
+
+std::string ConfiguredPackName(const SettingsStore& settings) {
+  return settings.ReadText(keys::MainIni);
+}
+
+PackChoice ChooseLanguagePack(const std::string& folder, std::string_view configured) {
+  PackChoice choice;
+  choice.names = ListPackFiles(folder);
+  choice.selected = FindConfiguredPack(choice.names, configured);
+  choice.activePackPath = ActivePackPath(folder, configured);
+  return choice;
+}
+
+}  // namespace vorel::config

@@ -1,0 +1,119 @@
+#include "platform/program_paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace vorel::platform {
+
+namespace {
+
+// The kernel appends this to the link of an executable whose file was
+// replaced or removed while it runs (an upgrade, a rebuild).
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+std::string AbsoluteFromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  // The base directory rules ignore relative values.
+  if (value != nullptr && value[0] == '/') return value;
+  return {};
+}
+
+std::string JoinPath(std::string_view folder, std::string_view tail) {
+  std::string out(folder);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += tail;
+  return out;
+}
+
+}  // namespace
+
+std::string ExecutablePath(std::string* why) {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) {
+      if (why != nullptr) *why = std::strerror(errno);
+      return {};
+    }
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      std::string path(buffer.data(), static_cast<std::size_t>(n));
+      if (path.size() > kDeletedSuffix.size() &&
+          path.compare(path.size() - kDeletedSuffix.size(), kDeletedSuffix.size(),
+                       kDeletedSuffix) == 0 &&
+          ::access(path.c_str(), F_OK) != 0) {
+        path.resize(path.size() - kDeletedSuffix.size());
+      }
+      return path;
+    }
+    buffer.resize(buffer.size() * 2);  // the link was cut; try a bigger buffer
+  }
+}
+
+std::string PathBeside(std::string_view programPath, std::string_view name) {
+  std::size_t slash = programPath.rfind('/');
+  if (slash == std::string_view::npos) return std::string(programPath);
+  std::string out(programPath.substr(0, slash + 1));
+  out += name;
+  return out;
+}
+
+std::string PathBesideProgram(std::string_view name) {
+  return PathBeside(ExecutablePath(), name);
+}
+
+std::string ExecutableFolder() {
+  std::string path = ExecutablePath();
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  path.resize(slash);
+  return path;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsWritableFolder(const std::string& path) {
+  return IsFolder(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+std::string XdgConfigHome() {
+  std::string dir = AbsoluteFromEnv("XDG_CONFIG_HOME");
+  if (!dir.empty()) return dir;
+  std::string home = HomeFolder();
+  return home.empty() ? std::string() : JoinPath(home, ".config");
+}
+
+std::string XdgDataHome() {
+  std::string dir = AbsoluteFromEnv("XDG_DATA_HOME");
+  if (!dir.empty()) return dir;
+  std::string home = HomeFolder();
+  return home.empty() ? std::string() : JoinPath(home, ".local/share");
+}
+
+std::string InstalledLanguageFolder(std::string_view dataDir) {
+  return JoinPath(dataDir, "vorel/Language");
+}
+
+}  // namespace vorel::platform

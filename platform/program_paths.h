@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorel::platform {
+
+// Where the running program lives and where the desktop expects per-user
+// files. Nothing here creates or changes a file.
+
+// The full path of the running executable, read from /proc/self/exe. Empty
+// when the link cannot be read; `why` then receives the reason.
+std::string ExecutablePath(std::string* why = nullptr);
+
+// `programPath` with everything behind its last "/" replaced by `name`
+// ("/opt/vorel/vorel", "Vorel.ini" -> "/opt/vorel/Vorel.ini"); a path
+// without "/" comes back unchanged.
+std::string PathBeside(std::string_view programPath, std::string_view name);
+
+// PathBeside applied to ExecutablePath(): the program's folder followed by
+// `name`; with no name, the folder with its trailing "/".
+std::string PathBesideProgram(std::string_view name = {});
+
+// The executable's folder without a trailing "/" (empty when unknown).
+std::string ExecutableFolder();
+
+// Whether `path` names a folder (symbolic links followed).
+bool IsFolder(const std::string& path);
+
+// Whether this process may create files in the folder `path`.
+bool IsWritableFolder(const std::string& path);
+
+// The user's home folder: $HOME, else the password database entry.
+std::string HomeFolder();
+
+// $XDG_CONFIG_HOME when it is set to an absolute path, else ~/.config.
+std::string XdgConfigHome();
+
+// $XDG_DATA_HOME when it is set to an absolute path, else ~/.local/share.
+std::string XdgDataHome();
+
+// The language folder of an installation whose data folder is `dataDir`
+// (normally <prefix>/share): <dataDir>/vorel/Language.
+std::string InstalledLanguageFolder(std::string_view dataDir);
+
+}  // namespace vorel::platform

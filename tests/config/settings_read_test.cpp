@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/settings_store.h"
+#include "config_fixture.h"
+
+namespace vorel::config {
+namespace {
+
+using namespace std::string_view_literals;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+struct ReadCase {
+  const char* name;
+  std::optional<std::string_view> file;  // nothing: no settings file
+  std::string_view section;
+  std::string_view key;
+  std::string_view fallback;
+  std::size_t maxChars;
+  std::string_view expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"SectionNameIgnoresCase", "[main]\r\nWidth=700\r\n", "Main", "Width", "d", kWholeText, "700"},
+    {"KeyNameIgnoresCase", "[Main]\r\nWIDTH=700\r\n", "Main", "width", "d", kWholeText, "700"},
+    {"BlanksAroundNameAndValueGo", "[Main]\r\n  Width \t=   700  \t\r\n", "Main", "Width", "d",
+     kWholeText, "700"},
+    {"BlanksInsideBracketsGo", "  [ Main ]  \r\nWidth=1\r\n", "Main", "Width", "d", kWholeText,
+     "1"},
+    {"DoubleQuotesGoBlanksInsideStay", "[GrRen]\r\nMask=\"  %1 \"\r\n", "GrRen", "Mask", "d",
+     kWholeText, "  %1 "},
+    {"SingleQuotesGo", "[GrRen]\r\nMask='%1'\r\n", "GrRen", "Mask", "d", kWholeText, "%1"},
+    {"UnmatchedQuotesStay", "[GrRen]\r\nMask=\"%1'\r\n", "GrRen", "Mask", "d", kWholeText,
+     "\"%1'"},
+    {"LoneQuoteStays", "[GrRen]\r\nMask=\"\r\n", "GrRen", "Mask", "d", kWholeText, "\""},
+    {"ValueIsBehindFirstEquals", "[GrRen]\r\nMask=a=b\r\n", "GrRen", "Mask", "d", kWholeText,
+     "a=b"},
+    {"EmptyValueIsNotMissing", "[Main]\r\nini=\r\n", "Main", "ini", "rus.ini", kWholeText, ""},
+    {"MissingKeyGivesDefault", "[Main]\r\nWidth=1\r\n", "Main", "ini", "rus.ini", kWholeText,
+     "rus.ini"},
+    {"MissingSectionGivesDefault", "[File]\r\nini=x\r\n", "Main", "ini", "rus.ini", kWholeText,
+     "rus.ini"},
+    {"MissingFileGivesDefault", std::nullopt, "Main", "ini", "rus.ini", kWholeText, "rus.ini"},
+    {"FirstOfDuplicateKeysWins", "[Main]\r\nini=a.ini\r\nini=b.ini\r\n", "Main", "ini", "d",
+     kWholeText, "a.ini"},
+    {"FirstOfDuplicateSectionsWins", "[Main]\r\nini=a.ini\r\n[File]\r\n[MAIN]\r\nini=b.ini\r\n",
+     "Main", "ini", "d", kWholeText, "a.ini"},
+    {"LaterDuplicateSectionIsNotRead", "[Main]\r\nWidth=1\r\n[Main]\r\nini=b.ini\r\n", "Main",
+     "ini", "d", kWholeText, "d"},
+    {"KeyBeforeAnySectionBelongsToNone", "ini=x.ini\r\n[Main]\r\nWidth=1\r\n", "Main", "ini", "d",
+     kWholeText, "d"},
+    {"JunkAndLinesWithoutEqualsMeanNothing",
+     "[Main]\r\ngarbage here\r\n;ini\r\nini\r\n\r\nini=e.ini\r\n", "Main", "ini", "d", kWholeText,
+     "e.ini"},
+    {"UnclosedBracketOpensNoSection", "[Main]\r\nWidth=1\r\n[File\r\nini=x.ini\r\n", "Main",
+     "ini", "d", kWholeText, "x.ini"},
+    {"LineFeedOnlyLines", "[Main]\nini=lf.ini\n", "Main", "ini", "d", kWholeText, "lf.ini"},
+    {"Cp1251FileIsDecoded", "[Integr]\r\nEdFile=\xCE\xF2\xEA\xF0\xFB\xF2\xFC\r\n", "Integr",
+     "EdFile", "d", kWholeText, "Открыть"},
+    {"Utf8FileStaysUtf8", "[Integr]\r\nEdFile=Открыть\r\n", "Integr", "EdFile", "d", kWholeText,
+     "Открыть"},
+    {"ByteOrderMarkIsSkipped", "\xEF\xBB\xBF[Main]\r\nini=eng.ini\r\n", "Main", "ini", "d",
+     kWholeText, "eng.ini"},
+    {"BinaryBytesDoNotHideKeys", "[Main]\r\nini=ok.ini\r\n\0\x01\xFF\xFE\x98 junk\r\n"sv, "Main",
+     "ini", "d", kWholeText, "ok.ini"},
+    {"PackNameOf25CutTo19", "[Main]\r\nini=abcdefghijklmnopqrstuvwxy\r\n", "Main", "ini", "d", 19,
+     "abcdefghijklmnopqrs"},
+    {"CutCountsCharactersNotBytes", "[Main]\r\nini=языкпакетарусскогоинтерфейса\r\n", "Main",
+     "ini", "d", 19, "языкпакетарусскогои"},
+    {"DefaultIsCutToo", std::nullopt, "Main", "ini", "abcdefghijklmnopqrstuvwxy", 19,
+     "abcdefghijklmnopqrs"},
+};
+
+class ReadText : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadText, FollowsProfileRules) {
+  const ReadCase& c = GetParam();
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  if (c.file) WriteBytes(path, *c.file);
+  SettingsStore store(path);
+  EXPECT_EQ(store.ReadText(c.section, c.key, c.fallback, c.maxChars), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadText, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct IntCase {
+  const char* name;
+  std::optional<std::string_view> value;  // nothing: no Width key
+  int expected;
+};
+
+const IntCase kIntCases[] = {
+    {"Decimal", "640", 640},
+    {"NotBeginningWithDigitIsZero", "abc", 0},
+    {"LeadingDigitsOnly", "12abc", 12},
+    {"EmptyValueIsZeroNotDefault", "", 0},
+    {"SignIsNotADigit", "-5", 0},
+    {"TooLargeStopsAtLargestInt", "99999999999999999999", INT_MAX},
+    {"QuotedNumber", "\"640\"", 640},
+    {"BlanksAround", "   640   ", 640},
+    {"MissingKeyGivesDefault", std::nullopt, 578},
+};
+
+class ReadInt : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ReadInt, ReadsLeadingDigits) {
+  const IntCase& c = GetParam();
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  std::string file = "[Main]\r\nHeight=1\r\n";
+  if (c.value) file += "Width=" + std::string(*c.value) + "\r\n";
+  WriteBytes(path, file);
+  SettingsStore store(path);
+  EXPECT_EQ(store.ReadInt("Main", "Width", 578), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadInt, ::testing::ValuesIn(kIntCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vorel::config

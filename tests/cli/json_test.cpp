@@ -1,0 +1,96 @@
+#include "cli/json.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cli/cli_fixture.h"
+#include "cli/names_io.h"
+
+namespace vorel::cli {
+namespace {
+
+TEST(JsonStringTest, EscapesAndRepairsEveryText) {
+  struct Row {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"plain", "Song", "\"Song\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"short escapes", "\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+      {"other controls", std::string("\x01\x1F\x7F", 3), "\"\\u0001\\u001F\\u007F\""},
+      {"NUL inside", std::string("a\0b", 3), "\"a\\u0000b\""},
+      {"line separators", "\u2028\u2029", "\"\\u2028\\u2029\""},
+      {"Cyrillic UTF-8 stays", "Ёжик", "\"Ёжик\""},
+      {"emoji stays", "\xF0\x9F\x8E\xB5", "\"\xF0\x9F\x8E\xB5\""},
+      // A file name in CP1251 bytes reads as Cyrillic.
+      {"invalid bytes as CP1251", "\xC0\xE1.mp3", "\"Аб.mp3\""},
+      {"truncated sequence", "a\xE2\x82", "\"a\xD0\xB2\xE2\x80\x9A\""},
+  };
+  for (const Row& row : rows) {
+    std::string out;
+    AppendJsonString(out, row.in);
+    EXPECT_EQ(out, row.out) << row.name;
+    clitest::Json parsed;
+    std::string error;
+    EXPECT_TRUE(clitest::ParseJson(out, parsed, error)) << row.name << ": " << error;
+  }
+}
+
+TEST(JsonWriterTest, NestedValuesFormOneDocument) {
+  std::string out;
+  JsonWriter json(out);
+  json.BeginArray();
+  json.BeginObject();
+  json.Key("empty");
+  json.BeginObject();
+  json.EndObject();
+  json.Key("list");
+  json.BeginArray();
+  json.Number(std::uint64_t{18446744073709551615ull});
+  json.Bool(false);
+  json.Null();
+  json.EndArray();
+  json.EndObject();
+  json.BeginArray();
+  json.EndArray();
+  json.EndArray();
+
+  clitest::Json parsed;
+  std::string error;
+  ASSERT_TRUE(clitest::ParseJson(out, parsed, error)) << error << "\n" << out;
+  ASSERT_EQ(parsed.array.size(), 2u);
+  EXPECT_EQ(parsed.array[0]["empty"].type, clitest::Json::Object);
+  ASSERT_EQ(parsed.array[0]["list"].array.size(), 3u);
+  EXPECT_NE(out.find("18446744073709551615"), std::string::npos);
+}
+
+TEST(NamesTextTest, UnixLinesBecomeCrLfAndBack) {
+  struct Row {
+    const char* name;
+    std::string unixText;
+    std::string names;
+  };
+  const Row rows[] = {
+      {"final line break ends the last line", "a\nb\n", "a\r\nb"},
+      {"no final line break", "a\nb", "a\r\nb"},
+      {"empty input is one empty line", "", ""},
+      {"a lone line break is one empty line", "\n", ""},
+      {"empty line inside stays", "a\n\nb\n", "a\r\n\r\nb"},
+      {"CR LF input stays", "a\r\nb\r\n", "a\r\nb"},
+      {"a lone CR is a character", "a\rb\n", "a\rb"},
+      {"a kept empty last line", "a\n\n", "a\r\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(UnixTextToNamesText(row.unixText), row.names) << row.name;
+  }
+  EXPECT_EQ(NamesTextToUnixText("a\r\nb"), "a\nb\n");
+  EXPECT_EQ(NamesTextToUnixText(""), "\n");
+  EXPECT_EQ(NamesTextToUnixText("a\rb"), "a\rb\n");
+  EXPECT_EQ(LfToCrLf("\n"), "\r\n");
+}
+
+}  // namespace
+}  // namespace vorel::cli

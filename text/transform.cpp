@@ -117,6 +117,9 @@ std::vector<Pass> PassesFor(std::uint8_t direction) {
   return passes;
 }
 
+// Texts to find start with a Latin or a Cyrillic character.
+constexpr char32_t ScanChars = 0x0460;
+
 // The passes of a direction turned into one left-to-right scan. At each
 // position the first pass (in pass order) whose text to find starts there
 // wins. This gives exactly the result of running the passes one after the
@@ -129,9 +132,6 @@ std::vector<Pass> PassesFor(std::uint8_t direction) {
 // Then the passes replace exactly the occurrences that lie inside no other,
 // which is what the scan picks. The conditions are checked when the scan is
 // built; a table that breaks them keeps the pass-by-pass form.
-// Texts to find start with a Latin or a Cyrillic character.
-constexpr char32_t ScanChars = 0x0460;
-
 struct Scan {
   bool usable = false;
   std::vector<Pass> passes;

@@ -1,0 +1,204 @@
+// End to end: "show" and "show --json" on files built from bytes.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/cli_fixture.h"
+
+namespace vorel::clitest {
+namespace {
+
+Json ParseOrFail(const std::string& text) {
+  Json json;
+  std::string error;
+  EXPECT_TRUE(ParseJson(text, json, error)) << error << "\n" << text;
+  return json;
+}
+
+std::vector<std::string> Paths(const Json& array) {
+  std::vector<std::string> paths;
+  for (const Json& item : array.array) paths.push_back(item["path"].string);
+  return paths;
+}
+
+class CliShowTest : public ::testing::Test {
+ protected:
+  TempFolder dir;
+};
+
+TEST_F(CliShowTest, JsonHoldsBothTagsAndTheStream) {
+  // CP1251 in both tags: "Ёлка" is A8 EB EA E0.
+  V1Fields v1;
+  v1.title = "\xA8\xEB\xEA\xE0";
+  v1.artist = "Band";
+  v1.year = "1999";
+  v1.comment = "c";
+  v1.track = 7;
+  v1.genre = 17;
+  const std::string file = dir / "both.mp3";
+  WriteFile(file, TagV23({{"TIT2", "\xA8\xEB\xEA\xE0"}, {"TRCK", "7/12"}, {"COMM", "note"}}, 16) +
+                      MpegFrames(10) + TagV1Block(v1));
+
+  RunResult r = RunCli({"show", "--json", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  Json json = ParseOrFail(r.out);
+  ASSERT_EQ(json.type, Json::Array);
+  ASSERT_EQ(json.array.size(), 1u);
+  const Json& f = json.array[0];
+  EXPECT_EQ(f["path"].string, file);
+
+  const Json& id3v1 = f["id3v1"];
+  ASSERT_EQ(id3v1.type, Json::Object);
+  EXPECT_EQ(id3v1["title"].string, "Ёлка");
+  EXPECT_EQ(id3v1["artist"].string, "Band");
+  EXPECT_EQ(id3v1["album"].string, "");
+  EXPECT_EQ(id3v1["year"].string, "1999");
+  EXPECT_EQ(id3v1["comment"].string, "c");
+  EXPECT_EQ(id3v1["track"].type, Json::Number);
+  EXPECT_EQ(id3v1["track"].number, 7);
+  EXPECT_EQ(id3v1["genre"].string, "Rock");
+  EXPECT_EQ(id3v1["genreIndex"].number, 17);
+
+  const Json& id3v2 = f["id3v2"];
+  ASSERT_EQ(id3v2.type, Json::Object);
+  EXPECT_EQ(id3v2["version"].number, 3);
+  EXPECT_GT(id3v2["tagSize"].number, 10);
+  const Json& frames = id3v2["frames"];
+  EXPECT_EQ(frames["TIT2"].string, "Ёлка");
+  EXPECT_EQ(frames["TRCK"].string, "7/12");
+  EXPECT_EQ(frames["COMM"].string, "note");
+  // Only the frames the file holds.
+  EXPECT_EQ(frames.object.size(), 3u);
+
+  const Json& mpeg = f["mpeg"];
+  ASSERT_EQ(mpeg.type, Json::Object);
+  EXPECT_EQ(mpeg["bitrate"].number, 128);
+  EXPECT_EQ(mpeg["frequency"].number, 44100);
+  EXPECT_EQ(mpeg["vbr"].type, Json::Bool);
+  EXPECT_FALSE(mpeg["vbr"].boolean);
+  EXPECT_EQ(mpeg["fileSize"].number, static_cast<double>(ReadFile(file).size()));
+  for (const char* key : {"version", "length", "mode"}) {
+    EXPECT_EQ(mpeg[key].type, Json::String) << key;
+  }
+  for (const char* key : {"seconds", "frames"}) {
+    EXPECT_EQ(mpeg[key].type, Json::Number) << key;
+  }
+}
+
+TEST_F(CliShowTest, JsonNullsAndAnUnusableHeader) {
+  const std::string bare = dir / "bare.mp3";
+  WriteFile(bare, std::string(100, '\0'));
+  // An ID3v2.2 header: present but not usable.
+  const std::string old = dir / "old.mp3";
+  std::string v22 = TagV23({{"TIT2", "x"}});
+  v22[3] = '\x02';
+  WriteFile(old, v22 + MpegFrames(3));
+
+  RunResult r = RunCli({"show", "--json", bare, old});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json json = ParseOrFail(r.out);
+  ASSERT_EQ(json.array.size(), 2u);
+  EXPECT_EQ(json.array[0]["id3v1"].type, Json::Null);
+  EXPECT_EQ(json.array[0]["id3v2"].type, Json::Null);
+  EXPECT_EQ(json.array[0]["mpeg"].type, Json::Null);
+  ASSERT_NE(json.array[0].Find("mpeg"), nullptr);
+
+  const Json& v2 = json.array[1]["id3v2"];
+  ASSERT_EQ(v2.type, Json::Object);
+  EXPECT_EQ(v2["version"].number, 2);
+  EXPECT_EQ(v2["tagSize"].number, 0);
+  EXPECT_EQ(v2["frames"].type, Json::Object);
+  EXPECT_TRUE(v2["frames"].object.empty());
+}
+
+TEST_F(CliShowTest, JsonEscapesHostileTextsAndNames) {
+  // Quotes, a backslash, a tab and a control character inside the title;
+  // a file name whose bytes are CP1251, not UTF-8.
+  const std::string title = "a\"b\\c\td\x01";
+  const std::string file = dir / "\xC0\xE1\"q.mp3";
+  WriteFile(file, TagV23({{"TIT2", title}}) + MpegFrames(2));
+
+  RunResult r = RunCli({"show", "--json", dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json json = ParseOrFail(r.out);
+  ASSERT_EQ(json.array.size(), 1u);
+  EXPECT_EQ(json.array[0]["path"].string, dir.path() + "/Аб\"q.mp3");
+  EXPECT_EQ(json.array[0]["id3v2"]["frames"]["TIT2"].string, title);
+}
+
+TEST_F(CliShowTest, FolderOrderMatchesTheFileList) {
+  WriteFile(dir / "b.MP3", MpegFrames(1));
+  WriteFile(dir / "A.ogg", "OggS");
+  WriteFile(dir / "a.mp3", MpegFrames(1));
+  WriteFile(dir / "notes.txt", "x");
+  ::mkdir((dir / "x.mp3").c_str(), 0755);  // a folder named like a file
+  ::mkdir((dir / "sub").c_str(), 0755);
+  WriteFile(dir / "sub/c.mp3", MpegFrames(1));
+  WriteFile(dir / "z.mp3", MpegFrames(1));
+
+  RunResult flat = RunCli({"show", "--json", dir.path()});
+  ASSERT_EQ(flat.status, 0) << flat.err;
+  const std::string base = dir.path() + "/";
+  EXPECT_EQ(Paths(ParseOrFail(flat.out)),
+            (std::vector<std::string>{base + "a.mp3", base + "A.ogg", base + "b.MP3",
+                                      base + "z.mp3"}));
+
+  RunResult tree = RunCli({"show", "--json", "--recursive", dir.path()});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  EXPECT_EQ(Paths(ParseOrFail(tree.out)),
+            (std::vector<std::string>{base + "a.mp3", base + "A.ogg", base + "b.MP3",
+                                      base + "sub/c.mp3", base + "z.mp3"}));
+
+  // Files named one by one keep the order given.
+  RunResult given = RunCli({"show", "--json", base + "z.mp3", base + "a.mp3"});
+  EXPECT_EQ(Paths(ParseOrFail(given.out)),
+            (std::vector<std::string>{base + "z.mp3", base + "a.mp3"}));
+}
+
+TEST_F(CliShowTest, AMissingFileFailsAndTheRunGoesOn) {
+  const std::string good = dir / "good.mp3";
+  WriteFile(good, MpegFrames(2));
+  const std::string missing = dir / "missing.mp3";
+
+  RunResult r = RunCli({"show", "--json", missing, good});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorel-cli: cannot read " + missing + ": No such file or directory\n");
+  Json json = ParseOrFail(r.out);
+  EXPECT_EQ(Paths(json), (std::vector<std::string>{good}));
+}
+
+TEST_F(CliShowTest, TextShowsThePageGroups) {
+  V1Fields v1;
+  v1.title = "Song";
+  v1.genre = 148;
+  const std::string file = dir / "a.mp3";
+  WriteFile(file, TagV23({{"TPE1", "Band"}}) + MpegFrames(4) + TagV1Block(v1));
+  const std::string ogg = dir / "b.ogg";
+  WriteFile(ogg, std::string("OggS\0\x02", 6) + std::string(50, 'x'));
+
+  RunResult r = RunCli({"show", file, ogg});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* part : {"ID3v1 Tag\n", "Title            Song\n", "ID3v2 Tag (version 2.3,",
+                           "Artist           Band\n", "Bitrate (kbps) : 128 (Constant)\n",
+                           "Freq (Hz) :      44100\n",
+                           // The Ogg file: its size and its first bytes.
+                           "Size (bytes) :   56\n", "MPEG version :   OggS 1.0\n"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+}
+
+TEST_F(CliShowTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
+  for (int i = 0; i < 60; ++i) WriteFile(dir / ("f" + std::to_string(100 + i) + ".mp3"), "x");
+  RunResult r = RunCli({"show", "--json", dir.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ParseOrFail(r.out).array.size(), 60u);
+}
+
+}  // namespace
+}  // namespace vorel::clitest

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "config/settings_store.h"
+#include "config_fixture.h"
+
+namespace vorel::config {
+namespace {
+
+using testing::EntryCount;
+using testing::ReadBytes;
+using testing::RunningAsRoot;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const std::string kOld = "[Main]\r\nWidth=700\r\nini=eng.ini\r\n";
+
+TEST(SettingsFailure, FolderInPlaceOfTheFileGivesDefaultsAndIsNotReplaced) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  SettingsStore store(path);
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
+  EXPECT_EQ(store.readProblem(), "Is a directory");
+  std::string why;
+  EXPECT_FALSE(store.WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_EQ(why, "Is a directory");
+}
+
+TEST(SettingsFailure, FileInPlaceOfTheFolderGivesDefaults) {
+  TempFolder folder;
+  WriteBytes(folder / "plain", "x");
+  SettingsStore store(folder / "plain/Vorel.ini");
+  EXPECT_EQ(store.ReadText(keys::MainIni), "rus.ini");
+  std::string why;
+  EXPECT_FALSE(store.WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_EQ(why, "Not a directory");
+}
+
+TEST(SettingsFailure, MissingFolderIsMadeOnlyWhenAsked) {
+  TempFolder folder;
+  const std::string path = folder / "config/vorel/Vorel.ini";
+  std::string why;
+  EXPECT_FALSE(SettingsStore(path).WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_EQ(why, "No such file or directory");
+  SettingsStore creating(path, true);
+  ASSERT_TRUE(creating.WriteInt(keys::MainWidth, 1, &why)) << why;
+  EXPECT_EQ(ReadBytes(path), "[Main]\r\nWidth=1\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((folder / "config/vorel").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(SettingsFailure, ReadOnlyFolderLeavesTheOldFileWhole) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempFolder folder;
+  const std::string dir = folder / "program";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const std::string path = dir + "/Vorel.ini";
+  WriteBytes(path, kOld);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  SettingsStore store(path);
+  std::string why;
+  EXPECT_FALSE(store.WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_EQ(why, "Permission denied");
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 700);
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_EQ(ReadBytes(path), kOld);
+}
+
+TEST(SettingsFailure, ReadOnlyFileIsNotReplaced) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  WriteBytes(path, kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  std::string why;
+  EXPECT_FALSE(SettingsStore(path).WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_EQ(why, "Permission denied");
+  EXPECT_EQ(ReadBytes(path), kOld);
+}
+
+TEST(SettingsFailure, UnreadableFileIsNotReplacedByOneKey) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  WriteBytes(path, kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+  SettingsStore store(path);
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
+  EXPECT_FALSE(store.WriteInt(keys::MainHeight, 1));
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(ReadBytes(path), kOld);
+}
+
+// A disk that fills up during the write: the file size limit makes the write
+// fail with EFBIG, which binds the superuser too.
+TEST(SettingsFailure, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  WriteBytes(path, kOld);
+  SettingsStore store(path);
+  ASSERT_EQ(store.ReadInt(keys::MainWidth), 700);
+
+  struct sigaction ignore {};
+  struct sigaction old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &old);
+  rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  rlimit small = before;
+  small.rlim_cur = 512;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string why;
+  const bool written = store.WriteText(keys::FileFolder, std::string(4096, 'a'), &why);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(why, "File too large");
+  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(EntryCount(folder.path()), 1u);
+  EXPECT_EQ(store.ReadText(keys::FileFolder, "/cwd"), "/cwd");
+}
+
+TEST(SettingsFailure, ReplacedFileKeepsItsPermissionsAndLink) {
+  TempFolder folder;
+  const std::string real = folder / "real.ini";
+  const std::string link = folder / "Vorel.ini";
+  WriteBytes(real, kOld);
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real.ini", link.c_str()), 0);
+  ASSERT_TRUE(SettingsStore(link).WriteInt(keys::MainWidth, 800));
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadBytes(real), "[Main]\r\nWidth=800\r\nini=eng.ini\r\n");
+}
+
+TEST(SettingsFailure, FifoInPlaceOfTheFileDoesNotHang) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  SettingsStore store(path);
+  EXPECT_EQ(store.ReadInt(keys::MainHeight), 563);
+  EXPECT_FALSE(store.WriteInt(keys::MainHeight, 1));
+}
+
+TEST(SettingsFailure, TenMegabytesOfJunkReadAndGrowByOneKey) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  std::string junk = "[Main]\r\nWidth=640\r\n";
+  std::mt19937 random(20261220);
+  while (junk.size() < (10u << 20)) {
+    std::string line(1 + random() % 200, ' ');
+    for (char& c : line) c = static_cast<char>('!' + random() % 90);
+    junk += line + ((random() % 3 == 0) ? "\n" : "\r\n");
+  }
+  junk += "[Main]\r\nini=late.ini\r\n";
+  WriteBytes(path, junk);
+  SettingsStore store(path);
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 640);
+  std::string why;
+  ASSERT_TRUE(store.WriteInt(keys::MainHeight, 480, &why)) << why;
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(after.size(), junk.size() + std::string("Height=480\r\n").size());
+  EXPECT_EQ(SettingsStore(path).ReadInt(keys::MainHeight), 480);
+}
+
+TEST(SettingsFailure, BinaryFileKeepsWorking) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  std::string bytes(64 << 10, '\0');
+  std::mt19937 random(7);
+  for (char& c : bytes) c = static_cast<char>(random());
+  WriteBytes(path, bytes);
+  SettingsStore store(path);
+  EXPECT_EQ(store.ReadText(keys::GrRenMask), "%0 - %1");
+  ASSERT_TRUE(store.WriteText(keys::GrRenMask, "  %1"));
+  EXPECT_EQ(SettingsStore(path).ReadText(keys::GrRenMask), "  %1");
+}
+
+// Another process changes the file between two reads.
+void SetModified(const std::string& path, time_t seconds) {
+  timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(SettingsCache, ChangeByRenameIsSeen) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  WriteBytes(path, "[Main]\r\nWidth=100\r\n");
+  SetModified(path, 1000000000);
+  SettingsStore store(path);
+  ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
+  WriteBytes(folder / "next", "[Main]\r\nWidth=200\r\n");
+  SetModified(folder / "next", 1000000000);
+  ASSERT_EQ(std::rename((folder / "next").c_str(), path.c_str()), 0);
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 200);
+}
+
+TEST(SettingsCache, SameSizeChangeInPlaceIsSeen) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  WriteBytes(path, "[Main]\r\nWidth=100\r\n");
+  SetModified(path, 1000000000);
+  SettingsStore store(path);
+  ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
+  WriteBytes(path, "[Main]\r\nWidth=300\r\n");
+  SetModified(path, 1000000000);  // only the change time tells
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 300);
+}
+
+TEST(SettingsCache, FreshChangeWithinTheSameSecondIsSeen) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  SettingsStore store(path);
+  ASSERT_TRUE(store.WriteInt(keys::MainWidth, 100));
+  ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
+  WriteBytes(path, "[Main]\r\nWidth=400\r\n");
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 400);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
+}
+
+TEST(SettingsCache, WriteStartsFromTheFileAsAnotherProcessLeftIt) {
+  TempFolder folder;
+  const std::string path = folder / "Vorel.ini";
+  WriteBytes(path, "[Main]\r\nWidth=100\r\n");
+  SetModified(path, 1000000000);
+  SettingsStore store(path);
+  ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
+  WriteBytes(path, "[Main]\r\nWidth=100\r\n[File]\r\nFolder=/other\r\n");
+  SetModified(path, 1000000000);
+  ASSERT_TRUE(store.WriteInt(keys::MainHeight, 5));
+  EXPECT_EQ(ReadBytes(path), "[Main]\r\nWidth=100\r\nHeight=5\r\n[File]\r\nFolder=/other\r\n");
+}
+
+}  // namespace
+}  // namespace vorel::config

@@ -138,9 +138,11 @@ std::string DecodeString(unsigned char encoding, std::string_view s) {
   return text::Cp1251ToUtf8(s);
 }
 
-// The text of a frame holding one or more terminated strings: the non-empty
-// strings joined by "/", the separator version 3 uses for several values.
-std::string DecodeStrings(unsigned char encoding, std::string_view rest) {
+// The text of a frame. Version 4 may hold several terminated strings: the
+// non-empty ones are joined by "/", the separator version 3 uses for
+// several values. In version 3 whatever follows a terminator is ignored.
+std::string DecodeStrings(unsigned char encoding, std::string_view rest, bool severalValues) {
+  if (!severalValues) return DecodeString(encoding, TakeString(encoding, rest));
   std::string out;
   while (!rest.empty()) {
     const std::string value = DecodeString(encoding, TakeString(encoding, rest));
@@ -183,7 +185,7 @@ struct Described {
   std::string value;
 };
 
-Described DecodeDescribed(std::string_view body, bool isComment) {
+Described DecodeDescribed(std::string_view body, bool isComment, bool severalValues) {
   Described d;
   if (body.empty()) return d;
   const auto encoding = static_cast<unsigned char>(body[0]);
@@ -194,7 +196,7 @@ Described DecodeDescribed(std::string_view body, bool isComment) {
   }
   d.description = DecodeString(encoding, TakeString(encoding, rest));
   if (isComment) {
-    d.value = DecodeStrings(encoding, rest);
+    d.value = DecodeStrings(encoding, rest, severalValues);
   } else {
     d.value = text::ToValidUtf8(TakeString(0, rest));
   }
@@ -204,7 +206,7 @@ Described DecodeDescribed(std::string_view body, bool isComment) {
 // Collects the frames of one tag into the record.
 class FrameCollector {
  public:
-  explicit FrameCollector(TagV2& tag) : tag_(tag) {}
+  FrameCollector(TagV2& tag, bool severalValues) : tag_(tag), severalValues_(severalValues) {}
 
   // `data` is the frame's content without any added bytes; `raw` the same
   // frame as version 3 holds it, carried if the frame does not go to a slot.
@@ -219,7 +221,9 @@ class FrameCollector {
       return;
     }
     std::string text;
-    if (!data.empty()) text = DecodeStrings(static_cast<unsigned char>(data[0]), data.substr(1));
+    if (!data.empty()) {
+      text = DecodeStrings(static_cast<unsigned char>(data[0]), data.substr(1), severalValues_);
+    }
     if (slot == SlotGenre) text = ResolveGenre(std::move(text));
     // A later frame with the same ID replaces an earlier one.
     tag_.text[static_cast<std::size_t>(slot)] = std::move(text);
@@ -249,7 +253,7 @@ class FrameCollector {
   // The slot takes the first frame with an empty description, else the
   // first frame; the others are carried as they are.
   void AddDescribed(std::size_t slot, const RawFrame& raw, std::string_view data) {
-    Described d = DecodeDescribed(data, slot == SlotComment);
+    Described d = DecodeDescribed(data, slot == SlotComment, severalValues_);
     Held& held = held_[slot == SlotComment ? 0 : 1];
     const bool emptyDescription = d.description.empty();
     if (held.taken && (held.emptyDescription || !emptyDescription)) {
@@ -272,6 +276,7 @@ class FrameCollector {
   }
 
   TagV2& tag_;
+  bool severalValues_;
   std::array<Held, 2> held_;
 };
 
@@ -465,7 +470,7 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag) {
     body.remove_prefix(static_cast<std::size_t>(skip));
   }
 
-  FrameCollector collector(tag);
+  FrameCollector collector(tag, version >= 4);
   if (version == 3) {
     ParseV3Frames(body, collector);
   } else {

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "tags/tag_v2.h"
+#include "v2_test_util.h"
+
+namespace vorel::tags {
+namespace {
+
+using namespace testing;  // NOLINT: the byte builders
+
+// One file's bytes and what reading them must give.
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::map<std::size_t, std::string> texts;  // every other slot is absent
+  bool present = true;
+  unsigned version = 3;
+  std::uint64_t tagSize = 0;  // 0: the file minus the audio of `Audio()`
+  std::size_t extraFrames = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+
+const std::string kAudio = Audio();
+
+ReadCase Case(const char* name, std::string tag, std::map<std::size_t, std::string> texts,
+              std::size_t extras = 0) {
+  ReadCase c{name, tag + kAudio, std::move(texts)};
+  c.version = static_cast<unsigned char>(tag[3]);
+  c.tagSize = tag.size();
+  c.extraFrames = extras;
+  return c;
+}
+
+std::vector<ReadCase> ReadCases() {
+  std::vector<ReadCase> cases;
+  auto add = [&](ReadCase c) { cases.push_back(std::move(c)); };
+
+  // No tag or an unusable one.
+  add({"no_tag_starts_with_mpeg_frame", kAudio, {}, false, 0, 0});
+  add({"id3_only_at_byte_1", "xID3"_b + kAudio, {}, false, 0, 0});
+  add({"version_2_2_is_present_but_unusable",
+       Tag(2, "TT2\0\0\x05\0Song"_b) + kAudio, {}, true, 2, 0});
+  add({"size_larger_than_file", Header(3, 0, 100000) + Frame3("TIT2", "\0Song"_b) + kAudio, {},
+       true, 3, 0});
+
+  // Text encodings.
+  add(Case("encoding_0_is_cp1251", Tag(3, Frame3("TIT2", "\0\xCF\xF0\xE8\xE2\xE5\xF2"_b)),
+           {{SlotTitle, "Привет"}}));
+  add(Case("encoding_1_with_le_mark", Tag(3, Frame3("TIT2", "\x01\xFF\xFE" "A\0B\0"_b)),
+           {{SlotTitle, "AB"}}));
+  add(Case("encoding_1_cyrillic", Tag(3, Frame3("TIT2", "\x01\xFF\xFE"_b + Utf16Le(u"Привет"))),
+           {{SlotTitle, "Привет"}}));
+  add(Case("encoding_1_with_be_mark", Tag(3, Frame3("TPE1", "\x01\xFE\xFF"_b + Utf16Be(u"Björk"))),
+           {{SlotArtist, "Björk"}}));
+  add(Case("encoding_2_utf16be", Tag(4, Frame4("TALB", "\x02"_b + Utf16Be(u"Ёлка") + "\0\0"_b)),
+           {{SlotAlbum, "Ёлка"}}));
+  add(Case("encoding_3_utf8", Tag(4, Frame4("TIT2", "\x03" "日本語\0"_b)), {{SlotTitle, "日本語"}}));
+  add(Case("v3_text_ends_at_terminator", Tag(3, Frame3("TIT2", "\0Song\0junk"_b)),
+           {{SlotTitle, "Song"}}));
+  add(Case("v4_values_joined_by_slash", Tag(4, Frame4("TPE1", "\x03" "A\0B\0"_b)),
+           {{SlotArtist, "A/B"}}));
+  add(Case("empty_body_gives_empty_text", Tag(3, Frame3("TIT2", "\0"_b)), {{SlotTitle, ""}}));
+
+  // Comments and URLs: the value follows the description.
+  add(Case("comm_empty_description", Tag(3, Frame3("COMM", "\0eng\0Hello"_b)),
+           {{SlotComment, "Hello"}}));
+  add(Case("comm_utf16_description_and_text",
+           Tag(3, Frame3("COMM", "\x01" "eng\xFF\xFE" "d\0\0\0\xFF\xFE"_b + Utf16Le(u"Текст"))),
+           {{SlotComment, "Текст"}}));
+  add(Case("comm_empty_description_wins_over_earlier",
+           Tag(3, Frame3("COMM", "\0engiTunNORM\0 0000"_b) + Frame3("COMM", "\0eng\0Real"_b)),
+           {{SlotComment, "Real"}}, 1));
+  add(Case("comm_first_with_description_when_no_empty",
+           Tag(3, Frame3("COMM", "\0engA\0first"_b) + Frame3("COMM", "\0engB\0second"_b)),
+           {{SlotComment, "first"}}, 1));
+  add(Case("comm_too_short", Tag(3, Frame3("COMM", "\0en"_b)), {{SlotComment, ""}}));
+  add(Case("wxxx_url_after_description", Tag(3, Frame3("WXXX", "\0home\0http://a.b/"_b)),
+           {{SlotUrl, "http://a.b/"}}));
+
+  // Genres.
+  for (const auto& [name, body, genre] : std::vector<std::tuple<const char*, std::string, std::string>>{
+           {"tcon_number", "(17)", "Rock"},
+           {"tcon_number_and_name", "(17)Rock", "Rock"},
+           {"tcon_148_is_empty", "(148)", ""},
+           {"tcon_past_table_gives_rest", "(200)Trip", "Trip"},
+           {"tcon_plain_name", "Gothic", "Gothic"},
+           {"tcon_remix", "(RX)", "Remix"},
+           {"tcon_cover", "(CR)", "Cover"},
+           {"tcon_remark_in_parentheses_stays", "Rock (live)", "Rock (live)"},
+           {"tcon_number_modulo_256", "(273)", "Rock"},
+           {"tcon_refinement_chain", "(200)(17)", "Rock"},
+       }) {
+    add(Case(name, Tag(3, Frame3("TCON", "\0"_b + body)), {{SlotGenre, genre}}));
+  }
+
+  // Frame sequence.
+  add(Case("unknown_frame_between_known_is_carried",
+           Tag(3, Frame3("TIT2", "\0One"_b) + Frame3("APIC", "\0image/png\0\x03\0PNG"_b) +
+                      Frame3("TPE1", "\0Two"_b)),
+           {{SlotTitle, "One"}, {SlotArtist, "Two"}}, 1));
+  add(Case("second_tit2_wins", Tag(3, Frame3("TIT2", "\0First"_b) + Frame3("TIT2", "\0Second"_b)),
+           {{SlotTitle, "Second"}}));
+  add(Case("padding_ends_the_frames",
+           Tag(3, Frame3("TIT2", "\0Song"_b), 64), {{SlotTitle, "Song"}}));
+  add(Case("all_padding", Tag(3, "", 4096), {}));
+  add(Case("frame_larger_than_rest_of_tag_ends_frames",
+           Tag(3, Frame3("TIT2", "\0Kept"_b) + "TPE1"_b + BigEndian(5000) + "\0\0\0Lost"_b), {{SlotTitle, "Kept"}}));
+  add(Case("frame_size_over_2_31", Tag(3, "TIT2"_b + BigEndian(0x80000005u) + "\0\0\0Song"_b), {}));
+  add(Case("bad_frame_id_ends_frames", Tag(3, Frame3("TIT2", "\0Song"_b) + Frame3("Tx!2", "\0x"_b)),
+           {{SlotTitle, "Song"}}));
+
+  // Version 4 forms.
+  {
+    // A 200-byte title: its syncsafe size 01 48 read as a plain number would be 328.
+    const std::string title(199, 'x');
+    add(Case("v4_syncsafe_frame_size",
+             Tag(4, Frame4("TIT2", "\0"_b + title) + Frame4("TPE1", "\0Next"_b)),
+             {{SlotTitle, title}, {SlotArtist, "Next"}}));
+    add(Case("v4_plain_size_written_by_mistake",
+             Tag(4, "TIT2"_b + BigEndian(200) + "\0\0\0"_b + title + Frame4("TPE1", "\0Next"_b)),
+             {{SlotTitle, title}, {SlotArtist, "Next"}}));
+  }
+  add(Case("v4_tdrc_gives_year", Tag(4, Frame4("TDRC", "\0" "2004-05-06"_b)),
+           {{SlotYear, "2004"}, {SlotRecordingTime, "2004-05-06"}}));
+  add(Case("tyer_kept_beside_tdrc",
+           Tag(3, Frame3("TYER", "\0" "1999"_b) + Frame3("TDRC", "\0" "2004"_b)),
+           {{SlotYear, "1999"}, {SlotRecordingTime, "2004"}}));
+  add(Case("v4_frame_unsync_and_data_length",
+           Tag(4, Frame4("TIT2", "\0\0\0\x04\0\xFF\0\xE0" "A"_b, 0x0003)),
+           {{SlotTitle, "\u044F\u0430A"}}));
+  add(Case("v4_tag_unsync_flag", Tag(4, Frame4("TIT2", "\0\xFF\0\xC0"_b), 0, 0x80),
+           {{SlotTitle, "\u044F\u0410"}}));
+  add(Case("v4_grouped_frame", Tag(4, Frame4("TIT2", "\x07\0Grouped"_b, 0x0040)),
+           {{SlotTitle, "Grouped"}}));
+  add(Case("v4_compressed_frame_dropped",
+           Tag(4, Frame4("TIT2", "\0\0\0\x05xxxxx"_b, 0x0009) + Frame4("TPE1", "\0Kept"_b) +
+                      Frame4("APIC", "\0\0\0\x05zzzzz"_b, 0x0009)),
+           {{SlotArtist, "Kept"}}));
+  add(Case("v4_extended_header_skipped",
+           Tag(4, Syncsafe(6) + "\x01\0"_b + Frame4("TIT2", "\0Song"_b), 0, 0x40), {{SlotTitle, "Song"}}));
+  add(Case("v3_extended_header_skipped",
+           Tag(3, BigEndian(6) + "\0\0\0\0\0\0"_b + Frame3("TIT2", "\0Song"_b), 0, 0x40),
+           {{SlotTitle, "Song"}}));
+  add(Case("v3_whole_tag_unsync", Tag(3, Unsync(Frame3("TIT2", "\0\xFF\xE0" "A"_b)), 0, 0x80),
+           {{SlotTitle, "\u044F\u0430A"}}));
+  {
+    const std::string frames = Frame4("TIT2", "\0Foot"_b);
+    const std::string tag = Header(4, 0x10, static_cast<std::uint32_t>(frames.size())) + frames +
+                            "3DI\x04\0\x10"_b + Syncsafe(static_cast<std::uint32_t>(frames.size()));
+    ReadCase c = Case("footer_counts_20_bytes", tag, {{SlotTitle, "Foot"}});
+    add(c);
+  }
+  return cases;
+}
+
+class ReadTagV2Test : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTagV2Test, GivesTheExpectedRecord) {
+  const ReadCase& c = GetParam();
+  TempFolder folder;
+  const std::string path = folder / "a.mp3";
+  Put(path, c.file);
+
+  TagV2 tag;
+  tag.text[SlotTitle] = "left over";
+  std::string why;
+  ASSERT_TRUE(ReadTagV2(tag, path, &why)) << why;
+  EXPECT_EQ(tag.present, c.present);
+  EXPECT_EQ(tag.version, c.version);
+  EXPECT_EQ(tag.tagSize, c.tagSize);
+  EXPECT_EQ(tag.fileLength, c.file.size());
+  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
+    const auto want = c.texts.find(slot);
+    if (want == c.texts.end()) {
+      EXPECT_FALSE(tag.text[slot].has_value()) << FrameIds[slot] << ": " << *tag.text[slot];
+    } else {
+      EXPECT_EQ(tag.text[slot].value_or("<absent>"), want->second) << FrameIds[slot];
+    }
+  }
+  EXPECT_EQ(tag.extraFrames.size(), c.extraFrames);
+
+  // The tag in memory reads the same as the file.
+  TagV2 fromMemory;
+  ParseTagV2Frames(std::string_view(c.file).substr(0, tag.tagSize), fromMemory);
+  EXPECT_EQ(fromMemory.text, tag.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadTagV2Test, ::testing::ValuesIn(ReadCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadTagV2, TotalSizeFollowsTheHeader) {
+  struct Row {
+    const char* name;
+    std::string header;
+    std::uint64_t fileLength;
+    std::uint64_t total;
+  } rows[] = {
+      {"plain", Header(3, 0, 1000), 5000, 1010},
+      {"footer", Header(4, 0x10, 1000), 5000, 1020},
+      {"exactly_the_file", Header(3, 0, 1000), 1010, 1010},
+      {"one_past_the_file", Header(3, 0, 1001), 1010, 0},
+      {"version_2", Header(2, 0, 10), 5000, 0},
+      {"not_id3", "ID4\x03\0\0\0\0\0\x01"_b, 5000, 0},
+      {"top_bits_taken_whole", "ID3\x03\0\0\0\0\x01\x80"_b, 5000, 10 + 128 + 128},
+  };
+  for (const Row& r : rows) {
+    std::array<unsigned char, 10> h{};
+    std::copy(r.header.begin(), r.header.end(), h.begin());
+    EXPECT_EQ(TagV2TotalSize(h, r.fileLength), r.total) << r.name;
+  }
+}
+
+TEST(ReadTagV2, ShortFilesAndBadPaths) {
+  TempFolder folder;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool result;
+    bool present;
+  } rows[] = {
+      {"0_bytes", "", false, false},
+      {"1_byte", "I", false, false},
+      {"9_bytes", "ID3\x03\0\0\0\0\0"_b, false, false},
+      {"10_bytes_bare_header", "ID3\x03\0\0\0\0\0\0"_b, true, true},
+      {"127_bytes", std::string(127, '\0'), true, false},
+      {"128_bytes_v1_only", V1Block(), true, false},
+  };
+  for (const Row& r : rows) {
+    const std::string path = folder / r.name;
+    Put(path, r.bytes);
+    TagV2 tag;
+    tag.text[SlotTitle] = "stale";
+    std::string why;
+    EXPECT_EQ(ReadTagV2(tag, path, &why), r.result) << r.name;
+    EXPECT_EQ(tag.present, r.present) << r.name;
+    EXPECT_FALSE(tag.text[SlotTitle].has_value()) << r.name;
+    if (!r.result) {
+      EXPECT_FALSE(why.empty()) << r.name;
+    }
+  }
+
+  TagV2 tag;
+  std::string why;
+  EXPECT_FALSE(ReadTagV2(tag, folder.path(), &why));
+  EXPECT_EQ(why, "Is a directory");
+  EXPECT_FALSE(ReadTagV2(tag, folder / "missing.mp3", &why));
+  EXPECT_EQ(why, "No such file or directory");
+
+  const std::string locked = folder / "locked.mp3";
+  Put(locked, Tag(3, Frame3("TIT2", "\0Song"_b)) + kAudio);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  EXPECT_EQ(RunUnprivileged([&] {
+              TagV2 t;
+              std::string reason;
+              return !ReadTagV2(t, locked, &reason) && reason == "Permission denied" ? 0 : 1;
+            }),
+            0);
+}
+
+TEST(ReadTagV2, FiftyThousandTinyFrames) {
+  std::string frames;
+  for (int i = 0; i < 50000; ++i) frames += Frame3(i % 2 ? "TXXX" : "TIT2", "\0x"_b);
+  const std::string file = Tag(3, frames) + kAudio;
+  TempFolder folder;
+  Put(folder / "many.mp3", file);
+  TagV2 tag;
+  ASSERT_TRUE(ReadTagV2(tag, folder / "many.mp3"));
+  EXPECT_EQ(tag.text[SlotTitle].value_or(""), "x");
+  EXPECT_EQ(tag.extraFrames.size(), 25000u);
+  EXPECT_EQ(tag.tagSize, file.size() - kAudio.size());
+}
+
+TEST(ReadTagV2, CarriedFramesKeepVersion3Form) {
+  // A version 4 picture, unsynchronised and with a data-length indicator,
+  // becomes the version 3 body the picture had before.
+  const std::string picture = "\0image/png\0\x03\0\x89PNG\xFF\xE0"_b;
+  const std::string unsynced = "\0image/png\0\x03\0\x89PNG\xFF\0\xE0"_b;
+  const std::string tag =
+      Tag(4, Frame4("APIC", Syncsafe(static_cast<std::uint32_t>(picture.size())) + unsynced, 0x4003));
+  TagV2 record;
+  ParseTagV2Frames(tag, record);
+  ASSERT_EQ(record.extraFrames.size(), 1u);
+  EXPECT_EQ(record.extraFrames[0].id, "APIC");
+  EXPECT_EQ(record.extraFrames[0].body, picture);
+  EXPECT_EQ(record.extraFrames[0].flags, 0x8000);  // tag alter preservation, version 3 place
+}
+
+}  // namespace
+}  // namespace vorel::tags

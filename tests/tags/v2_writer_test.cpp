@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "tags/tag_v2.h"
+#include "v2_test_util.h"
+
+namespace vorel::tags {
+namespace {
+
+using namespace testing;  // NOLINT: the byte builders
+
+TagV2 Record(const std::map<std::size_t, std::string>& texts) {
+  TagV2 tag;
+  for (const auto& [slot, text] : texts) SetTagText(tag, slot, text);
+  return tag;
+}
+
+// The tag bytes the writer lays out for a record.
+struct LayoutCase {
+  const char* name;
+  std::map<std::size_t, std::string> texts;
+  std::string frames;  // everything after the 10-byte header
+};
+
+std::ostream& operator<<(std::ostream& os, const LayoutCase& c) { return os << c.name; }
+
+class BuildTagV2Test : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(BuildTagV2Test, LaysOutTheFrames) {
+  const LayoutCase& c = GetParam();
+  const TagV2 tag = Record(c.texts);
+  const std::string expected = Header(3, 0, static_cast<std::uint32_t>(c.frames.size())) + c.frames;
+  EXPECT_EQ(BuildTagV2(tag), expected);
+  const auto header = BuildTagV2Header(tag);
+  EXPECT_EQ(std::string(header.begin(), header.end()), expected.substr(0, 10));
+
+  // Read back, the record gives the same texts.
+  TagV2 back;
+  ParseTagV2Frames(expected, back);
+  for (const auto& [slot, text] : c.texts) {
+    if (!text.empty()) {
+      EXPECT_EQ(back.text[slot].value_or("<absent>"), text) << FrameIds[slot];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, BuildTagV2Test,
+    ::testing::Values(
+        LayoutCase{"empty_record_bare_header", {}, ""},
+        LayoutCase{"empty_and_absent_alike", {{SlotTitle, ""}, {SlotArtist, ""}}, ""},
+        LayoutCase{"title_song_25_bytes", {{SlotTitle, "Song"}}, "TIT2\0\0\0\x05\0\0\0Song"_b},
+        LayoutCase{"comm_abc_18_bytes", {{SlotComment, "abc"}}, "COMM\0\0\0\x08\0\0\0\0\0\0\0abc"_b},
+        LayoutCase{"tcon_in_table_gets_reference", {{SlotGenre, "Rock"}},
+                   "TCON\0\0\0\x09\0\0\0(17)Rock"_b},
+        LayoutCase{"tcon_not_in_table_plain", {{SlotGenre, "Chiptune"}},
+                   "TCON\0\0\0\x09\0\0\0Chiptune"_b},
+        LayoutCase{"wxxx_empty_description", {{SlotUrl, "http://a"}},
+                   "WXXX\0\0\0\x0A\0\0\0\0http://a"_b},
+        LayoutCase{"slot_order_not_insertion_order", {{SlotAlbum, "C"}, {SlotTitle, "A"}},
+                   "TIT2\0\0\0\x02\0\0\0A"_b + "TALB\0\0\0\x02\0\0\0C"_b},
+        LayoutCase{"cyrillic_as_cp1251", {{SlotArtist, "Кино"}},
+                   "TPE1\0\0\0\x05\0\0\0\xCA\xE8\xED\xEE"_b},
+        LayoutCase{"beyond_cp1251_as_utf16", {{SlotTitle, "日本"}},
+                   "TIT2\0\0\0\x07\0\0\x01\xFF\xFE"_b + Utf16Le(u"日本")},
+        LayoutCase{"comm_beyond_cp1251", {{SlotComment, "Ωmega"}},
+                   "COMM\0\0\0\x14\0\0\x01\0\0\0\xFF\xFE\0\0\xFF\xFE"_b + Utf16Le(u"Ωmega")},
+        LayoutCase{"wxxx_beyond_cp1251_keeps_utf8", {{SlotUrl, "http://日"}},
+                   "WXXX\0\0\0\x0C\0\0\0\0http://日"_b},
+        LayoutCase{"cp1251_bytes_that_look_like_utf8", {{SlotUrl, "Сё"}},
+                   "WXXX\0\0\0\x06\0\0\0\0Сё"_b}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildTagV2, CarriedFramesFollowTheSlots) {
+  TagV2 tag = Record({{SlotTitle, "A"}});
+  tag.extraFrames.push_back({"APIC", 0x0020, "\x05pic"_b});
+  tag.extraFrames.push_back({"TXXX", 0, ""});  // no body: not a frame
+  EXPECT_EQ(BuildTagV2(tag), Header(3, 0, 12 + 14) + "TIT2\0\0\0\x02\0\0\0A"_b +
+                                 "APIC\0\0\0\x04\0\x20\x05pic"_b);
+}
+
+class WriteTagV2Test : public ::testing::Test {
+ protected:
+  std::string Path(std::string_view name = "a.mp3") { return folder_ / name; }
+  TagV2 Read(const std::string& path) {
+    TagV2 tag;
+    std::string why;
+    EXPECT_TRUE(ReadTagV2(tag, path, &why)) << why;
+    return tag;
+  }
+  TempFolder folder_;
+  const std::string audio_ = Audio(5000) + V1Block();
+};
+
+TEST_F(WriteTagV2Test, FileWithoutTagGetsTagInFront) {
+  Put(Path(), audio_);
+  TagV2 tag = Read(Path());
+  SetTagText(tag, SlotTitle, "Song");
+  std::string why;
+  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  EXPECT_EQ(Slurp(Path()), Header(3, 0, 15) + "TIT2\0\0\0\x05\0\0\0Song"_b + audio_);
+  EXPECT_FALSE(Exists(Path() + "~"));
+}
+
+TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
+  const std::string picture = "\0image/jpeg\0\x03\0\xFF\xD8\xFF\xE0JFIF"_b;
+  const std::string old = Tag(4,
+                              Frame4("TIT2", "\x03Old\0"_b) + Frame4("APIC", picture) +
+                                  Frame4("COMM", "\x03" "eng\0old comment"_b) +
+                                  Frame4("COMM", "\x03" "engiTunNORM\0 00"_b) +
+                                  Frame4("TDRC", "\x03" "2004"_b) + Frame4("TXXX", "\x03k\0v"_b),
+                              300);
+  Put(Path(), old + audio_);
+
+  const std::map<std::size_t, std::string> texts = {
+      {SlotTitle, "Новое"},  {SlotArtist, "Björk"},  {SlotAlbum, "日本"},   {SlotTrack, "3/12"},
+      {SlotYear, "1999"},    {SlotGenre, "Rock"},    {SlotComment, "Hi"},   {SlotComposer, "C"},
+      {SlotEncodedBy, "E"},  {SlotCopyright, "(c)"}, {SlotLanguage, "rus"}, {SlotUrl, "http://x"},
+      {SlotOrigArtist, "O"}, {SlotContentGroup, "G"}, {SlotOrigAlbum, "Альбом"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    TagV2 tag = Read(Path());
+    for (const auto& [slot, text] : texts) SetTagText(tag, slot, text);
+    std::string why;
+    ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+
+    const TagV2 back = Read(Path());
+    EXPECT_EQ(back.version, 3);
+    for (const auto& [slot, text] : texts) {
+      EXPECT_EQ(back.text[slot].value_or("<absent>"), text) << FrameIds[slot];
+    }
+    EXPECT_EQ(back.text[SlotRecordingTime].value_or(""), "2004");
+    ASSERT_EQ(back.extraFrames.size(), 3u);
+    EXPECT_EQ(back.extraFrames[0].id, "APIC");
+    EXPECT_EQ(back.extraFrames[0].body, picture);
+    EXPECT_EQ(back.extraFrames[1].id, "COMM");
+    EXPECT_EQ(back.extraFrames[2].id, "TXXX");
+    // The audio, ID3v1 block included, follows the new tag unchanged; the
+    // old tag's padding is gone.
+    const std::string file = Slurp(Path());
+    EXPECT_EQ(file.substr(back.tagSize), audio_);
+    EXPECT_EQ(file.size(), BuildTagV2(back).size() + audio_.size());
+  }
+}
+
+TEST_F(WriteTagV2Test, UnusableTagsStayInTheFile) {
+  for (const std::string& old :
+       {Tag(2, "TT2\0\0\x05\0Song"_b), Header(3, 0, 1u << 20) + "TIT2"_b}) {
+    Put(Path(), old + audio_);
+    TagV2 tag = Read(Path());
+    ASSERT_TRUE(tag.present);
+    ASSERT_EQ(tag.tagSize, 0u);
+    EXPECT_TRUE(RemoveTagV2(tag, Path()));
+    EXPECT_EQ(Slurp(Path()), old + audio_);
+    SetTagText(tag, SlotTitle, "New");
+    ASSERT_TRUE(WriteTagV2(tag, Path()));
+    EXPECT_EQ(Slurp(Path()), BuildTagV2(tag) + old + audio_);
+  }
+}
+
+TEST_F(WriteTagV2Test, RemoveDropsExactlyTheTag) {
+  const std::string old = Tag(3, Frame3("TIT2", "\0Song"_b), 4096 - 10 - 15);
+  ASSERT_EQ(old.size(), 4096u);
+  Put(Path(), old + audio_);
+  TagV2 tag = Read(Path());
+  ASSERT_EQ(tag.tagSize, 4096u);
+  std::string why;
+  ASSERT_TRUE(RemoveTagV2(tag, Path(), &why)) << why;
+  EXPECT_EQ(Slurp(Path()), audio_);
+}
+
+TEST_F(WriteTagV2Test, LeftoverTemporaryFileIsReplacedThenGone) {
+  Put(Path(), audio_);
+  Put(Path() + "~", "left from a crash");
+  TagV2 tag = Read(Path());
+  SetTagText(tag, SlotTitle, "T");
+  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  EXPECT_FALSE(Exists(Path() + "~"));
+  EXPECT_EQ(Slurp(Path()).substr(Read(Path()).tagSize), audio_);
+}
+
+TEST_F(WriteTagV2Test, KeepsPermissionBitsAndSymbolicLinks) {
+  const std::string target = Path("real.mp3");
+  Put(target, audio_);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real.mp3", Path("link.mp3").c_str()), 0);
+  TagV2 tag = Read(Path("link.mp3"));
+  SetTagText(tag, SlotTitle, "Via link");
+  std::string why;
+  ASSERT_TRUE(WriteTagV2(tag, Path("link.mp3"), &why)) << why;
+
+  struct stat linkStat {}, targetStat {};
+  ASSERT_EQ(::lstat(Path("link.mp3").c_str(), &linkStat), 0);
+  EXPECT_TRUE(S_ISLNK(linkStat.st_mode));
+  ASSERT_EQ(::stat(target.c_str(), &targetStat), 0);
+  EXPECT_EQ(targetStat.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(target).text[SlotTitle].value_or(""), "Via link");
+}
+
+// Every refusal leaves the file byte for byte and no temporary file.
+TEST_F(WriteTagV2Test, RefusalsLeaveTheFileAlone) {
+  const std::string old = Tag(3, Frame3("TIT2", "\0Song"_b)) + audio_;
+  Put(Path(), old);
+  TagV2 tag = Read(Path());
+  SetTagText(tag, SlotTitle, "Changed");
+  std::string why;
+
+  // The record says the tag is 10 bytes longer than the file now holds.
+  TagV2 stale = tag;
+  stale.tagSize += 10;
+  EXPECT_FALSE(WriteTagV2(stale, Path(), &why));
+  EXPECT_EQ(why, "the file's ID3v2 tag changed since it was read");
+  EXPECT_FALSE(RemoveTagV2(stale, Path()));
+
+  // A read-only file is refused even though the folder allows the rename.
+  ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+  EXPECT_FALSE(WriteTagV2(tag, Path(), &why));
+  EXPECT_EQ(why, "Permission denied");
+  EXPECT_FALSE(RemoveTagV2(tag, Path()));
+  ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
+
+  EXPECT_FALSE(WriteTagV2(tag, folder_.path(), &why));
+  EXPECT_EQ(why, "Is a directory");
+  EXPECT_FALSE(WriteTagV2(tag, Path("missing.mp3"), &why));
+  EXPECT_EQ(why, "No such file or directory");
+
+  EXPECT_EQ(Slurp(Path()), old);
+  EXPECT_FALSE(Exists(Path() + "~"));
+}
+
+TEST_F(WriteTagV2Test, ReadOnlyFolderRefused) {
+  const std::string old = Tag(3, Frame3("TIT2", "\0Song"_b)) + audio_;
+  Put(Path(), old);
+  ASSERT_EQ(::chmod(Path().c_str(), 0666), 0);  // the file itself may be written
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0555), 0);
+  const int result = RunUnprivileged([&] {
+    TagV2 tag;
+    if (!ReadTagV2(tag, Path())) return 2;
+    SetTagText(tag, SlotTitle, "Changed");
+    std::string why;
+    return !WriteTagV2(tag, Path(), &why) && why == "Permission denied" ? 0 : 1;
+  });
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0700), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Slurp(Path()), old);
+  EXPECT_FALSE(Exists(Path() + "~"));
+}
+
+// A write that fails halfway through the copy (the file size limit makes
+// write() fail with EFBIG, as a full disk fails with ENOSPC).
+TEST_F(WriteTagV2Test, FailedWriteMidwayLeavesOriginal) {
+  const std::string old = Tag(3, Frame3("TIT2", "\0Song"_b)) + Audio(3 << 20);
+  Put(Path(), old);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1 << 20, 1 << 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    TagV2 tag;
+    if (!ReadTagV2(tag, Path())) ::_exit(3);
+    SetTagText(tag, SlotTitle, "Changed");
+    std::string why;
+    ::_exit(!WriteTagV2(tag, Path(), &why) && why == "File too large" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Slurp(Path()), old);
+  EXPECT_FALSE(Exists(Path() + "~"));
+}
+
+// A real full file system: a 64 KiB tmpfs (needs root; skipped otherwise).
+TEST_F(WriteTagV2Test, FullFileSystemLeavesOriginal) {
+  const std::string mountPoint = folder_ / "small";
+  ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{mountPoint};
+  const std::string path = mountPoint + "/a.mp3";
+  const std::string old = Tag(3, Frame3("TIT2", "\0Song"_b)) + Audio(40 * 1024);
+  Put(path, old);
+  TagV2 tag;
+  ASSERT_TRUE(ReadTagV2(tag, path));
+  SetTagText(tag, SlotTitle, "Changed");
+  std::string why;
+  EXPECT_FALSE(WriteTagV2(tag, path, &why));
+  EXPECT_EQ(why, "No space left on device");
+  EXPECT_EQ(Slurp(path), old);
+  EXPECT_FALSE(Exists(path + "~"));
+}
+
+}  // namespace
+}  // namespace vorel::tags

@@ -1,0 +1,318 @@
+// End to end: the job commands on temporary files, with and without --apply.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/cli_fixture.h"
+
+namespace vorel::clitest {
+namespace {
+
+Json ShowJson(const std::vector<std::string>& paths) {
+  std::vector<std::string> args = {"show", "--json"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  RunResult r = RunCli(args);
+  Json json;
+  std::string error;
+  EXPECT_TRUE(ParseJson(r.out, json, error)) << error << "\n" << r.out;
+  return json;
+}
+
+Json ShowOne(const std::string& path) {
+  Json all = ShowJson({path});
+  return all.array.empty() ? Json{} : all.array[0];
+}
+
+// The audio bytes behind the ID3v2 tag and in front of an ID3v1 block.
+std::string AudioOf(const std::string& path) {
+  std::string bytes = ReadFile(path);
+  std::size_t start = 0;
+  if (bytes.size() >= 10 && bytes.compare(0, 3, "ID3") == 0) {
+    start = 10 + ((static_cast<std::size_t>(bytes[6]) & 0x7F) << 21 |
+                  (static_cast<std::size_t>(bytes[7]) & 0x7F) << 14 |
+                  (static_cast<std::size_t>(bytes[8]) & 0x7F) << 7 |
+                  (static_cast<std::size_t>(bytes[9]) & 0x7F));
+  }
+  std::size_t end = bytes.size();
+  if (end >= 128 && bytes.compare(end - 128, 3, "TAG") == 0) end -= 128;
+  return bytes.substr(start, end - start);
+}
+
+class CliJobsTest : public ::testing::Test {
+ protected:
+  std::string Mp3(const std::string& name, const std::string& v2 = {}, const V1Fields* v1 = nullptr) {
+    const std::string path = dir / name;
+    WriteFile(path, v2 + MpegFrames(6) + (v1 != nullptr ? TagV1Block(*v1) : std::string()));
+    return path;
+  }
+  TempFolder dir;
+};
+
+TEST_F(CliJobsTest, CopyBothWays) {
+  V1Fields v1;
+  v1.title = "Song";
+  v1.artist = "Band";
+  v1.track = 0;
+  v1.genre = 148;
+  const std::string a = Mp3("a.mp3", TagV23({{"TCOM", "Comp"}, {"TIT2", "Old"}}), &v1);
+  const std::string audio = AudioOf(a);
+
+  RunResult r = RunCli({"copy", "v1-to-v2", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  Json frames = ShowOne(a)["id3v2"]["frames"];
+  EXPECT_EQ(frames["TIT2"].string, "Song");
+  EXPECT_EQ(frames["TPE1"].string, "Band");
+  EXPECT_EQ(frames["TRCK"].string, "0");  // track 0 gives the text 0
+  EXPECT_EQ(frames.Find("TCON"), nullptr);  // genre 148: no frame
+  EXPECT_EQ(frames["TCOM"].string, "Comp");  // not an ID3v1 field: kept
+  EXPECT_EQ(AudioOf(a), audio);
+
+  const std::string b = Mp3("b.mp3", TagV23({{"TIT2", "From v2"}, {"TRCK", "5/12"}}));
+  const std::string audioB = AudioOf(b);
+  r = RunCli({"copy", "v2-to-v1", b});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json v1json = ShowOne(b)["id3v1"];
+  EXPECT_EQ(v1json["title"].string, "From v2");
+  EXPECT_EQ(v1json["track"].number, 5);
+  EXPECT_EQ(AudioOf(b), audioB);
+}
+
+TEST_F(CliJobsTest, CopyReportsFilesWithoutTheSourceTagAndGoesOn) {
+  const std::string none = Mp3("a.mp3");
+  const std::string has = Mp3("b.mp3", TagV23({{"TIT2", "T"}}));
+  const std::string before = ReadFile(none);
+
+  RunResult r = RunCli({"copy", "v2-to-v1", none, has});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("vorel-cli: cannot copy " + none + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  EXPECT_EQ(ReadFile(none), before);
+  EXPECT_EQ(ShowOne(has)["id3v1"]["title"].string, "T");
+}
+
+TEST_F(CliJobsTest, WriteSetsNamedFieldsOnlyAndTransforms) {
+  V1Fields v1;
+  v1.title = "one";
+  v1.artist = "old";
+  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "first song"}, {"TALB", "album"}}), &v1);
+  const std::string b = Mp3("b.mp3", TagV23({{"TIT2", "second"}}));
+  const std::string audio = AudioOf(a);
+
+  RunResult r = RunCli({"write", "--set", "artist=X", "--v2-set", "composer=C", a, b});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json ja = ShowOne(a);
+  EXPECT_EQ(ja["id3v2"]["frames"]["TPE1"].string, "X");
+  EXPECT_EQ(ja["id3v2"]["frames"]["TCOM"].string, "C");
+  EXPECT_EQ(ja["id3v2"]["frames"]["TIT2"].string, "first song");
+  EXPECT_EQ(ja["id3v2"]["frames"]["TALB"].string, "album");
+  EXPECT_EQ(ja["id3v1"]["artist"].string, "X");
+  EXPECT_EQ(ja["id3v1"]["title"].string, "one");
+  EXPECT_EQ(AudioOf(a), audio);
+  // b had no ID3v1 tag; a locked field gives it one.
+  Json jb = ShowOne(b);
+  EXPECT_EQ(jb["id3v1"]["artist"].string, "X");
+  EXPECT_EQ(jb["id3v2"]["frames"]["TIT2"].string, "second");
+
+  // A transform rewrites every unnamed field in the chosen case.
+  r = RunCli({"write", "--case", "words", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ja = ShowOne(a);
+  EXPECT_EQ(ja["id3v2"]["frames"]["TIT2"].string, "First Song");
+  EXPECT_EQ(ja["id3v1"]["title"].string, "One");
+
+  // An empty text removes the frame.
+  r = RunCli({"write", "--v2-set", "album=", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ShowOne(a)["id3v2"]["frames"].Find("TALB"), nullptr);
+}
+
+TEST_F(CliJobsTest, WriteRemovesTags) {
+  V1Fields v1;
+  v1.title = "t";
+  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "x"}}), &v1);
+  const std::string audio = AudioOf(a);
+
+  RunResult r = RunCli({"write", "--remove-v1", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json j = ShowOne(a);
+  EXPECT_EQ(j["id3v1"].type, Json::Null);
+  EXPECT_EQ(j["id3v2"]["frames"]["TIT2"].string, "x");
+
+  r = RunCli({"write", "--remove-v2", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(a), audio);
+}
+
+TEST_F(CliJobsTest, WriteFailureIsReportedAndTheRunGoesOn) {
+  const std::string ro = Mp3("a.mp3", TagV23({{"TIT2", "x"}}));
+  const std::string rw = Mp3("b.mp3", TagV23({{"TIT2", "y"}}));
+  ::chmod(ro.c_str(), 0444);
+  const std::string before = ReadFile(ro);
+
+  RunResult r = RunCli({"write", "--set", "title=New", ro, rw});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("vorel-cli: cannot write " + ro + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(ro), before);
+  EXPECT_FALSE(Exists(ro + "~"));
+  EXPECT_EQ(ShowOne(rw)["id3v2"]["frames"]["TIT2"].string, "New");
+}
+
+TEST_F(CliJobsTest, RenamePreviewChangesNothingApplyRenames) {
+  const std::string a = Mp3("x1.mp3", TagV23({{"TRCK", "3"}, {"TIT2", "Song"}, {"TPE1", "Band"}}));
+  const std::string b = Mp3("x2.MP3", TagV23({{"TRCK", "4"}, {"TIT2", "AC/DC: Live?"}}));
+  const std::vector<std::string> before = ListNames(dir.path());
+
+  RunResult preview = RunCli({"rename", "--mask", "%0. %1 - %2", "--tags", "v2", dir.path()});
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  EXPECT_EQ(preview.out, a + " -> 3. Song - Band.mp3\n" + b + " -> 4. ACDC Live - %2.mp3\n");
+  EXPECT_EQ(ListNames(dir.path()), before);
+
+  RunResult apply =
+      RunCli({"rename", "--mask", "%0. %1 - %2", "--tags", "v2", "--apply", dir.path()});
+  ASSERT_EQ(apply.status, 0) << apply.err;
+  EXPECT_EQ(apply.out, preview.out);
+  EXPECT_EQ(ListNames(dir.path()),
+            (std::vector<std::string>{"3. Song - Band.mp3", "4. ACDC Live - %2.mp3"}));
+}
+
+TEST_F(CliJobsTest, RenameNeverReplacesAFile) {
+  // Both files get the name "Same"; a third file already holds it.
+  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "Same"}}));
+  const std::string b = Mp3("b.mp3", TagV23({{"TIT2", "Same"}}));
+  const std::string a2 = Mp3("c.mp3", TagV23({{"TIT2", "Other"}}));
+  const std::string bBytes = ReadFile(b);
+
+  RunResult r = RunCli({"rename", "--mask", "%1", "--tags", "v2", "--apply", a, b, a2});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, a + " -> Same.mp3\n" + a2 + " -> Other.mp3\n");
+  EXPECT_EQ(r.err.rfind("vorel-cli: cannot rename " + b + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"Other.mp3", "Same.mp3", "b.mp3"}));
+  EXPECT_EQ(ReadFile(b), bBytes);
+}
+
+TEST_F(CliJobsTest, RenameNumbersInListOrder) {
+  Mp3("b.mp3");
+  Mp3("a.mp3");
+  Mp3("c.mp3");
+  RunResult r = RunCli({"rename", "--mask", "%7 %6", "--start", "1", "--step", "2", "--digits",
+                        "2", "--apply", dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"01 a.mp3", "03 b.mp3", "05 c.mp3"}));
+
+  // Random numbering gives the same set of numbers in some order.
+  r = RunCli({"rename", "--mask", "%7", "--random", "--start", "1", "--apply", dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
+}
+
+TEST_F(CliJobsTest, TagsFromNamesPreviewAndApply) {
+  const std::string a = Mp3("01. Song.mp3", TagV23({{"TIT2", "Old"}}));
+  const std::string before = ReadFile(a);
+  const std::string expected = a +
+                               "\n  Track   01\n  Title   Song\n  Artist  \n  Album   Live\n"
+                               "  Year    \n  Comm    \n";
+
+  RunResult preview = RunCli({"tags-from-names", "--mask", "%0. %1", "--method", "prefer-name",
+                              "--tags", "v2", "--fix", "album=Live", a});
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  EXPECT_EQ(preview.out, expected);
+  EXPECT_EQ(ReadFile(a), before);
+
+  RunResult apply = RunCli({"tags-from-names", "--mask", "%0. %1", "--method", "prefer-name",
+                            "--tags", "v2", "--fix", "album=Live", "--apply", a});
+  ASSERT_EQ(apply.status, 0) << apply.err;
+  EXPECT_EQ(apply.out, expected);
+  Json frames = ShowOne(a)["id3v2"]["frames"];
+  EXPECT_EQ(frames["TRCK"].string, "01");
+  EXPECT_EQ(frames["TIT2"].string, "Song");
+  EXPECT_EQ(frames["TALB"].string, "Live");
+
+  // The default method keeps what the file holds.
+  const std::string b = Mp3("02. New.mp3", TagV23({{"TIT2", "Kept"}}));
+  RunResult keep = RunCli({"tags-from-names", "--mask", "%0. %1", "--tags", "v2", "--apply", b});
+  ASSERT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(ShowOne(b)["id3v2"]["frames"]["TIT2"].string, "Kept");
+}
+
+TEST_F(CliJobsTest, RenameFromListReadsStandardInput) {
+  Mp3("a.mp3");
+  Mp3("b.mp3");
+  Mp3("c.mp3");
+  Mp3("d.mp3");
+  const std::string names = "x?y:z\n\n???\n";  // d.mp3 has no line
+
+  RunResult preview = RunCli({"rename-from-list", "--names", "-", dir.path()}, names);
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  EXPECT_NE(preview.out.find(dir / "a.mp3" + " -> xyz.mp3\n"), std::string::npos) << preview.out;
+  EXPECT_EQ(ListNames(dir.path()),
+            (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+
+  RunResult apply = RunCli({"rename-from-list", "--names", "-", "--apply", dir.path()}, names);
+  ASSERT_EQ(apply.status, 0) << apply.err;
+  EXPECT_EQ(apply.out, dir / "a.mp3" + " -> xyz.mp3\n");
+  EXPECT_EQ(ListNames(dir.path()),
+            (std::vector<std::string>{"b.mp3", "c.mp3", "d.mp3", "xyz.mp3"}));
+}
+
+TEST_F(CliJobsTest, RenameFromListNamesFileAndCollisions) {
+  Mp3("a.mp3");
+  Mp3("b.mp3");
+  WriteFile(dir / "list.txt", "same\nsame\n");
+  RunResult r =
+      RunCli({"rename-from-list", "--names", dir / "list.txt", "--apply", dir / "a.mp3", dir / "b.mp3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("vorel-cli: cannot rename " + dir / "b.mp3" + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"b.mp3", "list.txt", "same.mp3"}));
+
+  RunResult missing = RunCli({"rename-from-list", "--names", dir / "nope.txt", dir / "b.mp3"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "vorel-cli: cannot read " + dir / "nope.txt" + ": No such file or directory\n");
+}
+
+struct NamesRow {
+  const char* name;
+  std::vector<std::string> args;
+  std::string in;
+  std::string out;
+};
+
+class CliNamesTest : public ::testing::TestWithParam<NamesRow> {};
+
+TEST_P(CliNamesTest, StandardInputToStandardOutput) {
+  const NamesRow& row = GetParam();
+  std::vector<std::string> args = {"names"};
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  RunResult r = RunCli(args, row.in);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, row.out);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliNamesTest,
+    ::testing::Values(
+        NamesRow{"NumberDefaults", {"number"}, "a\nb\n", "0. a\n1. b\n"},
+        NamesRow{"NumberWidthAndText", {"number", "--start", "1", "--width", "2", "--text-after", " - "},
+                 "a\nb\n", "01 - a\n02 - b\n"},
+        NamesRow{"NumberStep", {"number", "--start=0", "--step=5", "--width=3"}, "a\nb\nc\n",
+                 "000. a\n005. b\n010. c\n"},
+        NamesRow{"NumberEmptyInput", {"number"}, "", "0. \n"},
+        NamesRow{"Tidy", {"tidy"}, "  a \t b  \n\n\n c\n", "a b\nc\n"},
+        NamesRow{"TidyKeepsABlankLineBetween", {"tidy"}, "a\n \nb\n", "a\n\nb\n"},
+        NamesRow{"CutStarts", {"cut-starts", "3"}, "abc\nde\n", "\n\n"},
+        NamesRow{"CutEndsCountsCharacters", {"cut-ends", "1"}, "abc\nдё\n", "ab\nд\n"},
+        NamesRow{"Replace", {"replace", "_", " "}, "a_b\nc_d\n", "a b\nc d\n"},
+        NamesRow{"ReplaceJoinsLines", {"replace", "\n", " - "}, "a\nb\nc\n", "a - b - c\n"},
+        NamesRow{"ReplaceWhatLooksLikeAnOption", {"replace", "--", "-x", "+"}, "a-xb\n", "a+b\n"},
+        NamesRow{"CrLfInputWorksToo", {"number", "--width", "0"}, "a\r\nb\r\n", "0. a\n1. b\n"}),
+    [](const ::testing::TestParamInfo<NamesRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vorel::clitest

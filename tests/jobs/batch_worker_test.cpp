@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "fixtures.h"
+#include "jobs/batch_job.h"
+
+namespace vorel::jobs {
+namespace {
+
+using testing::RecordingHost;
+using testing::TempFolder;
+
+TEST(BatchWorker, NothingSelectedEndsAtOnceWithoutEndAction) {
+  for (auto kind : {BatchJobKind::CopyV1ToV2, BatchJobKind::ApplyRename, BatchJobKind::RenameFromList}) {
+    RecordingHost host;
+    host.files.currentFolder = "/nowhere";
+    host.AddFile("a.mp3", false);
+    RunBatchJob(MakeBatchJob(kind), host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "enable"}));
+    EXPECT_TRUE(host.reports.empty());
+  }
+}
+
+TEST(BatchWorker, OnlyFoldersSelectedProcessesNothingButRunsTheEndAction) {
+  RecordingHost host;
+  host.files.currentFolder = "/nowhere";
+  host.files.entries = {{"", KindUp, true}, {"sub", KindFolder, true}, {"a.mp3", KindFile, false}};
+  RunBatchJob(MakeBatchJob(BatchJobKind::CopyV1ToV2), host);
+  EXPECT_TRUE(host.reports.empty());
+  // No file selected: the previous range stays; the end action still runs.
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "pos 0", "show", "enable"}));
+}
+
+TEST(BatchWorker, FileIndexCountsProcessedFilesOnly) {
+  TempFolder dir;
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  host.files.entries = {{"sub", KindFolder, true},
+                        {"one.mp3", KindFile, true},
+                        {"two.mp3", KindFile, false},
+                        {"three.mp3", KindFile, true}};
+  host.rename.mask = "%6";
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), 2u);
+  EXPECT_EQ(host.preview[0].oldName, "one");
+  EXPECT_EQ(host.preview[1].oldName, "three");
+  ASSERT_EQ(host.reports.size(), 2u);
+  EXPECT_EQ(host.reports[0].fileIndex, 0u);
+  EXPECT_EQ(host.reports[1].fileIndex, 1u);
+  EXPECT_EQ(host.reports[1].path, dir / "three.mp3");
+  EXPECT_EQ(host.calls.back(), "preview-rebuilt");
+}
+
+TEST(BatchWorker, ProgressRunsToTheSelectedFileCountAndBackToZero) {
+  RecordingHost host;
+  host.files.currentFolder = "/nowhere/";
+  host.files.entries = {{"", KindUp, true}, {"a.mp3", KindFile, true}, {"b.mp3", KindFile, true},
+                        {"c.mp3", KindFile, false}, {"d.mp3", KindFile, true}};
+  RunBatchJob(MakeBatchJob(BatchJobKind::CopyV2ToV1), host);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "range 3", "pos 1", "pos 2", "pos 3",
+                                                  "pos 0", "show", "enable"}));
+  // The folder already ends in "/": no second one.
+  EXPECT_EQ(host.reports[0].path, "/nowhere/a.mp3");
+  // Vanished files fail, and the run goes on.
+  for (const FileReport& r : host.reports) EXPECT_EQ(r.result.outcome, StepOutcome::Failed);
+}
+
+TEST(BatchWorker, PreviewRunsWithoutProgress) {
+  RecordingHost host;
+  host.files.currentFolder = "/nowhere";
+  host.AddFile("a.mp3");
+  RunBatchJob(MakeBatchJob(BatchJobKind::PreviewRename), host);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "pos 0", "enable"}));
+}
+
+TEST(BatchWorker, AllFilesModeTakesTheEntryTextAsPath) {
+  RecordingHost host;
+  host.files.currentFolder = "/elsewhere";
+  host.files.allFilesMode = true;
+  host.AddFile("/music/x/a.mp3");
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), 1u);
+  EXPECT_EQ(host.preview[0].folder, "/music/x/");
+  EXPECT_EQ(host.preview[0].path, "/music/x/a.mp3");
+}
+
+TEST(BatchWorker, UnknownKindRunsTheLoopWithoutStepOrEndAction) {
+  RecordingHost host;
+  host.files.currentFolder = "/nowhere";
+  host.AddFile("a.mp3");
+  RunBatchJob(BatchJob{static_cast<BatchJobKind>(9), true}, host);
+  EXPECT_TRUE(host.reports.empty());
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "range 1", "pos 1", "pos 0", "enable"}));
+}
+
+TEST(BatchWorker, RenameJobsRefreshTheListThenRebuildThePreview) {
+  TempFolder dir;
+  testing::WriteBytes(dir / "old.mp3", testing::AudioBytes());
+  struct Host : RecordingHost {
+    void RefreshFileList() override {
+      RecordingHost::RefreshFileList();
+      files.entries = {{"new.mp3", KindFile, true}};  // the refill selects the renamed file
+    }
+  } host;
+  host.files.currentFolder = dir.path();
+  host.AddFile("old.mp3");
+  host.names = "new";
+  RunBatchJob(MakeBatchJob(BatchJobKind::RenameFromList), host);
+  EXPECT_TRUE(testing::Exists(dir / "new.mp3"));
+  auto refresh = std::find(host.calls.begin(), host.calls.end(), "refresh");
+  auto rebuilt = std::find(host.calls.begin(), host.calls.end(), "preview-rebuilt");
+  ASSERT_NE(refresh, host.calls.end());
+  EXPECT_LT(refresh, rebuilt);
+  ASSERT_EQ(host.preview.size(), 1u);
+  EXPECT_EQ(host.preview[0].oldName, "new");
+  EXPECT_EQ(host.calls.back(), "enable");
+}
+
+TEST(BatchWorker, TagsFromNamesEndsWithThePreview) {
+  RecordingHost host;
+  host.files.currentFolder = "/nowhere";
+  host.AddFile("a.mp3");
+  RunBatchJob(MakeBatchJob(BatchJobKind::TagsFromNames), host);
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "tags-preview"), host.calls.end());
+}
+
+struct OrderRow {
+  const char* name;
+  std::uint32_t count;
+};
+
+class RandomOrderTest : public ::testing::TestWithParam<OrderRow> {};
+
+TEST_P(RandomOrderTest, IsAPermutationAndRepeatsForTheSameSecond) {
+  const std::uint32_t n = GetParam().count;
+  RandomOrder order = DrawRandomOrder(n, 1234567);
+  ASSERT_EQ(order.size(), n);
+  RandomOrder sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  RandomOrder identity(n);
+  std::iota(identity.begin(), identity.end(), 0u);
+  EXPECT_EQ(sorted, identity);
+  EXPECT_EQ(DrawRandomOrder(n, 1234567), order);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RandomOrderTest,
+                         ::testing::Values(OrderRow{"one", 1}, OrderRow{"two", 2},
+                                           OrderRow{"hundred", 100},
+                                           OrderRow{"hundred_thousand", 100000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RandomOrder, OneEntryIsZero) { EXPECT_EQ(DrawRandomOrder(1, 42), (RandomOrder{0})); }
+
+TEST(BatchWorker, RandomNumberingCountsFoldersAmongTheSelectedEntries) {
+  RecordingHost host;
+  host.files.currentFolder = "/nowhere";
+  host.files.entries = {{"f1", KindFolder, true}, {"f2", KindFolder, true}, {"a.mp3", KindFile, true},
+                        {"b.mp3", KindFile, true}, {"c.mp3", KindFile, true}};
+  host.rename.mask = "%7";
+  host.rename.random = true;
+  host.rename.digits = "0";
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), 3u);
+  std::set<std::string> numbers;
+  for (const auto& row : host.preview) {
+    numbers.insert(row.newName);
+    int value = std::stoi(row.newName);
+    EXPECT_GE(value, 0);
+    EXPECT_LT(value, 5);  // S = 5 selected entries, folders included
+  }
+  EXPECT_EQ(numbers.size(), 3u);
+}
+
+TEST(BatchWorker, TwoRandomPreviewsInOneSecondDrawTheSameOrder) {
+  struct Host : RecordingHost {
+    std::time_t Now() const override { return 1700000000; }
+  } host;
+  host.files.currentFolder = "/nowhere";
+  for (int i = 0; i < 20; ++i) host.AddFile("f" + std::to_string(i) + ".mp3");
+  host.rename.mask = "%7";
+  host.rename.random = true;
+  RefreshRenamePreview(host);
+  RenamePreviewList first = host.preview;
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(host.preview[i].newName, first[i].newName);
+}
+
+TEST(BatchWorker, HundredThousandEntriesWithRandomNumbering) {
+  // Entries that vanished before the run: each becomes a row with its old
+  // name, and the random order of 100,000 entries is drawn in passing.
+  RecordingHost host;
+  host.files.currentFolder = "/nonexistent-vorel-folder";
+  host.files.entries.reserve(100000);
+  for (int i = 0; i < 100000; ++i) host.AddFile("f" + std::to_string(i) + ".mp3");
+  host.rename.mask = "%7 %6";
+  host.rename.random = true;
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), 100000u);
+  std::vector<bool> seen(100000, false);
+  for (std::size_t i = 0; i < host.preview.size(); ++i) {
+    const std::string& name = host.preview[i].newName;
+    std::size_t blank = name.find(' ');
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_EQ(name.substr(blank + 1), "f" + std::to_string(i));
+    unsigned long number = std::stoul(name.substr(0, blank));
+    ASSERT_LT(number, 100000u);
+    EXPECT_FALSE(seen[number]);
+    seen[number] = true;
+  }
+}
+
+}  // namespace
+}  // namespace vorel::jobs

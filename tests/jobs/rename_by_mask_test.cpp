@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+
+#include <map>
+#include <optional>
+
+#include "fixtures.h"
+#include "jobs/batch_job.h"
+#include "jobs/rename_by_mask.h"
+#include "jobs/tag_cache.h"
+
+namespace vorel::jobs {
+namespace {
+
+using testing::AudioBytes;
+using testing::Exists;
+using testing::Id3v1;
+using testing::Id3v2;
+using testing::ReadBytes;
+using testing::RecordingHost;
+using testing::TempFolder;
+using testing::V1Fields;
+using testing::WriteBytes;
+using Frames = std::vector<std::pair<std::string, std::string>>;
+
+class RenameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SharedTagCache().Clear(); }
+  void TearDown() override {
+    SharedTagCache().SetRacyMargin(2);
+    SharedTagCache().Clear();
+  }
+
+  std::string MakeFile(const std::string& name, const Frames& frames,
+                       const std::optional<V1Fields>& v1 = std::nullopt, int seed = 0) {
+    std::string bytes = (frames.empty() ? "" : Id3v2(frames)) + AudioBytes(seed);
+    if (v1) bytes += Id3v1(*v1);
+    WriteBytes(dir / name, bytes);
+    return dir / name;
+  }
+
+  TempFolder dir;
+};
+
+struct NameRow {
+  const char* name;
+  const char* file;
+  Frames v2;
+  std::optional<V1Fields> v1;
+  const char* mask;
+  TagSource source;
+  bool trim;
+  const char* replaceWhat;
+  const char* replaceWith;
+  text::CaseMode caseMode;
+  const char* expected;
+};
+
+class ComputeNewNameTest : public RenameTest, public ::testing::WithParamInterface<NameRow> {};
+
+TEST_P(ComputeNewNameTest, BuildsTheName) {
+  const NameRow& row = GetParam();
+  std::string path = MakeFile(row.file, row.v2, row.v1);
+  RenameOptions options;
+  options.mask = row.mask;
+  options.tagSource = row.source;
+  options.trim = row.trim;
+  options.replaceWhat = row.replaceWhat;
+  options.replaceWith = row.replaceWith;
+  options.transform.caseMode = row.caseMode;
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), row.expected);
+}
+
+const V1Fields kV1Track3{"Song", "Band", "", "", "", 3, 148};
+using text::CaseMode;
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, ComputeNewNameTest,
+    ::testing::Values(
+        NameRow{"v2_track_is_taken_unchanged", "a.mp3", {{"TRCK", "3"}, {"TIT2", "Song"}, {"TPE1", "Band"}},
+                std::nullopt, "%0. %1 - %2", TagSource::V2AndV1, true, "", "", CaseMode::None,
+                "3. Song - Band"},
+        NameRow{"v1_track_gets_two_digits", "a.mp3", {}, kV1Track3, "%0. %1 - %2", TagSource::V2AndV1,
+                true, "", "", CaseMode::None, "03. Song - Band"},
+        NameRow{"v2_fields_before_v1", "a.mp3", {{"TIT2", "Two"}}, kV1Track3, "%0 %1 %2",
+                TagSource::V2AndV1, true, "", "", CaseMode::None, "03 Two Band"},
+        NameRow{"v1_source_ignores_v2", "a.mp3", {{"TIT2", "Two"}}, kV1Track3, "%1",
+                TagSource::V1, true, "", "", CaseMode::None, "Song"},
+        NameRow{"v2_source_ignores_v1", "a.mp3", {{"TIT2", "Two"}}, kV1Track3, "%1 %2",
+                TagSource::V2, true, "", "", CaseMode::None, "Two %2"},
+        NameRow{"absent_field_keeps_its_placeholder", "a.mp3", {{"TIT2", "Song"}}, std::nullopt,
+                "%0 - %1", TagSource::V2AndV1, true, "", "", CaseMode::None, "%0 - Song"},
+        NameRow{"no_tags_gives_the_old_name", "old_name.mp3", {}, std::nullopt, "%1 - %2",
+                TagSource::V2AndV1, true, "_", " ", CaseMode::None, "old name"},
+        NameRow{"no_tag_source_reads_no_tag", "old.mp3", {{"TIT2", "Song"}}, std::nullopt, "%1",
+                static_cast<TagSource>(255), true, "", "", CaseMode::None, "old"},
+        NameRow{"mask_without_placeholders_changes_case_only", "my song.mp3", {{"TIT2", "X"}},
+                std::nullopt, "plain", TagSource::V2, true, "", "", CaseMode::EachWord, "My Song"},
+        NameRow{"old_name_placeholder", "a.b.mp3", {}, std::nullopt, "[%6]", TagSource::V1, true,
+                "", "", CaseMode::None, "[a.b]"},
+        NameRow{"forbidden_characters_go", "a.mp3", {{"TIT2", "AC/DC: Live?"}}, std::nullopt, "%1",
+                TagSource::V2, true, "", "", CaseMode::None, "ACDC Live"},
+        NameRow{"replacement_comes_after_the_removal", "a.mp3", {{"TIT2", "x - y"}}, std::nullopt,
+                "%1", TagSource::V2, true, " - ", "/", CaseMode::None, "x/y"},
+        NameRow{"trim_removes_outer_blanks", "a.mp3", {{"TIT2", "  Song  "}}, std::nullopt, "[%1]",
+                TagSource::V2, true, "", "", CaseMode::None, "[Song]"},
+        NameRow{"no_trim_keeps_them", "a.mp3", {{"TIT2", "  Song  "}}, std::nullopt, "[%1]",
+                TagSource::V2, false, "", "", CaseMode::None, "[  Song  ]"},
+        NameRow{"blank_title_is_present_and_empty", "a.mp3", {{"TIT2", "   "}}, std::nullopt,
+                "%1x", TagSource::V2, true, "", "", CaseMode::None, "x"},
+        NameRow{"placeholder_inside_a_tag_text", "a.mp3", {{"TIT2", "a%2"}, {"TPE1", "B"}},
+                std::nullopt, "%1 %2", TagSource::V2, true, "", "", CaseMode::None, "aB B"},
+        NameRow{"comment_and_year", "a.mp3", {{"TYER", "1999"}, {"COMM", "live"}}, std::nullopt,
+                "%4 %5", TagSource::V2, true, "", "", CaseMode::Upper, "1999 LIVE"},
+        NameRow{"empty_result_stays_empty", "a.mp3", {{"TIT2", "???"}}, std::nullopt, "%1",
+                TagSource::V2, true, "", "", CaseMode::None, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenameTest, NumberingFollowsTheListOrder) {
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  for (const char* name : {"x.mp3", "y.mp3", "z.mp3"}) {
+    MakeFile(name, {{"TIT2", "T"}});
+    host.AddFile(name);
+  }
+  host.rename.mask = "%7 %1";
+  host.rename.tagSource = TagSource::V2;
+  host.rename.start = 1;
+  host.rename.step = 2;
+  host.rename.digits = "2";
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), 3u);
+  EXPECT_EQ(host.preview[0].newName, "01 T");
+  EXPECT_EQ(host.preview[1].newName, "03 T");
+  EXPECT_EQ(host.preview[2].newName, "05 T");
+  EXPECT_EQ(host.preview[0].folder, dir.path() + "/");
+  EXPECT_EQ(host.preview[0].oldName, "x");
+}
+
+TEST_F(RenameTest, NumberWidthIsBounded) {
+  std::string path = MakeFile("a.mp3", {});
+  RenameOptions options;
+  options.mask = "%7";
+  options.digits = "999999";
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), std::string(MaxNumberWidth, '0'));
+  options.digits = "";
+  options.start = 7;
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "7");
+  options.digits = "003";
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "007");
+}
+
+TEST_F(RenameTest, LongMasksRepeatingEveryPlaceholder) {
+  std::string path = MakeFile("old.mp3", {{"TRCK", "1"}, {"TIT2", "t"}, {"TPE1", "a"}, {"TALB", "b"},
+                                          {"TYER", "2000"}, {"COMM", "c"}});
+  std::string mask;
+  while (mask.size() < 10000) mask += "%0%1%2%3%4%5%6%7-";
+  RenameOptions options;
+  options.mask = mask;
+  options.tagSource = TagSource::V2;
+  std::string name = ComputeNewName(path, 0, nullptr, options);
+  std::size_t units = (mask.size() + 16) / 17;
+  EXPECT_EQ(name.size(), units * std::string("1tab2000cold0-").size());
+  EXPECT_EQ(name.substr(0, 14), "1tab2000cold0-");
+
+  // Ten thousand literal characters and no placeholder: the old name.
+  options.mask = std::string(10000, 'x');
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "old");
+}
+
+TEST_F(RenameTest, PlaceholdersMultiplyingThroughTagTextsKeepTheOldName) {
+  auto many = [](char digit) {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += std::string("%") + digit;
+    return s;
+  };
+  std::string path = MakeFile("keep.mp3", {{"TIT2", many('2')}, {"TPE1", many('3')},
+                                           {"TALB", many('5')}, {"COMM", many('6')}});
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  std::string why;
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, &why), "keep");
+  EXPECT_NE(why.find("longer"), std::string::npos);
+}
+
+TEST_F(RenameTest, ApplyRenamesFromTheRowsAndNeverReplaces) {
+  // Two files given the same name, and two that swap their names.
+  MakeFile("1.mp3", {{"TIT2", "same"}}, std::nullopt, 1);
+  MakeFile("2.mp3", {{"TIT2", "same"}}, std::nullopt, 2);
+  MakeFile("a.mp3", {{"TIT2", "b"}}, std::nullopt, 3);
+  MakeFile("b.mp3", {{"TIT2", "a"}}, std::nullopt, 4);
+  std::map<std::string, std::string> before;
+  for (const char* n : {"1.mp3", "2.mp3", "a.mp3", "b.mp3"}) before[n] = ReadBytes(dir / n);
+
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  for (const char* n : {"1.mp3", "2.mp3", "a.mp3", "b.mp3"}) host.AddFile(n);
+  host.rename.mask = "%1";
+  host.rename.tagSource = TagSource::V2;
+  RefreshRenamePreview(host);
+  host.reports.clear();
+  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  host.reports = host.ReportsOf(BatchJobKind::ApplyRename);
+
+  ASSERT_EQ(host.reports.size(), 4u);
+  EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Changed);
+  EXPECT_EQ(host.reports[0].result.newPath, dir / "same.mp3");
+  EXPECT_EQ(host.reports[1].result.outcome, StepOutcome::Failed);
+  EXPECT_EQ(host.reports[1].result.why, "File exists");
+  EXPECT_EQ(ReadBytes(dir / "same.mp3"), before["1.mp3"]);
+  EXPECT_EQ(ReadBytes(dir / "2.mp3"), before["2.mp3"]);
+  // a -> b and b -> a: each target exists, both files keep their names.
+  EXPECT_EQ(host.reports[2].result.outcome, StepOutcome::Failed);
+  EXPECT_EQ(host.reports[3].result.outcome, StepOutcome::Failed);
+  EXPECT_EQ(ReadBytes(dir / "a.mp3"), before["a.mp3"]);
+  EXPECT_EQ(ReadBytes(dir / "b.mp3"), before["b.mp3"]);
+}
+
+struct ExtensionRow {
+  const char* name;
+  const char* file;
+  const char* renamed;
+};
+
+class ExtensionTest : public RenameTest, public ::testing::WithParamInterface<ExtensionRow> {};
+
+TEST_P(ExtensionTest, StartsFromTheRealPath) {
+  std::string path = MakeFile(GetParam().file, {{"TIT2", "New"}});
+  RenamePreviewList rows;
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  AddPreviewRow(path, 0, nullptr, options, rows);
+  StepResult r = ApplyPreviewRow(0, rows);
+  EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
+  EXPECT_TRUE(Exists(dir / GetParam().renamed));
+  EXPECT_FALSE(Exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extensions, ExtensionTest,
+    ::testing::Values(ExtensionRow{"lower_mp3", "a.mp3", "New.mp3"},
+                      ExtensionRow{"upper_mp3", "a.MP3", "New.mp3"},
+                      ExtensionRow{"mixed_mp3", "a.Mp3", "New.mp3"},
+                      ExtensionRow{"ogg_keeps_its_extension", "a.ogg", "New.ogg"},
+                      ExtensionRow{"upper_ogg_keeps_its_extension", "a.OGG", "New.OGG"},
+                      ExtensionRow{"dots_in_the_name", "a.b.mp3", "New.mp3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenameTest, BadEntriesFailCleanlyAndTheRunGoesOn) {
+  MakeFile("gone.mp3", {{"TIT2", "g"}});
+  MakeFile("dir.mp3", {{"TIT2", "d"}});
+  MakeFile("long.mp3", {{"TIT2", std::string(300, 'L')}});
+  MakeFile("fine.mp3", {{"TIT2", "ok"}});
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  for (const char* n : {"gone.mp3", "dir.mp3", "long.mp3", "fine.mp3"}) host.AddFile(n);
+  host.rename.mask = "%1";
+  host.rename.tagSource = TagSource::V2;
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview[2].newName, std::string(300, 'L'));
+  // Between the preview and the run one file vanishes and one becomes a folder.
+  ASSERT_EQ(::unlink((dir / "gone.mp3").c_str()), 0);
+  ASSERT_EQ(::unlink((dir / "dir.mp3").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "dir.mp3").c_str(), 0755), 0);
+  host.reports.clear();
+  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  host.reports = host.ReportsOf(BatchJobKind::ApplyRename);
+  ASSERT_EQ(host.reports.size(), 4u);
+  EXPECT_EQ(host.reports[0].result.why, "No such file or directory");
+  EXPECT_EQ(host.reports[1].result.why, "Is a directory");
+  EXPECT_EQ(host.reports[2].result.why, "File name too long");
+  EXPECT_EQ(host.reports[3].result.outcome, StepOutcome::Changed);
+  EXPECT_TRUE(Exists(dir / "dir.mp3"));
+  EXPECT_FALSE(Exists(dir / "d.mp3"));
+  EXPECT_TRUE(Exists(dir / "long.mp3"));
+  EXPECT_TRUE(Exists(dir / "ok.mp3"));
+}
+
+TEST_F(RenameTest, UnchangedNameIsNoRename) {
+  std::string path = MakeFile("Same.mp3", {{"TIT2", "Same"}});
+  RenamePreviewList rows;
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  AddPreviewRow(path, 0, nullptr, options, rows);
+  StepResult r = ApplyPreviewRow(0, rows);
+  EXPECT_EQ(r.outcome, StepOutcome::Unchanged);
+  EXPECT_TRUE(Exists(path));
+  EXPECT_EQ(ApplyPreviewRow(5, rows).outcome, StepOutcome::Failed);
+}
+
+TEST_F(RenameTest, RepeatedPreviewReadsNoFileAgain) {
+  SharedTagCache().SetRacyMargin(0);
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  for (int i = 0; i < 5; ++i) {
+    std::string name = "f" + std::to_string(i) + ".mp3";
+    MakeFile(name, {{"TIT2", "t" + std::to_string(i)}}, kV1Track3);
+    host.AddFile(name);
+  }
+  host.rename.mask = "%0 %1";
+  host.rename.tagSource = TagSource::V2AndV1;
+  RefreshRenamePreview(host);
+  std::uint64_t reads = SharedTagCache().FileReads();
+  RenamePreviewList first = host.preview;
+  RefreshRenamePreview(host);
+  RefreshRenamePreview(host);
+  EXPECT_EQ(SharedTagCache().FileReads(), reads);
+  ASSERT_EQ(host.preview.size(), 5u);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(host.preview[i].newName, first[i].newName);
+  EXPECT_EQ(host.preview[2].newName, "03 t2");
+}
+
+TEST_F(RenameTest, StaleEntryNeverGivesAWrongName) {
+  SharedTagCache().SetRacyMargin(0);
+  std::string path = MakeFile("f.mp3", {{"TIT2", "Old1"}});
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "Old1");
+  struct stat before{};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  // Another program rewrites the title in place, same size, and puts the
+  // modification time back: only the status change time tells.
+  WriteBytes(path, Id3v2({{"TIT2", "New2"}}) + AudioBytes());
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "New2");
+}
+
+TEST_F(RenameTest, WriteThroughTheCoreDropsTheEntry) {
+  SharedTagCache().SetRacyMargin(0);
+  std::string path = MakeFile("f.mp3", {{"TIT2", "Before"}});
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "Before");
+  TagEditForm form;
+  form.singleFile = true;
+  form.writeV1 = false;
+  form.v2Fields[V2Title].text = "After";
+  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "After");
+}
+
+TEST_F(RenameTest, RecentlyChangedFilesAreReadAgain) {
+  // With the default margin a file changed a moment ago is not kept: a
+  // change within the same clock tick could leave its time stamps alone.
+  std::string path = MakeFile("f.mp3", {{"TIT2", "T"}});
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  ComputeNewName(path, 0, nullptr, options);
+  std::uint64_t reads = SharedTagCache().FileReads();
+  ComputeNewName(path, 0, nullptr, options);
+  EXPECT_EQ(SharedTagCache().FileReads(), reads + 1);
+  EXPECT_EQ(SharedTagCache().Size(), 0u);
+}
+
+}  // namespace
+}  // namespace vorel::jobs

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "jobs/tag_edit.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+
+namespace vorel::jobs {
+namespace {
+
+using testing::AudioBytes;
+using testing::AudioOf;
+using testing::Id3v1;
+using testing::Id3v2;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::V1Fields;
+using testing::WriteBytes;
+using Frames = std::vector<std::pair<std::string, std::string>>;
+
+class TagEditTest : public ::testing::Test {
+ protected:
+  std::string Make(const Frames& frames, const std::optional<V1Fields>& v1, int seed = 0) {
+    std::string path = dir / ("f" + std::to_string(counter++) + ".mp3");
+    std::string bytes = (frames.empty() ? "" : Id3v2(frames)) + AudioBytes(seed);
+    if (v1) bytes += Id3v1(*v1);
+    WriteBytes(path, bytes);
+    return path;
+  }
+  static tags::TagV2 V2Of(const std::string& path) {
+    tags::TagV2 tag;
+    EXPECT_TRUE(tags::ReadTagV2(tag, path));
+    return tag;
+  }
+  static tags::TagV1 V1Of(const std::string& path) {
+    tags::TagV1 tag;
+    tags::ClearTagV1(tag);
+    tags::ReadTagV1(tag, path);
+    return tag;
+  }
+  static std::optional<std::string> Text(const tags::TagV2& tag, std::size_t slot) {
+    return tag.text[slot];
+  }
+
+  TempFolder dir;
+  int counter = 0;
+};
+
+TEST_F(TagEditTest, CopyV1ToV2WithoutV1BlockLeavesTheFile) {
+  std::string path = Make({{"TIT2", "x"}}, std::nullopt);
+  std::string before = ReadBytes(path);
+  EXPECT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
+  std::string path = Make({{"TIT2", "old"}, {"TCON", "Pop"}, {"TLAN", "eng"}, {"TDRC", "2001"},
+                           {"TIT1", "grp"}, {"TOAL", "oal"}, {"TCOM", "cmp"}, {"TENC", "enc"},
+                           {"TCOP", "cop"}, {"TOPE", "ope"}},
+                          V1Fields{"Title", "Artist", "", "1999", "Comm", 0, 148}, 5);
+  std::string audio = AudioOf(ReadBytes(path));
+  ASSERT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Changed);
+  tags::TagV2 tag = V2Of(path);
+  EXPECT_EQ(Text(tag, tags::SlotTitle), "Title");
+  EXPECT_EQ(Text(tag, tags::SlotArtist), "Artist");
+  EXPECT_FALSE(Text(tag, tags::SlotAlbum));  // an empty ID3v1 field drops the frame
+  EXPECT_EQ(Text(tag, tags::SlotTrack), "0");
+  EXPECT_EQ(Text(tag, tags::SlotYear), "1999");
+  EXPECT_FALSE(Text(tag, tags::SlotGenre));  // genre 148: no TCON
+  EXPECT_EQ(Text(tag, tags::SlotComment), "Comm");
+  EXPECT_EQ(Text(tag, tags::SlotLanguage), "eng");
+  EXPECT_EQ(Text(tag, tags::SlotRecordingTime), "2001");
+  EXPECT_EQ(Text(tag, tags::SlotContentGroup), "grp");
+  EXPECT_EQ(Text(tag, tags::SlotOrigAlbum), "oal");
+  EXPECT_EQ(Text(tag, tags::SlotComposer), "cmp");
+  EXPECT_EQ(Text(tag, tags::SlotEncodedBy), "enc");
+  EXPECT_EQ(Text(tag, tags::SlotCopyright), "cop");
+  EXPECT_EQ(Text(tag, tags::SlotOrigArtist), "ope");
+  EXPECT_EQ(AudioOf(ReadBytes(path)), audio);
+}
+
+TEST_F(TagEditTest, CopyV2ToV1WithoutV2HeaderLeavesTheFile) {
+  std::string path = Make({}, V1Fields{"t", "", "", "", "", 1, 2});
+  std::string before = ReadBytes(path);
+  EXPECT_EQ(CopyTagV2ToV1(path).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+struct V2ToV1Row {
+  const char* name;
+  Frames v2;
+  std::optional<V1Fields> v1;
+  std::string title;
+  std::uint32_t track;
+  int genre;
+};
+
+class CopyV2ToV1Test : public TagEditTest, public ::testing::WithParamInterface<V2ToV1Row> {};
+
+TEST_P(CopyV2ToV1Test, Stores) {
+  const V2ToV1Row& row = GetParam();
+  std::string path = Make(row.v2, row.v1, 9);
+  std::string audio = AudioOf(ReadBytes(path));
+  ASSERT_EQ(CopyTagV2ToV1(path).outcome, StepOutcome::Changed);
+  tags::TagV1 v1 = V1Of(path);
+  EXPECT_TRUE(v1.present);
+  EXPECT_EQ(v1.title, row.title);
+  EXPECT_EQ(v1.track, row.track);
+  EXPECT_EQ(v1.genre, row.genre);
+  EXPECT_EQ(AudioOf(ReadBytes(path)), audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyV2ToV1Test,
+    ::testing::Values(
+        V2ToV1Row{"appends_a_block", {{"TIT2", "Song"}}, std::nullopt, "Song", 0, 148},
+        V2ToV1Row{"track_of_a_set", {{"TRCK", "5/12"}}, V1Fields{"x", "", "", "", "", 9, 3}, "", 5, 3},
+        V2ToV1Row{"genre_not_in_the_table", {{"TCON", "Chiptune"}}, V1Fields{"", "", "", "", "", 0, 7},
+                  "", 0, 148},
+        V2ToV1Row{"genre_by_name", {{"TCON", "Rock"}}, std::nullopt, "", 0, 17},
+        V2ToV1Row{"keeps_track_and_genre_without_frames", {{"TIT2", "a"}},
+                  V1Fields{"", "", "", "", "", 4, 8}, "a", 4, 8},
+        V2ToV1Row{"title_cut_to_thirty", {{"TIT2", std::string(40, 'a')}}, std::nullopt,
+                  std::string(30, 'a'), 0, 148}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TagEditTest, ResolveFieldRules) {
+  using text::CaseMode;
+  text::TextTransform none{}, upper{text::TranslitMode::None, CaseMode::Upper};
+  EXPECT_EQ(ResolveField(true, "X", std::string("a"), none, false), "X");
+  EXPECT_EQ(ResolveField(false, "", std::string("a"), none, true), "");
+  EXPECT_EQ(ResolveField(false, "X", std::string("a"), none, false), std::nullopt);
+  EXPECT_EQ(ResolveField(false, "X", std::string("abc"), upper, false), "ABC");
+  EXPECT_EQ(ResolveField(false, "X", std::nullopt, upper, false), "");
+}
+
+TEST_F(TagEditTest, SingleFileWritesEveryFieldAsShown) {
+  std::string path = Make({{"TIT2", "old"}, {"TPE1", "gone"}}, V1Fields{"old", "gone", "", "", "", 2, 1}, 3);
+  std::string audio = AudioOf(ReadBytes(path));
+  TagEditForm form;
+  form.singleFile = true;
+  form.v2Fields[V2Title].text = "New";
+  form.v2Fields[V2Track].text = "7";
+  form.v2Fields[V2Genre].text = "Rock";
+  form.v1Fields[V1Title].text = "New1";
+  form.v1Fields[V1Track].text = "07";
+  form.v1Fields[V1Genre].text = "Rock";
+  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  tags::TagV2 v2 = V2Of(path);
+  EXPECT_EQ(Text(v2, tags::SlotTitle), "New");
+  EXPECT_FALSE(Text(v2, tags::SlotArtist));  // cleared on the page: the frame goes
+  EXPECT_EQ(Text(v2, tags::SlotTrack), "7");
+  tags::TagV1 v1 = V1Of(path);
+  EXPECT_EQ(v1.title, "New1");
+  EXPECT_EQ(v1.artist, "");
+  EXPECT_EQ(v1.track, 7u);
+  EXPECT_EQ(v1.genre, 17);
+  EXPECT_EQ(AudioOf(ReadBytes(path)), audio);
+}
+
+TEST_F(TagEditTest, SeveralFilesNoLockNoTransformWritesNothingButRemovesUntickedTags) {
+  std::string path = Make({{"TIT2", "t"}}, V1Fields{"t", "", "", "", "", 1, 1}, 4);
+  std::string before = ReadBytes(path);
+  TagEditForm form;
+  EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ReadBytes(path), before);
+
+  form.writeV1 = false;
+  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  EXPECT_FALSE(V1Of(path).present);
+  EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "t");
+  form.writeV2 = false;
+  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  EXPECT_FALSE(V2Of(path).present);
+  EXPECT_EQ(ReadBytes(path), AudioBytes(4));
+}
+
+TEST_F(TagEditTest, SeveralFilesLockedArtistOnly) {
+  std::string path = Make({{"TIT2", "keep"}, {"TPE1", "a"}}, V1Fields{"keep1", "a", "", "", "", 3, 2});
+  TagEditForm form;
+  form.v2Fields[V2Artist] = {true, "X"};
+  form.v1Fields[V1Artist] = {true, "X"};
+  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  EXPECT_EQ(Text(V2Of(path), tags::SlotArtist), "X");
+  EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "keep");
+  tags::TagV1 v1 = V1Of(path);
+  EXPECT_EQ(v1.artist, "X");
+  EXPECT_EQ(v1.title, "keep1");
+  EXPECT_EQ(v1.track, 3u);
+  EXPECT_EQ(v1.genre, 2);
+}
+
+TEST_F(TagEditTest, SeveralFilesCaseTransformRewritesEveryField) {
+  std::string path = Make({{"TIT2", "song"}, {"TCOM", "bach"}}, V1Fields{"song", "band", "", "", "", 0, 2});
+  TagEditForm form;
+  form.transform.caseMode = text::CaseMode::Upper;
+  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  tags::TagV2 v2 = V2Of(path);
+  EXPECT_EQ(Text(v2, tags::SlotTitle), "SONG");
+  EXPECT_EQ(Text(v2, tags::SlotComposer), "BACH");
+  tags::TagV1 v1 = V1Of(path);
+  EXPECT_EQ(v1.title, "SONG");
+  EXPECT_EQ(v1.artist, "BAND");
+  EXPECT_EQ(v1.genre, 2);  // the genre takes no transform
+}
+
+TEST_F(TagEditTest, NoV2TagIsCreatedUnlessAFieldChanges) {
+  std::string path = Make({}, std::nullopt, 6);
+  TagEditForm form;
+  form.writeV1 = false;
+  EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ReadBytes(path), AudioBytes(6));
+  form.v2Fields[V2Title] = {true, "T"};
+  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "T");
+  EXPECT_EQ(AudioOf(ReadBytes(path)), AudioBytes(6));
+}
+
+TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
+  TagEditForm form;
+  form.singleFile = true;
+  EXPECT_EQ(ApplyTagEdits(dir.path(), form).why, "Is a directory");
+  EXPECT_EQ(CopyTagV1ToV2(dir / "none.mp3").why, "No such file or directory");
+  EXPECT_EQ(CopyTagV2ToV1(dir.path()).outcome, StepOutcome::Failed);
+}
+
+TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+  std::string path = Make({{"TIT2", "t"}}, V1Fields{"t", "", "", "", "", 1, 1});
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  std::string before = ReadBytes(path);
+  TagEditForm form;
+  form.singleFile = true;
+  form.v2Fields[V2Title].text = "new";
+  form.v1Fields[V1Title].text = "new";
+  StepResult r = ApplyTagEdits(path, form);
+  EXPECT_EQ(r.outcome, StepOutcome::Failed);
+  EXPECT_NE(r.why.find("Permission denied"), std::string::npos) << r.why;
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+}  // namespace
+}  // namespace vorel::jobs

@@ -17,16 +17,23 @@ struct MpegInfo {
 };
 
 bool IsValidFrameHeader(std::uint32_t header);
+
+// Finds the first valid frame header within 204800 bytes behind a usable
+// ID3v2 tag and reads a Xing header behind it. False when the file cannot
+// be read or holds no such header; `fileSize` is set once the file is open.
 bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why = nullptr);
 
+// These work on the record alone. Frame count, bitrate and length measure
+// `audioSize`. A variable-bitrate record without a usable frame count has
+// bitrate 0 and an empty length text.
 double MpegVersion(const MpegInfo& info);  // 1, 2, 2.5 (0 for reserved)
 int LayerNumber(const MpegInfo& info);     // 1, 2 or 3
 int BitrateKbps(const MpegInfo& info);
 int SampleRateHz(const MpegInfo& info);
 std::uint64_t FrameCount(const MpegInfo& info);
 std::uint64_t LengthSeconds(const MpegInfo& info);
-std::string VersionText(const MpegInfo& info);
-std::string LengthText(const MpegInfo& info);
-std::string ChannelModeText(const MpegInfo& info);
+std::string VersionText(const MpegInfo& info);   // "MPEG 1 Layer III"
+std::string LengthText(const MpegInfo& info);    // "04:10", "03:00:00"
+std::string ChannelModeText(const MpegInfo& info);  // "Joint Stereo"
 
 }  // namespace vorel::tags

@@ -40,8 +40,23 @@ void CopyFixedField(std::string& field, std::string_view source, std::size_t wid
 void ClearTagV1(TagV1& tag);
 
 // `why`, when given, receives the reason of a false result.
+
+// Clears the record and reads the file's last 128 bytes. True when they are
+// an ID3v1 block; false for a file without one, a file that cannot be read,
+// a folder or anything else that is not a regular file.
 bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why = nullptr);
+
+// Writes the record as the file's ID3v1 block: in place of the block when
+// `present` (the record was read from this file), appended otherwise. The
+// file must exist and be writable; a file without any write permission bit
+// counts as read-only even for the superuser. False leaves the file as it
+// was: also when `present` is set but the file no longer ends in a block, and
+// when the write stops short (a full disk).
 bool WriteTagV1(const TagV1& tag, const std::string& path, std::string* why = nullptr);
+
+// Cuts the ID3v1 block off the file when `present`; true at once otherwise.
+// False, the file unchanged, when it cannot be written or no longer ends in
+// a block.
 bool RemoveTagV1(const TagV1& tag, const std::string& path, std::string* why = nullptr);
 
 }  // namespace vorel::tags

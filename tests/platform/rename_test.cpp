@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/rename.h"
+
+namespace vorel::platform {
+namespace {
+
+class RenameNoReplaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "vorel-rename-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string At(const std::string& name) const { return dir + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(At(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(At(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool Exists(const std::string& name) const {
+    struct stat st{};
+    return ::lstat(At(name).c_str(), &st) == 0;
+  }
+
+  std::string dir;
+};
+
+TEST_F(RenameNoReplaceTest, RenamesToAFreeName) {
+  Write("a", "one");
+  std::string why;
+  EXPECT_TRUE(RenameNoReplace(At("a"), At("b"), &why)) << why;
+  EXPECT_FALSE(Exists("a"));
+  EXPECT_EQ(Read("b"), "one");
+}
+
+TEST_F(RenameNoReplaceTest, NeverReplacesAnExistingFile) {
+  Write("a", "one");
+  Write("b", "two");
+  std::string why;
+  EXPECT_FALSE(RenameNoReplace(At("a"), At("b"), &why));
+  EXPECT_EQ(why, "File exists");
+  EXPECT_EQ(Read("a"), "one");
+  EXPECT_EQ(Read("b"), "two");
+}
+
+TEST_F(RenameNoReplaceTest, NeverReplacesAFolderOrALink) {
+  Write("a", "one");
+  ASSERT_EQ(::mkdir(At("d").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("nowhere", At("l").c_str()), 0);
+  EXPECT_FALSE(RenameNoReplace(At("a"), At("d")));
+  EXPECT_FALSE(RenameNoReplace(At("a"), At("l")));  // a dangling link is a name too
+  EXPECT_EQ(Read("a"), "one");
+}
+
+TEST_F(RenameNoReplaceTest, HardLinksOfOneFileStayTwoNames) {
+  Write("a", "one");
+  ASSERT_EQ(::link(At("a").c_str(), At("b").c_str()), 0);
+  EXPECT_FALSE(RenameNoReplace(At("a"), At("b")));
+  EXPECT_TRUE(Exists("a"));
+  EXPECT_TRUE(Exists("b"));
+}
+
+struct FailRow {
+  const char* name;
+  std::string from;
+  std::string to;
+  const char* why;
+};
+
+class RenameFailureTest : public RenameNoReplaceTest, public ::testing::WithParamInterface<FailRow> {};
+
+TEST_P(RenameFailureTest, FailsWithTheReason) {
+  Write("a", "one");
+  std::string why;
+  EXPECT_FALSE(RenameNoReplace(At(GetParam().from), At(GetParam().to), &why));
+  EXPECT_EQ(why, GetParam().why);
+  EXPECT_EQ(Read("a"), "one");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, RenameFailureTest,
+    ::testing::Values(FailRow{"missing_source", "gone", "b", "No such file or directory"},
+                      FailRow{"name_too_long", "a", std::string(300, 'x'), "File name too long"},
+                      FailRow{"missing_folder", "a", "no/such/b", "No such file or directory"},
+                      FailRow{"same_name", "a", "a", "File exists"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenameNoReplace, EmptyPathsFail) {
+  std::string why;
+  EXPECT_FALSE(RenameNoReplace("", "", &why));
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+}  // namespace vorel::platform

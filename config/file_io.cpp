@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <atomic>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace vorel::config {
@@ -24,82 +21,7 @@ bool Fail(std::string* why, const char* reason) {
   return false;
 }
 
-// The file that a write of `path` must replace: the target of a symbolic link,
-// so that the link itself stays.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;  // a dangling link is replaced like a file
-  std::string out(real);
-  std::free(real);
-  return out;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
-
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* why) {
-  const std::string target = ResolveTarget(path);
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return Fail(why, errno);
-  if (exists) {
-    if (S_ISDIR(old.st_mode)) return Fail(why, EISDIR);
-    if (!S_ISREG(old.st_mode)) return Fail(why, "not a regular file");
-    if (::access(target.c_str(), W_OK) != 0) return Fail(why, errno);
-  }
-
-  std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "." + base + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(++counter) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return Fail(why, errno);
-  }
-  if (fd < 0) return Fail(why, EEXIST);
-
-  int error = 0;
-  if (!WriteAll(fd, bytes)) error = errno;
-  if (error == 0 && exists) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-    // Only a privileged process can (and needs to) give the file back its owner.
-    if (error == 0 && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0)) {
-      (void)::fchown(fd, old.st_uid, old.st_gid);
-    }
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return Fail(why, error);
-  }
-  // Make the rename itself durable; the content is already in place.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return true;
-}
 
 bool MakeFolders(const std::string& path, std::string* why) {
   if (path.empty()) return Fail(why, ENOENT);
@@ -138,7 +60,7 @@ ReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::str
     Fail(why, EISDIR);
     result = ReadResult::Failed;
   } else if (!S_ISREG(st.st_mode)) {
-    Fail(why, "not a regular file");
+    Fail(why, "Not a regular file");
     result = ReadResult::Failed;
   } else if (static_cast<std::size_t>(st.st_size) > maxBytes) {
     Fail(why, EFBIG);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "config/file_io.h"
+#include "platform/safe_replace.h"
 #include "text/utf8.h"
 
 namespace vorel::config {
@@ -167,7 +168,7 @@ bool SettingsStore::WriteText(std::string_view section, std::string_view key,
     return true;  // the file already says so
   }
   if (createFolder_ && !MakeFolders(FolderOf(path_), why)) return false;
-  if (!ReplaceFileContents(path_, bytes, why)) return false;
+  if (!platform::WriteFileAtomically(path_, bytes, why)) return false;
   doc_ = std::move(next);
   racy_ = true;  // read the file itself next time
   return true;

@@ -76,8 +76,8 @@ TEST(SettingsFailure, ReadOnlyFolderLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadBytes(path), kOld);
 }
 
+// A file nobody may write stays as it is, for the superuser too.
 TEST(SettingsFailure, ReadOnlyFileIsNotReplaced) {
-  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
   WriteBytes(path, kOld);

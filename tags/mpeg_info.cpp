@@ -119,12 +119,13 @@ long long ReadAt(int fd, unsigned char* data, std::size_t count, std::uint64_t o
 }
 
 // Size of the usable ID3v2 tag at the start of the file, 0 when there is none.
-std::uint64_t UsableTagV2Size(int fd, std::uint64_t fileSize) {
+std::uint64_t UsableTagV2Size(const std::string& path, std::uint64_t fileSize) {
   std::array<unsigned char, 10> header{};
-  if (ReadAt(fd, header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
-    return 0;
-  }
-  std::uint64_t size = TagV2TotalSize(header, fileSize);
+  std::uint64_t length = 0;
+  if (!ReadTagV2Header(path, header, length)) return 0;
+  // Measured against the size this analysis works with, so the tag never
+  // reaches past the end of the file.
+  const std::uint64_t size = TagV2TotalSize(header, fileSize);
   return size <= fileSize ? size : 0;
 }
 
@@ -168,7 +169,7 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
 
   // The audio starts behind a usable ID3v2 tag, so that cover art of any size
   // does not hide it and no sync pattern inside the tag is taken for a frame.
-  const std::uint64_t audioStart = UsableTagV2Size(fd, info.fileSize);
+  const std::uint64_t audioStart = UsableTagV2Size(path, info.fileSize);
   info.audioSize = info.fileSize - audioStart;
   if (HasTagV1Block(fd, audioStart, info.fileSize)) info.audioSize -= TagV1Size;
 

@@ -1,0 +1,147 @@
+#include "platform/safe_replace.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vorel::platform {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class SafeReplaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "vorel_replace_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    const std::string command = "chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(SafeReplaceTest, NewFileGetsUmaskedMode) {
+  const mode_t old = ::umask(027);
+  std::string why;
+  const bool ok = WriteFileAtomically(Path("new.ini"), "a=1\n", &why);
+  ::umask(old);
+  ASSERT_TRUE(ok) << why;
+  EXPECT_EQ(Slurp(Path("new.ini")), "a=1\n");
+  EXPECT_EQ(ModeOf(Path("new.ini")), 0640u);
+  EXPECT_FALSE(Exists(Path("new.ini~")));
+}
+
+TEST_F(SafeReplaceTest, ReplacementKeepsModeAndRemovesLeftover) {
+  Put(Path("a"), "old content");
+  ASSERT_EQ(::chmod(Path("a").c_str(), 0604), 0);
+  Put(Path("a~"), "stale temporary file");
+  std::string why;
+  ASSERT_TRUE(WriteFileAtomically(Path("a"), "new", &why)) << why;
+  EXPECT_EQ(Slurp(Path("a")), "new");
+  EXPECT_EQ(ModeOf(Path("a")), 0604u);
+  EXPECT_FALSE(Exists(Path("a~")));
+}
+
+TEST_F(SafeReplaceTest, TemporaryNameThatIsALinkIsNotFollowed) {
+  Put(Path("a"), "old");
+  Put(Path("victim"), "must stay");
+  ASSERT_EQ(::symlink("victim", Path("a~").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomically(Path("a"), "new"));
+  EXPECT_EQ(Slurp(Path("a")), "new");
+  EXPECT_EQ(Slurp(Path("victim")), "must stay");
+}
+
+TEST_F(SafeReplaceTest, FailuresLeaveTheOriginal) {
+  Put(Path("a"), "original");
+  struct Row {
+    const char* name;
+    ContentWriter writer;
+    std::string reason;
+  } rows[] = {
+      {"writer_refuses", [](FileSink&, std::string* why) {
+         *why = "no content";
+         return false;
+       }, "no content"},
+      {"writer_fails_after_writing_part",
+       [](FileSink& out, std::string* why) {
+         if (!out.Write("half of it", why)) return false;
+         *why = "source vanished";
+         return false;
+       },
+       "source vanished"},
+  };
+  for (const Row& r : rows) {
+    std::string why;
+    EXPECT_FALSE(ReplaceFileContents(Path("a"), r.writer, &why)) << r.name;
+    EXPECT_EQ(why, r.reason) << r.name;
+    EXPECT_EQ(Slurp(Path("a")), "original") << r.name;
+    EXPECT_FALSE(Exists(Path("a~"))) << r.name;
+  }
+}
+
+TEST_F(SafeReplaceTest, RefusesWhatItMayNotReplace) {
+  Put(Path("ro"), "read only");
+  ASSERT_EQ(::chmod(Path("ro").c_str(), 0444), 0);
+  ASSERT_EQ(::mkdir(Path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("nowhere", Path("dangling").c_str()), 0);
+  const struct {
+    const char* name;
+    bool mustExist;
+    std::string reason;
+  } rows[] = {
+      {"ro", false, "Permission denied"},
+      {"dir", false, "Is a directory"},
+      {"dangling", false, "No such file or directory"},
+      {"missing", true, "No such file or directory"},
+  };
+  for (const auto& r : rows) {
+    std::string why;
+    const bool ok = r.mustExist
+                        ? ReplaceFileContents(Path(r.name), [](FileSink&, std::string*) { return true; }, &why)
+                        : WriteFileAtomically(Path(r.name), "x", &why);
+    EXPECT_FALSE(ok) << r.name;
+    EXPECT_EQ(why, r.reason) << r.name;
+    EXPECT_FALSE(Exists(Path(std::string(r.name) + "~"))) << r.name;
+  }
+  EXPECT_EQ(Slurp(Path("ro")), "read only");
+  EXPECT_FALSE(Exists(Path("nowhere")));
+}
+
+TEST(FileSink, RefusesAfterAFailure) {
+  FileSink sink(-1);
+  std::string why;
+  EXPECT_FALSE(sink.Write("x", &why));
+  EXPECT_EQ(why, "Bad file descriptor");
+  EXPECT_FALSE(sink.Write("", &why));
+  EXPECT_EQ(sink.written(), 0u);
+}
+
+}  // namespace
+}  // namespace vorel::platform

@@ -315,7 +315,7 @@ TEST_F(MpegFiles, BadInput) {
   Mp3().Size(4000000).Write(path);
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
-  EXPECT_TRUE(testing::RunAsUnprivileged([&] {
+  EXPECT_AS_UNPRIVILEGED(([&] {
     MpegInfo denied;
     std::string reason;
     return !ReadMpegInfo(denied, path, &reason) && reason == "Permission denied";

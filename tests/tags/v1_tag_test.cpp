@@ -239,7 +239,7 @@ TEST_F(TagV1Files, UnreadableFileGivesFalse) {
   WriteBytes(path, Audio(10) + Block({{3, "Secret"}}));
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
-  EXPECT_TRUE(testing::RunAsUnprivileged([&] {
+  EXPECT_AS_UNPRIVILEGED(([&] {
     TagV1 tag;
     std::string why;
     return !ReadTagV1(tag, path, &why) && why == "Permission denied" && !tag.present &&
@@ -402,7 +402,7 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
   WriteBytes(path, original);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
-  EXPECT_TRUE(testing::RunAsUnprivileged([&] {
+  EXPECT_AS_UNPRIVILEGED(([&] {
     TagV1 tag = SampleTag();
     tag.present = true;
     std::string why;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace vorel::tags::testing {
@@ -67,17 +68,27 @@ inline std::uint64_t FileSize(const std::string& path) {
 
 // Runs `check` in a child process that, when the tests run as the superuser,
 // first becomes the unprivileged user 65534, so that permission bits apply.
-// True when the check returned true.
-inline bool RunAsUnprivileged(const std::function<bool()>& check) {
+// The check's result, or nothing when the privileges could not be dropped.
+inline std::optional<bool> RunAsUnprivileged(const std::function<bool()>& check) {
   pid_t pid = ::fork();
-  if (pid < 0) return false;
+  if (pid < 0) return std::nullopt;
   if (pid == 0) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
     ::_exit(check() ? 0 : 1);
   }
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return false;
+  if (WEXITSTATUS(status) == 2) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
 }
+
+// Expects `check` to hold for an unprivileged user; skips the test where no
+// such user can be had.
+#define EXPECT_AS_UNPRIVILEGED(check)                                              \
+  do {                                                                             \
+    std::optional<bool> result = ::vorel::tags::testing::RunAsUnprivileged(check); \
+    if (!result) GTEST_SKIP() << "cannot run as an unprivileged user";             \
+    EXPECT_TRUE(*result);                                                          \
+  } while (false)
 
 }  // namespace vorel::tags::testing

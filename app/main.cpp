@@ -1,0 +1,3 @@
+#include "ui/start_up.h"
+
+int main(int argc, char** argv) { return vorel::ui::RunVorel(argc, argv); }

@@ -1,0 +1,108 @@
+#include "ui/about_dialog.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+#include "ui/dialog_layer.h"
+#include "ui/qt_text.h"
+
+#ifndef VOREL_AUTHOR
+#define VOREL_AUTHOR "DruvenSoft"
+#endif
+#ifndef VOREL_EMAIL
+#define VOREL_EMAIL "vorel@example.org"
+#endif
+#ifndef VOREL_WEB
+#define VOREL_WEB "https://example.org/vorel"
+#endif
+
+namespace vorel::ui {
+
+AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUrl)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dialog_(new Dialog(108, this)),
+      openUrl_(std::move(openUrl)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(ToQt(dialog_->def().caption));
+  setFixedSize(dialog_->duSize());
+
+  // The background is the button face; the title is dark red and bold, the
+  // links dark blue in the bold font 1.2 times as high, underlined.
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+
+  std::vector<QWidget*> statics = dialog_->controls(10300);
+  if (statics.size() >= 3) qobject_cast<QLabel*>(statics[2])->setText(QStringLiteral(VOREL_AUTHOR));
+  qobject_cast<QLabel*>(dialog_->control(501))->setText(QStringLiteral("mailto:" VOREL_EMAIL));
+  qobject_cast<QLabel*>(dialog_->control(502))->setText(QStringLiteral(VOREL_WEB));
+
+  QFont bold = dialog_->font();
+  bold.setWeight(QFont::Bold);
+  QFont link = bold;
+  if (bold.pointSizeF() > 0) {
+    link.setPointSizeF(static_cast<int>(bold.pointSizeF() * 1.2));
+  } else {
+    link.setPixelSize(static_cast<int>(bold.pixelSize() * 1.2));
+  }
+  link.setUnderline(true);
+  auto colour = [](QWidget* w, QColor c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+  };
+  dialog_->control(10342)->setFont(bold);
+  colour(dialog_->control(10342), QColor(128, 0, 0));
+  for (int id : {501, 502}) {
+    QWidget* w = dialog_->control(id);
+    w->setFont(link);
+    colour(w, QColor(0, 0, 160));
+    w->setCursor(Qt::PointingHandCursor);  // the hand only over the links
+    w->installEventFilter(this);
+  }
+  connect(dialog_->controlAs<QPushButton>(1), &QPushButton::clicked, this, &QWidget::close);
+
+  if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+}
+
+QUrl AboutDialog::LinkOf(int controlId) const {
+  if (controlId == 501) {
+    // The mail gets the version as its subject.
+    return QUrl(dialog_->text(501).empty()
+                    ? QString()
+                    : ToQt(dialog_->text(501) + "?Subject=" + dialog_->text(10342) +
+                           "&body=Привет,Druven"));
+  }
+  return QUrl(ToQt(dialog_->text(502)));
+}
+
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    for (int id : {501, 502}) {
+      if (watched == dialog_->control(id)) {
+        if (openUrl_) openUrl_(LinkOf(id));
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void AboutDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace vorel::ui

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace vorel::ui {
+
+// The dialog layer: every panel, page and the About dialog is described by a
+// table of its controls (number, kind, place and size in dialog units,
+// style, template text). The layer makes the Qt widgets from the table,
+// converts dialog units with the dialog font's metrics and finds controls by
+// number, so the rest of the window speaks in control numbers.
+
+enum class ControlKind {
+  Button,         // push button
+  DefaultButton,  // push button that Enter presses
+  ImageButton,    // push button showing an icon (flat when Flat is set)
+  CheckBox,       // automatic check box, text on the right
+  LockBox,        // check box with its text on the left
+  PushCheck,      // check box drawn as a push button
+  GroupBox,
+  Label,          // static text, left-aligned
+  LabelRight,
+  LabelCenter,
+  Edit,           // one-line edit, scrolls horizontally
+  DigitsEdit,     // one-line edit that takes digits only
+  MultiEdit,      // multi-line edit with word wrap
+  TextArea,       // multi-line edit, both scroll bars, takes Enter, no wrap
+  ValueField,     // read-only value (a static field on the stream group)
+  ComboList,      // drop-down list
+  ComboEdit,      // combo box with an edit part
+  ListView,       // report view of rows
+  ProgressBar,
+  TabControl,
+  UpDown,         // spin arrows attached to the control before it in the table
+};
+
+// Style bits of a control.
+enum ControlStyle : unsigned {
+  StyleNone = 0,
+  Sorted = 1u << 0,    // combo boxes keep their items in alphabetical order
+  NoTabStop = 1u << 1, // Tab passes it by (labels and groups never stop)
+  Hidden = 1u << 2,
+  Flat = 1u << 3,
+  Bold = 1u << 4,
+  MultiLine = 1u << 5, // button text broken over lines
+};
+
+struct ControlDef {
+  int id;  // -1 for unnumbered statics
+  ControlKind kind;
+  int x, y, w, h;  // dialog units
+  unsigned style;
+  const char* text;  // template text, UTF-8
+};
+
+struct DialogDef {
+  int id;
+  const char* caption;
+  int w, h;  // dialog units
+  std::span<const ControlDef> controls;
+};
+
+// The table of one dialog (100 to 108); an unknown number gives dialog 100.
+const DialogDef& DialogTable(int id);
+
+// The pale yellow of every edit field and list view.
+QColor FieldBackground();
+
+// The dialog font: 8 points of the desktop's sans-serif family.
+QFont DialogFont();
+
+// Gives an edit, combo or list its field colours: FieldBackground behind
+// black text, also when disabled or read-only.
+void ApplyFieldColours(QWidget* widget);
+
+// Paints a 16x16 icon onto the parent's surface beside `control`, at
+// x = left - 18, y = top + 3 in the parent's coordinates, over the
+// scroll-bar colour.
+void DrawIconBeside(QPainter& painter, const QWidget* control, const QIcon& icon);
+
+// Spin arrows for a buddy edit: the arrows and the Up and Down keys in the
+// buddy move its number within the range; the buddy shows the position as
+// plain decimal text.
+class UpDown : public QWidget {
+  Q_OBJECT
+ public:
+  explicit UpDown(QWidget* parent);
+  void setBuddy(QWidget* buddy);
+  QWidget* buddy() const { return buddy_; }
+  void setRange(int low, int high);
+  int low() const { return low_; }
+  int high() const { return high_; }
+  void setPosition(int value);
+  int position() const;  // the buddy's number, clamped to the range
+  void step(int delta);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> buddy_;
+  int low_ = 0;
+  int high_ = 100;
+};
+
+class Dialog : public QWidget {
+  Q_OBJECT
+ public:
+  Dialog(int dialogId, QWidget* parent);
+
+  int dialogId() const { return def_->id; }
+  const DialogDef& def() const { return *def_; }
+
+  // The first control with this number, or nullptr.
+  QWidget* control(int id) const;
+  template <class T>
+  T* controlAs(int id) const {
+    return qobject_cast<T*>(control(id));
+  }
+  // Every control with this number (the About dialog has three 10300).
+  std::vector<QWidget*> controls(int id) const;
+  // The number of a control of this dialog, or 0 when it is none.
+  int controlId(const QWidget* widget) const;
+  // The control of this dialog that holds `widget` (a combo box for its edit part).
+  QWidget* controlHolding(QWidget* widget) const;
+
+  // Dialog units to pixels with this dialog's font.
+  int duX(int du) const;
+  int duY(int du) const;
+  QRect duRect(int x, int y, int w, int h) const;
+  QSize duSize() const { return QSize(duX(def_->w), duY(def_->h)); }
+  // The place of a control as its template gives it, in pixels.
+  QRect templateRect(int id) const;
+
+  // Texts and states by number (UTF-8).
+  void setText(int id, const std::string& text);
+  std::string text(int id) const;
+  bool isChecked(int id) const;
+  void setChecked(int id, bool checked);
+  void setEnabled(int id, bool enabled);
+  // Combo boxes: a sorted combo box puts the item in its place.
+  void addItem(int id, const std::string& text);
+  int currentIndex(int id) const;
+  void setCurrentIndex(int id, int index);
+  UpDown* upDown(int id) const { return qobject_cast<UpDown*>(control(id)); }
+
+  // The controls Tab stops at, in table order.
+  std::vector<QWidget*> tabStops() const;
+
+  // Icons painted beside controls with DrawIconBeside.
+  void addIconBeside(int id, const QIcon& icon);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* makeControl(const ControlDef& def, QWidget* previous);
+
+  const DialogDef* def_;
+  int baseX_ = 6;   // average character width
+  int baseY_ = 13;  // line height
+  std::multimap<int, QWidget*> byId_;
+  std::vector<std::pair<int, QWidget*>> ordered_;
+  std::vector<std::pair<int, QIcon>> icons_;
+};
+
+}  // namespace vorel::ui

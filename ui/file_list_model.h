@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QIcon>
+
+#include <array>
+
+#include "jobs/file_list.h"
+
+namespace vorel::ui {
+
+// The file list 10103 as a model over the window's FileList: one row per
+// entry, its text (names that are not UTF-8 shown with CP1251 for the
+// invalid bytes) and the picture of its EntryKind.
+class FileListModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  FileListModel(const jobs::FileList& list, QObject* parent);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  // Wrap every change of the list's entries.
+  void BeginRefill() { beginResetModel(); }
+  void EndRefill() { endResetModel(); }
+
+  // The picture of each kind (icons 23 to 29).
+  static QIcon KindIcon(jobs::EntryKind kind);
+
+ private:
+  const jobs::FileList& list_;
+  std::array<QIcon, 7> icons_;
+};
+
+}  // namespace vorel::ui

@@ -1,0 +1,314 @@
+// The folder panel of the main window: the path box, the browse and About
+// buttons, and the file list with its filling, opening and selection rules.
+
+#include <unistd.h>
+
+#include <QItemSelection>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeView>
+
+#include <cstdlib>
+
+#include "config/settings_store.h"
+#include "platform/folder_listing.h"
+#include "platform/mounts.h"
+#include "ui/about_dialog.h"
+#include "ui/file_list_model.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
+
+namespace vorel::ui {
+
+namespace {
+
+std::string WorkingFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string folder = cwd ? cwd : "";
+  std::free(cwd);
+  return folder;
+}
+
+jobs::EntryKind KindOfMount(platform::MountKind kind) {
+  switch (kind) {
+    case platform::MountKind::Removable: return jobs::KindRemovable;
+    case platform::MountKind::CdRom: return jobs::KindCdRom;
+    case platform::MountKind::Remote: return jobs::KindRemote;
+    case platform::MountKind::Fixed: break;
+  }
+  return jobs::KindFixed;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ path box
+
+void MainWindow::SetPathBoxText(const std::string& raw) {
+  pathBoxRaw_ = raw;
+  pathBoxShown_ = FileNameToQt(raw);
+  {
+    QSignalBlocker block(PathBox());
+    PathBox()->setText(pathBoxShown_);
+  }
+  // Setting the text applies it, also when it did not change.
+  ApplyPathText();
+}
+
+void MainWindow::ApplyPathText() {
+  const QString shown = PathBox()->text();
+  const std::string path = shown == pathBoxShown_ ? pathBoxRaw_ : FromQt(shown);
+  if (path.empty()) {
+    RefreshFileList(false);
+    return;
+  }
+  // A NUL would cut the path short and enter another folder.
+  const bool entered = path.find('\0') == std::string::npos && chdir(path.c_str()) == 0;
+  if (entered) {
+    settings_.WriteText(config::keys::FileFolder, FromQt(shown));
+    pathRed_ = false;
+  } else {
+    pathRed_ = true;
+  }
+  QPalette palette = PathBox()->palette();
+  palette.setColor(QPalette::Active, QPalette::Text, pathRed_ ? QColor(255, 0, 0) : QColor(Qt::black));
+  palette.setColor(QPalette::Inactive, QPalette::Text, pathRed_ ? QColor(255, 0, 0) : QColor(Qt::black));
+  PathBox()->setPalette(palette);
+  if (entered) RefreshFileList(true);
+  PathBox()->update();
+}
+
+// ------------------------------------------------------------ filling
+
+void MainWindow::RefreshFileList(bool fromFolder) {
+  model_->BeginRefill();
+  list_.entries.clear();
+  list_.currentFolder = WorkingFolder();
+  list_.allFilesMode = operationsPanel_->isChecked(10203);
+  selectedFiles_ = 0;
+  if (fromFolder) {
+    FillFromFolder();
+  } else {
+    FillWithDrives();
+  }
+  model_->EndRefill();
+  if (fromFolder) {
+    ReselectFocused();
+  } else {
+    // The mount that holds the current folder stands for its drive.
+    std::vector<platform::MountPoint> mounts = platform::ListMounts();
+    int at = platform::MountIndexOf(mounts, list_.currentFolder);
+    std::string text = at >= 0 ? mounts[static_cast<std::size_t>(at)].path : std::string();
+    FindAndSelectEntry(at >= 0 ? &text : nullptr);
+  }
+}
+
+void MainWindow::FillFromFolder() {
+  list_.entries.push_back({std::string(), jobs::KindUp, false});
+  platform::FolderListing listing;
+  const bool listed = list_.allFilesMode ? platform::ListAudioTree(list_.currentFolder, listing)
+                                         : platform::ListFolder(list_.currentFolder, listing);
+  if (!listed) return;
+  list_.entries.reserve(1 + listing.folders.size() + listing.files.size());
+  for (std::string& name : listing.folders) {
+    list_.entries.push_back({std::move(name), jobs::KindFolder, false});
+  }
+  for (std::string& name : listing.files) {
+    list_.entries.push_back({std::move(name), jobs::KindFile, false});
+  }
+}
+
+void MainWindow::FillWithDrives() {
+  for (platform::MountPoint& mount : platform::ListMounts()) {
+    list_.entries.push_back({std::move(mount.path), KindOfMount(mount.kind), false});
+  }
+}
+
+// ------------------------------------------------------------ selection
+
+void MainWindow::SelectEntry(int index) {
+  if (index < 0 || index >= static_cast<int>(list_.entries.size())) return;
+  QTreeView* view = FileListView();
+  QModelIndex at = model_->index(index, 0);
+  view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  view->selectionModel()->select(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  view->scrollTo(at);
+}
+
+void MainWindow::DeselectEntry(int index) {
+  if (index < 0 || index >= static_cast<int>(list_.entries.size())) return;
+  FileListView()->selectionModel()->select(model_->index(index, 0),
+                                           QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+int MainWindow::FirstSelectedEntry() const {
+  for (std::size_t i = 0; i < list_.entries.size(); ++i) {
+    if (list_.entries[i].selected) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void MainWindow::FindAndSelectEntry(const std::string* text) {
+  if (text && !text->empty()) {
+    const std::string key = platform::ListingSortKey(*text);
+    for (std::size_t i = 0; i < list_.entries.size(); ++i) {
+      if (platform::ListingSortKey(list_.entries[i].text) == key) {
+        SelectEntry(static_cast<int>(i));
+        return;
+      }
+    }
+  }
+  SelectEntry(0);
+}
+
+void MainWindow::ReselectFocused() {
+  if (!focusedFile_) {
+    SelectEntry(0);
+  } else if (list_.allFilesMode) {
+    FindAndSelectEntry(&*focusedFile_);
+  } else {
+    std::string name = focusedFile_->substr(focusedFile_->rfind('/') + 1);
+    FindAndSelectEntry(&name);
+  }
+  FileListView()->setFocus();
+}
+
+void MainWindow::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  // The list reports many entries at once; each entry's change is taken in
+  // list order with the current entry last, as separate reports would come.
+  for (const QModelIndex& index : deselected.indexes()) {
+    jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(index.row())];
+    if (!entry.selected) continue;
+    entry.selected = false;
+    if (entry.kind == jobs::KindFile) --selectedFiles_;
+  }
+  std::vector<int> newly;
+  for (const QItemSelectionRange& range : selected) {
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+      jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
+      if (entry.selected) continue;
+      entry.selected = true;
+      if (entry.kind == jobs::KindFile) ++selectedFiles_;
+      newly.push_back(row);
+    }
+  }
+  if (selectionReactions_ && (activePage_ == 0 || activePage_ == 2)) UpdateFieldEnabling();
+  if (newly.empty()) return;
+  std::sort(newly.begin(), newly.end());
+  const int current = FileListView()->currentIndex().row();
+  auto at = std::find(newly.begin(), newly.end(), current);
+  if (at != newly.end()) std::rotate(at, at + 1, newly.end());
+
+  // FocusedFile follows the last entry with a text; the up entry clears the
+  // page's file fields whatever SelectionReactions says.
+  bool followed = false;
+  bool clearedLast = false;
+  bool clearedFirst = false;
+  for (int row : newly) {
+    const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
+    if (entry.text.empty()) {
+      if (followed) clearedLast = true; else clearedFirst = true;
+      continue;
+    }
+    followed = true;
+    clearedLast = false;
+  }
+  if (followed) {
+    for (auto it = newly.rbegin(); it != newly.rend(); ++it) {
+      const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(*it)];
+      if (!entry.text.empty()) {
+        focusedFile_ = jobs::EntryPath(list_, entry);
+        break;
+      }
+    }
+  }
+  if (clearedFirst) ClearFileFields();
+  if (followed && selectionReactions_ && activePage_ <= 2) {
+    pages_[static_cast<std::size_t>(activePage_)]->FollowFocusedFile();
+  }
+  if (clearedLast) ClearFileFields();
+}
+
+void MainWindow::ClearFileFields() {
+  SetProgress(0);
+  pages_[static_cast<std::size_t>(activePage_)]->ClearFileFields();
+}
+
+// ------------------------------------------------------------ opening
+
+void MainWindow::OpenEntry() {
+  focusedFile_ = list_.currentFolder;
+  std::string p = platform::WithTrailingSlash(list_.currentFolder);
+  const int first = FirstSelectedEntry();
+  if (first < 0) return;
+  const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(first)];
+  p += entry.text;
+  switch (entry.kind) {
+    case jobs::KindUp: {
+      p.erase(p.rfind('/'));
+      std::size_t slash = p.rfind('/');
+      if (slash == std::string::npos) {
+        p.clear();  // the root was current: the mount list
+      } else if (slash > 0) {
+        p.erase(slash);  // the parent folder
+      } else {
+        p.erase(1);  // a folder in the root: the root
+      }
+      break;
+    }
+    case jobs::KindFolder:
+      break;
+    case jobs::KindFile:
+      return;
+    default:
+      p = entry.text;  // a mount point is its own root folder
+      break;
+  }
+  SetPathBoxText(p);
+}
+
+void MainWindow::OpenPath(std::string path) {
+  if (!path.empty() && path.front() == '"') path.erase(0, 1);
+  if (std::size_t quote = path.find('"'); quote != std::string::npos) path.erase(quote);
+  if (path.find('~') != std::string::npos) path = platform::ExpandLongPath(path);
+  if (platform::IsEnterableFolder(path)) {
+    SetPathBoxText(path);
+    return;
+  }
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  if (slash + 1 < path.size()) focusedFile_ = path;
+  // A file in the root keeps the root, not an empty path (the mount list).
+  path.erase(slash == 0 ? 1 : slash);
+  SetPathBoxText(path);
+}
+
+void MainWindow::BrowseForFolder() {
+  if (!isEnabled()) return;
+  std::optional<std::string> chosen = services_.browse(this, list_.currentFolder);
+  if (chosen) SetPathBoxText(*chosen);
+}
+
+void MainWindow::ShowAbout() {
+  if (!about_) about_ = new AboutDialog(this, services_.openUrl);
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
+}
+
+// ------------------------------------------------------------ layout
+
+void MainWindow::LayoutFolderPanel() {
+  const int w = folderPanel_->width();
+  const int h = folderPanel_->height();
+  QWidget* list = folderPanel_->control(10103);
+  const int top = list->y();
+  list->setGeometry(0, top, w, std::max(0, h - top));
+  QWidget* browse = folderPanel_->control(10102);
+  browse->move(w - browse->width(), browse->y());
+  QWidget* path = folderPanel_->control(10101);
+  path->setGeometry(path->x(), path->y(), std::max(0, w - path->x() - browse->width()),
+                    path->height());
+}
+
+}  // namespace vorel::ui

@@ -1,0 +1,127 @@
+// The window's half of the language packs: the language list of the
+// settings page, and the pack's texts put into every panel and page.
+
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+#include "config/settings_store.h"
+#include "ui/main_window.h"
+#include "ui/page_rename.h"
+#include "ui/qt_text.h"
+
+namespace vorel::ui {
+
+namespace {
+
+// Sets texts without the controls reporting a change: a caption set here
+// is not a caption the user typed.
+void SetQuietly(Dialog& dialog, int id, const std::string& text) {
+  QSignalBlocker block(dialog.control(id));
+  dialog.setText(id, text);
+}
+
+void AddQuietly(Dialog& dialog, int id, const std::string& text) {
+  QSignalBlocker block(dialog.control(id));
+  dialog.addItem(id, text);
+}
+
+}  // namespace
+
+void MainWindow::ListLanguagePacks() {
+  const std::string configured = config::ConfiguredPackName(settings_);
+  // The language folder becomes the current folder, and stays so: without
+  // a stored folder the file list opens it.
+  if (!languageFolder_.empty() && chdir(languageFolder_.c_str()) != 0) {
+    // No language folder: the list stays empty and every text is its key.
+  }
+  config::PackChoice choice = config::ChooseLanguagePack(languageFolder_, configured);
+  Page& settingsPage = PageAt(4);
+  QSignalBlocker block(settingsPage.control(10724));
+  for (const std::string& name : choice.names) settingsPage.addItem(10724, name);
+  settingsPage.setCurrentIndex(10724, -1);
+  if (choice.selected >= 0) {
+    // The items are sorted by the box itself: select by name.
+    auto* combo = settingsPage.controlAs<QComboBox>(10724);
+    combo->setCurrentIndex(
+        combo->findText(ToQt(choice.names[static_cast<std::size_t>(choice.selected)])));
+  }
+  pack_ = config::LanguagePack(choice.activePackPath);
+}
+
+void MainWindow::ApplyLanguagePack() {
+  auto text = [this](std::string_view section, int key) { return pack_.LookupPackText(section, key); };
+  Page& editor = PageAt(0);
+  Page& rename = PageAt(1);
+  Page& fromNames = PageAt(2);
+  Page& names = PageAt(3);
+  Page& integration = PageAt(4);
+  Dialog& ops = OperationsPanel();
+
+  // 1. The transform labels and the replacement labels.
+  for (Page* page : {&editor, &rename, &fromNames}) {
+    SetQuietly(*page, 10000, text("MAIN", 10000));
+    SetQuietly(*page, 10001, text("MAIN", 10001));
+  }
+  for (Page* page : {&rename, &fromNames, &names}) {
+    SetQuietly(*page, 10002, text("MAIN", 10002));
+    SetQuietly(*page, 10003, text("MAIN", 10003));
+  }
+  // 2, 3. The first item of the transform boxes, then the four case modes.
+  for (Page* page : {&editor, &rename, &fromNames}) {
+    AddQuietly(*page, 10030, text("MAIN", 0));
+    AddQuietly(*page, 10031, text("MAIN", 0));
+  }
+  for (Page* page : {&editor, &rename, &fromNames}) {
+    for (int key : {10, 11, 12, 13}) AddQuietly(*page, 10031, text("MAIN", key));
+  }
+  // 4. The numbering labels.
+  for (Page* page : {&rename, &names}) {
+    for (int key : {10020, 10021, 10022}) SetQuietly(*page, key, text("MAIN", key));
+  }
+  // 5. The five tabs.
+  {
+    QTabWidget* tabs = Tabs();
+    QSignalBlocker block(tabs);
+    for (int i = 0; i < 5; ++i) tabs->addTab(new QWidget(tabs), ToQt(text("EXEC", i)));
+  }
+  // 6. The operations panel's buttons and the two apply buttons of page 106.
+  for (int key : {10201, 10202, 10203, 10204}) SetQuietly(ops, key, text("EXEC", key));
+  SetQuietly(names, 10620, text("EXEC", 10204));
+  SetQuietly(names, 10621, text("EXEC", 10204));
+  // 7. The rename page; "%6 " and "%7 " stand before their texts.
+  for (int key : {10440, 10441, 10442, 10443, 10444}) SetQuietly(rename, key, text("GRREN", key));
+  for (int key : {10460, 10461}) {
+    std::string caption = (key == 10460 ? "%6 " : "%7 ") + text("GRREN", key);
+    SetQuietly(rename, key, caption.substr(0, config::kPackTextChars));
+  }
+  // 8. The file list's single column needs no heading (the model has one).
+  // 9. The rename preview's three columns.
+  if (RenamePage* page = RenamePageOf()) page->MakePreviewColumns(text("GRREN", 0), text("GRREN", 1));
+  // 10. The tags-from-names page and its method items.
+  for (int key : {10500, 10501, 10502, 10503, 10504}) SetQuietly(fromNames, key, text("GRTAG", key));
+  for (int key : {0, 1, 2, 3}) AddQuietly(fromNames, 10520, text("GRTAG", key));
+  // 11. The names list page.
+  for (int key = 10600; key <= 10607; ++key) SetQuietly(names, key, text("NAMETXT", key));
+  // 12. The settings page and the two captions.
+  for (int key : {10700, 10701, 10702, 10703, 10704}) SetQuietly(integration, key, text("INTEGR", key));
+  const std::string caption = text("INTEGR", 0);
+  SetQuietly(integration, 10721, settings_.ReadText(config::keys::IntegrEdFile, caption));
+  SetQuietly(integration, 10723, settings_.ReadText(config::keys::IntegrEdDir, caption));
+  // 13, 14. The tooltips MAIN 20 to 29, in key order.
+  struct Tip {
+    Dialog* dialog;
+    int control;
+  };
+  const Tip tips[] = {{folderPanel_, 10100}, {folderPanel_, 10102}, {&ops, 10201},    {&ops, 10202},
+                      {&ops, 10203},         {&ops, 10204},         {&editor, 10349}, {&editor, 10350},
+                      {&rename, 10442},      {&names, 10604}};
+  for (int i = 0; i < 10; ++i) {
+    toolTips_.AddToolTip(tips[i].dialog->control(tips[i].control), tips[i].control,
+                         text("MAIN", 20 + i));
+  }
+}
+
+}  // namespace vorel::ui

@@ -1,0 +1,377 @@
+// The main window: start-up (initialisation steps 1 to 12), the keyboard
+// handling of the message loop, resizing, dropped files and closing.
+
+#include "ui/main_window.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QUrl>
+
+#include "config/settings_store.h"
+#include "platform/folder_listing.h"
+#include "ui/about_dialog.h"
+#include "ui/file_list_model.h"
+#include "ui/page_names_list.h"
+#include "ui/page_rename.h"
+#include "ui/page_settings.h"
+#include "ui/page_tag_editor.h"
+#include "ui/page_tags_from_names.h"
+#include "ui/qt_text.h"
+
+namespace vorel::ui {
+
+namespace {
+
+Page* MakeProgramPage(int dialogId, PageHost& host, QWidget* parent) {
+  switch (dialogId) {
+    case 103: return new TagEditorPage(host, parent);
+    case 104: return new RenamePage(host, parent);
+    case 105: return new TagsFromNamesPage(host, parent);
+    case 106: return new NamesListPage(host, parent);
+    default: return new SettingsPage(host, parent);
+  }
+}
+
+std::optional<std::string> BrowseWithDesktop(QWidget* owner, const std::string& start) {
+  QString chosen = QFileDialog::getExistingDirectory(
+      owner, QStringLiteral("Укажите каталог"), FileNameToQt(start), QFileDialog::ShowDirsOnly);
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::string(QFile::encodeName(chosen).constData());
+}
+
+class ToolTipDelayStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return ToolTipWindow::InitialDelayMs;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+}  // namespace
+
+void InstallToolTipDelays() {
+  if (!dynamic_cast<ToolTipDelayStyle*>(QApplication::style())) {
+    QApplication::setStyle(new ToolTipDelayStyle(QApplication::style()->name()));
+  }
+}
+
+void ToolTipWindow::AddToolTip(QWidget* control, int controlId, const std::string& text) {
+  if (!control) return;
+  control->setToolTip(ToQt(text));
+  control->setToolTipDuration(AutoPopMs);
+  tools_[controlId] = text;
+}
+
+std::string ToolTipWindow::TipOf(int controlId) const {
+  auto it = tools_.find(controlId);
+  return it == tools_.end() ? std::string() : it->second;
+}
+
+MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFolder,
+                       Services services)
+    : settings_(settings), languageFolder_(std::move(languageFolder)), services_(std::move(services)) {
+  if (!services_.makePage) services_.makePage = MakeProgramPage;
+  if (!services_.browse) services_.browse = BrowseWithDesktop;
+  if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+  const DialogDef& def = DialogTable(100);
+  setWindowTitle(ToQt(def.caption));
+  setFont(DialogFont());
+  setAcceptDrops(true);
+
+  // Main routine step 2: the panels, then the pages in the order 103 to 107.
+  folderPanel_ = new Dialog(101, this);
+  operationsPanel_ = new Dialog(102, this);
+  operationsPanel_->move(0, folderPanel_->height());
+  for (int i = 0; i < 5; ++i) {
+    Page* page = services_.makePage(103 + i, *this, operationsPanel_);
+    page->setGeometry(QRect(operationsPanel_->duRect(2, 38, 376, 211)));
+    page->setVisible(i == 0);
+    pages_[static_cast<std::size_t>(i)] = page;
+  }
+
+  // The file list: one column without heading, several entries selectable,
+  // the selection shown also without focus.
+  QTreeView* view = FileListView();
+  model_ = new FileListModel(list_, this);
+  view->setModel(model_);
+  view->setHeaderHidden(true);
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->header()->setStretchLastSection(true);
+  QPalette listPalette = view->palette();
+  listPalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                       listPalette.color(QPalette::Active, QPalette::Highlight));
+  listPalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                       listPalette.color(QPalette::Active, QPalette::HighlightedText));
+  view->setPalette(listPalette);
+  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MainWindow::SelectionChanged);
+  connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenEntry(); });
+
+  connect(PathBox(), &QLineEdit::textChanged, this, [this] { ApplyPathText(); });
+  connect(folderPanel_->controlAs<QPushButton>(10102), &QPushButton::clicked, this,
+          [this] { BrowseForFolder(); });
+  connect(folderPanel_->controlAs<QPushButton>(10100), &QPushButton::clicked, this,
+          [this] { ShowAbout(); });
+
+  connect(operationsPanel_->controlAs<QPushButton>(10201), &QPushButton::clicked, this,
+          [this] { SelectAll(); });
+  connect(operationsPanel_->controlAs<QPushButton>(10202), &QPushButton::clicked, this,
+          [this] { DeselectAll(); });
+  connect(operationsPanel_->controlAs<QPushButton>(10203), &QPushButton::clicked, this,
+          [this] { AllFilesClicked(); });
+  connect(operationsPanel_->controlAs<QPushButton>(10204), &QPushButton::clicked, this,
+          [this] { StartJob(); });
+  connect(Tabs(), &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
+  // The pages stand over the tab control's pane.
+  for (Page* page : pages_) page->raise();
+
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+
+QTreeView* MainWindow::FileListView() const { return folderPanel_->controlAs<QTreeView>(10103); }
+QLineEdit* MainWindow::PathBox() const { return folderPanel_->controlAs<QLineEdit>(10101); }
+QProgressBar* MainWindow::Progress() const {
+  return operationsPanel_->controlAs<QProgressBar>(10210);
+}
+QTabWidget* MainWindow::Tabs() const { return operationsPanel_->controlAs<QTabWidget>(10211); }
+TagEditorPage* MainWindow::TagEditor() const { return qobject_cast<TagEditorPage*>(pages_[0]); }
+RenamePage* MainWindow::RenamePageOf() const { return qobject_cast<RenamePage*>(pages_[1]); }
+TagsFromNamesPage* MainWindow::TagsFromNames() const {
+  return qobject_cast<TagsFromNamesPage*>(pages_[2]);
+}
+NamesListPage* MainWindow::NamesList() const { return qobject_cast<NamesListPage*>(pages_[3]); }
+
+void MainWindow::Initialise(const std::string& commandLineTail) {
+  // 1, 2: the language pack.
+  ListLanguagePacks();
+  ApplyLanguagePack();
+  // 3: FieldBackground is a constant colour (dialog layer).
+  // 4: the small icon.
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), QIcon(QStringLiteral(":/icons/ico20.png"))));
+  // 5: centred on the screen at the stored outer size, then shown.
+  const int width = settings_.ReadInt(config::keys::MainWidth);
+  const int height = settings_.ReadInt(config::keys::MainHeight);
+  QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+  move(screen.x() + (screen.width() - width) / 2, screen.y() + (screen.height() - height) / 2);
+  resize(std::max(0, width), std::max(0, height));
+  show();
+  initialised_ = true;
+  // 6: icons 40 to 43 beside the operations panel's buttons.
+  for (int i = 0; i < 4; ++i) {
+    operationsPanel_->addIconBeside(10201 + i,
+                                    QIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
+  }
+  operationsPanel_->repaint();
+  // 7: "Все файлы" from Exec/All.
+  {
+    QSignalBlocker block(operationsPanel_->control(10203));
+    operationsPanel_->setChecked(10203, settings_.ReadBool(config::keys::ExecAll));
+    list_.allFilesMode = operationsPanel_->isChecked(10203);
+  }
+  // 8: the browse button's image; icon 22 beside the About button.
+  auto* browse = folderPanel_->controlAs<QPushButton>(10102);
+  browse->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), QIcon(QStringLiteral(":/icons/ico21.png"))));
+  browse->setIconSize(QSize(16, 16));
+  folderPanel_->addIconBeside(10100, QIcon(QStringLiteral(":/icons/ico22.png")));
+  // 9: the file list's colours and pictures are set by the dialog layer and the model.
+  FileListView()->setIconSize(QSize(16, 16));
+  // 10: the copy buttons' images are set by the tag editor page.
+  // 11: the pages' start values.
+  GiveStartValues();
+  // 12: the folder to open.
+  OpenStartFolder(commandLineTail);
+}
+
+void MainWindow::GiveStartValues() {
+  if (RenamePage* rename = RenamePageOf()) rename->GiveStartValues(settings_);
+  if (TagsFromNamesPage* fromNames = TagsFromNames()) fromNames->GiveStartValues(settings_);
+  if (NamesListPage* names = NamesList()) names->GiveStartValues(settings_);
+  if (TagEditorPage* editor = TagEditor()) editor->GiveStartValues(settings_);
+}
+
+void MainWindow::OpenStartFolder(const std::string& commandLineTail) {
+  if (commandLineTail.find_first_not_of(' ') != std::string::npos) {
+    OpenPath(commandLineTail);
+    return;
+  }
+  char* cwd = getcwd(nullptr, 0);
+  std::string current = cwd ? cwd : "";
+  std::free(cwd);
+  std::string folder = settings_.ReadText(config::keys::FileFolder, current);
+  // A two-character drive such as D: has no counterpart here: there are no
+  // drive letters.
+  if (folder.find('~') != std::string::npos) folder = platform::ExpandLongPath(folder);
+  SetPathBoxText(folder);
+}
+
+// ------------------------------------------------------------ keyboard
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      return HandleKey(watched, static_cast<QKeyEvent*>(event));
+    }
+  }
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Control+A in an edit field selects the files, not the field's text.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget && widget->window() == this && (key->modifiers() & Qt::ControlModifier) &&
+        (key->key() == Qt::Key_A || key->key() == Qt::Key_D || key->key() == Qt::Key_S ||
+         key->key() == Qt::Key_O)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {
+  (void)watched;
+  if (!isEnabled()) return false;
+  if (key->modifiers() & Qt::ControlModifier) {
+    switch (key->key()) {
+      case Qt::Key_A: SelectAll(); return true;
+      case Qt::Key_D: DeselectAll(); return true;
+      case Qt::Key_S: StartJob(); return true;
+      case Qt::Key_O: BrowseForFolder(); return true;
+      default: break;
+    }
+  }
+  if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+    MoveFocusByTab(QApplication::focusWidget());
+    return true;
+  }
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+      QApplication::focusWidget() == FileListView()) {
+    OpenEntry();
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::MoveFocusByTab(QWidget* focus) {
+  // The panel or page that holds the focused control; the focus inside a
+  // combo box's edit part counts as the combo box.
+  Dialog* dialog = nullptr;
+  QWidget* control = nullptr;
+  for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
+    if (auto* d = qobject_cast<Dialog*>(w)) {
+      dialog = d;
+      control = d->controlHolding(focus);
+      break;
+    }
+  }
+  if (!dialog) dialog = folderPanel_;
+  std::vector<QWidget*> stops = dialog->tabStops();
+  if (stops.empty()) return;
+  auto at = std::find(stops.begin(), stops.end(), control);
+  QWidget* next = (at == stops.end() || std::next(at) == stops.end()) ? stops.front() : *std::next(at);
+  if (at == stops.end() && control == nullptr) next = stops.front();
+  // Qt draws the keyboard focus frame on a button that got the focus by Tab.
+  next->setFocus(Qt::TabFocusReason);
+}
+
+// ------------------------------------------------------------ geometry
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width();
+  const int h = height();
+  if (initialised_) WriteWindowSize();
+  // The operations panel keeps its height at the bottom; the folder panel
+  // takes the rest.
+  const int opsHeight = operationsPanel_->height();
+  operationsPanel_->setGeometry(0, h - opsHeight, w, opsHeight);
+  const int top = folderPanel_->y();
+  folderPanel_->setGeometry(0, top, w, std::max(0, h - top - opsHeight));
+  LayoutFolderPanel();
+  LayoutOperationsPanel();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) { QWidget::moveEvent(event); }
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && initialised_) WriteWindowSize();
+}
+
+void MainWindow::WriteWindowSize() {
+  // The outer size of the normal (restored) placement: minimising or
+  // maximising keeps the restored size.
+  QSize frame = frameGeometry().size() - geometry().size();
+  QSize normal = (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+                     ? normalGeometry().size()
+                     : size();
+  if (!normal.isValid() || normal.isEmpty()) return;
+  normal += frame;
+  if (settings_.ReadInt(config::keys::MainWidth) != normal.width()) {
+    settings_.WriteInt(config::keys::MainWidth, normal.width());
+  }
+  if (settings_.ReadInt(config::keys::MainHeight) != normal.height()) {
+    settings_.WriteInt(config::keys::MainHeight, normal.height());
+  }
+}
+
+// ------------------------------------------------------------ drops, close
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !isEnabled()) return;
+  const QUrl& first = urls.front();
+  // The raw bytes of the path, so names that are not UTF-8 stay openable.
+  std::string path;
+  if (first.isLocalFile()) {
+    QByteArray raw = QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1());
+    path.assign(raw.constData(), static_cast<std::size_t>(raw.size()));
+  } else {
+    path = FromQt(first.toString());
+  }
+  event->acceptProposedAction();
+  OpenPath(path);
+  raise();
+  activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A job on the worker thread finishes its file first; the window closes
+  // when it ends, so no file is left half written.
+  if (jobRunning_) {
+    closeAfterJob_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+  QApplication::exit(0);
+}
+
+}  // namespace vorel::ui

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "config/language_pack.h"
+#include "jobs/batch_job.h"
+#include "ui/about_dialog.h"
+#include "ui/page.h"
+
+class QLineEdit;
+class QProgressBar;
+class QTabWidget;
+class QTreeView;
+class QItemSelection;
+class QUrl;
+
+namespace vorel::config {
+class SettingsStore;
+}
+
+namespace vorel::ui {
+
+class AboutDialog;
+class FileListModel;
+class TagEditorPage;
+class RenamePage;
+class TagsFromNamesPage;
+class NamesListPage;
+
+// ToolTipWindow: the program's tooltips, one per control, shown at once
+// and hidden after 20 seconds.
+class ToolTipWindow {
+ public:
+  static constexpr int InitialDelayMs = 0;
+  static constexpr int AutoPopMs = 20000;
+  // AddToolTip: gives the control its tip and records it by number.
+  void AddToolTip(QWidget* control, int controlId, const std::string& text);
+  // The tip of a control number ("" when it has none).
+  std::string TipOf(int controlId) const;
+
+ private:
+  std::map<int, std::string> tools_;
+};
+
+// Makes Qt show tooltips without delay (the style's wake-up delay).
+void InstallToolTipDelays();
+
+// The main window (dialog 100) with the folder panel (101), the operations
+// panel (102) and the five pages (103 to 107).
+class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
+  Q_OBJECT
+ public:
+  using PageFactory = std::function<Page*(int dialogId, PageHost& host, QWidget* parent)>;
+
+  struct Services {
+    // Creates each page; empty: the program's own pages.
+    PageFactory makePage;
+    // BrowseForFolder: the chosen folder, or nothing when cancelled.
+    std::function<std::optional<std::string>(QWidget* owner, const std::string& start)> browse;
+    // Opens a link through the desktop.
+    std::function<void(const QUrl& url)> openUrl;
+  };
+
+  MainWindow(config::SettingsStore& settings, std::string languageFolder, Services services = {});
+  ~MainWindow() override;
+
+  // The initialisation steps 1 to 12, with the command-line tail.
+  void Initialise(const std::string& commandLineTail);
+
+  // --- Part of the window that the pages and tests reach.
+  config::SettingsStore& Settings() override { return settings_; }
+  const config::LanguagePack& Pack() const override { return pack_; }
+  const jobs::FileList& Files() const override { return list_; }
+  const std::optional<std::string>& FocusedFile() const override { return focusedFile_; }
+  std::size_t SelectedFileCount() const override { return selectedFiles_; }
+  void SetProgress(int position) override;
+  void EnableFieldByCheck(Dialog& page, int check, int field) override;
+  void RunDirectJob(jobs::BatchJobKind kind) override;
+  void RefreshRenamePreview() override;
+
+  Dialog& FolderPanel() const { return *folderPanel_; }
+  Dialog& OperationsPanel() const { return *operationsPanel_; }
+  Page& PageAt(int index) const { return *pages_[static_cast<std::size_t>(index)]; }
+  int ActivePage() const { return activePage_; }
+  const ToolTipWindow& ToolTips() const { return toolTips_; }
+  QTreeView* FileListView() const;
+  AboutDialog* About() const { return about_; }
+  bool JobRunning() const { return jobRunning_; }
+
+  // --- The folder panel (file list, path box).
+  void OpenPath(std::string path);
+  void OpenEntry();
+  void RefreshFileList(bool fromFolder);
+  void SelectEntry(int index);
+  void DeselectEntry(int index);
+  int FirstSelectedEntry() const;
+  void FindAndSelectEntry(const std::string* text);
+  void ReselectFocused();
+  void BrowseForFolder();
+  void ShowAbout();
+  bool PathBoxIsRed() const { return pathRed_; }
+
+  // --- The operations panel.
+  void SelectAll();
+  void DeselectAll();
+  void AllFilesClicked();
+  void StartJob();
+  void UpdateFieldEnabling();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  class WorkerHost;
+
+  // Start-up.
+  void ListLanguagePacks();
+  void ApplyLanguagePack();
+  void GiveStartValues();
+  void OpenStartFolder(const std::string& commandLineTail);
+  void WriteWindowSize();
+
+  // Keyboard.
+  bool HandleKey(QObject* watched, QKeyEvent* key);
+  void MoveFocusByTab(QWidget* focus);
+
+  // Folder panel.
+  void SetPathBoxText(const std::string& raw);
+  void ApplyPathText();
+  void FillFromFolder();
+  void FillWithDrives();
+  void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void LayoutFolderPanel();
+
+  // Operations panel.
+  void SwitchPage(int index);
+  void LayoutOperationsPanel();
+  void StartThreadJob(jobs::BatchJobKind kind);
+  void JobFinished();
+  void ClearFileFields();
+
+  // jobs::BatchHost for the jobs that run on the window thread.
+  const jobs::TagEditForm& TagEditOptions() const override;
+  const jobs::RenameOptions& Rename() const override;
+  const jobs::TagsFromNameOptions& FromNameOptions() const override;
+  const jobs::NamesText& Names() const override;
+  jobs::RenamePreviewList& PreviewRows() override { return previewRows_; }
+  void SetProgressRange(std::uint32_t upper) override;
+  void SetProgressPosition(std::uint32_t position) override;
+  void ShowFocusedFile() override;
+  void RefreshFileList() override { RefreshFileList(true); }
+  void RefreshTagsFromNamePreview() override;
+  void RenamePreviewRebuilt() override;
+  void EnableMainWindow() override;
+
+  TagEditorPage* TagEditor() const;
+  RenamePage* RenamePageOf() const;
+  TagsFromNamesPage* TagsFromNames() const;
+  NamesListPage* NamesList() const;
+  QLineEdit* PathBox() const;
+  QProgressBar* Progress() const;
+  QTabWidget* Tabs() const;
+
+  config::SettingsStore& settings_;
+  std::string languageFolder_;
+  Services services_;
+  config::LanguagePack pack_;
+  ToolTipWindow toolTips_;
+
+  Dialog* folderPanel_ = nullptr;
+  Dialog* operationsPanel_ = nullptr;
+  std::array<Page*, 5> pages_{};
+  FileListModel* model_ = nullptr;
+  QPointer<AboutDialog> about_;
+
+  // FileList, FocusedFile, SelectedFileCount, SelectionReactions, ActivePage.
+  jobs::FileList list_;
+  std::optional<std::string> focusedFile_;
+  std::size_t selectedFiles_ = 0;
+  bool selectionReactions_ = true;
+  int activePage_ = 0;
+
+  // The path box: the raw bytes behind the text the program set, so a
+  // folder whose name is not UTF-8 can be entered by its real name.
+  std::string pathBoxRaw_;
+  QString pathBoxShown_;
+  bool pathRed_ = false;
+
+  // The records the window-thread jobs read, filled from the pages.
+  mutable jobs::TagEditForm tagForm_;
+  mutable jobs::RenameOptions renameOptions_;
+  mutable jobs::TagsFromNameOptions fromNameOptions_;
+  mutable jobs::NamesText namesText_;
+  jobs::RenamePreviewList previewRows_;
+  jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
+
+  bool initialised_ = false;
+  bool jobRunning_ = false;
+  bool closeAfterJob_ = false;
+  QPointer<QWidget> focusBeforeJob_;
+};
+
+}  // namespace vorel::ui

@@ -1,0 +1,238 @@
+// The operations panel of the main window: the tabs and ActivePage, select
+// all, deselect all, "Все файлы", the execute button with the jobs it
+// starts, the lock rule of the field controls, and the panel's layout.
+
+#include <QApplication>
+#include <QItemSelection>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <memory>
+#include <thread>
+
+#include "config/settings_store.h"
+#include "ui/file_list_model.h"
+#include "ui/main_window.h"
+#include "ui/page_names_list.h"
+#include "ui/page_rename.h"
+#include "ui/page_tag_editor.h"
+#include "ui/page_tags_from_names.h"
+
+namespace vorel::ui {
+
+// The host of a job on the worker thread: copies of the file list and the
+// option record, taken on the window thread before the start. Progress and
+// the end actions go back to the window thread as queued calls; nothing but
+// the window thread touches a widget.
+class MainWindow::WorkerHost : public jobs::BasicBatchHost {
+ public:
+  explicit WorkerHost(MainWindow* window) : window_(window) {}
+
+  void SetProgressRange(std::uint32_t upper) override {
+    Post([upper](MainWindow* w) { w->SetProgressRange(upper); });
+  }
+  void SetProgressPosition(std::uint32_t position) override {
+    Post([position](MainWindow* w) { w->SetProgressPosition(position); });
+  }
+  void ShowFocusedFile() override {
+    Post([](MainWindow* w) { w->ShowFocusedFile(); });
+  }
+  void RefreshTagsFromNamePreview() override {
+    Post([](MainWindow* w) { w->RefreshTagsFromNamePreview(); });
+  }
+  void EnableMainWindow() override {
+    Post([](MainWindow* w) { w->JobFinished(); });
+  }
+
+ private:
+  template <class F>
+  void Post(F call) {
+    MainWindow* window = window_;
+    QMetaObject::invokeMethod(window, [window, call] { call(window); }, Qt::QueuedConnection);
+  }
+
+  MainWindow* window_;
+};
+
+// ------------------------------------------------------------ tabs
+
+void MainWindow::SwitchPage(int index) {
+  if (index < 0 || index > 4 || index == activePage_) return;
+  pages_[static_cast<std::size_t>(activePage_)]->hide();
+  activePage_ = index;
+  Page* page = pages_[static_cast<std::size_t>(index)];
+  if (index <= 2) page->FollowFocusedFile();
+  if (index == 0 || index == 2) UpdateFieldEnabling();
+  page->show();
+  page->raise();
+}
+
+// ------------------------------------------------------------ selection commands
+
+void MainWindow::SelectAll() {
+  if (!isEnabled()) return;
+  DeselectAll();
+  DeselectEntry(0);
+  // Every audio file but the last is selected with the reactions off, in
+  // one change of the list; the last one then makes the page react once.
+  selectionReactions_ = false;
+  std::vector<int> files;
+  for (int i = 0; i < static_cast<int>(list_.entries.size()); ++i) {
+    if (list_.entries[static_cast<std::size_t>(i)].kind == jobs::KindFile) files.push_back(i);
+  }
+  const int last = files.empty() ? -1 : files.back();
+  QItemSelection selection;
+  for (std::size_t k = 0; k + 1 < files.size();) {
+    std::size_t j = k;
+    while (j + 2 < files.size() && files[j + 1] == files[j] + 1) ++j;
+    selection.select(model_->index(files[k], 0), model_->index(files[j], 0));
+    k = j + 1;
+  }
+  if (!selection.isEmpty()) {
+    FileListView()->selectionModel()->select(
+        selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  selectionReactions_ = true;
+  if (last >= 0) SelectEntry(last);
+  FileListView()->setFocus();
+}
+
+void MainWindow::DeselectAll() {
+  if (!isEnabled()) return;
+  selectionReactions_ = false;
+  FileListView()->selectionModel()->clearSelection();
+  selectionReactions_ = true;
+  SelectEntry(0);
+}
+
+void MainWindow::AllFilesClicked() {
+  settings_.WriteBool(config::keys::ExecAll, operationsPanel_->isChecked(10203));
+  RefreshFileList(!PathBox()->text().isEmpty());
+}
+
+// ------------------------------------------------------------ lock rule
+
+void MainWindow::EnableFieldByCheck(Dialog& page, int check, int field) {
+  page.setEnabled(field, page.isChecked(check) || selectedFiles_ < 2);
+}
+
+void MainWindow::UpdateFieldEnabling() {
+  Page* page = pages_[static_cast<std::size_t>(activePage_)];
+  for (const auto& [check, field] : page->LockPairs()) EnableFieldByCheck(*page, check, field);
+}
+
+void MainWindow::SetProgress(int position) { Progress()->setValue(position); }
+
+// ------------------------------------------------------------ jobs
+
+void MainWindow::StartJob() {
+  if (!isEnabled() || jobRunning_) return;
+  focusBeforeJob_ = QApplication::focusWidget();
+  setEnabled(false);
+  switch (activePage_) {
+    case 0: StartThreadJob(jobs::BatchJobKind::WriteTags); break;
+    case 1: RunDirectJob(jobs::BatchJobKind::ApplyRename); break;
+    case 2: StartThreadJob(jobs::BatchJobKind::TagsFromNames); break;
+    case 3: RunDirectJob(jobs::BatchJobKind::RenameFromList); break;
+    default: JobFinished(); break;  // the settings page starts nothing
+  }
+}
+
+void MainWindow::RunDirectJob(jobs::BatchJobKind kind) {
+  if (!focusBeforeJob_) focusBeforeJob_ = QApplication::focusWidget();
+  setEnabled(false);
+  jobRunning_ = true;
+  runningKind_ = kind;
+  jobs::RunBatchJob(jobs::MakeBatchJob(kind), static_cast<jobs::BatchHost&>(*this));
+}
+
+void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
+  auto host = std::make_unique<WorkerHost>(this);
+  host->files = list_;
+  if (kind == jobs::BatchJobKind::WriteTags) {
+    host->tagEdit = TagEditOptions();
+  } else {
+    host->fromName = FromNameOptions();
+  }
+  jobRunning_ = true;
+  runningKind_ = kind;
+  try {
+    std::thread([host = std::move(host), kind] {
+      jobs::RunBatchJob(jobs::MakeBatchJob(kind), *host);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: nothing runs, and the window takes input again.
+    JobFinished();
+  }
+}
+
+void MainWindow::JobFinished() {
+  jobRunning_ = false;
+  setEnabled(true);
+  if (focusBeforeJob_) focusBeforeJob_->setFocus();
+  focusBeforeJob_ = nullptr;
+  if (closeAfterJob_) close();
+}
+
+const jobs::TagEditForm& MainWindow::TagEditOptions() const {
+  if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
+  return tagForm_;
+}
+
+const jobs::RenameOptions& MainWindow::Rename() const {
+  if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
+  return renameOptions_;
+}
+
+const jobs::TagsFromNameOptions& MainWindow::FromNameOptions() const {
+  if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
+  return fromNameOptions_;
+}
+
+const jobs::NamesText& MainWindow::Names() const {
+  if (NamesListPage* page = NamesList()) namesText_ = page->Names();
+  return namesText_;
+}
+
+void MainWindow::SetProgressRange(std::uint32_t upper) {
+  Progress()->setRange(0, static_cast<int>(std::min<std::uint32_t>(upper, INT32_MAX)));
+}
+
+void MainWindow::SetProgressPosition(std::uint32_t position) {
+  Progress()->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT32_MAX)));
+}
+
+void MainWindow::ShowFocusedFile() { pages_[0]->JobEnded(runningKind_); }
+
+void MainWindow::RefreshTagsFromNamePreview() { pages_[2]->JobEnded(runningKind_); }
+
+void MainWindow::RenamePreviewRebuilt() {
+  if (RenamePage* page = RenamePageOf()) page->ShowPreviewRows(previewRows_);
+}
+
+void MainWindow::EnableMainWindow() { JobFinished(); }
+
+void MainWindow::RefreshRenamePreview() {
+  jobs::RefreshRenamePreview(static_cast<jobs::BatchHost&>(*this));
+}
+
+// ------------------------------------------------------------ layout
+
+void MainWindow::LayoutOperationsPanel() {
+  const int w = operationsPanel_->width();
+  const int h = operationsPanel_->height();
+  QWidget* tabs = operationsPanel_->control(10211);
+  tabs->setGeometry(0, tabs->y(), w, std::max(0, h - tabs->y()));
+  Page* first = pages_[0];
+  const QRect place(first->x(), first->y(), std::max(0, w - 5), std::max(0, h - first->y() - 4));
+  for (Page* page : pages_) page->setGeometry(place);
+  QWidget* execute = operationsPanel_->control(10204);
+  execute->setGeometry(execute->x(), execute->y(), std::max(0, w - execute->x()), execute->height());
+  QWidget* progress = operationsPanel_->control(10210);
+  progress->setGeometry(0, progress->y(), w, progress->height());
+}
+
+}  // namespace vorel::ui

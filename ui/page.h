@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jobs/batch_job.h"
+#include "ui/dialog_layer.h"
+
+namespace vorel::config {
+class SettingsStore;
+class LanguagePack;
+}  // namespace vorel::config
+
+namespace vorel::ui {
+
+// What a page reaches of the main window. The window implements it.
+class PageHost {
+ public:
+  virtual ~PageHost() = default;
+  virtual config::SettingsStore& Settings() = 0;
+  virtual const config::LanguagePack& Pack() const = 0;
+  virtual const jobs::FileList& Files() const = 0;
+  // FocusedFile: unset until the first selection or opened path.
+  virtual const std::optional<std::string>& FocusedFile() const = 0;
+  virtual std::size_t SelectedFileCount() const = 0;
+  // The progress bar 10210 of the operations panel.
+  virtual void SetProgress(int position) = 0;
+  // The lock rule: `field` is enabled when `check` is ticked or fewer than
+  // two audio files are selected.
+  virtual void EnableFieldByCheck(Dialog& page, int check, int field) = 0;
+  // Runs a job of kind 1, 2 or 4 at once on the window thread over the
+  // selected files, with the main window disabled meanwhile.
+  virtual void RunDirectJob(jobs::BatchJobKind kind) = 0;
+  // RefreshRenamePreview: rebuilds the rename preview rows over the selected files.
+  virtual void RefreshRenamePreview() = 0;
+};
+
+// One page of the operations panel (dialogs 103 to 107). The window calls
+// the hooks below; each page class overrides those it needs.
+class Page : public Dialog {
+  Q_OBJECT
+ public:
+  Page(int dialogId, PageHost& host, QWidget* parent);
+
+  // ActivePage index of this page (0 to 4).
+  int PageIndex() const { return dialogId() - 103; }
+
+  // The file list's selection made a new FocusedFile while this page is
+  // shown, or the page became current and catches up: the tag editor shows
+  // the file, the rename page rebuilds its preview, the tags-from-names page
+  // runs its preview.
+  virtual void FollowFocusedFile() {}
+
+  // The up entry was selected: the page empties what shows a file
+  // (ClearTagEditorFields kind 0 on the tag editor, kind 4 on the
+  // tags-from-names page). The window has set the progress bar to 0.
+  virtual void ClearFileFields() {}
+
+  // The field / lock box pairs of UpdateFieldEnabling: (check, field).
+  virtual std::vector<std::pair<int, int>> LockPairs() const { return {}; }
+
+  // The end action of a job of `kind` that concerns this page.
+  virtual void JobEnded(jobs::BatchJobKind kind) { (void)kind; }
+
+ protected:
+  PageHost& host_;
+};
+
+}  // namespace vorel::ui

@@ -1,0 +1,99 @@
+#include "ui/page_rename.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTreeView>
+
+#include "config/settings_store.h"
+#include "jobs/masks.h"
+#include "text/transform.h"
+#include "ui/qt_text.h"
+#include "ui/start_values.h"
+
+namespace vorel::ui {
+
+RenamePage::RenamePage(PageHost& host, QWidget* parent)
+    : Page(104, host, parent), preview_(new QStandardItemModel(0, 3, this)) {
+  auto* view = controlAs<QTreeView>(10456);
+  view->setModel(preview_);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #c8c8c8; }"));
+}
+
+void RenamePage::GiveStartValues(const config::SettingsStore& settings) {
+  using namespace config::keys;
+  SetCheck(*this, 10442, settings.ReadBool(GrRenTrim));
+  SetCheck(*this, 10443, settings.ReadBool(GrRenRandom));
+  SetSpin(*this, 10449, 0, 32767, settings.ReadInt(GrRenStart));
+  SetSpin(*this, 10451, 1, 32767, settings.ReadInt(GrRenStep));
+  SetSpin(*this, 10453, 1, 32767, settings.ReadInt(GrRenCol));
+  FillTagSource(*this, settings.ReadInt(GrRenTag));
+  FillTransliteration(*this, settings.ReadInt(GrRenTranslit));
+  SelectCase(*this, settings.ReadInt(GrRenRegistr));
+  FillMasks(*this, jobs::RenameMaskPresets, settings.ReadText(GrRenMask));
+}
+
+jobs::RenameOptions RenamePage::Options() const {
+  jobs::RenameOptions options;
+  options.tagSource = static_cast<jobs::TagSource>(static_cast<std::uint8_t>(currentIndex(10401)));
+  options.trim = isChecked(10442);
+  options.random = isChecked(10443);
+  options.start = ReadNumber(text(10448));
+  options.step = ReadNumber(text(10450));
+  options.digits = text(10452);
+  options.mask = text(10400);
+  options.replaceWhat = text(10454);
+  options.replaceWith = text(10455);
+  options.transform = text::MakeTextTransform(currentIndex(10030), currentIndex(10031));
+  return options;
+}
+
+void RenamePage::ShowPreviewRows(const jobs::RenamePreviewList& rows) {
+  preview_->setRowCount(0);
+  preview_->setRowCount(static_cast<int>(rows.size()));
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    const jobs::RenamePreviewRow& row = rows[static_cast<std::size_t>(i)];
+    preview_->setItem(i, 0, new QStandardItem(FileNameToQt(row.folder)));
+    preview_->setItem(i, 1, new QStandardItem(FileNameToQt(row.oldName)));
+    preview_->setItem(i, 2, new QStandardItem(FileNameToQt(row.newName)));
+  }
+  SizeColumns();
+}
+
+void RenamePage::MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading) {
+  preview_->setHorizontalHeaderLabels(
+      {QStringLiteral("Dir"), ToQt(oldHeading), ToQt(newHeading)});
+  for (int c = 0; c < 3; ++c) {
+    preview_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  SizeColumns();
+}
+
+void RenamePage::SizeColumns() {
+  auto* view = controlAs<QTreeView>(10456);
+  // T = the list's width less its two edges and a vertical scroll bar;
+  // "Dir" stays 0 wide.
+  const int edge = view->frameWidth();
+  const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  const int t = std::max(0, view->width() - 2 * edge - scroll);
+  view->setColumnHidden(0, true);
+  view->setColumnWidth(0, 0);
+  view->setColumnWidth(1, t / 2);
+  view->setColumnWidth(2, t - t / 2);
+}
+
+void RenamePage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  QWidget* view = control(10456);
+  const int top = view->y();
+  view->setGeometry(0, top, width(), std::max(0, height() - top));
+  SizeColumns();
+}
+
+}  // namespace vorel::ui

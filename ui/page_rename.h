@@ -1,0 +1,49 @@
+// The rename page (dialog 104): every control of its template, its start
+// values, the option record read from the controls, the preview table's
+// rows and the resize rule.
+// Left for the page's own behaviour: the reactions of its controls (each
+// option written to GrRen, then host_.RefreshRenamePreview()), the mask
+// changes with maskOverride and the remembered selection of the mask's edit
+// part, and inserting the placeholders of buttons 10402-10407, 10460, 10461.
+#pragma once
+
+#include "jobs/rename_by_mask.h"
+#include "ui/page.h"
+
+class QStandardItemModel;
+
+namespace vorel::config {
+class SettingsStore;
+}
+
+namespace vorel::ui {
+
+class RenamePage : public Page {
+  Q_OBJECT
+ public:
+  RenamePage(PageHost& host, QWidget* parent);
+
+  void FollowFocusedFile() override { host_.RefreshRenamePreview(); }
+
+  // Start values from GrRen (and the string table items of 10401, 10400).
+  void GiveStartValues(const config::SettingsStore& settings);
+
+  // RenameOptions as the controls hold them.
+  jobs::RenameOptions Options() const;
+
+  // Shows the preview rows in 10456: folder, old name, new name.
+  void ShowPreviewRows(const jobs::RenamePreviewList& rows);
+
+  // The three columns of 10456 ("Dir" hidden, old name, new name) with
+  // their start widths.
+  void MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void SizeColumns();
+  QStandardItemModel* preview_;
+};
+
+}  // namespace vorel::ui

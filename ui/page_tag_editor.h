@@ -1,0 +1,39 @@
+// The tag editor page (dialog 103): every control of its template with its
+// start values, the lock pairs, the job's form read from the controls and
+// the resize rule.
+// Left for the page's own behaviour: ShowFocusedFile (FollowFocusedFile and
+// JobEnded), ClearTagEditorFields (ClearFileFields; kind 3 for the stream
+// fields), ShowFieldText, the reactions of 10030/10031 (TagInfo/Translit and
+// Registr, then reload), the lock box clicks (host_.EnableFieldByCheck with
+// the field 8 or 13 below), and buttons 10349/10350
+// (host_.RunDirectJob(CopyV1ToV2 / CopyV2ToV1)).
+#pragma once
+
+#include "jobs/tag_edit.h"
+#include "ui/page.h"
+
+namespace vorel::config {
+class SettingsStore;
+}
+
+namespace vorel::ui {
+
+class TagEditorPage : public Page {
+  Q_OBJECT
+ public:
+  TagEditorPage(PageHost& host, QWidget* parent);
+
+  std::vector<std::pair<int, int>> LockPairs() const override;
+
+  // Start values: the 149 genre names into 10307 and 10327, the selections
+  // of 10030 and 10031 from TagInfo.
+  void GiveStartValues(const config::SettingsStore& settings);
+
+  // The page as the WriteTags job reads it.
+  jobs::TagEditForm Form() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+}  // namespace vorel::ui

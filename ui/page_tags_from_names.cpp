@@ -1,0 +1,64 @@
+#include "ui/page_tags_from_names.h"
+
+#include <QSignalBlocker>
+
+#include "config/settings_store.h"
+#include "jobs/masks.h"
+#include "text/transform.h"
+#include "ui/start_values.h"
+
+namespace vorel::ui {
+
+TagsFromNamesPage::TagsFromNamesPage(PageHost& host, QWidget* parent) : Page(105, host, parent) {}
+
+std::vector<std::pair<int, int>> TagsFromNamesPage::LockPairs() const {
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 0; i < 6; ++i) pairs.emplace_back(10309 + i, 10301 + i);
+  return pairs;
+}
+
+void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
+  using namespace config::keys;
+  SetCheck(*this, 10503, settings.ReadBool(GrTagUsePath));
+  FillTagSource(*this, settings.ReadInt(GrTagTag));
+  FillTransliteration(*this, settings.ReadInt(GrTagTranslit));
+  SelectCase(*this, settings.ReadInt(GrTagRegistr));
+  FillMasks(*this, jobs::ParseMaskPresets, settings.ReadText(GrTagMask));
+  SelectMethod(settings.ReadInt(GrTagMetod));
+}
+
+void TagsFromNamesPage::SelectMethod(int index) {
+  QSignalBlocker block(control(10520));
+  setCurrentIndex(10520, index);
+}
+
+jobs::TagsFromNameOptions TagsFromNamesPage::Options() const {
+  jobs::TagsFromNameOptions options;
+  options.usePath = isChecked(10503);
+  options.mask = text(10400);
+  options.method = static_cast<jobs::FillMethod>(static_cast<std::uint8_t>(currentIndex(10520)));
+  options.tagSource = static_cast<jobs::TagSource>(static_cast<std::uint8_t>(currentIndex(10401)));
+  for (std::size_t i = 0; i < options.fixed.size(); ++i) {
+    options.fixed[i] = isChecked(10309 + static_cast<int>(i));
+    options.fixedTexts[i] = text(10301 + static_cast<int>(i));
+  }
+  options.replaceWhat = text(10454);
+  options.replaceWith = text(10455);
+  options.transform = text::MakeTextTransform(currentIndex(10030), currentIndex(10031));
+  return options;
+}
+
+void TagsFromNamesPage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  const int w = width();
+  QWidget* group = control(10504);
+  QRect r = group->geometry();
+  group->setGeometry(r.x(), r.y(), std::max(0, w - r.x() - 2), r.height());
+  for (int id = 10301; id <= 10306; ++id) {
+    QWidget* edit = control(id);
+    QRect e = edit->geometry();
+    edit->setGeometry(e.x(), e.y(), std::max(0, w - e.x() - 6), e.height());
+  }
+}
+
+}  // namespace vorel::ui

@@ -1,0 +1,125 @@
+#include "ui/rename_controller.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include "config/settings_store.h"
+#include "text/utf8.h"
+#include "ui/mask_controller.h"
+#include "ui/page.h"
+#include "ui/qt_text.h"
+#include "ui/rename_preview_model.h"
+
+namespace vorel::ui {
+
+namespace {
+
+// The combo boxes of the page and the key each writes.
+struct ComboKey {
+  int id;
+  const config::IntKey& key;
+};
+const ComboKey ComboKeys[] = {
+    {10030, config::keys::GrRenTranslit},
+    {10031, config::keys::GrRenRegistr},
+    {10401, config::keys::GrRenTag},
+};
+
+// The number edits and their keys; the settings keep at most six characters.
+struct NumberKey {
+  int id;
+  const config::IntKey& key;
+};
+const NumberKey NumberKeys[] = {
+    {10448, config::keys::GrRenStart},
+    {10450, config::keys::GrRenStep},
+    {10452, config::keys::GrRenCol},
+};
+constexpr std::size_t NumberChars = 6;
+
+constexpr int PlaceholderButtons[] = {10402, 10403, 10404, 10405, 10406, 10407, 10460, 10461};
+
+}  // namespace
+
+RenameController::RenameController(Dialog& page, PageHost& host)
+    : QObject(&page),
+      page_(page),
+      host_(host),
+      mask_(new MaskController(page, [this](const std::string& mask) {
+        host_.Settings().WriteText(config::keys::GrRenMask, mask);
+        Refresh();
+      })),
+      model_(new RenamePreviewModel(this)) {
+  if (auto* view = page_.controlAs<QTreeView>(10456)) {
+    view->setModel(model_);
+    // Every row is one line high: the view then lays out thousands of rows
+    // without asking for their texts.
+    view->setUniformRowHeights(true);
+    view->setRootIsDecorated(false);
+  }
+  ConnectControls();
+}
+
+std::string RenameController::CurrentMask() const { return mask_->CurrentMask(); }
+
+void RenameController::ShowPreviewRows(const jobs::RenamePreviewList& rows) {
+  model_->ShowRows(rows);
+}
+
+void RenameController::ConnectControls() {
+  for (const ComboKey& entry : ComboKeys) {
+    auto* combo = page_.controlAs<QComboBox>(entry.id);
+    if (combo == nullptr) continue;
+    const config::IntKey& key = entry.key;
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, &key](int index) {
+      host_.Settings().WriteComboIndex(true, index, key);
+      Refresh();
+    });
+    // Any other report of the box, such as gaining the focus, rebuilds the
+    // preview and writes nothing.
+    combo->installEventFilter(this);
+  }
+  for (const NumberKey& entry : NumberKeys) {
+    auto* edit = page_.controlAs<QLineEdit>(entry.id);
+    if (edit == nullptr) continue;
+    const config::IntKey& key = entry.key;
+    connect(edit, &QLineEdit::textChanged, this, [this, &key](const QString& text) {
+      const std::string value = FromQt(text);
+      host_.Settings().WriteText(key.section, key.key, text::Utf8Prefix(value, NumberChars));
+      Refresh();
+    });
+  }
+  for (int id : {10454, 10455}) {
+    if (auto* edit = page_.controlAs<QLineEdit>(id)) {
+      connect(edit, &QLineEdit::textChanged, this, [this] { Refresh(); });
+    }
+  }
+  const std::pair<int, const config::IntKey*> checks[] = {
+      {10442, &config::keys::GrRenTrim}, {10443, &config::keys::GrRenRandom}};
+  for (const auto& [id, key] : checks) {
+    if (auto* box = page_.controlAs<QAbstractButton>(id)) {
+      connect(box, &QAbstractButton::toggled, this, [this, key](bool checked) {
+        host_.Settings().WriteBool(*key, checked);
+        Refresh();
+      });
+    }
+  }
+  for (int id : PlaceholderButtons) {
+    if (auto* button = page_.controlAs<QAbstractButton>(id)) {
+      connect(button, &QAbstractButton::clicked, this,
+              [this, button] { mask_->InsertPlaceholder(button->text()); });
+    }
+  }
+}
+
+bool RenameController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) Refresh();
+  return QObject::eventFilter(watched, event);
+}
+
+void RenameController::Refresh() { host_.RefreshRenamePreview(); }
+
+}  // namespace vorel::ui

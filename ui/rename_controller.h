@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+
+#include <string>
+
+#include "jobs/rename_by_mask.h"
+
+namespace vorel::ui {
+
+class Dialog;
+class MaskController;
+class PageHost;
+class RenamePreviewModel;
+
+// The behaviour of the rename page (dialog 104): every option is written to
+// the section GrRen when it changes and rebuilds the preview at once; the
+// mask box with its override and remembered selection; the placeholder
+// buttons; the preview table as a model over the preview rows.
+class RenameController : public QObject {
+  Q_OBJECT
+ public:
+  RenameController(Dialog& page, PageHost& host);
+
+  MaskController& Mask() { return *mask_; }
+  // The mask the preview uses now (the override while a mask change is handled).
+  std::string CurrentMask() const;
+
+  RenamePreviewModel& PreviewModel() { return *model_; }
+  // Shows `rows`, which must stay alive until the next call (the window's
+  // preview rows): one reset of the model.
+  void ShowPreviewRows(const jobs::RenamePreviewList& rows);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ConnectControls();
+  void Refresh();
+
+  Dialog& page_;
+  PageHost& host_;
+  MaskController* mask_;
+  RenamePreviewModel* model_;
+};
+
+}  // namespace vorel::ui

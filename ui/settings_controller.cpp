@@ -1,0 +1,83 @@
+#include "ui/settings_controller.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QString>
+
+#include "config/settings_store.h"
+#include "ui/page.h"
+#include "ui/qt_text.h"
+
+namespace vorel::ui {
+
+SettingsController::SettingsController(Dialog& page, PageHost& host)
+    : QObject(&page),
+      page_(page),
+      host_(host),
+      places_(platform::SystemShellPlaces),
+      restart_(platform::RestartProgram) {
+  ConnectControls();
+}
+
+void SettingsController::Report(bool ok, const std::string& why) {
+  problem_ = ok ? std::string() : why;
+}
+
+void SettingsController::ConnectControls() {
+  // The boxes show what their last click did; the caption reaches the
+  // desktop when the box is next ticked.
+  if (auto* box = page_.controlAs<QAbstractButton>(10720)) {
+    connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
+      std::string why;
+      Report(platform::SetFileVerb(checked, page_.text(10721), places_(), &why), why);
+    });
+  }
+  if (auto* box = page_.controlAs<QAbstractButton>(10722)) {
+    connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
+      std::string why;
+      Report(platform::SetFolderVerb(checked, page_.text(10723), places_(), &why), why);
+    });
+  }
+  const std::pair<int, const config::TextKey*> captions[] = {
+      {10721, &config::keys::IntegrEdFile}, {10723, &config::keys::IntegrEdDir}};
+  for (const auto& [id, key] : captions) {
+    if (auto* edit = page_.controlAs<QLineEdit>(id)) {
+      connect(edit, &QLineEdit::textChanged, this, [this, key](const QString& text) {
+        host_.Settings().WriteText(*key, FromQt(text));
+      });
+    }
+  }
+  if (auto* button = page_.controlAs<QAbstractButton>(10704)) {
+    connect(button, &QAbstractButton::clicked, this, [this] {
+      std::string why;
+      Report(platform::CreateDesktopShortcut(places_(), &why), why);
+    });
+  }
+  if (auto* combo = page_.controlAs<QComboBox>(10724)) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
+      if (index >= 0) SwitchLanguage(FromQt(combo->itemText(index)));
+    });
+  }
+}
+
+bool SettingsController::SwitchLanguage(const std::string& name) {
+  const std::string configured = host_.Settings().ReadText(config::keys::MainIni);
+  if (ToQt(name).compare(ToQt(configured), Qt::CaseInsensitive) == 0) return false;
+  std::string why;
+  if (!host_.Settings().WriteText(config::keys::MainIni, name, &why)) {
+    Report(false, why);
+    return false;
+  }
+  // The new process applies the pack at its start and opens the stored
+  // folder; this one ends when its window closes.
+  if (!restart_(&why)) {
+    Report(false, why);
+    return false;
+  }
+  Report(true, {});
+  if (QWidget* window = page_.window()) window->close();
+  return true;
+}
+
+}  // namespace vorel::ui

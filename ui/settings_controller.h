@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "platform/shell_integration.h"
+
+namespace vorel::ui {
+
+class Dialog;
+class PageHost;
+
+// The behaviour of the settings and integration page (dialog 107): the two
+// "open with" commands of MP3 files and folders, their captions written to
+// the section Integr as they are typed, the desktop shortcut and the choice
+// of the language pack, which restarts the program.
+class SettingsController : public QObject {
+  Q_OBJECT
+ public:
+  // Where the commands and the shortcut go, and how the program restarts;
+  // tests give their own.
+  using PlacesSource = std::function<platform::ShellPlaces()>;
+  using Restarter = std::function<bool(std::string* why)>;
+
+  SettingsController(Dialog& page, PageHost& host);
+
+  void SetPlacesSource(PlacesSource places) { places_ = std::move(places); }
+  void SetRestarter(Restarter restart) { restart_ = std::move(restart); }
+
+  // The reason of the last failed integration step (empty after a success).
+  const std::string& LastProblem() const { return problem_; }
+
+  // Nothing when `name` is the configured pack (letter case ignored);
+  // otherwise stores it as Main/ini, starts the program again and closes
+  // this window. True when it restarted.
+  bool SwitchLanguage(const std::string& name);
+
+ private:
+  void ConnectControls();
+  void Report(bool ok, const std::string& why);
+
+  Dialog& page_;
+  PageHost& host_;
+  PlacesSource places_;
+  Restarter restart_;
+  std::string problem_;
+};
+
+}  // namespace vorel::ui

@@ -1,0 +1,62 @@
+#include "ui/start_values.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include <limits>
+
+#include "jobs/masks.h"
+#include "ui/dialog_layer.h"
+#include "ui/string_table.h"
+
+namespace vorel::ui {
+
+void SetCheck(Dialog& page, int id, bool checked) {
+  QSignalBlocker block(page.control(id));
+  page.setChecked(id, checked);
+}
+
+void SetSpin(Dialog& page, int spinId, int low, int high, int position) {
+  UpDown* spin = page.upDown(spinId);
+  if (!spin) return;
+  QSignalBlocker block(spin->buddy());
+  spin->setRange(low, high);
+  spin->setPosition(position);
+}
+
+void FillTagSource(Dialog& page, int selected) {
+  QSignalBlocker block(page.control(10401));
+  for (int id : {810, 811, 812}) page.addItem(10401, std::string(StringTableText(id)));
+  page.setCurrentIndex(10401, selected);
+}
+
+void FillTransliteration(Dialog& page, int selected) {
+  QSignalBlocker block(page.control(10030));
+  for (int id : {805, 806, 807}) page.addItem(10030, std::string(StringTableText(id)));
+  page.setCurrentIndex(10030, selected);
+}
+
+void SelectCase(Dialog& page, int selected) {
+  QSignalBlocker block(page.control(10031));
+  page.setCurrentIndex(10031, selected);
+}
+
+void FillMasks(Dialog& page, std::span<const std::string_view> presets, const std::string& text) {
+  QSignalBlocker block(page.control(10400));
+  for (std::string_view mask : presets) page.addItem(10400, std::string(mask));
+  page.setText(10400, text);
+}
+
+std::uint32_t ReadNumber(const std::string& text) {
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) {
+      return std::numeric_limits<std::uint32_t>::max();
+    }
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace vorel::ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vorel::ui {
+
+class Dialog;
+
+// Helpers that give the pages' controls their start values (without the
+// controls reporting the change).
+
+void SetCheck(Dialog& page, int id, bool checked);
+// A spin's range and position; they apply to its buddy edit too.
+void SetSpin(Dialog& page, int spinId, int low, int high, int position);
+// Combo 10401: strings 810 to 812, then the selection.
+void FillTagSource(Dialog& page, int selected);
+// Combo 10030: behind the pack's first item, strings 805 to 807; then the selection.
+void FillTransliteration(Dialog& page, int selected);
+// Combo 10031 already holds the pack's five items: select one.
+void SelectCase(Dialog& page, int selected);
+// Combo 10400: the preset masks (sorted by the box) and the edit text.
+void FillMasks(Dialog& page, std::span<const std::string_view> presets, const std::string& text);
+
+// A number field: its leading decimal digits; empty or no number reads 0.
+std::uint32_t ReadNumber(const std::string& text);
+
+}  // namespace vorel::ui

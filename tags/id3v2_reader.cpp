@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
@@ -203,6 +204,75 @@ Described DecodeDescribed(std::string_view body, bool isComment, bool severalVal
   return d;
 }
 
+// Version 3 knows only encodings 0 and 1. A carried version 4 frame in
+// UTF-16BE or UTF-8, and a text frame with several values, is rewritten in
+// the form version 3 has: code page 1251 where every string fits, else
+// UTF-16 with its mark; several values joined by "/".
+class V3Encoder {
+ public:
+  explicit V3Encoder(std::initializer_list<std::string_view> strings) {
+    for (std::string_view s : strings) wide_ = wide_ || !text::FitsCp1251(s);
+  }
+  char encoding() const { return wide_ ? 1 : 0; }
+  std::string Encode(std::string_view s, bool terminated) const {
+    std::string out = wide_ ? "\xFF\xFE" + text::Utf8ToUtf16(s, false) : text::Utf8ToCp1251(s);
+    if (terminated) out.append(wide_ ? 2 : 1, '\0');
+    return out;
+  }
+
+ private:
+  bool wide_ = false;
+};
+
+std::string CarriedBodyForV3(std::string_view id, std::string_view body) {
+  if (body.empty()) return std::string(body);
+  const auto encoding = static_cast<unsigned char>(body[0]);
+  std::string_view rest = body.substr(1);
+  const bool textFrame = id[0] == 'T' && id != "TXXX";
+  if (textFrame) {
+    const std::string value = DecodeStrings(encoding, rest, true);
+    if (encoding < 2) {
+      std::string_view first = rest;
+      if (DecodeString(encoding, TakeString(encoding, first)) == value) return std::string(body);
+    }
+    const V3Encoder e{value};
+    return e.encoding() + e.Encode(value, false);
+  }
+  if (encoding != 2 && encoding != 3) return std::string(body);
+  if (id == "TXXX") {
+    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
+    const std::string value = DecodeStrings(encoding, rest, true);
+    const V3Encoder e{description, value};
+    return e.encoding() + e.Encode(description, true) + e.Encode(value, false);
+  }
+  if (id == "COMM" || id == "USLT") {
+    if (rest.size() < 3) return std::string(body);
+    const std::string language(rest.substr(0, 3));
+    rest.remove_prefix(3);
+    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
+    const std::string value = DecodeString(encoding, TakeString(encoding, rest));
+    const V3Encoder e{description, value};
+    return e.encoding() + language + e.Encode(description, true) + e.Encode(value, false);
+  }
+  if (id == "APIC") {
+    // Encoding, MIME type (8-bit, terminated), picture type, description, data.
+    const std::string_view mime = TakeString(0, rest);
+    if (rest.empty()) return std::string(body);
+    const char type = rest[0];
+    rest.remove_prefix(1);
+    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
+    const V3Encoder e{description};
+    return e.encoding() + std::string(mime) + '\0' + type + e.Encode(description, true) +
+           std::string(rest);
+  }
+  if (id == "WXXX") {
+    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
+    const V3Encoder e{description};
+    return e.encoding() + e.Encode(description, true) + std::string(rest);
+  }
+  return std::string(body);  // other layouts are carried as they are
+}
+
 // Collects the frames of one tag into the record.
 class FrameCollector {
  public:
@@ -348,7 +418,7 @@ void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
     if (status & 0x20) flags |= 0x4000;  // file alter preservation
     if (status & 0x10) flags |= 0x2000;  // read only
     if (!group.empty()) flags |= V3Grouped;
-    RawFrame raw{std::string(id), flags, group + content};
+    RawFrame raw{std::string(id), flags, group + CarriedBodyForV3(id, content)};
     out.Add(raw, content, true);
   }
 }

@@ -290,5 +290,32 @@ TEST(ReadTagV2, CarriedFramesKeepVersion3Form) {
   EXPECT_EQ(record.extraFrames[0].flags, 0x8000);  // tag alter preservation, version 3 place
 }
 
+// Version 3 has only encodings 0 and 1; carried version 4 frames are
+// rewritten into them, and several values are joined by "/".
+TEST(ReadTagV2, CarriedVersion4FramesGetVersion3Encodings) {
+  const struct {
+    const char* name;
+    std::string id;
+    std::string v4Body;
+    std::string v3Body;
+  } rows[] = {
+      {"txxx_utf8_to_cp1251", "TXXX", "\x03" "desc\0Ёж"_b, "\0desc\0\xA8\xE6"_b},
+      {"text_values_joined", "TPE2", "\x03" "A\0B\0"_b, "\0A/B"_b},
+      {"text_beyond_cp1251_to_utf16", "TPE2", "\x03" "日本"_b, "\x01\xFF\xFE"_b + Utf16Le(u"日本")},
+      {"text_latin1_single_unchanged", "TPE2", "\0Plain\0"_b, "\0Plain\0"_b},
+      {"comm_utf16be_to_cp1251", "COMM", "\x02" "eng\0d\0\0\0x"_b, "\0engd\0x"_b},
+      {"apic_description", "APIC", "\x03image/png\0\x03Обложка\0\xFF\xD8"_b,
+       "\0image/png\0\x03\xCE\xE1\xEB\xEE\xE6\xEA\xE0\0\xFF\xD8"_b},
+      {"other_layouts_unchanged", "GEOB", "\x03" "a\0b\0c\0data"_b, "\x03" "a\0b\0c\0data"_b},
+  };
+  for (const auto& r : rows) {
+    TagV2 tag;
+    // The comment slot takes the first frame; the row's frame is carried.
+    ParseTagV2Frames(Tag(4, Frame4("COMM", "\0eng\0slot"_b) + Frame4(r.id, r.v4Body)), tag);
+    ASSERT_EQ(tag.extraFrames.size(), 1u) << r.name;
+    EXPECT_EQ(tag.extraFrames[0].body, r.v3Body) << r.name;
+  }
+}
+
 }  // namespace
 }  // namespace vorel::tags

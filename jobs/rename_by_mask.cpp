@@ -54,6 +54,77 @@ std::string NumberText(std::uint32_t number, std::string_view digits) {
   return text;
 }
 
+// Whether replacing `count` placeholders (two characters each) by a text of
+// `size` bytes would take a text of `length` bytes past MaxExpandedName.
+bool GrowsTooLong(std::size_t length, std::size_t count, std::size_t size) {
+  if (size <= 2 || count == 0) return false;
+  return size - 2 > (MaxExpandedName - std::min(length, MaxExpandedName)) / count;
+}
+
+// The placeholders of the present fields replaced one field after the
+// other, "%0" first, each in the text the earlier ones left, so a field text
+// holding "%5" is itself replaced later. None when the text would grow past
+// MaxExpandedName. `changed` tells whether any replacement changed the text.
+std::optional<std::string> Substitute(const std::string& mask, const MaskFields& fields,
+                                      bool& changed) {
+  // When no field text holds a "%" and every "%" of the mask starts a
+  // placeholder, no replacement can make or break another placeholder, and
+  // one scan gives the same text as the eight passes.
+  bool oneScan = text::IsValidUtf8(mask);
+  for (const auto& f : fields)
+    if (oneScan && f && f->find('%') != std::string::npos) oneScan = false;
+  std::array<std::size_t, FieldCount> counts{};
+  for (std::size_t i = 0; oneScan && i < mask.size(); ++i) {
+    if (mask[i] != '%') continue;
+    if (i + 1 < mask.size() && mask[i + 1] >= '0' && mask[i + 1] <= '7')
+      ++counts[static_cast<std::size_t>(mask[++i] - '0')];
+    else
+      oneScan = false;
+  }
+
+  if (oneScan) {
+    std::size_t length = mask.size();
+    for (std::size_t n = 0; n < FieldCount; ++n) {
+      if (!fields[n] || counts[n] == 0) continue;
+      if (GrowsTooLong(length, counts[n], fields[n]->size())) return std::nullopt;
+      length = length - 2 * counts[n] + counts[n] * fields[n]->size();
+      changed = true;
+    }
+    std::string out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      if (mask[i] != '%') {
+        out += mask[i];
+        continue;
+      }
+      const auto& field = fields[static_cast<std::size_t>(mask[i + 1] - '0')];
+      if (field) out += *field;
+      else out.append(mask, i, 2);  // an absent field keeps its placeholder
+      ++i;
+    }
+    return out;
+  }
+
+  std::string text = mask;
+  for (std::size_t n = 0; n < FieldCount; ++n) {
+    if (!fields[n]) continue;
+    const char placeholder[3] = {'%', static_cast<char>('0' + n), '\0'};
+    const std::size_t count = CountOccurrences(text, placeholder);
+    if (count == 0) continue;
+    if (GrowsTooLong(text.size(), count, fields[n]->size())) return std::nullopt;
+    std::string replaced = text::ReplaceAll(text, placeholder, *fields[n]);
+    changed = changed || replaced != text;
+    text = std::move(replaced);
+  }
+  return text;
+}
+
+bool ChangesText(const text::TextTransform& t) {
+  auto translit = static_cast<std::uint8_t>(t.translit);
+  auto caseMode = static_cast<std::uint8_t>(t.caseMode);
+  return (translit >= 1 && translit <= 3) || (caseMode >= 1 && caseMode <= 4);
+}
+
 bool IsOggExtension(std::string_view ext) {
   return ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'o' && (ext[2] | 0x20) == 'g' &&
          (ext[3] | 0x20) == 'g';
@@ -87,7 +158,7 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
                            const RandomOrder* order, const RenameOptions& options,
                            std::string* why) {
   MaskFields fields;
-  NameFields values = FileValues(SharedTagCache().Load(path, options.tagSource), options.tagSource);
+  NameFields values = SharedTagCache().LoadValues(path, options.tagSource);
   for (std::size_t i = 0; i < MainFieldCount; ++i) fields[i] = std::move(values[i]);
   fields[6] = text::ToValidUtf8(NameWithoutExtension(path));
 
@@ -100,29 +171,24 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
   if (options.random && order && fileIndex < order->size()) k = (*order)[fileIndex];
   fields[7] = NumberText(options.start + k * options.step, options.digits);
 
-  std::string name = options.mask;
   bool changed = false;
-  for (std::size_t n = 0; n < FieldCount; ++n) {
-    if (!fields[n]) continue;
-    const char placeholder[3] = {'%', static_cast<char>('0' + n), '\0'};
-    std::size_t count = CountOccurrences(name, placeholder);
-    if (count == 0) continue;
-    // Tag texts holding placeholders multiply the text at every step.
-    if (fields[n]->size() > 2 &&
-        (fields[n]->size() - 2) > (MaxExpandedName - std::min(name.size(), MaxExpandedName)) / count) {
-      if (why) *why = "the mask makes a name longer than " + std::to_string(MaxExpandedName) +
-                      " bytes; the old name is kept";
-      return text::ToValidUtf8(NameWithoutExtension(path));
-    }
-    std::string replaced = text::ReplaceAll(name, placeholder, *fields[n]);
-    changed = changed || replaced != name;
-    name = std::move(replaced);
+  std::optional<std::string> substituted = Substitute(options.mask, fields, changed);
+  if (!substituted) {
+    if (why)
+      *why = "the mask makes a name longer than " + std::to_string(MaxExpandedName) +
+             " bytes; the old name is kept";
+    return text::ToValidUtf8(NameWithoutExtension(path));
   }
+  std::string name = std::move(*substituted);
   if (!changed) name = *fields[6];
 
   if (!name.empty()) name = text::RemoveForbiddenNameChars(name);
-  if (!name.empty()) name = text::ReplaceAll(std::move(name), options.replaceWhat, options.replaceWith);
-  if (auto transformed = text::ApplyTextTransform(name, options.transform)) name = std::move(*transformed);
+  if (!name.empty() && !options.replaceWhat.empty())
+    name = text::ReplaceAll(std::move(name), options.replaceWhat, options.replaceWith);
+  if (ChangesText(options.transform)) {
+    if (auto transformed = text::ApplyTextTransform(name, options.transform))
+      name = std::move(*transformed);
+  }
   return name;
 }
 

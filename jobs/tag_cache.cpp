@@ -74,15 +74,17 @@ FileTagFields ReadFileTagFields(const std::string& path, TagSource source) {
   return out;
 }
 
-FileTagFields TagCache::Load(const std::string& path, TagSource source) {
+template <typename Use>
+void TagCache::With(const std::string& path, TagSource source, Use use) {
   const bool needV2 = NeedsV2(source), needV1 = NeedsV1(source);
-  if (!needV2 && !needV1) return {};
-
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::lock_guard lock(mutex_);
-    ++reads_;
-    return ReadFileTagFields(path, source);
+    {
+      std::lock_guard lock(mutex_);
+      ++reads_;
+    }
+    use(ReadFileTagFields(path, source));
+    return;
   }
   const Id id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   const Key key{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
@@ -95,9 +97,12 @@ FileTagFields TagCache::Load(const std::string& path, TagSource source) {
     margin = racyMargin_;
     auto it = entries_.find(id);
     if (it != entries_.end() && it->second.key == key) {
-      if ((!needV2 || it->second.fields.v2Loaded) && (!needV1 || it->second.fields.v1Loaded))
-        return it->second.fields;
-      fields = it->second.fields;  // read only the part still missing
+      const FileTagFields& held = it->second.fields;
+      if ((!needV2 || held.v2Loaded) && (!needV1 || held.v1Loaded)) {
+        use(held);
+        return;
+      }
+      fields = held;  // read only the part still missing
     }
     ++reads_;
   }
@@ -105,18 +110,32 @@ FileTagFields TagCache::Load(const std::string& path, TagSource source) {
   // as the key says; a change after it moves the time stamps on.
   if (needV2 && !fields.v2Loaded) LoadV2(path, fields);
   if (needV1 && !fields.v1Loaded) LoadV1(path, fields);
+  use(fields);
 
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   const std::int64_t newest = std::max(key.mtimeSec, key.ctimeSec);
   // A change within the same tick as the last one could leave every time
   // stamp as it is; such a recent file is read again next time.
-  if (now.tv_sec - newest < margin) return fields;
+  if (now.tv_sec - newest < margin) return;
 
   std::lock_guard lock(mutex_);
   if (entries_.size() >= MaxEntries && !entries_.count(id)) entries_.clear();
-  entries_[id] = Entry{key, fields};
-  return fields;
+  entries_[id] = Entry{key, std::move(fields)};
+}
+
+FileTagFields TagCache::Load(const std::string& path, TagSource source) {
+  FileTagFields out;
+  if (!NeedsV2(source) && !NeedsV1(source)) return out;
+  With(path, source, [&](const FileTagFields& f) { out = f; });
+  return out;
+}
+
+NameFields TagCache::LoadValues(const std::string& path, TagSource source) {
+  NameFields out;
+  if (!NeedsV2(source) && !NeedsV1(source)) return out;
+  With(path, source, [&](const FileTagFields& f) { out = FileValues(f, source); });
+  return out;
 }
 
 void TagCache::Forget(const std::string& path) {

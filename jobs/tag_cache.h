@@ -53,6 +53,8 @@ class TagCache {
  public:
   // Stats the file, then answers from the entry or reads the file.
   FileTagFields Load(const std::string& path, TagSource source);
+  // FileValues(Load(path, source), source), without copying the entry whole.
+  NameFields LoadValues(const std::string& path, TagSource source);
 
   // Drops the entry of the file at `path` (the core calls it before it
   // rewrites a file; a rewrite through a temporary file gives a new inode).
@@ -80,6 +82,12 @@ class TagCache {
       return std::hash<std::uint64_t>{}(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
     }
   };
+
+  // Finds a current entry holding what `source` needs; else reads the file
+  // and keeps what was read when the file is old enough. `use` sees the
+  // fields under the lock.
+  template <typename Use>
+  void With(const std::string& path, TagSource source, Use use);
 
   mutable std::mutex mutex_;
   std::unordered_map<Id, Entry, IdHash> entries_;

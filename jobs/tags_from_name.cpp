@@ -118,7 +118,7 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
   const TagSource source = options.tagSource;
 
   if (!apply) {
-    NameFields values = FileValues(SharedTagCache().Load(path, source), source);
+    NameFields values = SharedTagCache().LoadValues(path, source);
     NameFields result = MergeFields(parsed, values, options.method);
     if (preview) {
       for (std::size_t i = 0; i < MainFieldCount; ++i)

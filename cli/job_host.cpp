@@ -1,6 +1,14 @@
 #include "cli/job_host.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace vorel::cli {
 
@@ -21,6 +29,105 @@ void CliHost::Run(jobs::BatchJobKind kind) {
     renamedTo_.assign(files.entries.size(), std::nullopt);
   }
   jobs::RunBatchJob(jobs::MakeBatchJob(kind), *this);
+  listening_ = false;
+  progress_->Finish();
+  progress_.reset();
+}
+
+namespace {
+
+// At most this many files are rewritten at once.
+constexpr unsigned MaxWorkers = 8;
+
+jobs::StepResult RunStep(jobs::BatchJobKind kind, const std::string& path,
+                         const jobs::BatchHost& host) {
+  switch (kind) {
+    case jobs::BatchJobKind::CopyV1ToV2:
+      return jobs::CopyTagV1ToV2(path);
+    case jobs::BatchJobKind::CopyV2ToV1:
+      return jobs::CopyTagV2ToV1(path);
+    case jobs::BatchJobKind::WriteTags:
+      return jobs::ApplyTagEdits(path, host.TagEditOptions());
+    case jobs::BatchJobKind::TagsFromNames:
+      return jobs::TagsFromName(path, true, host.FromNameOptions());
+    default:
+      return jobs::Unchanged();
+  }
+}
+
+// Entries that name the same file, by device and inode, in list order; a
+// path that cannot be examined is a group of its own (its step fails).
+std::vector<std::vector<std::size_t>> GroupBySameFile(const jobs::FileList& list) {
+  std::vector<std::vector<std::size_t>> groups;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> byId;
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    struct stat st {};
+    if (::stat(jobs::EntryPath(list, list.entries[i]).c_str(), &st) == 0) {
+      auto [it, added] = byId.emplace(std::make_pair(st.st_dev, st.st_ino), groups.size());
+      if (!added) {
+        groups[it->second].push_back(i);
+        continue;
+      }
+    }
+    groups.push_back({i});
+  }
+  return groups;
+}
+
+}  // namespace
+
+void CliHost::RunIndependent(jobs::BatchJobKind kind) {
+  const std::size_t count = files.entries.size();
+  std::vector<std::string> paths;
+  paths.reserve(count);
+  for (const jobs::FileListEntry& entry : files.entries) {
+    paths.push_back(jobs::EntryPath(files, entry));
+  }
+  const std::vector<std::vector<std::size_t>> groups = GroupBySameFile(files);
+
+  std::vector<jobs::StepResult> results(count);
+  std::vector<char> finished(count, 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<std::size_t> nextGroup{0};
+
+  auto work = [&] {
+    while (true) {
+      const std::size_t g = nextGroup.fetch_add(1);
+      if (g >= groups.size()) return;
+      for (std::size_t i : groups[g]) {
+        jobs::StepResult result = RunStep(kind, paths[i], *this);
+        std::lock_guard<std::mutex> lock(mutex);
+        results[i] = std::move(result);
+        finished[i] = 1;
+        changed.notify_one();
+      }
+    }
+  };
+
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min<std::size_t>({groups.size(), hardware, MaxWorkers});
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+
+  // Reports go out in list order, each as soon as its file and all before
+  // it are done.
+  progress_ = std::make_unique<ProgressBar>(count, reporter_);
+  done_ = 0;
+  listening_ = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    jobs::FileReport report;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return finished[i] != 0; });
+      report.result = std::move(results[i]);
+    }
+    report.kind = kind;
+    report.fileIndex = static_cast<std::uint32_t>(i);
+    report.path = paths[i];
+    FileProcessed(report);
+  }
+  for (std::thread& thread : threads) thread.join();
   listening_ = false;
   progress_->Finish();
   progress_.reset();

@@ -29,6 +29,13 @@ class CliHost : public jobs::BasicBatchHost {
 
   // Runs one job with a progress bar over the list's files.
   void Run(jobs::BatchJobKind kind);
+  // Runs a job whose per-file steps do not depend on one another (kinds 1,
+  // 2, 3 and 6) on a few threads, so that the disk flushes of the safe
+  // rewrites overlap. Every file gets the very step the worker would call,
+  // paths that name the same file (hard links, a file given twice) run one
+  // after the other in list order, and the reports arrive in list order
+  // as from RunBatchJob.
+  void RunIndependent(jobs::BatchJobKind kind);
   // Rebuilds the rename preview (the rows follow the list order).
   void Preview();
 

@@ -239,7 +239,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
       host.Print(FieldsText(report.path, previews[report.fileIndex], options));
     }
   };
-  host.Run(jobs::BatchJobKind::TagsFromNames);
+  host.RunIndependent(jobs::BatchJobKind::TagsFromNames);
   std::fflush(stdout);
   return reporter.ExitCode();
 }

@@ -169,7 +169,7 @@ int RunCopy(std::span<const std::string> args) {
       reporter.Fail("cannot copy", report.path, report.result.why);
     }
   };
-  host.Run(kind);
+  host.RunIndependent(kind);
   return reporter.ExitCode();
 }
 
@@ -224,7 +224,7 @@ int RunWrite(std::span<const std::string> args) {
       reporter.Fail("cannot write", report.path, report.result.why);
     }
   };
-  host.Run(jobs::BatchJobKind::WriteTags);
+  host.RunIndependent(jobs::BatchJobKind::WriteTags);
   return reporter.ExitCode();
 }
 

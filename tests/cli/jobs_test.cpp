@@ -1,6 +1,7 @@
 // End to end: the job commands on temporary files, with and without --apply.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -161,6 +162,49 @@ TEST_F(CliJobsTest, WriteFailureIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(ReadFile(ro), before);
   EXPECT_FALSE(Exists(ro + "~"));
   EXPECT_EQ(ShowOne(rw)["id3v2"]["frames"]["TIT2"].string, "New");
+}
+
+TEST_F(CliJobsTest, WritesOfManyFilesReportInListOrder) {
+  // The writes of independent files overlap; what is printed must not.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 24; ++i) {
+    paths.push_back(Mp3("f" + std::to_string(10 + i) + ".mp3", TagV23({{"TIT2", "t"}})));
+  }
+  for (int i : {3, 11, 20}) ::chmod(paths[static_cast<std::size_t>(i)].c_str(), 0444);
+
+  RunResult r = RunCli({"write", "--set", "artist=A", dir.path()});
+  EXPECT_EQ(r.status, 1);
+  std::string expected;
+  for (int i : {3, 11, 20}) {
+    expected += "vorel-cli: cannot write " + paths[static_cast<std::size_t>(i)] + ": ";
+  }
+  std::string got;
+  for (std::size_t at = 0; at < r.err.size();) {
+    const std::size_t reason = r.err.find(": ", r.err.find("cannot write", at));
+    got += r.err.substr(at, reason + 2 - at);
+    at = r.err.find('\n', at) + 1;
+  }
+  EXPECT_EQ(got, expected) << r.err;
+  Json all = ShowJson({dir.path()});
+  ASSERT_EQ(all.array.size(), 24u);
+  for (std::size_t i = 0; i < 24; ++i) {
+    const bool readOnly = i == 3 || i == 11 || i == 20;
+    EXPECT_EQ(all.array[i]["id3v2"]["frames"].Find("TPE1") != nullptr, !readOnly) << i;
+  }
+}
+
+TEST_F(CliJobsTest, OneFileNamedTwiceIsWrittenOneStepAfterTheOther) {
+  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "song"}}));
+  ASSERT_EQ(::link(a.c_str(), (dir / "hard.mp3").c_str()), 0);
+  const std::string audio = AudioOf(a);
+
+  RunResult r = RunCli({"write", "--set", "artist=Band", "--case", "upper", a, dir / "hard.mp3", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json frames = ShowOne(a)["id3v2"]["frames"];
+  EXPECT_EQ(frames["TIT2"].string, "SONG");
+  EXPECT_EQ(frames["TPE1"].string, "Band");
+  EXPECT_EQ(AudioOf(a), audio);
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"a.mp3", "hard.mp3"}));
 }
 
 TEST_F(CliJobsTest, RenamePreviewChangesNothingApplyRenames) {

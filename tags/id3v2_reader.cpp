@@ -442,7 +442,8 @@ bool ReadAt(int fd, std::uint64_t offset, char* buffer, std::size_t n, std::size
 
 // Opens a regular file for reading; `length` receives its size.
 int OpenForReading(const std::string& path, std::uint64_t& length, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO that happens to be named *.mp3 must not hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetWhy(why, std::strerror(errno));
     return -1;

@@ -155,7 +155,7 @@ bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t d
   }
 
   Source source;
-  source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // never hang on a FIFO
   if (source.fd < 0) {
     SetWhy(why, std::strerror(errno));
     return false;

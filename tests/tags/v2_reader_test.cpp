@@ -249,6 +249,9 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
   EXPECT_EQ(why, "Is a directory");
   EXPECT_FALSE(ReadTagV2(tag, folder / "missing.mp3", &why));
   EXPECT_EQ(why, "No such file or directory");
+  ASSERT_EQ(::mkfifo((folder / "fifo.mp3").c_str(), 0644), 0);
+  EXPECT_FALSE(ReadTagV2(tag, folder / "fifo.mp3", &why));  // and does not wait for a writer
+  EXPECT_EQ(why, "Not a regular file");
 
   const std::string locked = folder / "locked.mp3";
   Put(locked, Tag(3, Frame3("TIT2", "\0Song"_b)) + kAudio);

@@ -30,7 +30,8 @@ constexpr std::string_view FromNamesHelp =
     "      --mask MASK        how the name (without extension) is built\n"
     "      --method METHOD    keep (default: the file's values win), prefer-name,\n"
     "                         fill-gaps, or name-only\n"
-    "      --tags SOURCE      v1 (default), v2, or v2v1: the tags read and written\n"
+    "      --tags SOURCE      the tags read and written: v2v1 (default: both;\n"
+    "                         ID3v2 first when reading), v1 or v2\n"
     "      --use-path         match the mask against the whole path\n"
     "      --fix FIELD=TEXT   give every file this text for one of the six fields\n"
     "      --replace WHAT WITH  replace every WHAT in the fields by WITH\n";
@@ -118,11 +119,8 @@ constexpr std::array<OptionSpec, 1> PlainOptions{{
 int WriteNames(const jobs::NamesText& result) {
   const std::string out = NamesTextToUnixText(result);
   std::fwrite(out.data(), 1, out.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: cannot write standard output\n", std::string(ProgramName).c_str());
-    return ExitFileFailed;
-  }
-  return ExitSuccess;
+  Reporter reporter;
+  return reporter.Finish();
 }
 
 bool ReadStdinNames(jobs::NamesText& names) {
@@ -151,6 +149,8 @@ int RunTagsFromNames(std::span<const std::string> args) {
   }
 
   jobs::TagsFromNameOptions options;
+  // Both tags, as "write --set" does.
+  options.tagSource = jobs::TagSource::V2AndV1;
   auto mask = parsed.Value("mask");
   if (!mask) return UsageError(Command, "--mask is required");
   options.mask = *mask;
@@ -224,8 +224,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
       first = false;
       host.Print(FieldsText(files[i], previews[i], options));
     }
-    std::fflush(stdout);
-    return reporter.ExitCode();
+    return reporter.Finish();
   }
 
   bool first = true;
@@ -240,8 +239,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
     }
   };
   host.RunIndependent(jobs::BatchJobKind::TagsFromNames);
-  std::fflush(stdout);
-  return reporter.ExitCode();
+  return reporter.Finish();
 }
 
 int RunNames(std::span<const std::string> args) {

@@ -32,7 +32,7 @@ constexpr std::string_view RenameHelp =
     "%6 the old name, %7 a running number; every other character is literal.\n"
     "\n"
     "      --mask MASK        the new name without extension\n"
-    "      --tags SOURCE      v1 (default), v2, or v2v1 (ID3v2, gaps from ID3v1)\n"
+    "      --tags SOURCE      v2v1 (default: ID3v2, gaps from ID3v1), v1 or v2\n"
     "      --no-trim          keep blanks at the ends of the fields\n"
     "      --random           number the files (%7) in a random order\n"
     "      --start N          the first number (default 0)\n"
@@ -109,6 +109,9 @@ int RunRename(std::span<const std::string> args) {
   }
 
   jobs::RenameOptions options;
+  // A file's ID3v2 tag first and its ID3v1 tag for the gaps: the names come
+  // out right whichever tags the files carry.
+  options.tagSource = jobs::TagSource::V2AndV1;
   auto mask = parsed.Value("mask");
   if (!mask) return UsageError("rename", "--mask is required");
   options.mask = *mask;
@@ -157,8 +160,7 @@ int RunRename(std::span<const std::string> args) {
       std::string line = RenameLine(row.path, jobs::RenamedPath(row.path, row.newName));
       host.Print(line);
     }
-    std::fflush(stdout);
-    return reporter.ExitCode();
+    return reporter.Finish();
   }
 
   // Rename from the rows just shown, exactly as the window's execute does.
@@ -170,8 +172,7 @@ int RunRename(std::span<const std::string> args) {
     }
   };
   host.Run(jobs::BatchJobKind::ApplyRename);
-  std::fflush(stdout);
-  return reporter.ExitCode();
+  return reporter.Finish();
 }
 
 int RunRenameFromList(std::span<const std::string> args) {
@@ -215,8 +216,7 @@ int RunRenameFromList(std::span<const std::string> args) {
         host.Print(RenameLine(files[i], jobs::RenamedPath(files[i], name)));
       }
     }
-    std::fflush(stdout);
-    return reporter.ExitCode();
+    return reporter.Finish();
   }
 
   host.onFile = [&](const jobs::FileReport& report) {
@@ -227,8 +227,7 @@ int RunRenameFromList(std::span<const std::string> args) {
     }
   };
   host.Run(jobs::BatchJobKind::RenameFromList);
-  std::fflush(stdout);
-  return reporter.ExitCode();
+  return reporter.Finish();
 }
 
 }  // namespace vorel::cli

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "text/utf8.h"
 
 namespace vorel::cli {
@@ -23,6 +26,23 @@ void Reporter::Fail(std::string_view action, std::string_view path, std::string_
   line += '\n';
   std::fputs(line.c_str(), err_);
   std::fflush(err_);
+}
+
+int Reporter::Finish() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::string line(ProgramName);
+    line += ": cannot write standard output";
+    if (error != 0) {
+      line += ": ";
+      line += std::strerror(error);
+    }
+    line += '\n';
+    std::fputs(line.c_str(), err_);
+    ++failures_;
+  }
+  return ExitCode();
 }
 
 int UsageError(std::string_view command, std::string_view message) {

@@ -30,6 +30,9 @@ class Reporter {
   bool AnyFailed() const { return failures_ > 0; }
   std::size_t Failures() const { return failures_; }
   int ExitCode() const { return failures_ > 0 ? ExitFileFailed : ExitSuccess; }
+  // Flushes standard output; a write error there (a full disk, a closed
+  // pipe) is a failure too. Returns the exit status of the run.
+  int Finish();
 
   // Clears a progress line on the terminal before a message goes out.
   void SetLineClearer(void (*clear)(void*), void* context) {

@@ -339,8 +339,7 @@ int RunShow(std::span<const std::string> args) {
     out += '\n';
   }
   Flush(out);
-  std::fflush(stdout);
-  return reporter.ExitCode();
+  return reporter.Finish();
 }
 
 }  // namespace vorel::cli

@@ -170,7 +170,7 @@ int RunCopy(std::span<const std::string> args) {
     }
   };
   host.RunIndependent(kind);
-  return reporter.ExitCode();
+  return reporter.Finish();
 }
 
 int RunWrite(std::span<const std::string> args) {
@@ -225,7 +225,7 @@ int RunWrite(std::span<const std::string> args) {
     }
   };
   host.RunIndependent(jobs::BatchJobKind::WriteTags);
-  return reporter.ExitCode();
+  return reporter.Finish();
 }
 
 }  // namespace vorel::cli

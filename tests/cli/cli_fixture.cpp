@@ -146,11 +146,13 @@ std::vector<std::string> ListNames(const std::string& folder) {
   return names;
 }
 
-RunResult RunCli(const std::vector<std::string>& args, std::string_view input,
-                 const std::string& cwd) {
+namespace {
+
+RunResult Spawn(const std::vector<std::string>& args, std::string_view input,
+                const std::string& cwd, const std::string& stdoutPath) {
   TempFolder io;
   const std::string inPath = io / "stdin";
-  const std::string outPath = io / "stdout";
+  const std::string outPath = stdoutPath.empty() ? io / "stdout" : stdoutPath;
   const std::string errPath = io / "stderr";
   WriteFile(inPath, input);
 
@@ -182,9 +184,20 @@ RunResult RunCli(const std::vector<std::string>& args, std::string_view input,
   while (::waitpid(pid, &status, 0) < 0) {
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = ReadFile(outPath);
+  if (stdoutPath.empty()) result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+}  // namespace
+
+RunResult RunCli(const std::vector<std::string>& args, std::string_view input,
+                 const std::string& cwd) {
+  return Spawn(args, input, cwd, {});
+}
+
+RunResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath) {
+  return Spawn(args, {}, {}, stdoutPath);
 }
 
 // ---- JSON -----------------------------------------------------------------

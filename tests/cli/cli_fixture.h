@@ -60,6 +60,8 @@ struct RunResult {
 // `cwd`, when not empty, is its working folder.
 RunResult RunCli(const std::vector<std::string>& args, std::string_view input = {},
                  const std::string& cwd = {});
+// The same with standard output going to `stdoutPath` (e.g. /dev/full).
+RunResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath);
 
 // ---- A small JSON reader for checking the output --------------------------
 

@@ -172,6 +172,15 @@ TEST_F(CliShowTest, AMissingFileFailsAndTheRunGoesOn) {
   EXPECT_EQ(Paths(json), (std::vector<std::string>{good}));
 }
 
+TEST_F(CliShowTest, AFullDiskOnStandardOutputIsAFailure) {
+  const std::string file = dir / "a.mp3";
+  WriteFile(file, MpegFrames(2));
+  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  RunResult r = RunCliWithStdout({"show", "--json", file}, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorel-cli: cannot write standard output: No space left on device\n");
+}
+
 TEST_F(CliShowTest, TextShowsThePageGroups) {
   V1Fields v1;
   v1.title = "Song";

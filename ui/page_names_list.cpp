@@ -3,11 +3,13 @@
 #include <QSignalBlocker>
 
 #include "config/settings_store.h"
+#include "ui/names_list_controller.h"
 #include "ui/start_values.h"
 
 namespace vorel::ui {
 
-NamesListPage::NamesListPage(PageHost& host, QWidget* parent) : Page(106, host, parent) {
+NamesListPage::NamesListPage(PageHost& host, QWidget* parent)
+    : Page(106, host, parent), controller_(new NamesListController(*this, host)) {
   struct Beside {
     int id;
     const char* icon;
@@ -30,16 +32,7 @@ void NamesListPage::GiveStartValues(const config::SettingsStore& settings) {
   setText(10627, settings.ReadText(NameTxtTextAfter));
 }
 
-jobs::NamesText NamesListPage::Names() const {
-  std::string plain = text(10626);
-  jobs::NamesText names;
-  names.reserve(plain.size() + plain.size() / 16);
-  for (char c : plain) {
-    if (c == '\n') names.push_back('\r');
-    names.push_back(c);
-  }
-  return names;
-}
+jobs::NamesText NamesListPage::Names() const { return controller_->Names(); }
 
 void NamesListPage::resizeEvent(QResizeEvent* event) {
   Page::resizeEvent(event);

@@ -16,6 +16,8 @@ class SettingsStore;
 
 namespace vorel::ui {
 
+class NamesListController;
+
 class NamesListPage : public Page {
   Q_OBJECT
  public:
@@ -27,8 +29,13 @@ class NamesListPage : public Page {
   // NamesText: the text of 10626, lines separated by CR LF.
   jobs::NamesText Names() const;
 
+  NamesListController& Controller() const { return *controller_; }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  NamesListController* controller_;
 };
 
 }  // namespace vorel::ui

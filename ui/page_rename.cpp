@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTreeView>
 
@@ -12,14 +11,15 @@
 #include "jobs/masks.h"
 #include "text/transform.h"
 #include "ui/qt_text.h"
+#include "ui/rename_controller.h"
+#include "ui/rename_preview_model.h"
 #include "ui/start_values.h"
 
 namespace vorel::ui {
 
 RenamePage::RenamePage(PageHost& host, QWidget* parent)
-    : Page(104, host, parent), preview_(new QStandardItemModel(0, 3, this)) {
+    : Page(104, host, parent), controller_(new RenameController(*this, host)) {
   auto* view = controlAs<QTreeView>(10456);
-  view->setModel(preview_);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -47,7 +47,7 @@ jobs::RenameOptions RenamePage::Options() const {
   options.start = ReadNumber(text(10448));
   options.step = ReadNumber(text(10450));
   options.digits = text(10452);
-  options.mask = text(10400);
+  options.mask = controller_->CurrentMask();
   options.replaceWhat = text(10454);
   options.replaceWith = text(10455);
   options.transform = text::MakeTextTransform(currentIndex(10030), currentIndex(10031));
@@ -55,23 +55,13 @@ jobs::RenameOptions RenamePage::Options() const {
 }
 
 void RenamePage::ShowPreviewRows(const jobs::RenamePreviewList& rows) {
-  preview_->setRowCount(0);
-  preview_->setRowCount(static_cast<int>(rows.size()));
-  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-    const jobs::RenamePreviewRow& row = rows[static_cast<std::size_t>(i)];
-    preview_->setItem(i, 0, new QStandardItem(FileNameToQt(row.folder)));
-    preview_->setItem(i, 1, new QStandardItem(FileNameToQt(row.oldName)));
-    preview_->setItem(i, 2, new QStandardItem(FileNameToQt(row.newName)));
-  }
+  controller_->ShowPreviewRows(rows);
   SizeColumns();
 }
 
 void RenamePage::MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading) {
-  preview_->setHorizontalHeaderLabels(
-      {QStringLiteral("Dir"), ToQt(oldHeading), ToQt(newHeading)});
-  for (int c = 0; c < 3; ++c) {
-    preview_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  }
+  controller_->PreviewModel().SetHeadings(QStringLiteral("Dir"), ToQt(oldHeading),
+                                          ToQt(newHeading));
   SizeColumns();
 }
 

@@ -10,13 +10,13 @@
 #include "jobs/rename_by_mask.h"
 #include "ui/page.h"
 
-class QStandardItemModel;
-
 namespace vorel::config {
 class SettingsStore;
 }
 
 namespace vorel::ui {
+
+class RenameController;
 
 class RenamePage : public Page {
   Q_OBJECT
@@ -38,12 +38,14 @@ class RenamePage : public Page {
   // their start widths.
   void MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading);
 
+  RenameController& Controller() const { return *controller_; }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void SizeColumns();
-  QStandardItemModel* preview_;
+  RenameController* controller_;
 };
 
 }  // namespace vorel::ui

@@ -10,13 +10,20 @@
 #pragma once
 
 #include "ui/page.h"
+#include "ui/settings_controller.h"
 
 namespace vorel::ui {
 
 class SettingsPage : public Page {
   Q_OBJECT
  public:
-  SettingsPage(PageHost& host, QWidget* parent) : Page(107, host, parent) {}
+  SettingsPage(PageHost& host, QWidget* parent)
+      : Page(107, host, parent), controller_(new SettingsController(*this, host)) {}
+
+  SettingsController& Controller() const { return *controller_; }
+
+ private:
+  SettingsController* controller_;
 };
 
 }  // namespace vorel::ui

@@ -7,6 +7,7 @@
 #include "config/settings_store.h"
 #include "tags/genres.h"
 #include "text/transform.h"
+#include "ui/tag_editor_controller.h"
 
 namespace vorel::ui {
 
@@ -25,13 +26,22 @@ constexpr std::pair<int, int> V1Rows[] = {
 
 }  // namespace
 
-TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent) : Page(103, host, parent) {
+TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
+    : Page(103, host, parent), controller_(new TagEditorController(*this, host)) {
   for (int id : {10349, 10350}) {
     auto* button = controlAs<QPushButton>(id);
     button->setIcon(QIcon(id == 10349 ? QStringLiteral(":/icons/ico44.png")
                                       : QStringLiteral(":/icons/ico45.png")));
     button->setIconSize(QSize(36, 11));
   }
+}
+
+void TagEditorPage::FollowFocusedFile() { controller_->ShowFocusedFile(host_.FocusedFile()); }
+
+void TagEditorPage::ClearFileFields() { controller_->ClearTagEditorFields(0); }
+
+void TagEditorPage::JobEnded(jobs::BatchJobKind) {
+  controller_->ShowFocusedFile(host_.FocusedFile());
 }
 
 std::vector<std::pair<int, int>> TagEditorPage::LockPairs() const {
@@ -76,6 +86,12 @@ void TagEditorPage::resizeEvent(QResizeEvent* event) {
   if (QWidget* group = control(10348)) {
     QRect r = group->geometry();
     group->setGeometry(r.x(), r.y(), std::max(0, w - r.x() - 2), r.height());
+  }
+  // The genre box keeps its size, but never reaches past its group.
+  if (QWidget* genre = control(10327)) {
+    QRect r = genre->geometry();
+    const int template_ = templateRect(10327).width();
+    genre->setGeometry(r.x(), r.y(), std::max(0, std::min(template_, w - r.x() - 6)), r.height());
   }
   for (int id : {10316, 10317, 10318, 10319, 10321, 10322, 10323, 10324, 10325, 10326}) {
     QWidget* edit = control(id);

@@ -18,12 +18,18 @@ class SettingsStore;
 
 namespace vorel::ui {
 
+class TagEditorController;
+
 class TagEditorPage : public Page {
   Q_OBJECT
  public:
   TagEditorPage(PageHost& host, QWidget* parent);
 
   std::vector<std::pair<int, int>> LockPairs() const override;
+  void FollowFocusedFile() override;
+  void ClearFileFields() override;
+  void JobEnded(jobs::BatchJobKind kind) override;
+  TagEditorController& Controller() const { return *controller_; }
 
   // Start values: the 149 genre names into 10307 and 10327, the selections
   // of 10030 and 10031 from TagInfo.
@@ -34,6 +40,9 @@ class TagEditorPage : public Page {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TagEditorController* controller_;
 };
 
 }  // namespace vorel::ui

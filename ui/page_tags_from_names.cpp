@@ -6,10 +6,18 @@
 #include "jobs/masks.h"
 #include "text/transform.h"
 #include "ui/start_values.h"
+#include "ui/tags_from_names_controller.h"
 
 namespace vorel::ui {
 
-TagsFromNamesPage::TagsFromNamesPage(PageHost& host, QWidget* parent) : Page(105, host, parent) {}
+TagsFromNamesPage::TagsFromNamesPage(PageHost& host, QWidget* parent)
+    : Page(105, host, parent), controller_(new TagsFromNamesController(*this, host)) {}
+
+void TagsFromNamesPage::FollowFocusedFile() { controller_->RunPreview(); }
+
+void TagsFromNamesPage::ClearFileFields() { controller_->ClearFields(); }
+
+void TagsFromNamesPage::JobEnded(jobs::BatchJobKind) { controller_->RunPreview(); }
 
 std::vector<std::pair<int, int>> TagsFromNamesPage::LockPairs() const {
   std::vector<std::pair<int, int>> pairs;
@@ -35,7 +43,7 @@ void TagsFromNamesPage::SelectMethod(int index) {
 jobs::TagsFromNameOptions TagsFromNamesPage::Options() const {
   jobs::TagsFromNameOptions options;
   options.usePath = isChecked(10503);
-  options.mask = text(10400);
+  options.mask = controller_->CurrentMask();
   options.method = static_cast<jobs::FillMethod>(static_cast<std::uint8_t>(currentIndex(10520)));
   options.tagSource = static_cast<jobs::TagSource>(static_cast<std::uint8_t>(currentIndex(10401)));
   for (std::size_t i = 0; i < options.fixed.size(); ++i) {

@@ -18,12 +18,18 @@ class SettingsStore;
 
 namespace vorel::ui {
 
+class TagsFromNamesController;
+
 class TagsFromNamesPage : public Page {
   Q_OBJECT
  public:
   TagsFromNamesPage(PageHost& host, QWidget* parent);
 
   std::vector<std::pair<int, int>> LockPairs() const override;
+  void FollowFocusedFile() override;
+  void ClearFileFields() override;
+  void JobEnded(jobs::BatchJobKind kind) override;
+  TagsFromNamesController& Controller() const { return *controller_; }
 
   // Start values from GrTag (and the string table items of 10401, 10400).
   void GiveStartValues(const config::SettingsStore& settings);
@@ -32,6 +38,8 @@ class TagsFromNamesPage : public Page {
 
  private:
   void SelectMethod(int index);
+
+  TagsFromNamesController* controller_;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -10,8 +10,14 @@ void ExpandPathArguments(const std::vector<std::string>& operands, bool recursiv
                          std::vector<std::string>& files, Reporter& reporter) {
   for (const std::string& operand : operands) {
     struct stat st {};
-    if (::stat(operand.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (::stat(operand.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
       files.push_back(operand);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      // A device, a pipe or a socket is no audio file; opening a pipe would
+      // wait forever, and a rewrite would put a file in the place of a device.
+      reporter.Fail("cannot open", operand, "not a regular file");
       continue;
     }
     platform::FolderListing listing;

@@ -13,7 +13,8 @@ namespace vorel::cli {
 // the "all files" mode. Any other operand is taken as a file as it stands
 // (a missing one then fails in the step that opens it, so that it still
 // takes its place, e.g. its line of a names list). A folder that cannot be
-// listed is reported.
+// listed, and an operand that is neither a folder nor a regular file (a
+// device, a pipe), are reported and left out.
 void ExpandPathArguments(const std::vector<std::string>& operands, bool recursive,
                          std::vector<std::string>& files, Reporter& reporter);
 

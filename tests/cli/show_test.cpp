@@ -172,6 +172,26 @@ TEST_F(CliShowTest, AMissingFileFailsAndTheRunGoesOn) {
   EXPECT_EQ(Paths(json), (std::vector<std::string>{good}));
 }
 
+TEST_F(CliShowTest, DevicesAndPipesAreRefusedNotOpened) {
+  const std::string fifo = dir / "pipe.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string good = dir / "a.mp3";
+  WriteFile(good, MpegFrames(2));
+  // Opening the pipe would wait forever; rewriting /dev/null would replace it.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show", "--json", fifo, good},
+        std::vector<std::string>{"write", "--set", "title=x", "/dev/null", fifo}}) {
+    RunResult r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_NE(r.err.find("vorel-cli: cannot open " + fifo + ": not a regular file\n"),
+              std::string::npos)
+        << r.err;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST_F(CliShowTest, AFullDiskOnStandardOutputIsAFailure) {
   const std::string file = dir / "a.mp3";
   WriteFile(file, MpegFrames(2));

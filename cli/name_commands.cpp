@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ constexpr std::string_view FromNamesHelp =
     "                         fill-gaps, or name-only\n"
     "      --tags SOURCE      the tags read and written: v2v1 (default: both;\n"
     "                         ID3v2 first when reading), v1 or v2\n"
-    "      --use-path         match the mask against the whole path\n"
+    "      --use-path         match the mask against the whole absolute path\n"
     "      --fix FIELD=TEXT   give every file this text for one of the six fields\n"
     "      --replace WHAT WITH  replace every WHAT in the fields by WITH\n";
 
@@ -115,6 +116,15 @@ constexpr std::array<OptionSpec, 5> NumberOptions{{
 constexpr std::array<OptionSpec, 1> PlainOptions{{
     {"help", 0, false, 'h'},
 }};
+
+// The path from the root, without "." and ".." steps; links are not
+// resolved, so the folders are the ones the user named.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  return absolute.lexically_normal().string();
+}
 
 int WriteNames(const jobs::NamesText& result) {
   const std::string out = NamesTextToUnixText(result);
@@ -200,7 +210,13 @@ int RunTagsFromNames(std::span<const std::string> args) {
   Reporter reporter;
   std::vector<std::string> files;
   ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
-  CliHost host(files, reporter);
+  // With --use-path the mask sees the file's absolute path, as the window
+  // has it, so that a folder prefix does not depend on how it was typed.
+  std::vector<std::string> jobFiles = files;
+  if (options.usePath) {
+    for (std::string& path : jobFiles) path = AbsolutePath(path);
+  }
+  CliHost host(jobFiles, reporter);
   host.fromName = options;
 
   // The preview of every file, read before anything is written: it is what
@@ -209,7 +225,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
   {
     ProgressBar progress(files.size(), reporter);
     for (std::size_t i = 0; i < files.size(); ++i) {
-      const jobs::StepResult result = jobs::TagsFromName(files[i], false, options, &previews[i]);
+      const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], false, options, &previews[i]);
       if (result.outcome == jobs::StepOutcome::Failed) {
         reporter.Fail("cannot read", files[i], result.why);
       }
@@ -230,12 +246,12 @@ int RunTagsFromNames(std::span<const std::string> args) {
   bool first = true;
   host.onFile = [&](const jobs::FileReport& report) {
     if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot write", report.path, report.result.why);
+      reporter.Fail("cannot write", files[report.fileIndex], report.result.why);
     } else if (report.result.outcome == jobs::StepOutcome::Changed &&
-               report.fileIndex < previews.size()) {
+               report.fileIndex < files.size()) {
       if (!first) host.Print("");
       first = false;
-      host.Print(FieldsText(report.path, previews[report.fileIndex], options));
+      host.Print(FieldsText(files[report.fileIndex], previews[report.fileIndex], options));
     }
   };
   host.RunIndependent(jobs::BatchJobKind::TagsFromNames);

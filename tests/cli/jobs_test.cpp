@@ -284,6 +284,25 @@ TEST_F(CliJobsTest, TagsFromNamesPreviewAndApply) {
   EXPECT_EQ(ShowOne(b)["id3v2"]["frames"]["TIT2"].string, "Kept");
 }
 
+TEST_F(CliJobsTest, TagsFromNamesUsePathSeesTheAbsolutePath) {
+  ::mkdir((dir / "Band").c_str(), 0755);
+  ::mkdir((dir / "Band/Album").c_str(), 0755);
+  Mp3("Band/Album/01. Song.mp3");
+  // Blanks stand for the folder prefix, one for each character.
+  const std::string mask = std::string(dir.path().size() + 1, ' ') + "%2/%3/%0. %1";
+
+  RunResult r = RunCli({"tags-from-names", "--use-path", "--mask", mask, "--tags", "v2",
+                        "--apply", "./Band/Album/01. Song.mp3"},
+                       {}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("./Band/Album/01. Song.mp3\n", 0), 0u) << r.out;
+  Json frames = ShowOne(dir / "Band/Album/01. Song.mp3")["id3v2"]["frames"];
+  EXPECT_EQ(frames["TPE1"].string, "Band");
+  EXPECT_EQ(frames["TALB"].string, "Album");
+  EXPECT_EQ(frames["TRCK"].string, "01");
+  EXPECT_EQ(frames["TIT2"].string, "Song");
+}
+
 TEST_F(CliJobsTest, RenameFromListReadsStandardInput) {
   Mp3("a.mp3");
   Mp3("b.mp3");

@@ -30,10 +30,34 @@ QString FileNameToQt(std::string_view raw) { return ToQt(text::ToValidUtf8(raw))
 
 QColor FieldBackground() { return QColor(255, 255, 217); }
 
+namespace {
+
+int AverageCharWidth(const QFont& font) {
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return std::max(1, (QFontMetrics(font).horizontalAdvance(letters) / 26 + 1) / 2);
+}
+
+}  // namespace
+
 QFont DialogFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPointSize(8);
-  return font;
+  // The templates were laid out for a dialog font 6 pixels wide on average
+  // (the default window of 578 pixels holds 380 dialog units). The desktop's
+  // font at 8 points is often wider; a condensed face of it, or failing that
+  // a slightly smaller size, keeps the templates inside the window.
+  static const QFont chosen = [] {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    if (AverageCharWidth(font) <= 6) return font;
+    QFont condensed = font;
+    condensed.setStretch(QFont::SemiCondensed);
+    if (AverageCharWidth(condensed) <= 6) return condensed;
+    for (qreal size = 7.5; size >= 7.0; size -= 0.5) {
+      condensed.setPointSizeF(size);
+      if (AverageCharWidth(condensed) <= 6) return condensed;
+    }
+    return condensed;
+  }();
+  return chosen;
 }
 
 void ApplyFieldColours(QWidget* widget) {
@@ -163,12 +187,10 @@ bool SortsBefore(const QString& a, const QString& b) {
 
 Dialog::Dialog(int dialogId, QWidget* parent) : QWidget(parent), def_(&DialogTable(dialogId)) {
   setFont(DialogFont());
-  QFontMetrics metrics(font());
   // The average width of the 52 Latin letters, rounded as the dialog
   // manager rounds it, and the line height.
-  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  baseX_ = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
-  baseY_ = std::max(1, metrics.height());
+  baseX_ = AverageCharWidth(font());
+  baseY_ = std::max(1, QFontMetrics(font()).height());
   setObjectName(QStringLiteral("dialog%1").arg(def_->id));
   QWidget* previous = nullptr;
   for (const ControlDef& c : def_->controls) {

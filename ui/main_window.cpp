@@ -35,6 +35,9 @@
 #include "ui/page_tags_from_names.h"
 #include "ui/qt_text.h"
 
+// The icons live in a static library: their resource must be registered by hand.
+static void InitVorelResources() { Q_INIT_RESOURCE(vorel); }
+
 namespace vorel::ui {
 
 namespace {
@@ -89,6 +92,7 @@ std::string ToolTipWindow::TipOf(int controlId) const {
 MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFolder,
                        Services services)
     : settings_(settings), languageFolder_(std::move(languageFolder)), services_(std::move(services)) {
+  InitVorelResources();
   if (!services_.makePage) services_.makePage = MakeProgramPage;
   if (!services_.browse) services_.browse = BrowseWithDesktop;
   if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

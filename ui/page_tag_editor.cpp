@@ -7,6 +7,7 @@
 #include "config/settings_store.h"
 #include "tags/genres.h"
 #include "text/transform.h"
+#include "ui/start_values.h"
 #include "ui/tag_editor_controller.h"
 
 namespace vorel::ui {
@@ -58,9 +59,9 @@ void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
     for (std::string_view name : tags::GenreNames) addItem(id, std::string(name));
     setCurrentIndex(id, -1);
   }
-  QSignalBlocker b30(control(10030)), b31(control(10031));
-  setCurrentIndex(10030, settings.ReadInt(config::keys::TagInfoTranslit));
-  setCurrentIndex(10031, settings.ReadInt(config::keys::TagInfoRegistr));
+  // The transliteration list gets strings 805 to 807 behind the pack's item.
+  FillTransliteration(*this, settings.ReadInt(config::keys::TagInfoTranslit));
+  SelectCase(*this, settings.ReadInt(config::keys::TagInfoRegistr));
 }
 
 jobs::TagEditForm TagEditorPage::Form() const {

@@ -1,0 +1,540 @@
+// The reactions of the five pages, driven through the main window on the
+// offscreen platform: controls are clicked, typed into and read by number.
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+#include "jobs/tag_cache.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "tests/ui/pages_fixture.h"
+#include "ui/mask_controller.h"
+#include "ui/page_rename.h"
+#include "ui/page_settings.h"
+#include "ui/page_tag_editor.h"
+#include "ui/rename_controller.h"
+#include "ui/rename_preview_model.h"
+#include "ui/settings_controller.h"
+#include "ui/tag_editor_controller.h"
+
+using namespace vorel;
+using namespace vorel::pagetest;
+
+namespace {
+
+// Two tagged files, one without tags, one Ogg file and one without extension.
+struct Album {
+  explicit Album(const TempHome& home) : folder(home.MakeFolder("music")) {
+    V1Fields one{"one title", "the artist", "the album", "1999", "v1 comment", 7, 17};
+    WriteFile(folder + "/both.mp3",
+              V2Tag({{"TIT2", "first song"}, {"TPE1", "band name"}, {"TALB", "long album"},
+                     {"TRCK", "3/9"}, {"TYER", "2001"}, {"TCON", "Jazz"}, {"COMM", "a note"},
+                     {"TCOM", "composer"}}) +
+                  MpegFrames(20) + V1Block(one));
+    V1Fields two{"second", "someone", "other", "1980", "", 2, 148};
+    WriteFile(folder + "/second.mp3", MpegFrames(10) + V1Block(two));
+    WriteFile(folder + "/plain.mp3", MpegFrames(10));
+    WriteFile(folder + "/sound.ogg", std::string("OggS\0\2", 6) + std::string(200, 'x'));
+  }
+  std::string folder;
+};
+
+QString Text(ui::Dialog& page, int id) { return QString::fromStdString(page.text(id)); }
+
+void Click(ui::Dialog& page, int id) {
+  auto* button = page.controlAs<QAbstractButton>(id);
+  QVERIFY(button != nullptr);
+  QVERIFY(button->isEnabled());
+  button->click();
+}
+
+QComboBox* Combo(ui::Dialog& page, int id) { return page.controlAs<QComboBox>(id); }
+
+}  // namespace
+
+class PagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { jobs::SharedTagCache().Clear(); }
+
+  // --- Tag editor -------------------------------------------------------
+
+  void fileWithBothTagsFillsBothGroupsAndOneWithNoneEmptiesThem() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(0);
+
+    w.SelectOnly("both.mp3");
+    QVERIFY(page.isChecked(10308));
+    QVERIFY(page.isChecked(10328));
+    QCOMPARE(Text(page, 10301), QStringLiteral("7"));
+    QCOMPARE(Text(page, 10302), QStringLiteral("one title"));
+    QCOMPARE(Text(page, 10305), QStringLiteral("1999"));
+    QCOMPARE(Text(page, 10307), QStringLiteral("Rock"));
+    QCOMPARE(Text(page, 10316), QStringLiteral("3/9"));
+    QCOMPARE(Text(page, 10317), QStringLiteral("first song"));
+    QCOMPARE(Text(page, 10321), QStringLiteral("a note"));
+    QCOMPARE(Text(page, 10322), QStringLiteral("composer"));
+    QCOMPARE(Text(page, 10327), QStringLiteral("Jazz"));
+    QCOMPARE(Text(page, 10344), QStringLiteral("128 (Constant)"));
+    QCOMPARE(Text(page, 10345), QStringLiteral("44100"));
+    QCOMPARE(Text(page, 10341), QString::number(fs::file_size(album.folder + "/both.mp3")));
+
+    w.SelectOnly("plain.mp3");
+    QVERIFY(!page.isChecked(10308));
+    QVERIFY(!page.isChecked(10328));
+    for (int id : {10301, 10302, 10305, 10306, 10316, 10317, 10321, 10322, 10327}) {
+      QVERIFY2(Text(page, id).isEmpty(), qPrintable(QString::number(id)));
+    }
+    QCOMPARE(Combo(page, 10307)->currentIndex(), -1);
+    // The stream of the new file, not the old one.
+    QCOMPARE(Text(page, 10341), QString::number(fs::file_size(album.folder + "/plain.mp3")));
+  }
+
+  void caseChoiceTransformsTheTextFieldsOnly() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(0);
+    w.SelectOnly("both.mp3");
+
+    Combo(page, 10031)->setCurrentIndex(2);  // upper case
+    QCOMPARE(w.settings.ReadInt("TagInfo", "Registr", -1), 2);
+    QCOMPARE(Text(page, 10302), QStringLiteral("ONE TITLE"));
+    QCOMPARE(Text(page, 10306), QStringLiteral("V1 COMMENT"));
+    QCOMPARE(Text(page, 10317), QStringLiteral("FIRST SONG"));
+    QCOMPARE(Text(page, 10327), QStringLiteral("JAZZ"));
+    // Track, year and genre of the ID3v1 group show the stored values.
+    QCOMPARE(Text(page, 10301), QStringLiteral("7"));
+    QCOMPARE(Text(page, 10305), QStringLiteral("1999"));
+    QCOMPARE(Text(page, 10307), QStringLiteral("Rock"));
+
+    Combo(page, 10030)->setCurrentIndex(0);  // no change of selection: nothing written
+    QCOMPARE(Stored(w.settings, "TagInfo", "Translit"), QStringLiteral("<missing>"));
+    Combo(page, 10030)->setCurrentIndex(1);
+    QCOMPARE(w.settings.ReadInt("TagInfo", "Translit", -1), 1);
+  }
+
+  void aLockedFieldKeepsItsTextAcrossFiles() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(0);
+    w.SelectOnly("both.mp3");
+
+    Click(page, 10310);  // lock the ID3v1 title
+    page.setText(10302, "kept title");
+    Click(page, 10330);  // lock TIT2
+    page.setText(10317, "kept v2");
+    Click(page, 10315);  // lock the genre
+    w.AddToSelection("second.mp3");
+
+    QCOMPARE(Text(page, 10302), QStringLiteral("kept title"));
+    QCOMPARE(Text(page, 10317), QStringLiteral("kept v2"));
+    QCOMPARE(Text(page, 10307), QStringLiteral("Rock"));
+    // The unlocked fields follow the new file; its missing ID3v2 tag unticks the box.
+    QCOMPARE(Text(page, 10303), QStringLiteral("someone"));
+    QVERIFY(!page.isChecked(10328));
+    // Two files: unlocked fields are greyed, locked ones stay editable.
+    QVERIFY(page.control(10302)->isEnabled());
+    QVERIFY(!page.control(10303)->isEnabled());
+    Click(page, 10311);
+    QVERIFY(page.control(10303)->isEnabled());
+  }
+
+  void genreIndexSelectsByName_data() {
+    QTest::addColumn<int>("genre");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("148 is the empty item") << 148 << QString();
+    QTest::newRow("17 is Rock, not Rock & Roll") << 17 << QStringLiteral("Rock");
+    QTest::newRow("0 is Blues") << 0 << QStringLiteral("Blues");
+    QTest::newRow("beyond the table is empty") << 200 << QString();
+  }
+  void genreIndexSelectsByName() {
+    QFETCH(int, genre);
+    QFETCH(QString, shown);
+    TempHome home;
+    const std::string folder = home.MakeFolder("g");
+    V1Fields fields{"t", "a", "b", "2000", "", 1, genre};
+    WriteFile(folder + "/g.mp3", MpegFrames(4) + V1Block(fields));
+    Window w(home.Path("Vorel.ini"), folder);
+    w.SelectOnly("g.mp3");
+    QComboBox* combo = Combo(w.page(0), 10307);
+    QVERIFY(combo->currentIndex() >= 0);
+    QCOMPARE(combo->currentText(), shown);
+  }
+
+  void oggAndNamesWithoutExtension() {
+    TempHome home;
+    Album album(home);
+    WriteFile(album.folder + "/noext", MpegFrames(2));
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(0);
+
+    w.SelectOnly("sound.ogg");
+    QCOMPARE(Text(page, 10341), QStringLiteral("206"));
+    QCOMPARE(Text(page, 10342), QStringLiteral("OggS 1.0"));
+    QVERIFY(Text(page, 10344).isEmpty());
+
+    // A name without a dot leaves the page as it is (it is not in the list
+    // of audio files, so it is shown directly).
+    w.page(0).setText(10302, "unchanged");
+    static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(album.folder + "/noext");
+    QCOMPARE(Text(page, 10302), QStringLiteral("unchanged"));
+    QCOMPARE(Text(page, 10341), QStringLiteral("206"));
+  }
+
+  void copyButtonCopiesTheV1TagIntoV2() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    w.SelectOnly("second.mp3");
+    Click(w.page(0), 10349);
+    QVERIFY(w.window.isEnabled());
+    tags::TagV2 v2;
+    QVERIFY(tags::ReadTagV2(v2, album.folder + "/second.mp3"));
+    QVERIFY(v2.present);
+    QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("second"));
+    // The page shows the file again at the end of the job.
+    QVERIFY(w.page(0).isChecked(10328));
+    QCOMPARE(Text(w.page(0), 10317), QStringLiteral("second"));
+  }
+
+  // --- Rename -----------------------------------------------------------
+
+  void presetChosenFromTheListRebuildsThePreviewAtOnce() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    w.ShowPage(1);
+    w.SelectOnly("second.mp3");
+    ui::Page& page = w.page(1);
+    auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
+    QCOMPARE(model.rowCount(), 1);
+
+    QComboBox* mask = Combo(page, 10400);
+    mask->setCurrentIndex(mask->findText(QStringLiteral("%2 - %1")));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("someone - second"));
+    QCOMPARE(Stored(w.settings, "GrRen", "Mask"), QStringLiteral("#%2 - %1"));
+
+    // Typing rebuilds it with every key.
+    mask->lineEdit()->selectAll();
+    mask->setFocus();
+    QTest::keyClicks(mask->lineEdit(), QStringLiteral("%4"));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("1980"));
+    QTest::keyClicks(mask->lineEdit(), QStringLiteral("_%1"));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("1980_second"));
+    QCOMPARE(Stored(w.settings, "GrRen", "Mask"), QStringLiteral("#%4_%1"));
+  }
+
+  void placeholderGoesWhereTheCaretWas() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    w.ShowPage(1);
+    ui::Page& page = w.page(1);
+    QComboBox* mask = Combo(page, 10400);
+    ui::MaskController& control = static_cast<ui::RenamePage&>(page).Controller().Mask();
+
+    mask->setFocus();
+    QApplication::processEvents();
+    mask->lineEdit()->setText(QStringLiteral("%1 - "));
+    mask->lineEdit()->setCursorPosition(5);
+    QTest::mouseClick(page.control(10404), Qt::LeftButton);  // "%2 Artist", takes the focus
+    QCOMPARE(mask->currentText(), QStringLiteral("%1 - %2"));
+    QApplication::processEvents();
+    QCOMPARE(mask->lineEdit()->cursorPosition(), 7);
+    QCOMPARE(control.RememberedStart(), 7);
+    QCOMPARE(Stored(w.settings, "GrRen", "Mask"), QStringLiteral("#%1 - %2"));
+
+    // With the whole mask selected the placeholder replaces it.
+    mask->setFocus();
+    mask->lineEdit()->selectAll();
+    QTest::mouseClick(page.control(10404), Qt::LeftButton);
+    QCOMPARE(mask->currentText(), QStringLiteral("%2"));
+
+    // A caret in the middle, then the focus elsewhere: the remembered place counts.
+    mask->setFocus();
+    mask->lineEdit()->setCursorPosition(0);
+    page.control(10454)->setFocus();
+    QApplication::processEvents();
+    QTest::mouseClick(page.control(10407), Qt::LeftButton);  // "%5 Comm"
+    QCOMPARE(mask->currentText(), QStringLiteral("%5%2"));
+  }
+
+  void maskWithLeadingBlanksSurvivesARestart() {
+    TempHome home;
+    Album album(home);
+    {
+      Window w(home.Path("Vorel.ini"), album.folder);
+      QComboBox* mask = Combo(w.page(1), 10400);
+      mask->setEditText(QStringLiteral("   %1"));
+      QCOMPARE(Stored(w.settings, "GrRen", "Mask"), QStringLiteral("#   %1"));
+      Combo(w.page(2), 10400)->setEditText(QStringLiteral("  %0 %1"));
+      QCOMPARE(Stored(w.settings, "GrTag", "Mask"), QStringLiteral("#  %0 %1"));
+    }
+    Window again(home.Path("Vorel.ini"), album.folder);
+    QCOMPARE(Combo(again.page(1), 10400)->currentText(), QStringLiteral("   %1"));
+    QCOMPARE(Combo(again.page(2), 10400)->currentText(), QStringLiteral("  %0 %1"));
+  }
+
+  void everyOptionIsWrittenAndRebuildsThePreview() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    w.ShowPage(1);
+    w.SelectOnly("both.mp3");
+    w.AddToSelection("second.mp3");
+    ui::Page& page = w.page(1);
+    auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
+    Combo(page, 10400)->setEditText(QStringLiteral("%7 %1"));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1 second"));
+
+    page.setText(10450, "2");  // step
+    QCOMPARE(w.settings.ReadInt("GrRen", "Step", -1), 2);
+    QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("2 second"));
+    page.setText(10452, "3");  // digits
+    QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("002 second"));
+    page.setText(10448, "1234567");  // start: the settings keep six characters
+    QCOMPARE(Stored(w.settings, "GrRen", "Start"), QStringLiteral("123456"));
+
+    page.setText(10454, "second");
+    page.setText(10455, "2nd");
+    QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1234569 2nd"));
+
+    Combo(page, 10401)->setCurrentIndex(1);
+    QCOMPARE(w.settings.ReadInt("GrRen", "Tag", -1), 1);
+    // second.mp3 has no ID3v2 tag: the title placeholder has no value and stays.
+    QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1234569 %1"));
+
+    Click(page, 10442);
+    QCOMPARE(Stored(w.settings, "GrRen", "Trim"), QStringLiteral("0"));
+    Click(page, 10443);
+    QCOMPARE(Stored(w.settings, "GrRen", "Random"), QStringLiteral("1"));
+  }
+
+  void focusIntoATransformListRebuildsAndWritesNothing() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    w.ShowPage(1);
+    w.SelectOnly("second.mp3");
+    ui::Page& page = w.page(1);
+    jobs::SharedTagCache().Clear();
+    // A change on disk shows only when the preview is rebuilt.
+    WriteFile(album.folder + "/second.mp3",
+              MpegFrames(10) + V1Block({"changed", "someone", "", "", "", 2, 148}));
+    Combo(page, 10400)->setEditText(QStringLiteral("%1"));
+    auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("changed"));
+    WriteFile(album.folder + "/second.mp3",
+              MpegFrames(10) + V1Block({"again", "someone", "", "", "", 2, 148}));
+    jobs::SharedTagCache().Clear();
+    Combo(page, 10031)->setFocus();
+    QApplication::processEvents();
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("again"));
+    QCOMPARE(Stored(w.settings, "GrRen", "Registr"), QStringLiteral("<missing>"));
+  }
+
+  // --- Tags from names --------------------------------------------------
+
+  void fixedFieldsGoIntoTheJobAndThePreviewLeavesThem() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("names");
+    for (const char* name : {"01 - Alpha - First.mp3", "02 - Beta - Second.mp3"}) {
+      WriteFile(folder + "/" + name, MpegFrames(4));
+    }
+    Window w(home.Path("Vorel.ini"), folder);
+    w.ShowPage(2);
+    ui::Page& page = w.page(2);
+    Combo(page, 10400)->setEditText(QStringLiteral("%0 - %2 - %1"));
+    w.SelectOnly("01 - Alpha - First.mp3");
+    QCOMPARE(Text(page, 10302), QStringLiteral("First"));
+    QCOMPARE(Text(page, 10303), QStringLiteral("Alpha"));
+
+    w.AddToSelection("02 - Beta - Second.mp3");
+    // Two files: the fields that are not fixed are greyed and show the preview.
+    QVERIFY(!page.control(10302)->isEnabled());
+    QCOMPARE(Text(page, 10302), QStringLiteral("Second"));
+    Click(page, 10310);
+    QVERIFY(page.control(10302)->isEnabled());
+    page.setText(10302, "Live");
+    page.setText(10454, "a");  // a replacement runs the preview again
+    QCOMPARE(Text(page, 10302), QStringLiteral("Live"));
+    QCOMPARE(Text(page, 10303), QStringLiteral("Bet"));
+    page.setText(10454, "");
+
+    Combo(page, 10401)->setCurrentIndex(2);  // ID3v2 & v1
+    QCOMPARE(w.settings.ReadInt("GrTag", "Tag", -1), 2);
+    QVERIFY(w.Execute());
+    for (const auto& [name, artist] : {std::pair{"01 - Alpha - First.mp3", "Alpha"},
+                                        std::pair{"02 - Beta - Second.mp3", "Beta"}}) {
+      tags::TagV1 v1;
+      QVERIFY(tags::ReadTagV1(v1, folder + "/" + name));
+      QCOMPARE(QString::fromStdString(v1.title), QStringLiteral("Live"));
+      QCOMPARE(QString::fromStdString(v1.artist), QString::fromUtf8(artist));
+      tags::TagV2 v2;
+      QVERIFY(tags::ReadTagV2(v2, folder + "/" + name));
+      QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("Live"));
+    }
+  }
+
+  void optionsOfTheTagsPageAreWritten() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    w.ShowPage(2);
+    w.SelectOnly("second.mp3");
+    ui::Page& page = w.page(2);
+    Combo(page, 10520)->setCurrentIndex(3);
+    QCOMPARE(w.settings.ReadInt("GrTag", "Metod", -1), 3);
+    Click(page, 10503);
+    QCOMPARE(Stored(w.settings, "GrTag", "UsePath"), QStringLiteral("1"));
+    // The whole path now takes part: the name no longer starts the fields.
+    Combo(page, 10400)->setEditText(QStringLiteral("%1"));
+    QCOMPARE(Text(page, 10302), QString::fromStdString(album.folder + "/second"));
+    Combo(page, 10031)->setCurrentIndex(2);
+    QCOMPARE(w.settings.ReadInt("GrTag", "Registr", -1), 2);
+  }
+
+  // --- Names list -------------------------------------------------------
+
+  void namesListTools_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("number with two digits") << QStringLiteral("a\nb\nc") << 10621 << QStringLiteral("01. a\n02. b\n03. c");
+    QTest::newRow("number twice numbers again") << QStringLiteral("01. a") << 10621 << QStringLiteral("01. 01. a");
+    QTest::newRow("number an empty text") << QStringLiteral("") << 10621 << QStringLiteral("01. ");
+    QTest::newRow("replace across lines") << QStringLiteral("x_y\nz_") << 10620 << QStringLiteral("x y\nz ");
+    QTest::newRow("tidy") << QStringLiteral("  a \t b \n\n\n c  \n") << 10604 << QStringLiteral("a b\nc");
+    QTest::newRow("cut starts") << QStringLiteral("abcd\nx\n") << 10605 << QStringLiteral("cd\n\n");
+    QTest::newRow("cut ends") << QStringLiteral("abcd\nxyz") << 10606 << QStringLiteral("ab\nx");
+    QTest::newRow("clear") << QStringLiteral("a\nb") << 10607 << QStringLiteral("");
+  }
+  void namesListTools() {
+    QFETCH(QString, before);
+    QFETCH(int, button);
+    QFETCH(QString, after);
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(3);
+    page.setText(10448, "1");
+    page.setText(10450, "1");
+    page.setText(10452, "2");
+    page.setText(10627, ". ");
+    page.setText(10454, "_");
+    page.setText(10455, " ");
+    page.setText(10622, "2");
+    page.setText(10623, "2");
+    page.setText(10626, before.toStdString());
+    Click(page, button);
+    QCOMPARE(page.controlAs<QPlainTextEdit>(10626)->toPlainText(), after);
+  }
+
+  void numberingSettingsAreWrittenAsTyped() {
+    TempHome home;
+    Album album(home);
+    {
+      Window w(home.Path("Vorel.ini"), album.folder);
+      ui::Page& page = w.page(3);
+      auto* start = page.controlAs<QLineEdit>(10448);
+      start->clear();
+      start->setFocus();
+      QTest::keyClicks(start, QStringLiteral("12"));
+      QCOMPARE(Stored(w.settings, "NameTxt", "Start"), QStringLiteral("12"));
+      page.setText(10450, "3");
+      page.setText(10452, "4");
+      page.setText(10627, "  ");
+      QCOMPARE(Stored(w.settings, "NameTxt", "TextAfter"), QStringLiteral("#  #"));
+    }
+    Window again(home.Path("Vorel.ini"), album.folder);
+    QCOMPARE(Text(again.page(3), 10448), QStringLiteral("12"));
+    QCOMPARE(Text(again.page(3), 10450), QStringLiteral("3"));
+    QCOMPARE(Text(again.page(3), 10627), QStringLiteral("  "));
+  }
+
+  // --- Settings and integration -----------------------------------------
+
+  void tickingAndUntickingTheTwoCommands() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(4);
+    const std::string apps = home.Path(".local/share/applications");
+    struct Row {
+      int box, edit;
+      const char* entry;
+      const char* section;
+    };
+    for (const Row& row : {Row{10720, 10721, "vorel-open-file.desktop", "EdFile"},
+                           Row{10722, 10723, "vorel-open-folder.desktop", "EdDir"}}) {
+      const std::string caption = std::string("Open \"here\" 100% ") + row.section;
+      page.setText(row.edit, caption);
+      QCOMPARE(Stored(w.settings, "Integr", row.section), QString::fromStdString(caption));
+      QVERIFY(!page.isChecked(row.box));
+      Click(page, row.box);
+      const std::string path = apps + "/" + row.entry;
+      QVERIFY2(fs::exists(path), path.c_str());
+      const std::string entry = ReadFile(path);
+      QVERIFY(entry.find("Name=Open \"here\" 100% " + std::string(row.section) + "\n") !=
+              std::string::npos);
+      const std::string check = "desktop-file-validate '" + path + "'";
+      QCOMPARE(std::system(check.c_str()), 0);
+      Click(page, row.box);
+      QVERIFY(!fs::exists(path));
+    }
+    QVERIFY(static_cast<ui::SettingsPage&>(page).Controller().LastProblem().empty());
+  }
+
+  void shortcutButtonWritesTheLauncherOnlyWithADesktop() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(4);
+    auto& controller = static_cast<ui::SettingsPage&>(page).Controller();
+    Click(page, 10704);
+    QCOMPARE(QString::fromStdString(controller.LastProblem()), QStringLiteral("No desktop folder"));
+    QVERIFY(!fs::exists(home.Path("Desktop")));
+
+    home.MakeFolder("Desktop");
+    Click(page, 10704);
+    Click(page, 10704);
+    QVERIFY(Names(home.Path("Desktop")) == std::vector<std::string>{"Vorel.desktop"});
+    QVERIFY(controller.LastProblem().empty());
+  }
+
+  void choosingThePackRestartsOnlyForAnotherPack() {
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    ui::Page& page = w.page(4);
+    auto& controller = static_cast<ui::SettingsPage&>(page).Controller();
+    int restarts = 0;
+    controller.SetRestarter([&restarts](std::string*) {
+      ++restarts;
+      return true;
+    });
+    QComboBox* packs = Combo(page, 10724);
+    QCOMPARE(packs->currentText(), QStringLiteral("rus.ini"));
+    QVERIFY(w.window.isVisible());
+
+    // The configured pack, in other letter case: nothing.
+    QVERIFY(!controller.SwitchLanguage("RUS.INI"));
+    QCOMPARE(restarts, 0);
+    QCOMPARE(Stored(w.settings, "Main", "ini"), QStringLiteral("<missing>"));
+
+    packs->setCurrentIndex(packs->findText(QStringLiteral("eng.ini")));
+    QCOMPARE(restarts, 1);
+    QCOMPARE(Stored(w.settings, "Main", "ini"), QStringLiteral("eng.ini"));
+    QVERIFY(!w.window.isVisible());  // asked to close
+  }
+};
+
+QTEST_MAIN(PagesTest)
+#include "pages_test.moc"

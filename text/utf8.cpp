@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "text/cp1251.h"
 
 namespace vorel::text {
@@ -73,6 +76,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t pos = 0; pos < s.size();) {
+    // Most names and tags are ASCII: skip eight such bytes at a time.
+    if (s.size() - pos >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + pos, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
     const std::size_t len = ValidSequenceLength(s, pos, nullptr);
     if (len == 0) return false;
     pos += len;

@@ -146,18 +146,22 @@ int RunRename(std::span<const std::string> args) {
   host.rename = options;
   const bool apply = parsed.Has("apply");
 
+  // Why a file keeps its old name, when the name could not be built.
+  std::vector<std::string> notes(files.size());
   host.onFile = [&](const jobs::FileReport& report) {
     if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail(report.kind == jobs::BatchJobKind::ApplyRename ? "cannot rename"
-                                                                    : "cannot read",
-                    report.path, report.result.why);
+      reporter.Fail("cannot read", report.path, report.result.why);
+    } else if (!report.result.why.empty() && report.fileIndex < notes.size()) {
+      notes[report.fileIndex] = report.result.why;
     }
   };
   host.Preview();
 
   if (!apply) {
-    for (const jobs::RenamePreviewRow& row : host.preview) {
+    for (std::size_t i = 0; i < host.preview.size(); ++i) {
+      const jobs::RenamePreviewRow& row = host.preview[i];
       std::string line = RenameLine(row.path, jobs::RenamedPath(row.path, row.newName));
+      if (i < notes.size() && !notes[i].empty()) line += " (" + notes[i] + ")";
       host.Print(line);
     }
     return reporter.Finish();

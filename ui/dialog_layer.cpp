@@ -178,6 +178,24 @@ bool TakesTabStop(ControlKind kind) {
   }
 }
 
+// Breaks a button's text into lines that fit its width, at blanks.
+QString WrapToWidth(const QString& text, const QFont& font, int width) {
+  QFontMetrics metrics(font);
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+      lines << line;
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines.join(QLatin1Char('\n'));
+}
+
 bool SortsBefore(const QString& a, const QString& b) {
   int c = QString::compare(a, b, Qt::CaseInsensitive);
   return c != 0 ? c < 0 : a < b;
@@ -236,7 +254,7 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
       button->setDefault(c.kind == ControlKind::DefaultButton);
       button->setCheckable(c.kind == ControlKind::PushCheck);
       button->setFlat(c.style & Flat);
-      if (c.style & MultiLine) button->setText(QString(text).replace(QLatin1Char(' '), QLatin1Char('\n')));
+      if (c.style & MultiLine) button->setText(WrapToWidth(text, button->font(), place.width() - 8));
       widget = button;
       break;
     }
@@ -399,7 +417,11 @@ void Dialog::setText(int id, const std::string& utf8) {
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-    button->setText(text);
+    bool multiLine = false;
+    for (const ControlDef& c : def_->controls) {
+      if (c.id == id) multiLine = c.style & MultiLine;
+    }
+    button->setText(multiLine ? WrapToWidth(text, button->font(), button->width() - 8) : text);
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
     group->setTitle(text);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -418,7 +440,9 @@ std::string Dialog::text(int id) const {
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return FromQt(edit->text());
   if (auto* area = qobject_cast<QPlainTextEdit*>(w)) return FromQt(area->toPlainText());
   if (auto* label = qobject_cast<QLabel*>(w)) return FromQt(label->text());
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) return FromQt(button->text());
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    return FromQt(QString(button->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  }
   if (auto* group = qobject_cast<QGroupBox*>(w)) return FromQt(group->title());
   if (auto* combo = qobject_cast<QComboBox*>(w)) return FromQt(combo->currentText());
   return w ? FromQt(w->windowTitle()) : std::string();

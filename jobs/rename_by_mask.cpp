@@ -15,8 +15,7 @@
 namespace vorel::jobs {
 namespace {
 
-constexpr std::size_t FieldCount = 8;  // "%0" .. "%7"
-using MaskFields = std::array<std::optional<std::string>, FieldCount>;
+constexpr std::size_t FieldCount = std::tuple_size_v<MaskFields>;  // "%0" .. "%7"
 
 void TrimBlanks(std::string& s) {
   std::size_t end = s.find_last_not_of(' ');
@@ -61,12 +60,10 @@ bool GrowsTooLong(std::size_t length, std::size_t count, std::size_t size) {
   return size - 2 > (MaxExpandedName - std::min(length, MaxExpandedName)) / count;
 }
 
-// The placeholders of the present fields replaced one field after the
-// other, "%0" first, each in the text the earlier ones left, so a field text
-// holding "%5" is itself replaced later. None when the text would grow past
-// MaxExpandedName. `changed` tells whether any replacement changed the text.
-std::optional<std::string> Substitute(const std::string& mask, const MaskFields& fields,
-                                      bool& changed) {
+}  // namespace
+
+std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
+                                                  const MaskFields& fields, bool& changed) {
   // When no field text holds a "%" and every "%" of the mask starts a
   // placeholder, no replacement can make or break another placeholder, and
   // one scan gives the same text as the eight passes.
@@ -118,6 +115,8 @@ std::optional<std::string> Substitute(const std::string& mask, const MaskFields&
   }
   return text;
 }
+
+namespace {
 
 bool ChangesText(const text::TextTransform& t) {
   auto translit = static_cast<std::uint8_t>(t.translit);
@@ -172,7 +171,7 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
   fields[7] = NumberText(options.start + k * options.step, options.digits);
 
   bool changed = false;
-  std::optional<std::string> substituted = Substitute(options.mask, fields, changed);
+  std::optional<std::string> substituted = SubstitutePlaceholders(options.mask, fields, changed);
   if (!substituted) {
     if (why)
       *why = "the mask makes a name longer than " + std::to_string(MaxExpandedName) +

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,17 @@ using RandomOrder = std::vector<std::uint32_t>;
 // would build a longer name (placeholders inside tag texts multiply) give
 // the old name instead, and the reason.
 inline constexpr std::size_t MaxExpandedName = 64 * 1024;
+
+// The eight fields of a rename mask, "%0" to "%7"; absent fields keep
+// their placeholders.
+using MaskFields = std::array<std::optional<std::string>, 8>;
+
+// The placeholders of the present fields replaced one field after the
+// other, "%0" first, each in the text the earlier ones left (so a field text
+// holding "%5" is itself replaced later). None when the text would grow past
+// MaxExpandedName. `changed` tells whether any replacement changed the text.
+std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
+                                                  const MaskFields& fields, bool& changed);
 
 // The new name of a file, without extension (possibly empty). `order` is the
 // run's random order, used when `options.random` is set. Reads the tags

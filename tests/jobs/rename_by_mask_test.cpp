@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <random>
 
 #include "fixtures.h"
 #include "jobs/batch_job.h"
@@ -364,6 +365,54 @@ TEST_F(RenameTest, RecentlyChangedFilesAreReadAgain) {
   ComputeNewName(path, 0, nullptr, options);
   EXPECT_EQ(SharedTagCache().FileReads(), reads + 1);
   EXPECT_EQ(SharedTagCache().Size(), 0u);
+}
+
+// The eight passes written out plainly, as the reference for the one-scan
+// substitution.
+std::string SubstituteByPasses(std::string text, const MaskFields& fields, bool& changed) {
+  for (std::size_t n = 0; n < fields.size(); ++n) {
+    if (!fields[n]) continue;
+    std::string placeholder = "%" + std::to_string(n);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(placeholder, from)) != std::string::npos;
+         from = at + placeholder.size())
+      out += text.substr(from, at - from) + *fields[n];
+    out += text.substr(from);
+    changed = changed || out != text;
+    text = out;
+  }
+  return text;
+}
+
+TEST(SubstitutePlaceholders, AgreesWithEightPlainPasses) {
+  std::mt19937 random(20261220);  // fixed seed: the same cases every run
+  const std::string alphabet = "%%%%0123456789a ";
+  auto draw = [&](std::size_t maxLength) {
+    std::string s(random() % (maxLength + 1), ' ');
+    for (char& c : s) c = alphabet[random() % alphabet.size()];
+    return s;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    MaskFields fields;
+    for (auto& f : fields)
+      if (random() % 3 != 0) f = random() % 2 ? draw(4) : std::string("x") + std::to_string(random() % 10);
+    // Every other mask is made of placeholders and plain characters only,
+    // the masks users type.
+    std::string mask;
+    if (round % 2) {
+      for (std::size_t t = random() % 10; t > 0; --t)
+        mask += random() % 2 ? "%" + std::to_string(random() % 8) : std::string(1, "a 1-"[random() % 4]);
+    } else {
+      mask = draw(24);
+    }
+    bool changed = false, expectedChanged = false;
+    std::optional<std::string> got = SubstitutePlaceholders(mask, fields, changed);
+    std::string expected = SubstituteByPasses(mask, fields, expectedChanged);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(*got, expected) << "mask \"" << mask << "\"";
+    ASSERT_EQ(changed, expectedChanged) << "mask \"" << mask << "\"";
+  }
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "fixtures.h"
 #include "jobs/tag_edit.h"
@@ -224,8 +228,39 @@ TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
   EXPECT_EQ(CopyTagV2ToV1(dir.path()).outcome, StepOutcome::Failed);
 }
 
+// Runs `step` as an ordinary user: root may write a read-only file, so a
+// root test run forks and drops to "nobody" first. The result comes back
+// through a pipe.
+StepResult RunAsOrdinaryUser(const std::function<StepResult()>& step) {
+  if (::geteuid() != 0) return step();
+  int fds[2];
+  if (::pipe(fds) != 0) return Failed("pipe");
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    StepResult r = step();
+    std::string out = std::to_string(static_cast<int>(r.outcome)) + "\n" + r.why;
+    ssize_t written = ::write(fds[1], out.data(), out.size());
+    ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 3);
+  }
+  ::close(fds[1]);
+  std::string in;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) in.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.find('\n') == std::string::npos)
+    return Failed("the child did not report");
+  StepResult r;
+  r.outcome = static_cast<StepOutcome>(std::stoi(in.substr(0, in.find('\n'))));
+  r.why = in.substr(in.find('\n') + 1);
+  return r;
+}
+
 TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // the folder would allow a rewrite
   std::string path = Make({{"TIT2", "t"}}, V1Fields{"t", "", "", "", "", 1, 1});
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   std::string before = ReadBytes(path);
@@ -233,9 +268,12 @@ TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
   form.singleFile = true;
   form.v2Fields[V2Title].text = "new";
   form.v1Fields[V1Title].text = "new";
-  StepResult r = ApplyTagEdits(path, form);
+  StepResult r = RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form); });
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_NE(r.why.find("Permission denied"), std::string::npos) << r.why;
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(RunAsOrdinaryUser([&] { return CopyTagV2ToV1(path); }).outcome, StepOutcome::Failed);
+  EXPECT_EQ(RunAsOrdinaryUser([&] { return CopyTagV1ToV2(path); }).outcome, StepOutcome::Failed);
   EXPECT_EQ(ReadBytes(path), before);
 }
 

@@ -56,12 +56,11 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
   for (std::size_t l = 0; l < host.Files().entries.size(); ++l) {
     const FileListEntry& entry = host.Files().entries[l];
     if (!entry.selected || entry.kind != KindFile) continue;
-    const std::string path = EntryPath(host.Files(), entry);
+    std::string path = EntryPath(host.Files(), entry);
 
     FileReport report;
     report.kind = job.kind;
     report.fileIndex = fileIndex;
-    report.path = path;
     bool stepRan = true;
     switch (job.kind) {
       case BatchJobKind::CopyV1ToV2:
@@ -78,6 +77,7 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
                                       host.Rename(), host.PreviewRows());
         break;
       case BatchJobKind::ApplyRename: {
+        // The row names the file; the path of the entry is not used.
         const RenamePreviewList& rows = host.PreviewRows();
         if (fileIndex < rows.size()) report.path = rows[fileIndex].path;
         report.result = ApplyPreviewRow(fileIndex, rows);
@@ -93,7 +93,10 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
         stepRan = false;
         break;
     }
-    if (stepRan) host.FileProcessed(report);
+    if (stepRan) {
+      if (report.path.empty()) report.path = std::move(path);
+      host.FileProcessed(report);
+    }
     ++fileIndex;
     if (job.showProgress) host.SetProgressPosition(fileIndex);
   }

@@ -153,13 +153,15 @@ std::string RenamedPath(const std::string& path, std::string_view newName) {
   return result;
 }
 
-std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
-                           const RandomOrder* order, const RenameOptions& options,
-                           std::string* why) {
+namespace {
+
+// ComputeNewName with the old name ("%6") already decoded for display.
+std::string NewNameFor(const std::string& path, std::string oldName, std::uint32_t fileIndex,
+                       const RandomOrder* order, const RenameOptions& options, std::string* why) {
   MaskFields fields;
   NameFields values = SharedTagCache().LoadValues(path, options.tagSource);
   for (std::size_t i = 0; i < MainFieldCount; ++i) fields[i] = std::move(values[i]);
-  fields[6] = text::ToValidUtf8(NameWithoutExtension(path));
+  fields[6] = oldName;
 
   if (options.trim) {
     for (std::size_t i = 0; i <= 6; ++i)
@@ -176,12 +178,14 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
     if (why)
       *why = "the mask makes a name longer than " + std::to_string(MaxExpandedName) +
              " bytes; the old name is kept";
-    return text::ToValidUtf8(NameWithoutExtension(path));
+    return oldName;
   }
   std::string name = std::move(*substituted);
   if (!changed) name = *fields[6];
 
-  if (!name.empty()) name = text::RemoveForbiddenNameChars(name);
+  if (name.find_first_of(std::string_view(text::ForbiddenNameChars.data(),
+                                           text::ForbiddenNameChars.size())) != std::string::npos)
+    name = text::RemoveForbiddenNameChars(name);
   if (!name.empty() && !options.replaceWhat.empty())
     name = text::ReplaceAll(std::move(name), options.replaceWhat, options.replaceWith);
   if (ChangesText(options.transform)) {
@@ -191,14 +195,29 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
   return name;
 }
 
+}  // namespace
+
+std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
+                           const RandomOrder* order, const RenameOptions& options,
+                           std::string* why) {
+  return NewNameFor(path, text::ToValidUtf8(NameWithoutExtension(path)), fileIndex, order,
+                    options, why);
+}
+
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
                          RenamePreviewList& rows) {
   std::string why;
   RenamePreviewRow row;
-  row.newName = ComputeNewName(path, fileIndex, order, options, &why);
-  row.folder = text::ToValidUtf8(FolderOf(path));
   row.oldName = text::ToValidUtf8(NameWithoutExtension(path));
+  row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, &why);
+  // The files of a folder follow each other: its shown form is made once.
+  std::string_view folder = FolderOf(path);
+  if (!rows.empty() && fileIndex > 0 && fileIndex <= rows.size() &&
+      FolderOf(rows[fileIndex - 1].path) == folder)
+    row.folder = rows[fileIndex - 1].folder;
+  else
+    row.folder = text::ToValidUtf8(folder);
   row.path = path;
   std::size_t at = std::min<std::size_t>(fileIndex, rows.size());
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));

@@ -1,0 +1,162 @@
+// A user's run through the window on generated files: select all, write a
+// tag with locked fields, fill the tags from the names, rename by mask,
+// rename from a list. After each step the files on disk are checked.
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+
+#include "jobs/tag_cache.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "tests/ui/pages_fixture.h"
+#include "ui/page_rename.h"
+#include "ui/rename_controller.h"
+#include "ui/rename_preview_model.h"
+
+using namespace vorel;
+using namespace vorel::pagetest;
+
+namespace {
+
+const std::vector<std::string> StartNames = {
+    "01 - Alpha - First.mp3", "02 - Beta - Second.mp3", "03 - Gamma - Third.mp3",
+    "04 - Delta - Fourth.mp3", "05 - Epsilon - Fifth.mp3", "06 - Zeta - Sixth.mp3",
+};
+
+struct Tags {
+  tags::TagV1 v1;
+  tags::TagV2 v2;
+};
+
+Tags ReadTags(const std::string& path) {
+  Tags t;
+  tags::ReadTagV1(t.v1, path);
+  tags::ReadTagV2(t.v2, path);
+  return t;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::optional<std::string>& text) {
+  return text ? QString::fromStdString(*text) : QStringLiteral("<absent>");
+}
+
+}  // namespace
+
+class PagesFullRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aUsersRunThroughThePages() {
+    jobs::SharedTagCache().Clear();
+    TempHome home;
+    const std::string folder = home.MakeFolder("Album Y");
+    for (const std::string& name : StartNames) WriteFile(folder + "/" + name, MpegFrames(30));
+    Window w(home.Path("Vorel.ini"), folder);
+    QWidget* list = w.window.FileListView();
+    auto selectAll = [&] {
+      list->setFocus();
+      QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+      QCOMPARE(w.window.SelectedFileCount(), StartNames.size());
+    };
+    auto execute = [&] {
+      QTest::mouseClick(w.window.OperationsPanel().control(10204), Qt::LeftButton);
+      for (int i = 0; i < 1000 && w.window.JobRunning(); ++i) QTest::qWait(10);
+      QVERIFY(!w.window.JobRunning());
+      QVERIFY(w.window.isEnabled());
+    };
+
+    // 1. Tag editor: both tags, the album and the year locked for all files.
+    selectAll();
+    ui::Page& editor = w.page(0);
+    QVERIFY(!editor.isChecked(10308));  // the focused file has no tags yet
+    QVERIFY(!editor.control(10304)->isEnabled());
+    for (int id : {10308, 10328, 10312, 10313, 10332}) {
+      QTest::mouseClick(editor.control(id), Qt::LeftButton);
+    }
+    QVERIFY(editor.control(10304)->isEnabled());
+    QTest::keyClicks(editor.control(10304), QStringLiteral("Album Y"));
+    QTest::keyClicks(editor.control(10305), QStringLiteral("2024"));
+    QTest::keyClicks(editor.control(10319), QStringLiteral("Album Y (v2)"));
+    execute();
+    for (const std::string& name : StartNames) {
+      Tags t = ReadTags(folder + "/" + name);
+      QVERIFY2(t.v1.present && t.v2.present, name.c_str());
+      QCOMPARE(Q(t.v1.album), QStringLiteral("Album Y"));
+      QCOMPARE(Q(t.v1.year), QStringLiteral("2024"));
+      QCOMPARE(Q(t.v2.text[tags::SlotAlbum]), QStringLiteral("Album Y (v2)"));
+      QCOMPARE(Q(t.v1.title), QString());  // fields not locked stay as they were
+    }
+
+    // 2. Tags from names into both tags.
+    w.ShowPage(2);
+    ui::Page& fromNames = w.page(2);
+    QComboBox* parseMask = fromNames.controlAs<QComboBox>(10400);
+    parseMask->setFocus();
+    parseMask->lineEdit()->selectAll();
+    QTest::keyClicks(parseMask->lineEdit(), QStringLiteral("%0 - %2 - %1"));
+    fromNames.controlAs<QComboBox>(10401)->setCurrentIndex(2);
+    QCOMPARE(fromNames.text(10302), std::string("Sixth"));  // the focused file's preview
+    execute();
+    for (std::size_t i = 0; i < StartNames.size(); ++i) {
+      Tags t = ReadTags(folder + "/" + StartNames[i]);
+      const std::string stem = StartNames[i].substr(0, StartNames[i].size() - 4);
+      const std::string artist = stem.substr(5, stem.find(" - ", 5) - 5);
+      const std::string title = stem.substr(stem.rfind(" - ") + 3);
+      QCOMPARE(Q(t.v1.title), Q(title));
+      QCOMPARE(Q(t.v1.artist), Q(artist));
+      QCOMPARE(t.v1.track, static_cast<std::uint32_t>(i + 1));
+      QCOMPARE(Q(t.v2.text[tags::SlotTitle]), Q(title));
+      // The file's values are kept, read from ID3v2 first.
+      QCOMPARE(Q(t.v1.album), QStringLiteral("Album Y (v2)"));
+      QCOMPARE(Q(t.v1.year), QStringLiteral("2024"));
+    }
+
+    // 3. Rename by mask, from the tags just written.
+    w.ShowPage(1);
+    ui::Page& rename = w.page(1);
+    QComboBox* mask = rename.controlAs<QComboBox>(10400);
+    mask->setFocus();
+    mask->lineEdit()->selectAll();
+    QTest::keyClicks(mask->lineEdit(), QStringLiteral("%2 - %1 (%4)"));
+    auto& model = static_cast<ui::RenamePage&>(rename).Controller().PreviewModel();
+    QCOMPARE(model.rowCount(), static_cast<int>(StartNames.size()));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("Alpha - First (2024)"));
+    execute();
+    QVERIFY(Names(folder) == (std::vector<std::string>{
+                                 "Alpha - First (2024).mp3", "Beta - Second (2024).mp3",
+                                 "Delta - Fourth (2024).mp3", "Epsilon - Fifth (2024).mp3",
+                                 "Gamma - Third (2024).mp3", "Zeta - Sixth (2024).mp3"}));
+    // The list and the preview follow the new names.
+    QCOMPARE(w.window.Files().entries.size(), StartNames.size() + 1);
+    QCOMPARE(Q(ReadTags(folder + "/Zeta - Sixth (2024).mp3").v1.title), QStringLiteral("Sixth"));
+
+    // 4. Rename from a list: one line per file in list order.
+    selectAll();
+    w.ShowPage(3);
+    ui::Page& names = w.page(3);
+    auto* start = names.controlAs<QLineEdit>(10448);
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("1"));
+    auto* text = names.controlAs<QPlainTextEdit>(10626);
+    text->setFocus();
+    // Five lines for six files.
+    for (const char* line : {"a", "b", "c", "d"}) {
+      QTest::keyClicks(text, QString::fromLatin1(line));
+      QTest::keyClick(text, Qt::Key_Return);
+    }
+    QTest::keyClicks(text, QStringLiteral("e"));
+    QTest::mouseClick(names.control(10621), Qt::LeftButton);  // number them: "1. a" ...
+    execute();
+    QVERIFY(Names(folder) == (std::vector<std::string>{"1. a.mp3", "2. b.mp3", "3. c.mp3",
+                                                       "4. d.mp3", "5. e.mp3",
+                                                       "Zeta - Sixth (2024).mp3"}));
+    // Renaming moved no bytes: the tags are still there.
+    Tags last = ReadTags(folder + "/1. a.mp3");
+    QCOMPARE(Q(last.v1.title), QStringLiteral("First"));
+    QCOMPARE(Q(last.v2.text[tags::SlotAlbum]), QStringLiteral("Album Y (v2)"));
+  }
+};
+
+QTEST_MAIN(PagesFullRunTest)
+#include "pages_full_run_test.moc"

@@ -69,10 +69,10 @@ int PrintHelp(std::string_view help);
 
 // The help lines of the options that several commands share.
 inline constexpr std::string_view TransformHelp =
-    "      --translit MODE   none, ru-lat, lat-ru or iso (Cyrillic <-> Latin)\n"
-    "      --case MODE       none, lower, upper, first or words\n";
+    "      --translit MODE      none, ru-lat, lat-ru or iso (Cyrillic <-> Latin)\n"
+    "      --case MODE          none, lower, upper, first or words\n";
 inline constexpr std::string_view CommonHelp =
-    "  -r, --recursive       a folder stands for every audio file below it\n"
-    "  -h, --help            show this help and exit\n";
+    "  -r, --recursive          a folder stands for every audio file below it\n"
+    "  -h, --help               show this help and exit\n";
 
 }  // namespace vorel::cli

@@ -28,17 +28,17 @@ constexpr std::string_view FromNamesHelp =
     "other character stands for one character of the name, and the character\n"
     "after a placeholder ends its field.\n"
     "\n"
-    "      --mask MASK        how the name (without extension) is built\n"
-    "      --method METHOD    keep (default: the file's values win), prefer-name,\n"
-    "                         fill-gaps, or name-only\n"
-    "      --tags SOURCE      the tags read and written: v2v1 (default: both;\n"
-    "                         ID3v2 first when reading), v1 or v2\n"
-    "      --use-path         match the mask against the whole absolute path\n"
-    "      --fix FIELD=TEXT   give every file this text for one of the six fields\n"
+    "      --mask MASK          how the name (without extension) is built\n"
+    "      --method METHOD      keep (default: the file's values win), prefer-name,\n"
+    "                           fill-gaps, or name-only\n"
+    "      --tags SOURCE        the tags read and written: v2v1 (default: both;\n"
+    "                           ID3v2 first when reading), v1 or v2\n"
+    "      --use-path           match the mask against the whole absolute path\n"
+    "      --fix FIELD=TEXT     give every file this text for one of the six fields\n"
     "      --replace WHAT WITH  replace every WHAT in the fields by WITH\n";
 
 constexpr std::string_view FromNamesApplyHelp =
-    "      --apply            write the tags; without it nothing changes\n";
+    "      --apply              write the tags; without it nothing changes\n";
 
 constexpr std::array<OptionSpec, 11> FromNamesOptions{{
     {"mask", 1, false, 0},
@@ -104,7 +104,7 @@ constexpr std::string_view NamesHelp =
     "  cut-ends N         remove the last N characters of every line\n"
     "  replace WHAT WITH  replace every WHAT by WITH\n"
     "\n"
-    "  -h, --help         show this help and exit\n";
+    "  -h, --help               show this help and exit\n";
 
 constexpr std::array<OptionSpec, 5> NumberOptions{{
     {"start", 1, false, 0},

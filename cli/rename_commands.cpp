@@ -31,17 +31,17 @@ constexpr std::string_view RenameHelp =
     "MASK: %0 track, %1 title, %2 artist, %3 album, %4 year, %5 comment,\n"
     "%6 the old name, %7 a running number; every other character is literal.\n"
     "\n"
-    "      --mask MASK        the new name without extension\n"
-    "      --tags SOURCE      v2v1 (default: ID3v2, gaps from ID3v1), v1 or v2\n"
-    "      --no-trim          keep blanks at the ends of the fields\n"
-    "      --random           number the files (%7) in a random order\n"
-    "      --start N          the first number (default 0)\n"
-    "      --step N           added for each further file (default 1)\n"
-    "      --digits N         at least N digits, zeros in front (default 1)\n"
+    "      --mask MASK          the new name without extension\n"
+    "      --tags SOURCE        v2v1 (default: ID3v2, gaps from ID3v1), v1 or v2\n"
+    "      --no-trim            keep blanks at the ends of the fields\n"
+    "      --random             number the files (%7) in a random order\n"
+    "      --start N            the first number (default 0)\n"
+    "      --step N             added for each further file (default 1)\n"
+    "      --digits N           at least N digits, zeros in front (default 1)\n"
     "      --replace WHAT WITH  replace every WHAT in the new names by WITH\n";
 
 constexpr std::string_view ApplyHelp =
-    "      --apply            rename the files; without it nothing changes\n";
+    "      --apply              rename the files; without it nothing changes\n";
 
 constexpr std::array<OptionSpec, 13> RenameOptions{{
     {"mask", 1, false, 0},
@@ -67,7 +67,7 @@ constexpr std::string_view FromListHelp =
     "are removed. A file without a line, or with an empty line, keeps its name.\n"
     "Without --apply the new names are only shown.\n"
     "\n"
-    "      --names FILE       the names list, one name per line\n";
+    "      --names FILE         the names list, one name per line\n";
 
 constexpr std::array<OptionSpec, 4> FromListOptions{{
     {"names", 1, false, 0},

@@ -30,9 +30,9 @@ constexpr std::string_view ShowHelp =
     "as the tag editor page shows them. A folder stands for its *.mp3 and *.ogg\n"
     "files; with --recursive for every audio file below it.\n"
     "\n"
-    "  -j, --json       print one JSON array with an object per file\n"
-    "  -r, --recursive  list folders with all their subfolders\n"
-    "  -h, --help       show this help and exit\n";
+    "  -j, --json               print one JSON array with an object per file\n"
+    "  -r, --recursive          list folders with all their subfolders\n"
+    "  -h, --help               show this help and exit\n";
 
 constexpr std::array<OptionSpec, 3> ShowOptions{{
     {"json", 0, false, 'j'},

@@ -9,7 +9,15 @@
 
 namespace vorel::cli {
 
-std::string DisplayPath(std::string_view path) { return text::ToValidUtf8(path); }
+std::string DisplayPath(std::string_view path) {
+  std::string shown = text::ToValidUtf8(path);
+  // A line break or an escape sequence inside a name or a tag text must not
+  // forge lines or drive the terminal.
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
 
 void Reporter::Fail(std::string_view action, std::string_view path, std::string_view why) {
   ++failures_;

@@ -14,8 +14,9 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFileFailed = 1;
 inline constexpr int ExitUsage = 2;
 
-// A path as the user reads it: invalid UTF-8 bytes shown as CP1251. The
-// file itself is always opened by its original bytes.
+// A path or text as the user reads it on a terminal: invalid UTF-8 bytes
+// shown as CP1251, control characters as "?". The file itself is always
+// opened by its original bytes.
 std::string DisplayPath(std::string_view path);
 
 // Collects the per-file failures of one run. Each is printed at once to

@@ -92,7 +92,7 @@ struct FileView {
 // Opens the file for reading to learn whether it can be shown at all; the
 // readers below treat an unreadable file like one without tags.
 bool CheckReadable(const std::string& path, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     why = std::strerror(errno);
     return false;
@@ -151,7 +151,7 @@ void AppendRow(std::string& out, std::string_view label, std::string_view value)
   out += "    ";
   out += label;
   out.append(label.size() < 17 ? 17 - label.size() : 1, ' ');
-  out += text::ToValidUtf8(value);
+  out += DisplayPath(value);
   out += '\n';
 }
 

@@ -212,6 +212,11 @@ TEST_F(CliShowTest, TextShowsThePageGroups) {
 
   RunResult r = RunCli({"show", file, ogg});
   ASSERT_EQ(r.status, 0) << r.err;
+  // An escape sequence in a tag reaches the terminal defused.
+  const std::string evil = dir / "evil.mp3";
+  WriteFile(evil, TagV23({{"TIT2", "a\x1b[2Jb\nc"}}) + MpegFrames(1));
+  RunResult e = RunCli({"show", evil});
+  EXPECT_NE(e.out.find("Title            a?[2Jb?c\n"), std::string::npos) << e.out;
   for (const char* part : {"ID3v1 Tag\n", "Title            Song\n", "ID3v2 Tag (version 2.3,",
                            "Artist           Band\n", "Bitrate (kbps) : 128 (Constant)\n",
                            "Freq (Hz) :      44100\n",

@@ -183,6 +183,12 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   move(screen.x() + (screen.width() - width) / 2, screen.y() + (screen.height() - height) / 2);
   resize(std::max(0, width), std::max(0, height));
   show();
+  // Width and Height are the outer size: once the frame is known, the
+  // client area gives up its room.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (!frame.isEmpty() || frame.width() > 0 || frame.height() > 0) {
+    resize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
+  }
   initialised_ = true;
   // 6: icons 40 to 43 beside the operations panel's buttons.
   for (int i = 0; i < 4; ++i) {

@@ -1,0 +1,597 @@
+// The main window driven by control numbers on the offscreen platform.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "config/settings_store.h"
+#include "ui/about_dialog.h"
+#include "ui/main_window.h"
+#include "ui/page_names_list.h"
+#include "ui/page_rename.h"
+#include "ui/page_settings.h"
+#include "ui/page_tag_editor.h"
+#include "ui/page_tags_from_names.h"
+#include "ui/qt_text.h"
+#include "ui/start_up.h"
+
+using namespace vorel;
+using namespace vorel::ui;
+
+namespace {
+
+// A page that records the reactions the window asks of it.
+template <class Base>
+class Spy : public Base {
+ public:
+  Spy(PageHost& host, QWidget* parent, std::vector<std::string>& log) : Base(host, parent), log_(log) {}
+  void FollowFocusedFile() override {
+    const auto& focused = this->host_.FocusedFile();
+    log_.push_back(std::to_string(this->PageIndex()) + " follow " + (focused ? *focused : "-"));
+    Base::FollowFocusedFile();
+  }
+  void ClearFileFields() override {
+    log_.push_back(std::to_string(this->PageIndex()) + " clear");
+    Base::ClearFileFields();
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+std::string Cwd() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string s = cwd ? cwd : "";
+  std::free(cwd);
+  return s;
+}
+
+// A valid MPEG-1 Layer III frame header and a few zero bytes.
+void WriteMp3(const std::string& path) {
+  std::string bytes("\xFF\xFB\x90\x64", 4);
+  bytes.append(413 * 3, '\0');
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::string root_;
+  std::string lang_;
+  std::unique_ptr<config::SettingsStore> settings_;
+  std::unique_ptr<MainWindow> window_;
+  std::vector<std::string> log_;
+  std::vector<std::string> browsed_;
+  std::vector<QUrl> opened_;
+  std::optional<std::string> browseAnswer_;
+
+  std::string P(const std::string& rel) const { return root_ + "/" + rel; }
+  void Dir(const std::string& rel) { QVERIFY(mkdir(P(rel).c_str(), 0755) == 0); }
+  void Pack(const std::string& name, const std::string& text) {
+    std::ofstream(lang_ + "/" + name, std::ios::binary) << text;
+  }
+
+  void Start(const std::string& tail = "") {
+    MainWindow::Services services;
+    services.makePage = [this](int id, PageHost& host, QWidget* parent) -> Page* {
+      switch (id) {
+        case 103: return new Spy<TagEditorPage>(host, parent, log_);
+        case 104: return new Spy<RenamePage>(host, parent, log_);
+        case 105: return new Spy<TagsFromNamesPage>(host, parent, log_);
+        case 106: return new NamesListPage(host, parent);
+        default: return new SettingsPage(host, parent);
+      }
+    };
+    services.browse = [this](QWidget*, const std::string& start) {
+      browsed_.push_back(start);
+      return browseAnswer_;
+    };
+    services.openUrl = [this](const QUrl& url) { opened_.push_back(url); };
+    window_ = std::make_unique<MainWindow>(*settings_, lang_, services);
+    window_->Initialise(tail);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    log_.clear();
+  }
+
+  QWidget* FocusedControl(Dialog& dialog) { return dialog.controlHolding(QApplication::focusWidget()); }
+
+  Dialog& Folder() { return window_->FolderPanel(); }
+  Dialog& Ops() { return window_->OperationsPanel(); }
+  QLineEdit* PathBox() { return Folder().controlAs<QLineEdit>(10101); }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> out;
+    for (const auto& e : window_->Files().entries) out.push_back(e.text);
+    return out;
+  }
+  std::vector<std::string> SelectedTexts() {
+    std::vector<std::string> out;
+    for (const auto& e : window_->Files().entries) {
+      if (e.selected) out.push_back(e.text);
+    }
+    return out;
+  }
+  int IndexOf(const std::string& text) {
+    const auto& entries = window_->Files().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].text == text) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  void Click(Dialog& dialog, int id) {
+    QTest::mouseClick(dialog.control(id), Qt::LeftButton);
+  }
+  void ClickEntry(int row) {
+    QTreeView* view = window_->FileListView();
+    view->scrollTo(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, 0)).center());
+  }
+
+ private slots:
+  void init() {
+    std::string tmpl = QDir::tempPath().toStdString() + "/vorel-window-XXXXXX";
+    QVERIFY(mkdtemp(tmpl.data()));
+    root_ = tmpl;
+    lang_ = P("Language");
+    Dir("Language");
+    Dir("M");
+    Dir("M/A");
+    Dir("M/b");
+    Dir("M/x.mp3");
+    for (const char* f : {"M/z.mp3", "M/B.MP3", "M/a.ogg", "M/A/b.mp3", "M/notes.txt"}) WriteMp3(P(f));
+    settings_ = std::make_unique<config::SettingsStore>(P("Vorel.ini"));
+    log_.clear();
+    browsed_.clear();
+    opened_.clear();
+    browseAnswer_.reset();
+  }
+
+  void cleanup() {
+    window_.reset();
+    QVERIFY(chdir("/") == 0);
+    std::string cmd = "rm -rf '" + root_ + "'";
+    QCOMPARE(std::system(cmd.c_str()), 0);
+  }
+
+  void pathBoxOpensFolderWithFoldersFirst() {
+    Start();
+    PathBox()->setText(ToQt(P("M")));
+    QCOMPARE(Texts(), (std::vector<std::string>{"", "A", "b", "x.mp3", "a.ogg", "B.MP3", "z.mp3"}));
+    QCOMPARE(window_->Files().entries[3].kind, jobs::KindFolder);
+    QCOMPARE(Cwd(), P("M"));
+    QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M"));
+    QVERIFY(!window_->PathBoxIsRed());
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{""});  // no FocusedFile yet: entry 0
+  }
+
+  void typedPathEntersEachPrefixAndTurnsRed() {
+    Start(P("M"));
+    PathBox()->clear();
+    QTest::keyClicks(PathBox(), ToQt(P("M/A")));
+    QCOMPARE(Cwd(), P("M/A"));
+    QCOMPARE(Texts(), (std::vector<std::string>{"", "b.mp3"}));
+    QVERIFY(!window_->PathBoxIsRed());
+    QTest::keyClicks(PathBox(), QStringLiteral("zz"));
+    QVERIFY(window_->PathBoxIsRed());
+    QCOMPARE(PathBox()->palette().color(QPalette::Text), QColor(255, 0, 0));
+    QCOMPARE(Texts(), (std::vector<std::string>{"", "b.mp3"}));  // the list keeps its entries
+    QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M/A"));
+    // A relative text is taken from the current folder and stored as typed.
+    PathBox()->setText(ToQt(P("M")));
+    PathBox()->clear();
+    QTest::keyClicks(PathBox(), QStringLiteral("A"));
+    QCOMPARE(Cwd(), P("M/A"));
+    QCOMPARE(settings_->ReadText(config::keys::FileFolder), std::string("A"));
+    QVERIFY(!window_->PathBoxIsRed());
+    // Paths that name no folder: far too long, or with a NUL inside.
+    PathBox()->setText(ToQt(std::string(5000, 'q')));
+    QVERIFY(window_->PathBoxIsRed());
+    PathBox()->setText(ToQt(P("M")) + QChar(0) + QStringLiteral("A"));
+    QVERIFY(window_->PathBoxIsRed());
+    QCOMPARE(Cwd(), P("M/A"));
+  }
+
+  void leavingAFolderSelectsItAgain() {
+    Start(P("M"));
+    ClickEntry(IndexOf("A"));
+    QTest::keyClick(window_->FileListView(), Qt::Key_Return);
+    QCOMPARE(Cwd(), P("M/A"));
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{""});  // going down selects entry 0
+    QCOMPARE(PathBox()->text(), ToQt(P("M/A")));
+    ClickEntry(0);
+    QTest::keyClick(window_->FileListView(), Qt::Key_Return);
+    QCOMPARE(Cwd(), P("M"));
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{"A"});
+    QCOMPARE(*window_->FocusedFile(), P("M/A"));
+    // Opening an audio file entry changes nothing but FocusedFile.
+    ClickEntry(IndexOf("z.mp3"));
+    window_->OpenEntry();
+    QCOMPARE(Cwd(), P("M"));
+    QCOMPARE(*window_->FocusedFile(), P("M"));
+  }
+
+  void goingUpFromTheRootShowsTheMountList() {
+    Start("/");
+    QCOMPARE(Cwd(), std::string("/"));
+    window_->DeselectAll();  // leaves the up entry selected
+    window_->OpenEntry();
+    QVERIFY(PathBox()->text().isEmpty());
+    const auto& entries = window_->Files().entries;
+    QVERIFY(!entries.empty());
+    for (const auto& e : entries) {
+      QVERIFY(e.kind >= jobs::KindRemovable && e.kind <= jobs::KindRemote);
+      QVERIFY(!e.text.empty() && e.text[0] == '/');
+    }
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{"/"});  // the mount of the folder left
+    // Select all in the mount list selects nothing.
+    window_->SelectAll();
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
+    window_->DeselectAll();  // the first mount, "/", sorts first
+    window_->OpenEntry();
+    QCOMPARE(PathBox()->text(), QStringLiteral("/"));
+    QCOMPARE(window_->Files().entries.front().kind, jobs::KindUp);
+  }
+
+  void allFilesModeListsTheTreeByFullPath() {
+    Start(P("M"));
+    Click(Ops(), 10203);
+    QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
+    QCOMPARE(Texts(), (std::vector<std::string>{"", P("M/a.ogg"), P("M/A/b.mp3"), P("M/B.MP3"),
+                                                 P("M/z.mp3")}));
+    window_->SelectAll();
+    QCOMPARE(*window_->FocusedFile(), P("M/z.mp3"));
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{4});
+    Click(Ops(), 10203);
+    QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("0"));
+    QCOMPARE(Texts().size(), std::size_t{7});
+    // Ticked with an empty path box: the mount list.
+    PathBox()->clear();
+    Click(Ops(), 10203);
+    QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
+    QVERIFY(window_->Files().entries.front().kind >= jobs::KindRemovable);
+  }
+
+  void selectAllAndDeselectAllMakeThePageReactOnce() {
+    Start(P("M"));
+    window_->SelectAll();
+    QCOMPARE(SelectedTexts(), (std::vector<std::string>{"a.ogg", "B.MP3", "z.mp3"}));
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QCOMPARE(log_, (std::vector<std::string>{"0 clear", "0 follow " + P("M/z.mp3")}));
+    QVERIFY(window_->FileListView()->hasFocus());
+    // Three files selected: unlocked fields are disabled, a ticked lock enables its field.
+    Dialog& editor = window_->PageAt(0);
+    QVERIFY(!editor.control(10302)->isEnabled());
+    editor.setChecked(10310, true);
+    window_->UpdateFieldEnabling();
+    QVERIFY(editor.control(10302)->isEnabled());
+    QVERIFY(!editor.control(10303)->isEnabled());
+
+    log_.clear();
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    QCOMPARE(window_->ActivePage(), 1);
+    QCOMPARE(log_, std::vector<std::string>{"1 follow " + P("M/z.mp3")});
+    QCOMPARE(window_->PageAt(0).isVisible(), false);
+    QCOMPARE(window_->PageAt(1).isVisible(), true);
+    // The tab already shown: nothing.
+    log_.clear();
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    QVERIFY(log_.empty());
+
+    Ops().controlAs<QProgressBar>(10210)->setValue(50);
+    window_->DeselectAll();
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
+    QCOMPARE(log_, std::vector<std::string>{"1 clear"});
+    QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
+
+    // One file selected: every field enabled whatever its lock says.
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(0);
+    ClickEntry(IndexOf("B.MP3"));
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{1});
+    QVERIFY(editor.control(10303)->isEnabled());
+  }
+
+  void droppedFilesOpenTheFirst() {
+    Start(P("M/A"));
+    const std::string raw = P("M/\xC0\xE1.mp3");  // not UTF-8
+    WriteMp3(raw);
+    QMimeData mime;
+    QByteArray encoded = QByteArray::fromStdString(raw).toPercentEncoding("/");
+    mime.setUrls({QUrl(QStringLiteral("file://") + QString::fromLatin1(encoded)),
+                  QUrl::fromLocalFile(ToQt(P("M/z.mp3")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window_.get(), &drop);
+    QCOMPARE(Cwd(), P("M"));
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{"\xC0\xE1.mp3"});
+    QCOMPARE(*window_->FocusedFile(), raw);
+    QCOMPARE(log_.back(), "0 follow " + raw);
+    // Shown with the invalid bytes read as CP1251.
+    QTreeView* view = window_->FileListView();
+    QCOMPARE(view->model()->index(IndexOf("\xC0\xE1.mp3"), 0).data().toString(),
+             QStringLiteral("Аб.mp3"));
+  }
+
+  void folderNamedWithInvalidBytesCanBeEntered() {
+    Dir("M/\xCF\xE0");
+    WriteMp3(P("M/\xCF\xE0/c.mp3"));
+    Start(P("M"));
+    ClickEntry(IndexOf("\xCF\xE0"));
+    window_->OpenEntry();
+    QVERIFY(!window_->PathBoxIsRed());
+    QCOMPARE(Cwd(), P("M/\xCF\xE0"));
+    QCOMPARE(Texts(), (std::vector<std::string>{"", "c.mp3"}));
+  }
+
+  void commandLineTail_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("tail");
+    struct Row {
+      const char* name;
+      const char* line;
+      const char* tail;
+    };
+    const Row rows[] = {
+        {"quoted name, quoted path", "\"C:/Program Files/vorel\"  \"/a b/c.mp3\"", "\"/a b/c.mp3\""},
+        {"plain name, blanks in the path", "vorel /music/my songs", "/music/my songs"},
+        {"blanks skipped", "vorel    /x", "/x"},
+        {"no tail", "vorel", ""},
+        {"unclosed quote", "\"vorel /x", "\"vorel /x"},
+        {"a tab is no separator", "vorel\t/x", ""},
+        {"blanks only", "vorel    ", ""},
+    };
+    for (const Row& row : rows) {
+      QTest::newRow(row.name) << QString::fromUtf8(row.line) << QString::fromUtf8(row.tail);
+    }
+  }
+
+  void commandLineTail() {
+    QFETCH(QString, line);
+    QFETCH(QString, tail);
+    QCOMPARE(ToQt(CommandLineTail(FromQt(line))), tail);
+  }
+
+  void commandLineFileOpensItsFolderWithTheFileFocused() {
+    Dir("M/with space");
+    WriteMp3(P("M/with space/my song.mp3"));
+    Start("\"" + P("M/with space/my song.mp3") + "\"");
+    QCOMPARE(Cwd(), P("M/with space"));
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{"my song.mp3"});
+    QCOMPARE(*window_->FocusedFile(), P("M/with space/my song.mp3"));
+    // The arguments of this platform are joined by single blanks.
+    const char* args[] = {"vorel", "/music/my", "songs"};
+    QCOMPARE(ToQt(TailFromArguments(3, args)), QStringLiteral("/music/my songs"));
+  }
+
+  void blankTailOpensTheSavedFolder() {
+    settings_->WriteText(config::keys::FileFolder, P("M/A"));
+    Start("   ");
+    QCOMPARE(Cwd(), P("M/A"));
+    QCOMPARE(PathBox()->text(), ToQt(P("M/A")));
+  }
+
+  void withoutSettingsTheListOpensTheLanguageFolder() {
+    Start();
+    QCOMPARE(Cwd(), lang_);
+    QCOMPARE(window_->frameGeometry().size(), QSize(578, 563));
+    const QRect screen = window_->screen()->geometry();
+    QCOMPARE(window_->frameGeometry().x(), (screen.width() - 578) / 2);
+  }
+
+  void shortcutsActInsideEditFields() {
+    Start(P("M"));
+    Dialog& editor = window_->PageAt(0);
+    QLineEdit* title = editor.controlAs<QLineEdit>(10302);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    title->setFocus();
+    title->setText(QStringLiteral("ab"));
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QVERIFY(title->selectedText().isEmpty());  // the field's text is not selected
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
+    title->setFocus();
+    title->setText(QStringLiteral("ab"));  // deselecting cleared the field
+    QTest::keyClick(title, Qt::Key_S);
+    QCOMPARE(title->text(), QStringLiteral("abs"));
+    browseAnswer_ = P("M/A");
+    QTest::keyClick(PathBox(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(browsed_.size(), std::size_t{1});
+    QCOMPARE(Cwd(), P("M/A"));
+    // Control+S on the settings page starts nothing.
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
+    QLineEdit* caption = window_->PageAt(4).controlAs<QLineEdit>(10721);
+    QTest::keyClick(caption, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(window_->isEnabled());
+    QVERIFY(!window_->JobRunning());
+  }
+
+  void tabMovesForwardAndWrapsWithinItsPage() {
+    Start(P("M"));
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
+    Page& settings = window_->PageAt(4);
+    settings.control(10724)->setFocus();
+    QTest::keyClick(settings.control(10724), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(settings), settings.control(10720));
+    QTest::keyClick(settings.control(10720), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(FocusedControl(settings), settings.control(10721));
+    // The operations panel: its buttons and the tab control, round again.
+    Ops().control(10204)->setFocus();
+    QTest::keyClick(Ops().control(10204), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(Ops()), Ops().control(10201));
+    // Inside a combo box's edit part, Tab moves on from the combo box.
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    Page& rename = window_->PageAt(1);
+    QLineEdit* mask = rename.controlAs<QComboBox>(10400)->lineEdit();
+    mask->setFocus();
+    QTest::keyClick(mask, Qt::Key_Tab);
+    QCOMPARE(FocusedControl(rename), rename.control(10401));
+  }
+
+  void executeOnTheSettingsPageDoesNothing() {
+    Start(P("M"));
+    window_->SelectAll();
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
+    const auto before = Texts();
+    Click(Ops(), 10204);
+    QVERIFY(window_->isEnabled());
+    QVERIFY(!window_->JobRunning());
+    QCOMPARE(Texts(), before);
+  }
+
+  void threadedJobDisablesTheWindowUntilItEnds() {
+    Start(P("M"));
+    window_->SelectAll();
+    log_.clear();
+    Click(Ops(), 10204);  // kind 3 on the worker thread
+    QVERIFY(!window_->isEnabled());
+    QTRY_VERIFY(window_->isEnabled());
+    QVERIFY(!window_->JobRunning());
+    QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+  }
+
+  void resizingWritesTheWindowSize() {
+    Start(P("M"));
+    window_->resize(700, 480);
+    // The outer size of the window, its frame included.
+    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), window_->frameGeometry().width());
+    QCOMPARE(settings_->ReadInt(config::keys::MainHeight), window_->frameGeometry().height());
+    QVERIFY(settings_->ReadInt(config::keys::MainWidth) >= 700);
+    // The operations panel keeps its height at the bottom; the folder panel takes the rest.
+    QCOMPARE(Ops().geometry().bottom(), 479);
+    QCOMPARE(Folder().height(), 480 - Ops().height());
+    QCOMPARE(Ops().control(10204)->geometry().right(), 699);
+    window_->showMinimized();
+    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), window_->frameGeometry().width());
+    window_->showNormal();
+    window_->resize(650, 470);
+    const int width = settings_->ReadInt(config::keys::MainWidth);
+    window_.reset();
+    Start(P("M"));  // the next start has the stored outer size
+    QCOMPARE(window_->frameGeometry().width(), width);
+  }
+
+  void withoutAPackEveryTextIsItsKey() {
+    Start(P("M"));
+    QTabWidget* tabs = Ops().controlAs<QTabWidget>(10211);
+    QCOMPARE(tabs->count(), 5);
+    for (int i = 0; i < 5; ++i) QCOMPARE(tabs->tabText(i), QString::number(i));
+    QCOMPARE(Ops().text(10204), std::string("10204"));
+    QCOMPARE(window_->PageAt(3).text(10620), std::string("10204"));
+    QCOMPARE(window_->PageAt(3).text(10621), std::string("10204"));
+    QCOMPARE(window_->PageAt(1).text(10460), std::string("%6 10460"));
+    auto items = [](Dialog& d, int id) {
+      QStringList out;
+      auto* combo = d.controlAs<QComboBox>(id);
+      for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+      return out;
+    };
+    for (int page = 0; page < 3; ++page) {
+      QCOMPARE(items(window_->PageAt(page), 10031),
+               (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("11"),
+                            QStringLiteral("12"), QStringLiteral("13")}));
+      QCOMPARE(items(window_->PageAt(page), 10030),
+               (QStringList{QStringLiteral("0"), QStringLiteral("Русский -> Russkij"),
+                            QStringLiteral("Russkij -> Русский"), QStringLiteral("ISO")}));
+    }
+    QCOMPARE(window_->PageAt(4).text(10721), std::string("0"));
+    QCOMPARE(window_->PageAt(4).text(10723), std::string("0"));
+    QCOMPARE(window_->ToolTips().TipOf(10204), std::string("25"));
+    QCOMPARE(window_->PageAt(4).controlAs<QComboBox>(10724)->count(), 0);
+  }
+
+  void thePacksTextsReachTheirControls() {
+    Pack("eng.ini", "[EXEC]\r\n0=Tags\r\n10204=\r\n10201=Select all\r\n[MAIN]\r\n25=Run the job\r\n10=" +
+                        std::string(100, 'x') + "\r\n[INTEGR]\r\n0=Open in Vorel\r\n");
+    Pack("rus.ini", "[EXEC]\r\n0=Теги\r\n");
+    Pack("notes.txt", "x");
+    settings_->WriteText(config::keys::MainIni, "eng.ini");
+    settings_->WriteText(config::keys::IntegrEdDir, "Browse here");
+    Start(P("M"));
+    QTabWidget* tabs = Ops().controlAs<QTabWidget>(10211);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Tags"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("1"));
+    QCOMPARE(Ops().text(10204), std::string("10204"));  // an empty value gives the key
+    QCOMPARE(Ops().text(10201), std::string("Select all"));
+    QCOMPARE(window_->PageAt(0).controlAs<QComboBox>(10031)->itemText(1).size(), 79);
+    QCOMPARE(window_->ToolTips().TipOf(10204), std::string("Run the job"));
+    QCOMPARE(Ops().control(10204)->toolTip(), QStringLiteral("Run the job"));
+    QCOMPARE(window_->PageAt(4).text(10721), std::string("Open in Vorel"));
+    QCOMPARE(window_->PageAt(4).text(10723), std::string("Browse here"));
+    auto* languages = window_->PageAt(4).controlAs<QComboBox>(10724);
+    QCOMPARE(languages->count(), 2);
+    QCOMPARE(languages->itemText(0), QStringLiteral("eng.ini"));
+    QCOMPARE(languages->currentText(), QStringLiteral("eng.ini"));
+    // Setting the pack's captions wrote nothing: they are not the user's.
+    QCOMPARE(settings_->ReadText("Integr", "EdFile", "none"), std::string("none"));
+    // The list is entered as the current folder at start; with no stored folder it shows.
+  }
+
+  void theConfiguredNameIsTheFileThatIsRead() {
+    Pack("eng.ini", "[EXEC]\r\n0=Tags\r\n");
+    settings_->WriteText(config::keys::MainIni, "ENG");
+    Start();
+    // "ENG" selects eng.ini in the list, but the texts come from a file "ENG".
+    QCOMPARE(window_->PageAt(4).controlAs<QComboBox>(10724)->currentText(), QStringLiteral("eng.ini"));
+    QCOMPARE(Ops().controlAs<QTabWidget>(10211)->tabText(0), QStringLiteral("0"));
+    QCOMPARE(Cwd(), lang_);
+  }
+
+  void aboutDialogIsOneAtMostAndOpensItsLinks() {
+    Start(P("M"));
+    Click(Folder(), 10100);
+    QPointer<AboutDialog> first = window_->About();
+    QVERIFY(first && first->isVisible());
+    Click(Folder(), 10100);
+    QCOMPARE(window_->About(), first.data());
+    Dialog& about = first->Template();
+    QCOMPARE(about.control(501)->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(about.control(10342)->cursor().shape() != Qt::PointingHandCursor);
+    QCOMPARE(about.control(10342)->font().bold(), true);
+    QTest::mouseClick(about.control(501), Qt::LeftButton);
+    QTest::mouseClick(about.control(502), Qt::LeftButton);
+    QTest::mouseClick(about.control(10342), Qt::LeftButton);
+    QCOMPARE(opened_.size(), std::size_t{2});
+    QCOMPARE(opened_[0].scheme(), QStringLiteral("mailto"));
+    QCOMPARE(QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("Subject")), QStringLiteral("Vorel.2.09"));
+    QCOMPARE(opened_[1].scheme(), QStringLiteral("https"));
+    Click(about, 1);  // Close
+    QTRY_VERIFY(first.isNull());
+    Click(Folder(), 10100);
+    QVERIFY(window_->About() != nullptr);
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

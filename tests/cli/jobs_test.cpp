@@ -132,6 +132,15 @@ TEST_F(CliJobsTest, WriteSetsNamedFieldsOnlyAndTransforms) {
   EXPECT_EQ(ShowOne(a)["id3v2"]["frames"].Find("TALB"), nullptr);
 }
 
+TEST_F(CliJobsTest, WriteKeepsTextsThatCp1251CannotHold) {
+  const std::string a = Mp3("a.mp3");
+  RunResult r = RunCli({"write", "--set", "title=Ёлка 🎄 björk", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json j = ShowOne(a);
+  EXPECT_EQ(j["id3v2"]["frames"]["TIT2"].string, "Ёлка 🎄 björk");
+  EXPECT_EQ(j["id3v1"]["title"].string, "Ёлка ? bj?rk");
+}
+
 TEST_F(CliJobsTest, WriteRemovesTags) {
   V1Fields v1;
   v1.title = "t";

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +200,59 @@ RunResult RunCli(const std::vector<std::string>& args, std::string_view input,
 
 RunResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath) {
   return Spawn(args, {}, {}, stdoutPath);
+}
+
+RunResult RunCliWithTerminalStderr(const std::vector<std::string>& args) {
+  RunResult result;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    result.err = "no pseudo terminal";
+    return result;
+  }
+  const std::string slaveName = ::ptsname(master);
+  // Held open here too, so that the master reads no end of file meanwhile.
+  const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+
+  TempFolder io;
+  const std::string outPath = io / "stdout";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  std::vector<std::string> argvStore;
+  argvStore.push_back(VOREL_CLI_PATH);
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, VOREL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Drain the terminal while the program runs, or a full buffer stops it.
+  bool exited = rc != 0;
+  int status = 0;
+  char buf[4096];
+  while (true) {
+    pollfd pfd{master, POLLIN, 0};
+    if (::poll(&pfd, 1, exited ? 0 : 50) > 0 && (pfd.revents & POLLIN) != 0) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) {
+        result.err.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+    }
+    if (exited) break;
+    if (::waitpid(pid, &status, WNOHANG) == pid) exited = true;
+  }
+  if (rc == 0 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = ReadFile(outPath);
+  ::close(slave);
+  ::close(master);
+  return result;
 }
 
 // ---- JSON -----------------------------------------------------------------

@@ -60,6 +60,9 @@ struct RunResult {
 // `cwd`, when not empty, is its working folder.
 RunResult RunCli(const std::vector<std::string>& args, std::string_view input = {},
                  const std::string& cwd = {});
+// The same with standard error on a pseudo terminal; `err` is what the
+// terminal received.
+RunResult RunCliWithTerminalStderr(const std::vector<std::string>& args);
 // The same with standard output going to `stdoutPath` (e.g. /dev/full).
 RunResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath);
 

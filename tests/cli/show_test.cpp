@@ -226,6 +226,24 @@ TEST_F(CliShowTest, TextShowsThePageGroups) {
   }
 }
 
+TEST_F(CliShowTest, ProgressBarOnATerminalForMoreThanFiftyFiles) {
+  for (int i = 0; i < 50; ++i) WriteFile(dir / ("f" + std::to_string(100 + i) + ".mp3"), "x");
+  RunResult fifty = RunCliWithTerminalStderr({"show", "--json", dir.path()});
+  EXPECT_EQ(fifty.status, 0);
+  EXPECT_EQ(fifty.err, "");
+
+  WriteFile(dir / "f999.mp3", "x");
+  RunResult more = RunCliWithTerminalStderr({"show", "--json", dir.path()});
+  EXPECT_EQ(more.status, 0);
+  EXPECT_NE(more.err.find("] 51/51"), std::string::npos) << more.err;
+  // The bar's line is cleared at the end; the JSON on standard output is
+  // untouched by it.
+  EXPECT_EQ(more.err.substr(more.err.size() - 4), "\r\x1b[K");
+  Json json;
+  std::string error;
+  EXPECT_TRUE(ParseJson(more.out, json, error)) << error;
+}
+
 TEST_F(CliShowTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
   for (int i = 0; i < 60; ++i) WriteFile(dir / ("f" + std::to_string(100 + i) + ".mp3"), "x");
   RunResult r = RunCli({"show", "--json", dir.path()});

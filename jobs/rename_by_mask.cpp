@@ -118,6 +118,18 @@ std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
 
 namespace {
 
+// One table lookup per byte (all the forbidden characters are ASCII).
+bool HasForbiddenChar(std::string_view name) {
+  static const std::array<bool, 256> forbidden = [] {
+    std::array<bool, 256> table{};
+    for (char c : text::ForbiddenNameChars) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
+  for (char c : name)
+    if (forbidden[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
 bool ChangesText(const text::TextTransform& t) {
   auto translit = static_cast<std::uint8_t>(t.translit);
   auto caseMode = static_cast<std::uint8_t>(t.caseMode);
@@ -183,9 +195,7 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
   std::string name = std::move(*substituted);
   if (!changed) name = *fields[6];
 
-  if (name.find_first_of(std::string_view(text::ForbiddenNameChars.data(),
-                                           text::ForbiddenNameChars.size())) != std::string::npos)
-    name = text::RemoveForbiddenNameChars(name);
+  if (HasForbiddenChar(name)) name = text::RemoveForbiddenNameChars(name);
   if (!name.empty() && !options.replaceWhat.empty())
     name = text::ReplaceAll(std::move(name), options.replaceWhat, options.replaceWith);
   if (ChangesText(options.transform)) {

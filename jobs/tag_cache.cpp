@@ -90,7 +90,7 @@ void TagCache::With(const std::string& path, TagSource source, Use use) {
   const Key key{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
                 st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 
-  FileTagFields fields;
+  std::optional<FileTagFields> partial;
   std::time_t margin;
   {
     std::lock_guard lock(mutex_);
@@ -102,10 +102,11 @@ void TagCache::With(const std::string& path, TagSource source, Use use) {
         use(held);
         return;
       }
-      fields = held;  // read only the part still missing
+      partial = held;  // read only the part still missing
     }
     ++reads_;
   }
+  FileTagFields fields = partial ? std::move(*partial) : FileTagFields();
   // The key was taken before the read, so what is read is at least as new
   // as the key says; a change after it moves the time stamps on.
   if (needV2 && !fields.v2Loaded) LoadV2(path, fields);

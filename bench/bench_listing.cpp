@@ -1,0 +1,115 @@
+// Listing a folder of 20,000 audio files and a tree of 100,000 files in the
+// "all files" mode, side by side with find(1) walking the same folders in
+// the same run (its output read through a pipe, as a listing must be read).
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/folder_listing.h"
+
+namespace {
+
+struct Fixture {
+  std::string root;
+  std::string flat;  // 20,000 audio files and 100 folders
+  std::string tree;  // 100,000 files in 1,000 folders of 10 levels
+
+  Fixture() {
+    char tmpl[] = "/tmp/vorel-bench-listing-XXXXXX";
+    root = mkdtemp(tmpl);
+    flat = root + "/flat";
+    tree = root + "/tree";
+    mkdir(flat.c_str(), 0755);
+    for (int i = 0; i < 20000; ++i) Touch(flat + "/Track " + std::to_string(i) + (i % 3 ? ".mp3" : ".OGG"));
+    for (int i = 0; i < 100; ++i) mkdir((flat + "/Folder " + std::to_string(i)).c_str(), 0755);
+    mkdir(tree.c_str(), 0755);
+    for (int d = 0; d < 1000; ++d) {
+      // Folders nested up to ten deep: a/b/c... by the digits of d.
+      std::string folder = tree;
+      for (int level = 0, n = d; level < 3; ++level, n /= 10) {
+        folder += "/d" + std::to_string(n % 10);
+        mkdir(folder.c_str(), 0755);
+      }
+      folder += "/album " + std::to_string(d);
+      mkdir(folder.c_str(), 0755);
+      for (int f = 0; f < 100; ++f) {
+        Touch(folder + "/" + std::to_string(f) + (f % 10 == 9 ? " cover.jpg" : " song.mp3"));
+      }
+    }
+  }
+  ~Fixture() { std::system(("rm -rf '" + root + "'").c_str()); }
+
+  static void Touch(const std::string& path) {
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  }
+};
+
+Fixture& Files() {
+  static Fixture fixture;
+  return fixture;
+}
+
+std::size_t RunFind(const std::string& args) {
+  std::FILE* pipe = popen(("find " + args).c_str(), "r");
+  if (!pipe) return 0;
+  char buffer[1 << 16];
+  std::size_t lines = 0;
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+    for (std::size_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+  }
+  pclose(pipe);
+  return lines;
+}
+
+void BM_ListFolder20k(benchmark::State& state) {
+  vorel::platform::FolderListing listing;
+  for (auto _ : state) {
+    vorel::platform::ListFolder(Files().flat, listing);
+    benchmark::DoNotOptimize(listing.files.data());
+  }
+  state.counters["files"] = static_cast<double>(listing.files.size());
+}
+
+void BM_Find20k(benchmark::State& state) {
+  std::size_t lines = 0;
+  for (auto _ : state) lines = RunFind("'" + Files().flat + "' -maxdepth 1");
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+void BM_ListTree100k(benchmark::State& state) {
+  vorel::platform::FolderListing listing;
+  for (auto _ : state) {
+    vorel::platform::ListAudioTree(Files().tree, listing);
+    benchmark::DoNotOptimize(listing.files.data());
+  }
+  state.counters["files"] = static_cast<double>(listing.files.size());
+}
+
+void BM_FindTree100k(benchmark::State& state) {
+  std::size_t lines = 0;
+  for (auto _ : state) lines = RunFind("'" + Files().tree + "' -type f");
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+BENCHMARK(BM_ListFolder20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Find20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTree100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindTree100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Files();  // made before any timing starts
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,202 @@
+// The rename page rebuilds its preview on every keystroke in the mask. With
+// 5,000 files selected in the window this is measured as the user meets it:
+// a key typed into the mask box (settings write, preview job through the
+// window, model reset, the view painting its visible rows), first with the
+// tag cache empty (every file read) and then repeated (answers from the
+// cache); one iteration is two keys. Beside them, in the same run: the core's preview job alone over
+// the same files, and a plain stat of every file as the floor.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings_store.h"
+#include "jobs/batch_job.h"
+#include "jobs/tag_cache.h"
+#include "ui/main_window.h"
+#include "ui/page_rename.h"
+#include "ui/rename_controller.h"
+#include "ui/rename_preview_model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vorel;
+
+constexpr int FileCount = 5000;
+
+std::string Field(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, '\0');
+  return out;
+}
+
+// Generated files: a few MPEG frames and an ID3v1 tag, dated an hour back
+// so the tag cache may keep them.
+struct Library {
+  Library() {
+    std::string tmpl = fs::temp_directory_path().string() + "/vorel-bench-preview-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    root = tmpl;
+    folder = root + "/music";
+    fs::create_directories(folder);
+    std::string frame(417, '\0');
+    frame[0] = static_cast<char>(0xFF);
+    frame[1] = static_cast<char>(0xFB);
+    frame[2] = static_cast<char>(0x90);
+    std::string audio;
+    for (int i = 0; i < 8; ++i) audio += frame;
+    struct timeval past[2];
+    ::gettimeofday(&past[0], nullptr);
+    past[0].tv_sec -= 3600;
+    past[1] = past[0];
+    for (int i = 0; i < FileCount; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string path = folder + "/" + std::string(5 - n.size(), '0') + n + " - track.mp3";
+      std::string tag = "TAG" + Field("Title number " + n, 30) + Field("Artist " + n, 30) +
+                        Field("Album", 30) + Field("2004", 4) + Field("", 28);
+      tag += '\0';
+      tag += static_cast<char>(i % 200 + 1);
+      tag += static_cast<char>(17);
+      std::ofstream(path, std::ios::binary) << audio << tag;
+      ::utimes(path.c_str(), past);
+      paths.push_back(path);
+    }
+  }
+  ~Library() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  std::string root, folder;
+  std::vector<std::string> paths;
+};
+
+Library& Files() {
+  static Library library;
+  return library;
+}
+
+// The window on the rename page with every file selected.
+struct WindowOnFiles {
+  WindowOnFiles()
+      : settings(Files().root + "/Vorel.ini"),
+        window(settings, QCoreApplication::applicationDirPath().toStdString() + "/Language") {
+    window.Initialise(Files().folder);
+    window.OperationsPanel().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    window.SelectAll();
+    auto& page = static_cast<ui::RenamePage&>(window.PageAt(1));
+    mask = page.controlAs<QComboBox>(10400);
+    mask->setEditText(QStringLiteral("%7. %2 - %1"));
+    mask->setFocus();
+    mask->lineEdit()->end(false);
+    model = &page.Controller().PreviewModel();
+    QApplication::processEvents();
+  }
+
+  // One key into the mask's edit part: a rebuild, painted.
+  void Key(int key) {
+    const QString text = key == Qt::Key_X ? QStringLiteral("x") : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(mask->lineEdit(), &press);
+    QCoreApplication::sendEvent(mask->lineEdit(), &release);
+    QApplication::processEvents();
+  }
+
+  // A typed character and then Backspace, so the mask stays as it was.
+  void TypeAndErase() {
+    Key(Qt::Key_X);
+    Key(Qt::Key_Backspace);
+  }
+
+  config::SettingsStore settings;
+  ui::MainWindow window;
+  QComboBox* mask = nullptr;
+  ui::RenamePreviewModel* model = nullptr;
+};
+
+WindowOnFiles& Window() {
+  static WindowOnFiles window;
+  return window;
+}
+
+void BM_WindowKeystrokeFirst(benchmark::State& state) {
+  WindowOnFiles& w = Window();
+  for (auto _ : state) {
+    for (int key : {int(Qt::Key_X), int(Qt::Key_Backspace)}) {
+      state.PauseTiming();
+      jobs::SharedTagCache().Clear();
+      state.ResumeTiming();
+      w.Key(key);
+    }
+  }
+  if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
+  state.SetItemsProcessed(state.iterations() * 2 * FileCount);
+}
+
+void BM_WindowKeystrokeRepeated(benchmark::State& state) {
+  WindowOnFiles& w = Window();
+  w.TypeAndErase();  // fills the cache
+  for (auto _ : state) w.TypeAndErase();
+  if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
+  state.SetItemsProcessed(state.iterations() * 2 * FileCount);
+}
+
+// The core's part alone: the preview job over the same selection, no window.
+void BM_CorePreviewRepeated(benchmark::State& state) {
+  jobs::BasicBatchHost host;
+  host.files.currentFolder = Files().folder;
+  for (const std::string& path : Files().paths) {
+    host.files.entries.push_back({path.substr(Files().folder.size() + 1), jobs::KindFile, true});
+  }
+  host.rename.mask = "%7. %2 - %1";
+  jobs::RefreshRenamePreview(host);
+  for (auto _ : state) {
+    jobs::RefreshRenamePreview(host);
+    benchmark::DoNotOptimize(host.preview.data());
+  }
+  state.SetItemsProcessed(state.iterations() * FileCount);
+}
+
+// The floor: one stat of every file, as the cache's check does.
+void BM_StatEveryFile(benchmark::State& state) {
+  struct stat st {};
+  for (auto _ : state) {
+    for (const std::string& path : Files().paths) benchmark::DoNotOptimize(::stat(path.c_str(), &st));
+  }
+  state.SetItemsProcessed(state.iterations() * FileCount);
+}
+
+BENCHMARK(BM_WindowKeystrokeFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowKeystrokeRepeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorePreviewRepeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Keep HOME and the settings out of the user's folders.
+  ::setenv("HOME", Files().root.c_str(), 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -200,11 +200,13 @@ int RunWrite(std::span<const std::string> args) {
     }
     return false;
   };
-  if (parsed.Has("remove-v1") && anyLocked(form.v1Fields)) {
-    return UsageError("write", "--remove-v1 cannot be combined with ID3v1 fields to set");
+  // "--set" with a tag removed sets the field in the other tag; a field
+  // named for the removed tag alone contradicts the removal.
+  if (parsed.Has("remove-v1") && parsed.Has("v1-set")) {
+    return UsageError("write", "--remove-v1 cannot be combined with --v1-set");
   }
-  if (parsed.Has("remove-v2") && anyLocked(form.v2Fields)) {
-    return UsageError("write", "--remove-v2 cannot be combined with ID3v2 fields to set");
+  if (parsed.Has("remove-v2") && parsed.Has("v2-set")) {
+    return UsageError("write", "--remove-v2 cannot be combined with --v2-set");
   }
   const bool transforms = form.transform.translit != text::TranslitMode::None ||
                           form.transform.caseMode != text::CaseMode::None;

@@ -153,6 +153,12 @@ TEST_F(CliJobsTest, WriteRemovesTags) {
   EXPECT_EQ(j["id3v1"].type, Json::Null);
   EXPECT_EQ(j["id3v2"]["frames"]["TIT2"].string, "x");
 
+  // "--set" beside a removal sets the field in the tag that stays.
+  r = RunCli({"write", "--remove-v1", "--set", "title=kept", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ShowOne(a)["id3v2"]["frames"]["TIT2"].string, "kept");
+  EXPECT_EQ(ShowOne(a)["id3v1"].type, Json::Null);
+
   r = RunCli({"write", "--remove-v2", a});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(a), audio);

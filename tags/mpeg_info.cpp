@@ -20,6 +20,7 @@ namespace {
 // of the audio, and no further.
 constexpr std::uint64_t SearchWindow = 204800;
 constexpr std::uint64_t TagV1Size = 128;
+constexpr std::size_t SearchPiece = 16384;
 
 // Bitrates in kbit/s. Row: (lowest bit of the version ID) * 3 + (layer bits - 1),
 // so rows 0-2 are MPEG 2 and 2.5 Layer III, II, I (ISO 13818-3, Layers II and
@@ -174,29 +175,40 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
   if (HasTagV1Block(fd, audioStart, info.fileSize)) info.audioSize -= TagV1Size;
 
   // Candidate positions audioStart + 0 ... audioStart + SearchWindow, each
-  // needing four bytes of the file.
+  // needing four bytes of the file. The first frame nearly always sits right
+  // at the start, so the window is read a piece at a time, each piece
+  // overlapping the last by three bytes.
   const std::uint64_t available = info.fileSize - audioStart;
-  const std::uint64_t want = SearchWindow + 4 < available ? SearchWindow + 4 : available;
-  std::vector<unsigned char> window(static_cast<std::size_t>(want));
-  long long got = ReadAt(fd, window.data(), window.size(), audioStart);
-  if (got < 0) {
-    SetWhy(why, std::strerror(errno));
-    return false;
-  }
+  const std::uint64_t limit = SearchWindow + 4 < available ? SearchWindow + 4 : available;
+  std::vector<unsigned char> piece(SearchPiece);
+  std::uint64_t base = 0;
   std::uint64_t position = 0;
   bool found = false;
-  for (std::uint64_t p = 0; p + 4 <= static_cast<std::uint64_t>(got); ++p) {
-    if (IsValidFrameHeader(BigEndian32(window.data() + p))) {
-      position = p;
-      found = true;
-      break;
+  while (!found && base < limit) {
+    const std::size_t want = static_cast<std::size_t>(
+        limit - base < SearchPiece ? limit - base : std::uint64_t{SearchPiece});
+    const long long got = ReadAt(fd, piece.data(), want, audioStart + base);
+    if (got < 0) {
+      SetWhy(why, std::strerror(errno));
+      return false;
     }
+    if (got < 4) break;
+    const std::size_t bytes = static_cast<std::size_t>(got);
+    for (std::size_t p = 0; p + 4 <= bytes; ++p) {
+      if (IsValidFrameHeader(BigEndian32(piece.data() + p))) {
+        position = base + p;
+        info.header = BigEndian32(piece.data() + p);
+        found = true;
+        break;
+      }
+    }
+    if (bytes < want || base + bytes >= limit) break;
+    base += bytes - 3;
   }
   if (!found) {
     SetWhy(why, "no MPEG audio frame found");
     return false;
   }
-  info.header = BigEndian32(window.data() + position);
 
   // The Xing header follows the side information of the first frame.
   const std::uint64_t xingOffset = audioStart + position + 4 + SideInfoSize(info.header);

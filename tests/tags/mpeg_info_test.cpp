@@ -219,6 +219,8 @@ TEST_F(MpegFiles, StreamProperties) {
        Mpeg1L3_128_44k_Joint, false, 9570, 128, "04:10"},
       {"frame at offset 204800 is found", Mp3().Gap(204800).Size(4000000), Mpeg1L3_128_44k_Joint,
        false, 9570, 128, "04:10"},
+      {"frame across the boundary of two reads", Mp3().Gap(16381).Size(4000000),
+       Mpeg1L3_128_44k_Joint, false, 9570, 128, "04:10"},
       {"frame in the last four bytes", Mp3().Gap(996).Size(1000), Mpeg1L3_128_44k_Joint, false, 2,
        128, "00:00"},
       // The audio starts behind the ID3v2 tag and ends before the ID3v1 block.

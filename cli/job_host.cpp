@@ -171,6 +171,10 @@ void CliHost::RefreshFileList() {
     if (renamedTo_[i]) files.entries[i].text = *renamedTo_[i];
   }
   renamedTo_.clear();
+  // The worker rebuilds the rename preview next, which the window shows and
+  // the command line does not; with nothing selected that run ends at once
+  // instead of reading every file again.
+  for (jobs::FileListEntry& entry : files.entries) entry.selected = false;
 }
 
 namespace {

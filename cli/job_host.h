@@ -43,7 +43,8 @@ class CliHost : public jobs::BasicBatchHost {
   void Print(std::string_view line);
 
   void FileProcessed(const jobs::FileReport& report) override;
-  // After a renaming job the list follows the files to their new names.
+  // After a renaming job the list follows the files to their new names,
+  // and is left with nothing selected.
   void RefreshFileList() override;
 
  private:

@@ -1,0 +1,99 @@
+// Pictures of the five pages at work, for looking at: the tag editor on a
+// tagged file with two locked fields, the rename preview with numbering, the
+// tags-from-names preview with a fixed field, a numbered names list and the
+// settings page after ticking a command (in a temporary home).
+//   pages_screenshots <output folder>      (under xvfb-run or offscreen)
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QThread>
+
+#include <cstdio>
+
+#include "tests/ui/pages_fixture.h"
+
+using namespace vorel;
+using namespace vorel::pagetest;
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 20; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: pages_screenshots OUTPUT\n");
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+
+  TempHome home;
+  const std::string folder = home.MakeFolder("Кино - Группа крови");
+  const char* titles[] = {"Группа крови", "Закрой за мной дверь", "Война", "Спокойная ночь",
+                          "Мама, мы все тяжело больны"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string title = titles[i];
+    V1Fields v1{"", "", "", "1988", "", i + 1, 17};
+    WriteFile(folder + "/0" + std::to_string(i + 1) + " - Кино - " + title + ".mp3",
+              V2Tag({{"TIT2", "Track " + std::to_string(i + 1)}, {"TPE1", "Kino"},
+                     {"TALB", "Gruppa krovi"}, {"TYER", "1988"}, {"TCON", "Rock"},
+                     {"TRCK", std::to_string(i + 1) + "/5"}, {"COMM", "remastered"}}) +
+                  MpegFrames(40) + V1Block(v1));
+  }
+  Window w(home.Path("Vorel.ini"), folder);
+  Settle();
+  w.window.SelectAll();
+  Settle();
+
+  // The tag editor: every word capitalised, album and year locked.
+  ui::Page& editor = w.page(0);
+  editor.controlAs<QComboBox>(10031)->setCurrentIndex(4);
+  editor.controlAs<QAbstractButton>(10312)->click();
+  editor.setText(10304, "Группа крови");
+  editor.controlAs<QAbstractButton>(10332)->click();
+  editor.setText(10319, "Группа крови");
+  Settle();
+  w.window.grab().save(out + QStringLiteral("/page0-tag-editor.png"));
+
+  w.ShowPage(1);
+  ui::Page& rename = w.page(1);
+  rename.controlAs<QComboBox>(10401)->setCurrentIndex(1);
+  rename.controlAs<QComboBox>(10400)->setEditText(QStringLiteral("%7. %2 - %1 (%4)"));
+  rename.setText(10448, "1");
+  rename.setText(10452, "2");
+  Settle();
+  w.window.grab().save(out + QStringLiteral("/page1-rename.png"));
+
+  w.ShowPage(2);
+  ui::Page& fromNames = w.page(2);
+  fromNames.controlAs<QComboBox>(10400)->setEditText(QStringLiteral("%0 - %2 - %1"));
+  fromNames.controlAs<QAbstractButton>(10313)->click();
+  fromNames.setText(10305, "1988");
+  Settle();
+  w.window.grab().save(out + QStringLiteral("/page2-tags-from-names.png"));
+
+  w.ShowPage(3);
+  ui::Page& names = w.page(3);
+  names.setText(10626, "Группа крови\nЗакрой за мной дверь\nВойна\nСпокойная ночь\nМама");
+  names.setText(10448, "1");
+  names.setText(10452, "2");
+  names.controlAs<QAbstractButton>(10621)->click();
+  Settle();
+  w.window.grab().save(out + QStringLiteral("/page3-names-list.png"));
+
+  w.ShowPage(4);
+  w.page(4).controlAs<QAbstractButton>(10720)->click();
+  Settle();
+  w.window.grab().save(out + QStringLiteral("/page4-settings.png"));
+  return 0;
+}

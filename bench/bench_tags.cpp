@@ -118,6 +118,17 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
+// `head` at the start, `tail` at `tailOffset`, a hole between them.
+bool WriteSparseFile(const std::string& path, const std::string& head, std::uint64_t tailOffset,
+                     const std::string& tail) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+            ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(tailOffset)) ==
+                static_cast<ssize_t>(tail.size());
+  return ::close(fd) == 0 && ok;
+}
+
 // The generated files, made on first use and removed at exit.
 class Workspace {
  public:
@@ -128,13 +139,19 @@ class Workspace {
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
+  // Files of about 4 MB: the tag, 30 frames, a hole that takes no disk
+  // space (neither reader looks there), 30 more frames and the ID3v1 block.
   const std::vector<std::string>& ReadFiles() {
     if (readFiles_.empty()) {
       std::filesystem::create_directories(root_ + "/read");
-      const std::string audio = MakeFrames(60 * FrameBytes);
+      const std::string frames = MakeFrames(30 * FrameBytes);
+      const std::uint64_t tailOffset = 9600 * FrameBytes;
       for (int i = 0; i < ReadFileCount; ++i) {
         std::string path = root_ + "/read/" + std::to_string(i) + ".mp3";
-        if (!WriteWholeFile(path, MakeTagV2(i) + audio + MakeTagV1(i))) std::abort();
+        std::string head = MakeTagV2(i) + frames;
+        if (!WriteSparseFile(path, head, head.size() + tailOffset, frames + MakeTagV1(i))) {
+          std::abort();
+        }
         readFiles_.push_back(path);
       }
     }

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "tags/tag_v2.h"
 
@@ -20,7 +20,8 @@ namespace {
 // of the audio, and no further.
 constexpr std::uint64_t SearchWindow = 204800;
 constexpr std::uint64_t TagV1Size = 128;
-constexpr std::size_t SearchPiece = 16384;
+constexpr std::size_t FirstPiece = 4096;
+constexpr std::size_t MaxPiece = 65536;
 
 // Bitrates in kbit/s. Row: (lowest bit of the version ID) * 3 + (layer bits - 1),
 // so rows 0-2 are MPEG 2 and 2.5 Layer III, II, I (ISO 13818-3, Layers II and
@@ -176,18 +177,24 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
 
   // Candidate positions audioStart + 0 ... audioStart + SearchWindow, each
   // needing four bytes of the file. The first frame nearly always sits right
-  // at the start, so the window is read a piece at a time, each piece
-  // overlapping the last by three bytes.
+  // at the start, so the window is read in growing pieces, each overlapping
+  // the last by three bytes.
   const std::uint64_t available = info.fileSize - audioStart;
   const std::uint64_t limit = SearchWindow + 4 < available ? SearchWindow + 4 : available;
-  std::vector<unsigned char> piece(SearchPiece);
+  std::unique_ptr<unsigned char[]> piece;
+  std::size_t capacity = 0;
+  std::size_t pieceSize = FirstPiece;
   std::uint64_t base = 0;
   std::uint64_t position = 0;
   bool found = false;
   while (!found && base < limit) {
-    const std::size_t want = static_cast<std::size_t>(
-        limit - base < SearchPiece ? limit - base : std::uint64_t{SearchPiece});
-    const long long got = ReadAt(fd, piece.data(), want, audioStart + base);
+    const std::size_t want =
+        static_cast<std::size_t>(limit - base < pieceSize ? limit - base : pieceSize);
+    if (capacity < want) {
+      piece.reset(new unsigned char[want]);
+      capacity = want;
+    }
+    const long long got = ReadAt(fd, piece.get(), want, audioStart + base);
     if (got < 0) {
       SetWhy(why, std::strerror(errno));
       return false;
@@ -195,15 +202,16 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
     if (got < 4) break;
     const std::size_t bytes = static_cast<std::size_t>(got);
     for (std::size_t p = 0; p + 4 <= bytes; ++p) {
-      if (IsValidFrameHeader(BigEndian32(piece.data() + p))) {
+      if (IsValidFrameHeader(BigEndian32(piece.get() + p))) {
         position = base + p;
-        info.header = BigEndian32(piece.data() + p);
+        info.header = BigEndian32(piece.get() + p);
         found = true;
         break;
       }
     }
     if (bytes < want || base + bytes >= limit) break;
     base += bytes - 3;
+    pieceSize = pieceSize * 4 < MaxPiece ? pieceSize * 4 : MaxPiece;
   }
   if (!found) {
     SetWhy(why, "no MPEG audio frame found");

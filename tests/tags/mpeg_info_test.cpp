@@ -219,7 +219,12 @@ TEST_F(MpegFiles, StreamProperties) {
        Mpeg1L3_128_44k_Joint, false, 9570, 128, "04:10"},
       {"frame at offset 204800 is found", Mp3().Gap(204800).Size(4000000), Mpeg1L3_128_44k_Joint,
        false, 9570, 128, "04:10"},
-      {"frame across the boundary of two reads", Mp3().Gap(16381).Size(4000000),
+      // The window is read in pieces of 4096, 16384, 65536 ... bytes that
+      // overlap by three; these frames begin where only the next piece holds
+      // their four bytes.
+      {"frame across the first two reads", Mp3().Gap(4093).Size(4000000), Mpeg1L3_128_44k_Joint,
+       false, 9570, 128, "04:10"},
+      {"frame across the second and third reads", Mp3().Gap(20474).Size(4000000),
        Mpeg1L3_128_44k_Joint, false, 9570, 128, "04:10"},
       {"frame in the last four bytes", Mp3().Gap(996).Size(1000), Mpeg1L3_128_44k_Joint, false, 2,
        128, "00:00"},

@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
+#include <chrono>
 
 #include "fixtures.h"
 #include "jobs/batch_job.h"
@@ -322,12 +324,15 @@ TEST_F(RenameTest, RepeatedPreviewReadsNoFileAgain) {
 }
 
 TEST_F(RenameTest, StaleEntryNeverGivesAWrongName) {
-  SharedTagCache().SetRacyMargin(0);
   std::string path = MakeFile("f.mp3", {{"TIT2", "Old1"}});
+  // Let the file age past the margin, so that it is kept and the change
+  // below gets a later status change time whatever the clock's tick.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "Old1");
+  ASSERT_EQ(SharedTagCache().Size(), 1u);
   struct stat before{};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   // Another program rewrites the title in place, same size, and puts the

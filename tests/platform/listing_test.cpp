@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,13 +53,44 @@ TEST_F(ListingTest, FoldersFirstThenAudioFilesMergedWithoutCase) {
 }
 
 TEST_F(ListingTest, FolderThatCannotBeEnteredIsLeftOut) {
-  if (geteuid() == 0) GTEST_SKIP() << "root enters every folder";
   Dir("closed");
   Dir("open");
+  Dir("open/inner");
+  File("open/inner/a.mp3");
+  Dir("closed/x");
+  File("closed/x/hidden.mp3");
   ASSERT_EQ(chmod(P("closed").c_str(), 0600), 0);
-  FolderListing listing;
-  ASSERT_TRUE(ListFolder(root_, listing));
-  EXPECT_EQ(listing.folders, (Names{"open"}));
+  // Root enters every folder: the listing then runs in a child that has
+  // given up root for the "nobody" account.
+  auto listFolders = [&](Names& folders, Names& files) {
+    FolderListing listing;
+    if (!ListFolder(root_, listing)) return false;
+    folders = listing.folders;
+    if (!ListAudioTree(root_, listing)) return false;
+    files = listing.files;
+    return true;
+  };
+  if (geteuid() != 0) {
+    Names folders, files;
+    ASSERT_TRUE(listFolders(folders, files));
+    EXPECT_EQ(folders, (Names{"open"}));
+    EXPECT_EQ(files, (Names{P("open/inner/a.mp3")}));
+    return;
+  }
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    Names folders, files;
+    if (!listFolders(folders, files)) _exit(4);
+    _exit(folders == Names{"open"} && files == Names{P("open/inner/a.mp3")} ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot give up root here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ListingTest, MissingFolderFailsWithReason) {

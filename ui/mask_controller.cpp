@@ -17,6 +17,9 @@ MaskController::MaskController(Dialog& page, MaskChanged maskChanged)
   combo_ = page_.controlAs<QComboBox>(10400);
   if (combo_ == nullptr) return;
   edit_ = combo_->lineEdit();
+  // The box completes typed text from its items by default; a mask is what
+  // the user typed ("%0" must not become the preset "%0 - %1").
+  combo_->setCompleter(nullptr);
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0) MaskEdited(combo_->itemText(index));
   });

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
+#include "jobs/masks.h"
 #include "jobs/tag_cache.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -228,6 +229,12 @@ class PagesTest : public QObject {
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("_%1"));
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("1980_second"));
     QCOMPARE(Stored(w.settings, "GrRen", "Mask"), QStringLiteral("#%4_%1"));
+
+    // Typed text that begins a preset stays as typed.
+    mask->lineEdit()->selectAll();
+    QTest::keyClicks(mask->lineEdit(), QStringLiteral("%2 - "));
+    QCOMPARE(mask->currentText(), QStringLiteral("%2 - "));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("someone - "));
   }
 
   void placeholderGoesWhereTheCaretWas() {
@@ -276,9 +283,20 @@ class PagesTest : public QObject {
       Combo(w.page(2), 10400)->setEditText(QStringLiteral("  %0 %1"));
       QCOMPARE(Stored(w.settings, "GrTag", "Mask"), QStringLiteral("#  %0 %1"));
     }
-    Window again(home.Path("Vorel.ini"), album.folder);
-    QCOMPARE(Combo(again.page(1), 10400)->currentText(), QStringLiteral("   %1"));
-    QCOMPARE(Combo(again.page(2), 10400)->currentText(), QStringLiteral("  %0 %1"));
+    {
+      Window again(home.Path("Vorel.ini"), album.folder);
+      QCOMPARE(Combo(again.page(1), 10400)->currentText(), QStringLiteral("   %1"));
+      QCOMPARE(Combo(again.page(2), 10400)->currentText(), QStringLiteral("  %0 %1"));
+      // The preset for paths: its nine blanks reach the edit part and the settings.
+      QComboBox* parse = Combo(again.page(2), 10400);
+      const QString preset = QString::fromUtf8(jobs::PathMaskPreset.data(),
+                                               static_cast<qsizetype>(jobs::PathMaskPreset.size()));
+      parse->setCurrentIndex(parse->findText(preset));
+      QCOMPARE(parse->currentText(), preset);
+      QCOMPARE(Stored(again.settings, "GrTag", "Mask"), QStringLiteral("#") + preset);
+    }
+    Window third(home.Path("Vorel.ini"), album.folder);
+    QCOMPARE(Combo(third.page(2), 10400)->currentText().left(10), QStringLiteral("         %"));
   }
 
   void everyOptionIsWrittenAndRebuildsThePreview() {

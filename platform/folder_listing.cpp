@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -130,6 +132,22 @@ bool IsEnterableFolder(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return access(path.c_str(), X_OK) == 0;
+}
+
+std::string ExpandLongPath(std::string_view path) {
+  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) {
+    return std::string(path);
+  }
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env && *env) {
+    home = env;
+  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  } else {
+    return std::string(path);
+  }
+  if (path.size() > 1 && !home.empty() && home.back() == '/') home.pop_back();
+  return home + std::string(path.substr(1));
 }
 
 bool ListFolder(const std::string& folder, FolderListing& out, std::string* why) {

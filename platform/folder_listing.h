@@ -49,4 +49,8 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
 // Whether `path` names a folder this process can enter (search permission).
 bool IsEnterableFolder(const std::string& path);
 
+// ExpandLongPath on this platform: a leading "~" or "~/" becomes the home
+// folder ($HOME, else the password database); any other path is unchanged.
+std::string ExpandLongPath(std::string_view path);
+
 }  // namespace vorel::platform

@@ -326,8 +326,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   LayoutOperationsPanel();
 }
 
-void MainWindow::moveEvent(QMoveEvent* event) { QWidget::moveEvent(event); }
-
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && initialised_) WriteWindowSize();

@@ -1,10 +1,8 @@
 // The names list page (dialog 106): every control of its template, its
 // start values, the icons beside its buttons, the names text for the job and
 // the resize rule.
-// Left for the page's own behaviour: the reactions of its controls
-// (NameTxt/Start, Step, Col, TextAfter written on every change) and the
-// buttons 10620, 10621, 10604, 10605, 10606, 10607 rewriting edit 10626 with
-// the jobs/names_list.h operations.
+// Its behaviour: NamesListController (ui/names_list_controller.h): the NameTxt keys
+// and the tools that rewrite the names text.
 #pragma once
 
 #include "jobs/names_list.h"

@@ -1,10 +1,9 @@
 // The rename page (dialog 104): every control of its template, its start
 // values, the option record read from the controls, the preview table's
 // rows and the resize rule.
-// Left for the page's own behaviour: the reactions of its controls (each
-// option written to GrRen, then host_.RefreshRenamePreview()), the mask
-// changes with maskOverride and the remembered selection of the mask's edit
-// part, and inserting the placeholders of buttons 10402-10407, 10460, 10461.
+// Its behaviour: RenameController (ui/rename_controller.h): the options written to GrRen
+// and the preview rebuilt on every change, the mask box (MaskController) and
+// the preview model.
 #pragma once
 
 #include "jobs/rename_by_mask.h"

@@ -2,11 +2,8 @@
 // template. The language pack fills its texts, edits 10721/10723 and the
 // language list 10724 at start-up (MainWindow::ApplyLanguagePack,
 // ListLanguagePacks).
-// Left for the page's own behaviour: check boxes 10720/10722 (the desktop
-// entries of design.md 3), the caption edits written to Integr/EdFile and
-// Integr/EdDir on every change, button 10704 (the desktop shortcut), and a
-// new choice in 10724 (SwitchLanguage: write Main/ini, start the program
-// again, close this window).
+// Its behaviour: SettingsController (ui/settings_controller.h): the two commands, the
+// captions in Integr, the desktop shortcut and the language switch.
 #pragma once
 
 #include "ui/page.h"

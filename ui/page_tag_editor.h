@@ -1,12 +1,9 @@
 // The tag editor page (dialog 103): every control of its template with its
 // start values, the lock pairs, the job's form read from the controls and
 // the resize rule.
-// Left for the page's own behaviour: ShowFocusedFile (FollowFocusedFile and
-// JobEnded), ClearTagEditorFields (ClearFileFields; kind 3 for the stream
-// fields), ShowFieldText, the reactions of 10030/10031 (TagInfo/Translit and
-// Registr, then reload), the lock box clicks (host_.EnableFieldByCheck with
-// the field 8 or 13 below), and buttons 10349/10350
-// (host_.RunDirectJob(CopyV1ToV2 / CopyV2ToV1)).
+// Its behaviour: TagEditorController (ui/tag_editor_controller.h): ShowFocusedFile,
+// ClearTagEditorFields, ShowFieldText, the transform choices, the lock boxes
+// and the copy buttons.
 #pragma once
 
 #include "jobs/tag_edit.h"

@@ -1,12 +1,8 @@
 // The tags-from-names page (dialog 105): every control of its template, its
 // start values, the lock pairs, the option record read from the controls and
 // the resize rule.
-// Left for the page's own behaviour: the preview (FollowFocusedFile and
-// JobEnded: TagsFromName with the FocusedFile and apply not set, showing the
-// parsed fields in the edits that are not fixed), ClearFileFields
-// (ClearTagEditorFields kind 4), the reactions of its controls (GrTag keys,
-// then the preview), the mask changes as on the rename page, and the field
-// check boxes 10309-10314 (host_.EnableFieldByCheck, no preview).
+// Its behaviour: TagsFromNamesController (ui/tags_from_names_controller.h): the options
+// written to GrTag, the preview of the focused file, the fixed fields.
 #pragma once
 
 #include "jobs/tags_from_name.h"

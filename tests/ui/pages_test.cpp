@@ -188,6 +188,23 @@ class PagesTest : public QObject {
     QCOMPARE(Text(page, 10341), QStringLiteral("206"));
   }
 
+  void variableBitrateFileShowsItsAverage() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("vbr");
+    // A Xing header behind the 32 bytes of stereo side information: 20
+    // frames in 10000 bytes, 500 bytes a frame, 153 kbit/s at 44100 Hz.
+    std::string file = MpegFrames(1);
+    const char xing[] = {'X', 'i', 'n', 'g', 0, 0, 0, 1, 0, 0, 0, 20};
+    file.replace(36, sizeof xing, xing, sizeof xing);
+    file.resize(10000, '\0');
+    WriteFile(folder + "/vbr.mp3", file);
+    Window w(home.Path("Vorel.ini"), folder);
+    w.SelectOnly("vbr.mp3");
+    QCOMPARE(Text(w.page(0), 10344), QStringLiteral("153 (Variable)"));
+    QCOMPARE(Text(w.page(0), 10347), QStringLiteral("20"));
+    QCOMPARE(Text(w.page(0), 10341), QStringLiteral("10000"));
+  }
+
   void copyButtonCopiesTheV1TagIntoV2() {
     TempHome home;
     Album album(home);

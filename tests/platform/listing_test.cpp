@@ -170,6 +170,22 @@ TEST(AudioFileName, MatchesMp3AndOggInAnyCase) {
   for (const Row& row : rows) EXPECT_EQ(IsAudioFileName(row.name), row.audio) << row.name;
 }
 
+TEST(ExpandLongPath, ExpandsOnlyALeadingTilde) {
+  const char* saved = std::getenv("HOME");
+  std::string old = saved ? saved : "";
+  setenv("HOME", "/home/ann", 1);
+  struct Row {
+    const char* path;
+    const char* expanded;
+  } rows[] = {{"~", "/home/ann"},           {"~/Music", "/home/ann/Music"},
+              {"~bob/Music", "~bob/Music"}, {"/a/~/b", "/a/~/b"},
+              {"", ""},                     {"Music~1", "Music~1"}};
+  for (const Row& row : rows) EXPECT_EQ(ExpandLongPath(row.path), row.expanded) << row.path;
+  setenv("HOME", "/home/ann/", 1);
+  EXPECT_EQ(ExpandLongPath("~/x"), "/home/ann/x");
+  if (saved) setenv("HOME", old.c_str(), 1); else unsetenv("HOME");
+}
+
 constexpr const char* SampleMounts =
     "/dev/sda1 / ext4 rw,relatime 0 0\n"
     "proc /proc proc rw 0 0\n"

@@ -52,6 +52,11 @@ class Spy : public Base {
     log_.push_back(std::to_string(this->PageIndex()) + " clear");
     Base::ClearFileFields();
   }
+  void JobEnded(jobs::BatchJobKind kind) override {
+    log_.push_back(std::to_string(this->PageIndex()) + " ended " +
+                   std::to_string(static_cast<int>(kind)));
+    Base::JobEnded(kind);
+  }
 
  private:
   std::vector<std::string>& log_;
@@ -387,6 +392,27 @@ class WindowTest : public QObject {
     QCOMPARE(ToQt(TailFromArguments(3, args)), QStringLiteral("/music/my songs"));
   }
 
+  void openPathCutsQuotesAndOpensTheFolderOfAFile() {
+    Start(P("M/A"));
+    window_->OpenPath("\"" + P("M/z.mp3") + "\" --ignored");
+    QCOMPARE(Cwd(), P("M"));
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{"z.mp3"});
+    // A file that is not listed: its folder opens, entry 0 selected.
+    window_->OpenPath(P("M/A/missing.mp3"));
+    QCOMPARE(Cwd(), P("M/A"));
+    QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
+    QCOMPARE(*window_->FocusedFile(), P("M/A/missing.mp3"));
+    // A name without any folder that is no folder: ignored.
+    window_->OpenPath("nothing-here.mp3");
+    QCOMPARE(Cwd(), P("M/A"));
+    // "~" stands for the home folder.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(P("M")));
+    window_->OpenPath("~/b");
+    qputenv("HOME", home);
+    QCOMPARE(Cwd(), P("M/b"));
+  }
+
   void blankTailOpensTheSavedFolder() {
     settings_->WriteText(config::keys::FileFolder, P("M/A"));
     Start("   ");
@@ -478,7 +504,17 @@ class WindowTest : public QObject {
     QTRY_VERIFY(window_->isEnabled());
     QVERIFY(!window_->JobRunning());
     QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
+    QCOMPARE(Ops().controlAs<QProgressBar>(10210)->maximum(), 3);  // SelectedFileCount
     QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    // The end action reloaded the tag editor, on the window thread.
+    QCOMPARE(log_, std::vector<std::string>{"0 ended 3"});
+    // Kind 6 on the tags-from-names page runs the same way.
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(2);
+    log_.clear();
+    Click(Ops(), 10204);
+    QVERIFY(!window_->isEnabled());
+    QTRY_VERIFY(window_->isEnabled());
+    QCOMPARE(log_, std::vector<std::string>{"2 ended 6"});
   }
 
   void resizingWritesTheWindowSize() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "tags/tag_v2.h"
@@ -16,11 +17,15 @@ using namespace testing;  // NOLINT: the byte builders
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-// Runs the rewrite tool on `path` under strace with the given injection;
-// true when the tool ran to its end with success.
-bool RunKilled(const std::string& path, const std::string& inject) {
-  const std::string command = "strace -f -o /dev/null -e trace=write,fsync,rename -e inject=" +
-                              inject + " '" VOREL_REWRITE_TOOL "' '" + path + "' 'New title' 2>/dev/null";
+// Runs the rewrite tool on `path` under strace, counting for the injection
+// only the calls on `traced` (the temporary file, or the folder): the
+// program's other writes (a sanitizer's, say) do not shift the count.
+// True when the tool ran to its end with success.
+bool RunKilled(const std::string& path, const std::string& traced, const std::string& inject) {
+  // LeakSanitizer cannot run under ptrace; a sanitized build turns it off here.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P '" + traced +
+                              "' -e trace=write,fsync,rename -e inject=" + inject + " '" VOREL_REWRITE_TOOL
+                              "' '" + path + "' 'New title' 2>/dev/null";
   const int status = std::system(command.c_str());
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -28,7 +33,12 @@ bool RunKilled(const std::string& path, const std::string& inject) {
 TEST(KillDuringRewrite, FileIsAlwaysOldOrNew) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   TempFolder folder;
-  const std::string path = folder / "a.mp3";
+  char* real = ::realpath(folder.path().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string realFolder = real;
+  std::free(real);
+  const std::string path = realFolder + "/a.mp3";
+  const std::string temporary = path + "~";
   // Audio of several copy buffers, so that the copy takes several writes.
   const std::string old = Tag(3, Frame3("TIT2", "\0Old title"_b) +
                                      Frame3("APIC", "\0image/png\0\x03\0\x89PNG"_b), 512) +
@@ -41,9 +51,9 @@ TEST(KillDuringRewrite, FileIsAlwaysOldOrNew) {
 
   int kills = 0;
   bool finished = false;
-  for (int n = 1; n <= 64 && !finished; ++n) {
+  for (int n = 1; n <= 16 && !finished; ++n) {
     Put(path, old);
-    finished = RunKilled(path, "write:signal=KILL:when=" + std::to_string(n));
+    finished = RunKilled(path, temporary, "write:signal=KILL:when=" + std::to_string(n));
     const std::string now = Slurp(path);
     EXPECT_TRUE(now == old || now == fresh) << "killed at write " << n;
     if (finished) {
@@ -55,18 +65,20 @@ TEST(KillDuringRewrite, FileIsAlwaysOldOrNew) {
   }
   EXPECT_TRUE(finished);
   EXPECT_GE(kills, 4);  // the tag and at least three pieces of the copy
+  EXPECT_LE(kills, 8);
 
   // Killed before the rename the old content stays; killed at the folder's
   // fsync, after the rename, the new content is there.
   const struct {
     const char* inject;
+    bool onFolder;
     bool fresh;
-  } later[] = {{"fsync:signal=KILL:when=1", false},
-               {"rename:signal=KILL:when=1", false},
-               {"fsync:signal=KILL:when=2", true}};
+  } later[] = {{"fsync:signal=KILL:when=1", false, false},
+               {"rename:signal=KILL:when=1", false, false},
+               {"fsync:signal=KILL:when=1", true, true}};
   for (const auto& k : later) {
     Put(path, old);
-    EXPECT_FALSE(RunKilled(path, k.inject)) << k.inject;
+    EXPECT_FALSE(RunKilled(path, k.onFolder ? realFolder : temporary, k.inject)) << k.inject;
     EXPECT_EQ(Slurp(path), k.fresh ? fresh : old) << k.inject;
   }
 }

@@ -33,10 +33,12 @@ enum FrameSlot : std::size_t {
   SlotOrigAlbum = 15,   // TOAL
 };
 
-// A frame outside the sixteen slots, kept so that a rewrite carries it into
-// the new tag unchanged. `body` is the frame body as a version 3 frame holds
-// it (unsynchronisation undone, data-length indicator removed); `flags` are
-// the two version 3 flag bytes.
+// A frame outside the sixteen slots (or a further COMM or WXXX frame), kept
+// so that a rewrite carries it into the new tag. `body` is the frame body as
+// a version 3 frame holds it: from a version 4 tag with unsynchronisation
+// undone, the data-length indicator removed, and UTF-16BE or UTF-8 strings
+// of the common layouts (text frames, TXXX, COMM, USLT, APIC, WXXX) turned
+// into encoding 0 or 1; `flags` are the two version 3 flag bytes.
 struct RawFrame {
   std::string id;
   std::uint16_t flags = 0;
@@ -65,8 +67,11 @@ bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& hea
 std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
                              std::uint64_t fileLength);
 // Reads the frames of the tag (of `totalSize` bytes) into the record.
+// Frames are read only within the tag; a frame that does not fit in what
+// is left of it ends the frames.
 void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag);
-// Parses frames from a tag already in memory (the whole tag, header included).
+// Parses frames from a tag already in memory (the whole tag, header included;
+// bytes past the header's size are ignored).
 void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag);
 
 // Clears the record and reads the file's tag. True when the file could be
@@ -74,7 +79,10 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag);
 bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why = nullptr);
 
 // Replaces the file's tag by a version 3 tag built from the record (which
-// must have been read from this file). False leaves the file as it was.
+// must have been read from this file): the non-empty slots in slot order,
+// then the carried frames. False leaves the file as it was, also when the
+// file's tag is no longer the `tagSize` bytes the record says. RemoveTagV2
+// with `tagSize` 0 has nothing to drop and leaves the file untouched.
 bool WriteTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
 bool RemoveTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
 

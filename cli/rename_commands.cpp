@@ -196,9 +196,9 @@ int RunRenameFromList(std::span<const std::string> args) {
   std::string raw;
   std::string why;
   if (!ReadNamesInput(*namesFile, raw, why)) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", std::string(ProgramName).c_str(),
-                 DisplayPath(*namesFile).c_str(), why.c_str());
-    return ExitFileFailed;
+    Reporter reporter;
+    reporter.Fail("cannot read", *namesFile, why);
+    return reporter.ExitCode();
   }
 
   Reporter reporter;

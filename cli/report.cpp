@@ -24,13 +24,10 @@ void Reporter::Fail(std::string_view action, std::string_view path, std::string_
   if (clear_ != nullptr) clear_(clearContext_);
   std::string line(ProgramName);
   line += ": ";
-  line += action;
-  line += ' ';
   line += DisplayPath(path);
-  if (!why.empty()) {
-    line += ": ";
-    line += why;
-  }
+  line += ": ";
+  // The reason names what went wrong; the action stands in when there is none.
+  line += why.empty() ? action : why;
   line += '\n';
   std::fputs(line.c_str(), err_);
   std::fflush(err_);

@@ -20,13 +20,13 @@ inline constexpr int ExitUsage = 2;
 std::string DisplayPath(std::string_view path);
 
 // Collects the per-file failures of one run. Each is printed at once to
-// standard error as "vorel-cli: cannot write a.mp3: Permission denied";
+// standard error as "vorel-cli: a.mp3: Permission denied";
 // the run goes on with the next file.
 class Reporter {
  public:
   explicit Reporter(std::FILE* err = stderr) : err_(err) {}
 
-  // `action` is e.g. "cannot write"; an empty reason prints no ": reason".
+  // `action` (e.g. "cannot write") is printed in place of an empty reason.
   void Fail(std::string_view action, std::string_view path, std::string_view why);
   bool AnyFailed() const { return failures_ > 0; }
   std::size_t Failures() const { return failures_; }

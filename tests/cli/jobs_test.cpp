@@ -90,7 +90,7 @@ TEST_F(CliJobsTest, CopyReportsFilesWithoutTheSourceTagAndGoesOn) {
 
   RunResult r = RunCli({"copy", "v2-to-v1", none, has});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("vorel-cli: cannot copy " + none + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("vorel-cli: " + none + ": ", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   EXPECT_EQ(ReadFile(none), before);
   EXPECT_EQ(ShowOne(has)["id3v1"]["title"].string, "T");
@@ -172,7 +172,7 @@ TEST_F(CliJobsTest, WriteFailureIsReportedAndTheRunGoesOn) {
 
   RunResult r = RunCli({"write", "--set", "title=New", ro, rw});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("vorel-cli: cannot write " + ro + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("vorel-cli: " + ro + ": ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(ro), before);
   EXPECT_FALSE(Exists(ro + "~"));
@@ -191,11 +191,11 @@ TEST_F(CliJobsTest, WritesOfManyFilesReportInListOrder) {
   EXPECT_EQ(r.status, 1);
   std::string expected;
   for (int i : {3, 11, 20}) {
-    expected += "vorel-cli: cannot write " + paths[static_cast<std::size_t>(i)] + ": ";
+    expected += "vorel-cli: " + paths[static_cast<std::size_t>(i)] + ": ";
   }
   std::string got;
   for (std::size_t at = 0; at < r.err.size();) {
-    const std::size_t reason = r.err.find(": ", r.err.find("cannot write", at));
+    const std::size_t reason = r.err.find(".mp3: ", at) + 4;
     got += r.err.substr(at, reason + 2 - at);
     at = r.err.find('\n', at) + 1;
   }
@@ -250,7 +250,7 @@ TEST_F(CliJobsTest, RenameNeverReplacesAFile) {
   RunResult r = RunCli({"rename", "--mask", "%1", "--tags", "v2", "--apply", a, b, a2});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, a + " -> Same.mp3\n" + a2 + " -> Other.mp3\n");
-  EXPECT_EQ(r.err.rfind("vorel-cli: cannot rename " + b + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("vorel-cli: " + b + ": ", 0), 0u) << r.err;
   EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"Other.mp3", "Same.mp3", "b.mp3"}));
   EXPECT_EQ(ReadFile(b), bBytes);
 }
@@ -345,13 +345,13 @@ TEST_F(CliJobsTest, RenameFromListNamesFileAndCollisions) {
   RunResult r =
       RunCli({"rename-from-list", "--names", dir / "list.txt", "--apply", dir / "a.mp3", dir / "b.mp3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("vorel-cli: cannot rename " + dir / "b.mp3" + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("vorel-cli: " + dir / "b.mp3" + ": ", 0), 0u) << r.err;
   EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"b.mp3", "list.txt", "same.mp3"}));
 
   RunResult missing = RunCli({"rename-from-list", "--names", dir / "nope.txt", dir / "b.mp3"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
-            "vorel-cli: cannot read " + dir / "nope.txt" + ": No such file or directory\n");
+            "vorel-cli: " + dir / "nope.txt" + ": No such file or directory\n");
 }
 
 struct NamesRow {

@@ -167,7 +167,7 @@ TEST_F(CliShowTest, AMissingFileFailsAndTheRunGoesOn) {
 
   RunResult r = RunCli({"show", "--json", missing, good});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vorel-cli: cannot read " + missing + ": No such file or directory\n");
+  EXPECT_EQ(r.err, "vorel-cli: " + missing + ": No such file or directory\n");
   Json json = ParseOrFail(r.out);
   EXPECT_EQ(Paths(json), (std::vector<std::string>{good}));
 }
@@ -183,7 +183,7 @@ TEST_F(CliShowTest, DevicesAndPipesAreRefusedNotOpened) {
         std::vector<std::string>{"write", "--set", "title=x", "/dev/null", fifo}}) {
     RunResult r = RunCli(args);
     EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_NE(r.err.find("vorel-cli: cannot open " + fifo + ": not a regular file\n"),
+    EXPECT_NE(r.err.find("vorel-cli: " + fifo + ": not a regular file\n"),
               std::string::npos)
         << r.err;
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,37 @@ EntryType TypeOf(int dirFd, const dirent* entry, bool followFolderLinks) {
     return EntryType::Folder;
   }
   return EntryType::Other;
+}
+
+// File systems of the kernel's own state (/proc, /sys and the like): they
+// hold no audio files, and walking them is endless in practice. By the
+// magic numbers of statfs(2).
+constexpr unsigned long PseudoFileSystems[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x1cd1,      // devpts
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0xcafe4a11,  // bpf
+    0x6165676c,  // pstore
+    0x62656570,  // configfs
+    0xde5e81e4,  // efivarfs
+    0x42494e4d,  // binfmt_misc
+    0x19800202,  // mqueue
+    0x65735543,  // fusectl
+    0x6e736673,  // nsfs
+    0xf97cff8c,  // selinuxfs
+};
+
+bool IsPseudoFileSystem(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return std::find(std::begin(PseudoFileSystems), std::end(PseudoFileSystems), type) !=
+         std::end(PseudoFileSystems);
 }
 
 // Sorts `names` in ListingLess order, with every key computed once.
@@ -189,17 +221,30 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
   // Folders still to read, as full paths ending in "/". An explicit stack
   // keeps deep trees off the call stack, and each folder is closed before
   // the next is opened, so depth costs no file descriptors.
-  std::vector<std::string> pending{WithTrailingSlash(folder)};
+  struct Pending {
+    std::string path;    // ending in "/"
+    dev_t parentDevice;  // the device of the folder above; 0 for the root
+  };
+  std::vector<Pending> pending{{WithTrailingSlash(folder), 0}};
   bool first = true;
   while (!pending.empty()) {
-    std::string base = std::move(pending.back());
+    Pending next = std::move(pending.back());
     pending.pop_back();
+    const std::string& base = next.path;
     int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW));
     if (fd < 0) {
       if (first) {
         SetWhy(why, errno);
         return false;
       }
+      continue;
+    }
+    struct stat st;
+    dev_t device = fstat(fd, &st) == 0 ? st.st_dev : 0;
+    // A mount point of a kernel file system is not walked.
+    if (device != next.parentDevice && IsPseudoFileSystem(fd)) {
+      close(fd);
+      first = false;
       continue;
     }
     DIR* dir = fdopendir(fd);
@@ -219,7 +264,7 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
           std::string sub = base;
           sub.append(entry->d_name);
           sub.push_back('/');
-          pending.push_back(std::move(sub));
+          pending.push_back({std::move(sub), device});
           break;
         }
         case EntryType::File:

@@ -43,7 +43,9 @@ bool ListFolder(const std::string& folder, FolderListing& out, std::string* why 
 // WithTrailingSlash(folder) + its path below it, in `ListingLess` order of
 // those full paths; `out.folders` stays empty. Symbolic links to folders are
 // not followed, so a link loop ends; a folder that cannot be entered is left
-// out. Fails only when `folder` itself cannot be opened.
+// out. File systems of the kernel's state (proc, sysfs, cgroup...) are not
+// walked: they hold no audio files and would make "/" endless. Fails only
+// when `folder` itself cannot be opened.
 bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why = nullptr);
 
 // Whether `path` names a folder this process can enter (search permission).

@@ -325,6 +325,7 @@ class FrameCollector {
   void AddDescribed(std::size_t slot, const RawFrame& raw, std::string_view data) {
     Described d = DecodeDescribed(data, slot == SlotComment, severalValues_);
     Held& held = held_[slot == SlotComment ? 0 : 1];
+    auto& source = slot == SlotComment ? tag_.commentSource : tag_.urlSource;
     const bool emptyDescription = d.description.empty();
     if (held.taken && (held.emptyDescription || !emptyDescription)) {
       Carry(raw);
@@ -342,6 +343,11 @@ class FrameCollector {
     held.emptyDescription = emptyDescription;
     held.carryIndex = tag_.extraFrames.size();
     held.raw = raw;
+    if (emptyDescription || raw.body.empty()) {
+      source.reset();
+    } else {
+      source = DescribedSource{d.value, raw};
+    }
     tag_.text[slot] = std::move(d.value);
   }
 
@@ -476,6 +482,8 @@ bool ReadTagBytes(int fd, std::uint64_t size, std::string& bytes, std::string* w
 void ClearTagV2(TagV2& tag) {
   for (auto& t : tag.text) t.reset();
   tag.extraFrames.clear();
+  tag.commentSource.reset();
+  tag.urlSource.reset();
   tag.present = false;
   tag.version = 0;
   tag.tagSize = 0;

@@ -91,6 +91,15 @@ std::string BuildFrames(const TagV2& tag) {
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     const auto& text = tag.text[slot];
     if (!text || text->empty()) continue;
+    // A described COMM or WXXX whose text was left alone goes back as it was.
+    const std::optional<DescribedSource>* source = slot == SlotComment ? &tag.commentSource
+                                                   : slot == SlotUrl   ? &tag.urlSource
+                                                                       : nullptr;
+    if (source && *source && (*source)->text == *text && (*source)->frame.id == FrameIds[slot]) {
+      const RawFrame& frame = (*source)->frame;
+      AppendFrame(frames, frame.id, frame.flags, frame.body);
+      continue;
+    }
     AppendFrame(frames, FrameIds[slot], 0, SlotFrameBody(slot, *text));
   }
   for (const RawFrame& raw : tag.extraFrames) {

@@ -45,11 +45,22 @@ struct RawFrame {
   std::string body;
 };
 
+// The COMM or WXXX frame a slot was read from when that frame has a
+// description (because the tag has no such frame without one): while the
+// slot keeps the text read from it, the writer puts the frame back as it
+// was instead of a new frame with an empty description.
+struct DescribedSource {
+  std::string text;
+  RawFrame frame;
+};
+
 // The ID3v2 tag of one file in memory. Texts are UTF-8; a slot is absent
 // when the file has no such frame.
 struct TagV2 {
   std::array<std::optional<std::string>, FrameSlotCount> text;
   std::vector<RawFrame> extraFrames;
+  std::optional<DescribedSource> commentSource;
+  std::optional<DescribedSource> urlSource;
   bool present = false;      // the file begins with "ID3"
   std::uint8_t version = 0;  // major version byte
   std::uint64_t tagSize = 0;  // bytes of the usable tag at the file's start; 0 if none

@@ -149,6 +149,34 @@ TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
   }
 }
 
+// A COMM frame with a description shows as the comment when the tag has
+// none without one. Left alone it goes back as it was; edited, it is
+// replaced by a plain comment; emptied, it is gone.
+TEST_F(WriteTagV2Test, DescribedCommentShownInTheSlot) {
+  const std::string described = Frame3("COMM", "\0deuiTunNORM\0 0000A2B"_b);
+  const std::string other = Frame3("COMM", "\0engLyrics\0la la"_b);
+  const struct {
+    const char* name;
+    std::optional<std::string> comment;
+    std::string frames;  // the new tag's frames, after TIT2
+  } rows[] = {
+      {"unchanged_goes_back_as_it_was", " 0000A2B", described + other},
+      {"edited_becomes_plain_comment", "Mine", "COMM\0\0\0\x09\0\0\0\0\0\0\0Mine"_b + other},
+      {"emptied_is_gone", "", other},
+      {"absent_is_gone", std::nullopt, other},
+  };
+  for (const auto& r : rows) {
+    Put(Path(), Tag(3, described + other) + audio_);
+    TagV2 tag = Read(Path());
+    ASSERT_EQ(tag.text[SlotComment].value_or(""), " 0000A2B") << r.name;
+    SetTagText(tag, SlotTitle, "T");
+    SetTagText(tag, SlotComment, r.comment);
+    ASSERT_TRUE(WriteTagV2(tag, Path())) << r.name;
+    const std::string frames = "TIT2\0\0\0\x02\0\0\0T"_b + r.frames;
+    EXPECT_EQ(Slurp(Path()), Tag(3, frames) + audio_) << r.name;
+  }
+}
+
 TEST_F(WriteTagV2Test, UnusableTagsStayInTheFile) {
   for (const std::string& old :
        {Tag(2, "TT2\0\0\x05\0Song"_b), Header(3, 0, 1u << 20) + "TIT2"_b}) {

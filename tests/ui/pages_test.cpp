@@ -525,6 +525,12 @@ class PagesTest : public QObject {
       QVERIFY(!fs::exists(path));
     }
     QVERIFY(static_cast<ui::SettingsPage&>(page).Controller().LastProblem().empty());
+
+    // At the next start the edits show the stored captions, not the pack's text.
+    Window again(home.Path("Vorel.ini"), album.folder);
+    QCOMPARE(Text(again.page(4), 10721), QStringLiteral("Open \"here\" 100% EdFile"));
+    QCOMPARE(Text(again.page(4), 10723), QStringLiteral("Open \"here\" 100% EdDir"));
+    QVERIFY(!again.page(4).isChecked(10720));
   }
 
   void shortcutButtonWritesTheLauncherOnlyWithADesktop() {

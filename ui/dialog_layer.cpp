@@ -382,8 +382,8 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
 }
 
 QWidget* Dialog::control(int id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : it->second;
+  auto it = byId_.lower_bound(id);  // the first made of equal numbers
+  return it == byId_.end() || it->first != id ? nullptr : it->second;
 }
 
 std::vector<QWidget*> Dialog::controls(int id) const {

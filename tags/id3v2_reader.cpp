@@ -314,6 +314,17 @@ class FrameCollector {
     RawFrame raw;
   };
 
+  // Whether the frame, put back in a version 3 tag, reads as `value` again
+  // (a version 4 frame holding several strings would not).
+  static bool ReadsAsVersion3(const RawFrame& raw, bool isComment, const std::string& value) {
+    std::string_view data = raw.body;
+    if (raw.flags & V3Grouped) {
+      if (data.empty()) return false;
+      data.remove_prefix(1);
+    }
+    return !data.empty() && DecodeDescribed(data, isComment, false).value == value;
+  }
+
   void Carry(const RawFrame& raw) {
     // A frame with no body is not a valid frame; nothing is lost by leaving it out.
     if (raw.body.empty()) return;
@@ -343,9 +354,8 @@ class FrameCollector {
     held.emptyDescription = emptyDescription;
     held.carryIndex = tag_.extraFrames.size();
     held.raw = raw;
-    if (emptyDescription || raw.body.empty()) {
-      source.reset();
-    } else {
+    source.reset();
+    if (!emptyDescription && ReadsAsVersion3(raw, slot == SlotComment, d.value)) {
       source = DescribedSource{d.value, raw};
     }
     tag_.text[slot] = std::move(d.value);

@@ -177,6 +177,16 @@ TEST_F(WriteTagV2Test, DescribedCommentShownInTheSlot) {
   }
 }
 
+// A version 4 COMM whose text comes after an empty string reads differently
+// in version 3, so it cannot go back as it was: it is written afresh.
+TEST_F(WriteTagV2Test, DescribedVersion4CommentThatVersion3ReadsOtherwise) {
+  Put(Path(), Tag(4, Frame4("COMM", "\x03" "engd\0\0x"_b)) + audio_);
+  TagV2 tag = Read(Path());
+  ASSERT_EQ(tag.text[SlotComment].value_or(""), "x");
+  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  EXPECT_EQ(Read(Path()).text[SlotComment].value_or(""), "x");
+}
+
 TEST_F(WriteTagV2Test, UnusableTagsStayInTheFile) {
   for (const std::string& old :
        {Tag(2, "TT2\0\0\x05\0Song"_b), Header(3, 0, 1u << 20) + "TIT2"_b}) {

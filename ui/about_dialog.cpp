@@ -45,11 +45,7 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   QFont bold = dialog_->font();
   bold.setWeight(QFont::Bold);
   QFont link = bold;
-  if (bold.pointSizeF() > 0) {
-    link.setPointSizeF(static_cast<int>(bold.pointSizeF() * 1.2));
-  } else {
-    link.setPixelSize(static_cast<int>(bold.pixelSize() * 1.2));
-  }
+  link.setPixelSize(static_cast<int>(QFontInfo(bold).pixelSize() * 1.2));
   link.setUnderline(true);
   auto colour = [](QWidget* w, QColor c) {
     QPalette p = w->palette();

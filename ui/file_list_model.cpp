@@ -54,4 +54,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+void HotItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  if (option->state & QStyle::State_MouseOver) option->font.setUnderline(true);
+}
+
 }  // namespace vorel::ui

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QIcon>
+#include <QStyledItemDelegate>
 
 #include <array>
 
@@ -30,6 +31,16 @@ class FileListModel : public QAbstractListModel {
  private:
   const jobs::FileList& list_;
   std::array<QIcon, 7> icons_;
+};
+
+// Draws the entry under the mouse underlined (the list's hot item).
+class HotItemDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 }  // namespace vorel::ui

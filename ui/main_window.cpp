@@ -123,6 +123,8 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->header()->setStretchLastSection(true);
+  view->setItemDelegate(new HotItemDelegate(view));
+  view->setMouseTracking(true);
   QPalette listPalette = view->palette();
   listPalette.setColor(QPalette::Inactive, QPalette::Highlight,
                        listPalette.color(QPalette::Active, QPalette::Highlight));

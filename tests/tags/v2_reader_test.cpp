@@ -140,6 +140,9 @@ std::vector<ReadCase> ReadCases() {
            Tag(4, Frame4("TIT2", "\0\0\0\x05xxxxx"_b, 0x0009) + Frame4("TPE1", "\0Kept"_b) +
                       Frame4("APIC", "\0\0\0\x05zzzzz"_b, 0x0009)),
            {{SlotArtist, "Kept"}}));
+  add(Case("v3_compressed_frame_carried_unread",
+           Tag(3, Frame3("TIT2", "\0\0\0\x05zzzz"_b, 0x0080) + Frame3("TPE1", "\0Kept"_b)),
+           {{SlotArtist, "Kept"}}, 1));
   add(Case("v4_extended_header_skipped",
            Tag(4, Syncsafe(6) + "\x01\0"_b + Frame4("TIT2", "\0Song"_b), 0, 0x40), {{SlotTitle, "Song"}}));
   add(Case("v3_extended_header_skipped",

@@ -27,8 +27,7 @@ class RenameController : public QObject {
   std::string CurrentMask() const;
 
   RenamePreviewModel& PreviewModel() { return *model_; }
-  // Shows `rows`, which must stay alive until the next call (the window's
-  // preview rows): one reset of the model.
+  // Shows the rebuilt preview rows: one reset of the model.
   void ShowPreviewRows(const jobs::RenamePreviewList& rows);
 
  protected:

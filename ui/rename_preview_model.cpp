@@ -4,18 +4,13 @@
 
 namespace vorel::ui {
 
-namespace {
-const jobs::RenamePreviewList NoRows;
-}
-
 RenamePreviewModel::RenamePreviewModel(QObject* parent)
     : QAbstractTableModel(parent),
-      rows_(&NoRows),
       headings_{QStringLiteral("Dir"), QString(), QString()} {}
 
 void RenamePreviewModel::ShowRows(const jobs::RenamePreviewList& rows) {
   beginResetModel();
-  rows_ = &rows;
+  rows_ = rows;
   endResetModel();
 }
 
@@ -25,13 +20,8 @@ void RenamePreviewModel::SetHeadings(const QString& folder, const QString& oldNa
   emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
-void RenamePreviewModel::Rebuilt() {
-  beginResetModel();
-  endResetModel();
-}
-
 int RenamePreviewModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_->size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int RenamePreviewModel::columnCount(const QModelIndex& parent) const {
@@ -39,9 +29,9 @@ int RenamePreviewModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RenamePreviewModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_->size())) return {};
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  const jobs::RenamePreviewRow& row = (*rows_)[static_cast<std::size_t>(index.row())];
+  const jobs::RenamePreviewRow& row = rows_[static_cast<std::size_t>(index.row())];
   switch (index.column()) {
     case FolderColumn: return FileNameToQt(row.folder);
     case OldNameColumn: return FileNameToQt(row.oldName);

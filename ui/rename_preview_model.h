@@ -11,10 +11,11 @@ namespace vorel::ui {
 
 // The rename preview table (list view 10456) over the rows that the
 // preview job builds: column 0 the folder ("Dir", kept hidden), column 1 the
-// old name, column 2 the new name. The model reads the rows where they are;
-// a rebuild of the rows is shown by one reset, and texts are made
-// only for the rows the view draws, so thousands of rows cost nothing until
-// they are looked at.
+// old name, column 2 the new name. The model keeps its own copy of the rows,
+// so the view never reads rows that their owner has dropped (the window's
+// rows go before its child widgets when it is destroyed); copying into the
+// same rows again reuses their memory, and texts for the view are made only
+// for the rows it draws.
 class RenamePreviewModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -22,14 +23,10 @@ class RenamePreviewModel : public QAbstractTableModel {
 
   explicit RenamePreviewModel(QObject* parent = nullptr);
 
-  // Shows `rows`, which must stay alive while they are shown; their owner
-  // calls Rebuilt() (or ShowRows again) after every change.
+  // Shows a copy of `rows`: one reset of the model.
   void ShowRows(const jobs::RenamePreviewList& rows);
 
   void SetHeadings(const QString& folder, const QString& oldName, const QString& newName);
-
-  // The rows were rebuilt: the view forgets what it showed.
-  void Rebuilt();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -39,7 +36,7 @@ class RenamePreviewModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  const jobs::RenamePreviewList* rows_;
+  jobs::RenamePreviewList rows_;
   std::array<QString, ColumnCount> headings_;
 };
 

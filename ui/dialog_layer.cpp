@@ -85,6 +85,63 @@ void DrawIconBeside(QPainter& painter, const QWidget* control, const QIcon& icon
   painter.drawPixmap(place.topLeft(), canvas);
 }
 
+// ---------------------------------------------------------------- Tab frame
+
+namespace {
+
+class TabFrame : public QWidget {
+ public:
+  explicit TabFrame(QWidget* control) : QWidget(control) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setObjectName(QStringLiteral("tabFrame"));
+    control->installEventFilter(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(parentWidget()->palette().color(QPalette::WindowText));
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusOut:
+      case QEvent::MouseButtonPress:
+      case QEvent::Hide:
+        hide();
+        break;
+      case QEvent::Resize:
+        setGeometry(parentWidget()->rect());
+        break;
+      default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+};
+
+TabFrame* FrameOf(const QWidget* control) {
+  return control ? control->findChild<TabFrame*>(QStringLiteral("tabFrame"), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+}  // namespace
+
+void ShowTabFrame(QWidget* control) {
+  if (!qobject_cast<QAbstractButton*>(control)) return;
+  TabFrame* frame = FrameOf(control);
+  if (!frame) frame = new TabFrame(control);
+  frame->setGeometry(control->rect());
+  frame->raise();
+  frame->show();
+}
+
+bool HasTabFrame(const QWidget* control) {
+  const TabFrame* frame = FrameOf(control);
+  return frame && frame->isVisible();
+}
+
 // ---------------------------------------------------------------- UpDown
 
 UpDown::UpDown(QWidget* parent) : QWidget(parent) {

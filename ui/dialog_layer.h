@@ -116,6 +116,13 @@ class UpDown : public QWidget {
   int high_ = 100;
 };
 
+// The one-pixel frame drawn on a push button or check box that Tab moved
+// the focus to. It is not kept: it goes when the control loses the focus or
+// is clicked.
+void ShowTabFrame(QWidget* control);
+// Whether `control` shows that frame now.
+bool HasTabFrame(const QWidget* control);
+
 class Dialog : public QWidget {
   Q_OBJECT
  public:

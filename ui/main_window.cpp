@@ -305,10 +305,10 @@ void MainWindow::MoveFocusByTab(QWidget* focus) {
   auto at = std::find(stops.begin(), stops.end(), control);
   QWidget* next = (at == stops.end() || std::next(at) == stops.end()) ? stops.front() : *std::next(at);
   if (at == stops.end() && control == nullptr) next = stops.front();
-  // The style draws its focus frame on a button that got the focus by the
-  // keyboard; the next mouse click takes it away again.
+  // A push button or check box reached by Tab shows a one-pixel frame.
   window()->setAttribute(Qt::WA_KeyboardFocusChange);
   next->setFocus(Qt::TabFocusReason);
+  ShowTabFrame(next);
 }
 
 // ------------------------------------------------------------ geometry

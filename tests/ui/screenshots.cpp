@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -51,6 +52,13 @@ int main(int argc, char** argv) {
     window.grab().save(out + QStringLiteral("/tab%1.png").arg(i));
   }
   tabs->setCurrentIndex(0);
+  // Tab from "Select all" to "Select none": the focus frame on a button.
+  window.activateWindow();
+  window.OperationsPanel().control(10201)->setFocus();
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(window.OperationsPanel().control(10201), &tab);
+  Settle();
+  window.grab().save(out + QStringLiteral("/focus.png"));
   window.ShowAbout();
   Settle();
   if (window.About()) window.About()->grab().save(out + QStringLiteral("/about.png"));

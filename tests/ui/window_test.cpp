@@ -475,6 +475,12 @@ class WindowTest : public QObject {
     QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(FocusedControl(Ops()), Ops().control(10201));
+    // The button reached by Tab shows the frame until the focus moves on.
+    QVERIFY(HasTabFrame(Ops().control(10201)));
+    QVERIFY(!HasTabFrame(Ops().control(10211)));
+    QTest::keyClick(Ops().control(10201), Qt::Key_Tab);
+    QVERIFY(!HasTabFrame(Ops().control(10201)));
+    QVERIFY(HasTabFrame(Ops().control(10202)));
     // Inside a combo box's edit part, Tab moves on from the combo box.
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
     Page& rename = window_->PageAt(1);

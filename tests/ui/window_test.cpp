@@ -523,6 +523,17 @@ class WindowTest : public QObject {
     QCOMPARE(log_, std::vector<std::string>{"2 ended 6"});
   }
 
+  void closingWaitsForTheRunningJob() {
+    Start(P("M"));
+    window_->SelectAll();
+    Click(Ops(), 10204);
+    QVERIFY(window_->JobRunning());
+    window_->close();  // the job's end has not been handled yet
+    QVERIFY(window_->isVisible());
+    QTRY_VERIFY(!window_->isVisible());
+    QVERIFY(!window_->JobRunning());
+  }
+
   void resizingWritesTheWindowSize() {
     Start(P("M"));
     window_->resize(700, 480);

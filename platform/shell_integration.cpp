@@ -307,6 +307,9 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  const long openMax = ::sysconf(_SC_OPEN_MAX);
+  const int fdLimit = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
+
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return SetErrno(why, errno);
   pid_t middle = ::fork();
@@ -331,6 +334,11 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
         ::dup2(null, 0);
         ::dup2(null, 1);
         if (null > 2) ::close(null);
+      }
+      // The new program gets none of this one's files (the window system's
+      // connection, open audio files) beyond the standard three.
+      if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < fdLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
       }
       ::execv(program.c_str(), argv.data());
       int error = errno;

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -331,6 +333,24 @@ TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(ReadAll(marker), "a b\n");
+
+  // A file this process holds open without close-on-exec stays here.
+  const std::string held = home_ + "/held";
+  const int fd = ::open(held.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 3);
+  const std::string fds = home_ + "/fds";
+  ASSERT_TRUE(StartDetached("/bin/sh", {"-c", "ls /proc/$$/fd > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"", fds},
+                            &why))
+      << why;
+  for (int i = 0; i < 500 && !fs::exists(fds); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(fd);
+  std::istringstream listed(ReadAll(fds));
+  std::vector<std::string> open;
+  for (std::string name; listed >> name;) open.push_back(name);
+  EXPECT_EQ(std::count(open.begin(), open.end(), std::to_string(fd)), 0);
+  EXPECT_FALSE(open.empty());
 
   EXPECT_FALSE(StartDetached(home_ + "/no-such-program", {}, &why));
   EXPECT_EQ(why, "No such file or directory");

@@ -332,6 +332,10 @@ class PagesTest : public QObject {
     page.setText(10450, "2");  // step
     QCOMPARE(w.settings.ReadInt("GrRen", "Step", -1), 2);
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("2 second"));
+    page.upDown(10451)->step(1);  // the spin's arrow: step 3
+    QCOMPARE(Text(page, 10450), QStringLiteral("3"));
+    QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("3 second"));
+    page.upDown(10451)->step(-1);
     page.setText(10452, "3");  // digits
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("002 second"));
     page.setText(10448, "1234567");  // start: the settings keep six characters

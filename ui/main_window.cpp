@@ -303,8 +303,8 @@ void MainWindow::MoveFocusByTab(QWidget* focus) {
   std::vector<QWidget*> stops = dialog->tabStops();
   if (stops.empty()) return;
   auto at = std::find(stops.begin(), stops.end(), control);
+  // Forward only, wrapping from the last stop to the first.
   QWidget* next = (at == stops.end() || std::next(at) == stops.end()) ? stops.front() : *std::next(at);
-  if (at == stops.end() && control == nullptr) next = stops.front();
   // A push button or check box reached by Tab shows a one-pixel frame.
   window()->setAttribute(Qt::WA_KeyboardFocusChange);
   next->setFocus(Qt::TabFocusReason);

@@ -204,6 +204,12 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   mutable jobs::RenameOptions renameOptions_;
   mutable jobs::TagsFromNameOptions fromNameOptions_;
   mutable jobs::NamesText namesText_;
+  // While a window-thread run is on, the records above were read once at its
+  // start: the disabled window cannot change them, and reading the controls
+  // for every file would cost more than the file's own step.
+  int formsFrozen_ = 0;
+  void FreezeForms();
+  void ThawForms() { --formsFrozen_; }
   jobs::RenamePreviewList previewRows_;
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
 

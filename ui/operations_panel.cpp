@@ -146,7 +146,9 @@ void MainWindow::RunDirectJob(jobs::BatchJobKind kind) {
   setEnabled(false);
   jobRunning_ = true;
   runningKind_ = kind;
+  FreezeForms();
   jobs::RunBatchJob(jobs::MakeBatchJob(kind), static_cast<jobs::BatchHost&>(*this));
+  ThawForms();
 }
 
 void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
@@ -178,21 +180,25 @@ void MainWindow::JobFinished() {
 }
 
 const jobs::TagEditForm& MainWindow::TagEditOptions() const {
+  if (formsFrozen_ > 0) return tagForm_;
   if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
   return tagForm_;
 }
 
 const jobs::RenameOptions& MainWindow::Rename() const {
+  if (formsFrozen_ > 0) return renameOptions_;
   if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
   return renameOptions_;
 }
 
 const jobs::TagsFromNameOptions& MainWindow::FromNameOptions() const {
+  if (formsFrozen_ > 0) return fromNameOptions_;
   if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
   return fromNameOptions_;
 }
 
 const jobs::NamesText& MainWindow::Names() const {
+  if (formsFrozen_ > 0) return namesText_;
   if (NamesListPage* page = NamesList()) namesText_ = page->Names();
   return namesText_;
 }
@@ -216,7 +222,17 @@ void MainWindow::RenamePreviewRebuilt() {
 void MainWindow::EnableMainWindow() { JobFinished(); }
 
 void MainWindow::RefreshRenamePreview() {
+  FreezeForms();
   jobs::RefreshRenamePreview(static_cast<jobs::BatchHost&>(*this));
+  ThawForms();
+}
+
+void MainWindow::FreezeForms() {
+  if (formsFrozen_++ > 0) return;
+  if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
+  if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
+  if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
+  if (NamesListPage* page = NamesList()) namesText_ = page->Names();
 }
 
 // ------------------------------------------------------------ layout

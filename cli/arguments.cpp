@@ -6,15 +6,15 @@ namespace vorel::cli {
 
 namespace {
 
-// The spec whose name is `name`, or else the only one that `name` begins.
-const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view name,
+// The option whose name is `name`, or else the only one that `name` begins.
+const OptionSpec* FindLong(std::span<const OptionSpec> options, std::string_view name,
                            std::string& error) {
   const OptionSpec* prefixMatch = nullptr;
   int prefixMatches = 0;
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
-    if (spec.name.starts_with(name)) {
-      prefixMatch = &spec;
+  for (const OptionSpec& option : options) {
+    if (option.name == name) return &option;
+    if (option.name.starts_with(name)) {
+      prefixMatch = &option;
       ++prefixMatches;
     }
   }
@@ -27,9 +27,9 @@ const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view n
   return nullptr;
 }
 
-const OptionSpec* FindShort(std::span<const OptionSpec> specs, char c) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.shortName != 0 && spec.shortName == c) return &spec;
+const OptionSpec* FindShort(std::span<const OptionSpec> options, char c) {
+  for (const OptionSpec& option : options) {
+    if (option.shortName != 0 && option.shortName == c) return &option;
   }
   return nullptr;
 }
@@ -60,7 +60,7 @@ std::vector<std::string> ParsedArgs::All(std::string_view name) const {
   return result;
 }
 
-bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> options,
                     ParsedArgs& out, std::string& error) {
   out = ParsedArgs{};
   bool optionsEnded = false;
@@ -75,7 +75,7 @@ bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpe
       continue;
     }
 
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::optional<std::string> inlineValue;
     std::string shown;
     if (arg[1] == '-') {
@@ -83,10 +83,10 @@ bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpe
       std::size_t eq = body.find('=');
       std::string_view name = body.substr(0, eq);
       if (eq != std::string_view::npos) inlineValue = std::string(body.substr(eq + 1));
-      spec = FindLong(specs, name, error);
-      if (spec == nullptr) return false;
-      shown = "--" + std::string(spec->name);
-      if (inlineValue && spec->values == 0) {
+      option = FindLong(options, name, error);
+      if (option == nullptr) return false;
+      shown = "--" + std::string(option->name);
+      if (inlineValue && option->values == 0) {
         error = "option '" + shown + "' takes no value";
         return false;
       }
@@ -95,20 +95,20 @@ bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpe
       // takes the rest of the word or the next argument ("-s5", "-s 5").
       std::size_t pos = 1;
       while (pos < arg.size()) {
-        spec = FindShort(specs, arg[pos]);
-        if (spec == nullptr) {
+        option = FindShort(options, arg[pos]);
+        if (option == nullptr) {
           error = std::string("unknown option '-") + arg[pos] + "'";
           return false;
         }
         shown = std::string("-") + arg[pos];
         ++pos;
-        if (spec->values > 0) {
+        if (option->values > 0) {
           if (pos < arg.size()) inlineValue = arg.substr(pos);
           break;
         }
         if (pos < arg.size()) {
-          auto& list = out.options[std::string(spec->name)];
-          if (!list.empty() && !spec->repeatable) {
+          auto& list = out.options[std::string(option->name)];
+          if (!list.empty() && !option->repeatable) {
             error = "option '" + shown + "' given more than once";
             return false;
           }
@@ -119,16 +119,16 @@ bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpe
 
     std::vector<std::string> values;
     if (inlineValue) values.push_back(*inlineValue);
-    while (static_cast<int>(values.size()) < spec->values) {
+    while (static_cast<int>(values.size()) < option->values) {
       if (i + 1 >= args.size()) {
         error = "option '" + shown + "' needs " +
-                (spec->values == 1 ? std::string("a value") : std::to_string(spec->values) + " values");
+                (option->values == 1 ? std::string("a value") : std::to_string(option->values) + " values");
         return false;
       }
       values.push_back(args[++i]);
     }
-    auto& list = out.options[std::string(spec->name)];
-    if (!list.empty() && !spec->repeatable) {
+    auto& list = out.options[std::string(option->name)];
+    if (!list.empty() && !option->repeatable) {
       error = "option '" + shown + "' given more than once";
       return false;
     }

@@ -39,7 +39,7 @@ struct ParsedArgs {
 
 // False on an unknown, ambiguous or incomplete option, or a repeated
 // option that may appear once; `error` then holds a one-line reason.
-bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> options,
                     ParsedArgs& out, std::string& error);
 
 // A decimal number without sign that fits 32 bits.

@@ -91,7 +91,7 @@ std::map<std::string, std::string> ReadEntry(const std::string& text) {
 }
 
 // The arguments of an unescaped Exec value by the quoting rules of the
-// Desktop Entry specification; field codes stay as they are, "%%" gives "%".
+// Desktop Entry rules; field codes stay as they are, "%%" gives "%".
 std::vector<std::string> SplitExec(const std::string& exec) {
   std::vector<std::string> args;
   std::string current;

@@ -27,15 +27,6 @@ bool CheckRegularFile(const std::string& path, std::string& why) {
   return true;
 }
 
-std::uint32_t LeadingNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 // An empty text writes no frame; say so in the record.
 std::optional<std::string> FrameText(std::string text) {
   if (text.empty()) return std::nullopt;
@@ -47,6 +38,15 @@ bool HasTransform(const text::TextTransform& t) {
 }
 
 }  // namespace
+
+std::uint32_t LeadingNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
+  }
+  return static_cast<std::uint32_t>(value);
+}
 
 std::optional<std::string> ResolveField(bool lock, std::string_view text,
                                         const std::optional<std::string>& current,

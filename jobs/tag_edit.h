@@ -49,6 +49,10 @@ struct TagEditForm {
   bool singleFile = false;  // exactly one audio file is selected
 };
 
+// The leading decimal number of a text ("03" and "3/12" give 3), 0 without
+// one; numbers past 32 bits stop at the largest.
+std::uint32_t LeadingNumber(std::string_view text);
+
 // Whether a field changes and, if so, its new value. A locked field, or any
 // field when only one file is selected, takes the page's text (empty
 // included). Otherwise a chosen transform rewrites the current value (an

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "jobs/tag_edit.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/utf8.h"
@@ -24,16 +25,6 @@ std::string Encode(std::u32string_view s) {
   out.reserve(s.size());
   for (char32_t c : s) text::AppendUtf8(out, c);
   return out;
-}
-
-// The leading decimal number of a text ("03" and "3/12" give 3), 0 without one.
-std::uint32_t LeadingNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
-  }
-  return static_cast<std::uint32_t>(value);
 }
 
 bool ReadsV2(TagSource s) { return s == TagSource::V2 || s == TagSource::V2AndV1; }

@@ -18,11 +18,7 @@ namespace {
 
 constexpr int NamesEdit = 10626;
 
-struct NumberKey {
-  int id;
-  const config::IntKey& key;
-};
-const NumberKey NumberKeys[] = {
+const ControlKey NumberKeys[] = {
     {10448, config::keys::NameTxtStart},
     {10450, config::keys::NameTxtStep},
     {10452, config::keys::NameTxtCol},
@@ -74,7 +70,7 @@ void NamesListController::Rewrite(
 }
 
 void NamesListController::ConnectControls() {
-  for (const NumberKey& entry : NumberKeys) {
+  for (const ControlKey& entry : NumberKeys) {
     auto* edit = page_.controlAs<QLineEdit>(entry.id);
     if (edit == nullptr) continue;
     const config::IntKey& key = entry.key;

@@ -12,9 +12,16 @@
 namespace vorel::config {
 class SettingsStore;
 class LanguagePack;
+struct IntKey;
 }  // namespace vorel::config
 
 namespace vorel::ui {
+
+// A page control and the settings key its value is written to.
+struct ControlKey {
+  int id;
+  const config::IntKey& key;
+};
 
 // What a page reaches of the main window. The window implements it.
 class PageHost {

@@ -18,22 +18,14 @@ namespace vorel::ui {
 namespace {
 
 // The combo boxes of the page and the key each writes.
-struct ComboKey {
-  int id;
-  const config::IntKey& key;
-};
-const ComboKey ComboKeys[] = {
+const ControlKey ComboKeys[] = {
     {10030, config::keys::GrRenTranslit},
     {10031, config::keys::GrRenRegistr},
     {10401, config::keys::GrRenTag},
 };
 
 // The number edits and their keys; the settings keep at most six characters.
-struct NumberKey {
-  int id;
-  const config::IntKey& key;
-};
-const NumberKey NumberKeys[] = {
+const ControlKey NumberKeys[] = {
     {10448, config::keys::GrRenStart},
     {10450, config::keys::GrRenStep},
     {10452, config::keys::GrRenCol},
@@ -70,7 +62,7 @@ void RenameController::ShowPreviewRows(const jobs::RenamePreviewList& rows) {
 }
 
 void RenameController::ConnectControls() {
-  for (const ComboKey& entry : ComboKeys) {
+  for (const ControlKey& entry : ComboKeys) {
     auto* combo = page_.controlAs<QComboBox>(entry.id);
     if (combo == nullptr) continue;
     const config::IntKey& key = entry.key;
@@ -82,7 +74,7 @@ void RenameController::ConnectControls() {
     // preview and writes nothing.
     combo->installEventFilter(this);
   }
-  for (const NumberKey& entry : NumberKeys) {
+  for (const ControlKey& entry : NumberKeys) {
     auto* edit = page_.controlAs<QLineEdit>(entry.id);
     if (edit == nullptr) continue;
     const config::IntKey& key = entry.key;

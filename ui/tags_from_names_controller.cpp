@@ -15,11 +15,7 @@ namespace vorel::ui {
 
 namespace {
 
-struct ComboKey {
-  int id;
-  const config::IntKey& key;
-};
-const ComboKey ComboKeys[] = {
+const ControlKey ComboKeys[] = {
     {10030, config::keys::GrTagTranslit},
     {10031, config::keys::GrTagRegistr},
     {10401, config::keys::GrTagTag},
@@ -49,7 +45,7 @@ TagsFromNamesController::TagsFromNamesController(Dialog& page, PageHost& host)
 std::string TagsFromNamesController::CurrentMask() const { return mask_->CurrentMask(); }
 
 void TagsFromNamesController::ConnectControls() {
-  for (const ComboKey& entry : ComboKeys) {
+  for (const ControlKey& entry : ComboKeys) {
     auto* combo = page_.controlAs<QComboBox>(entry.id);
     if (combo == nullptr) continue;
     const config::IntKey& key = entry.key;

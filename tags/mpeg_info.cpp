@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -257,7 +258,10 @@ int BitrateKbps(const MpegInfo& info) {
   const float average = static_cast<float>(static_cast<double>(info.audioSize) / frames);
   const double kbps =
       static_cast<double>(frequency) * average / (1000.0 * FrameCoefficient(info.header));
-  return kbps >= 1 ? static_cast<int>(kbps) : 0;
+  if (kbps < 1) return 0;
+  // A frame count far too small for the file (one frame of a gigabyte) gives
+  // a bitrate past what an int holds; converting that would be undefined.
+  return kbps < static_cast<double>(INT_MAX) ? static_cast<int>(kbps) : INT_MAX;
 }
 
 std::uint64_t LengthSeconds(const MpegInfo& info) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -168,6 +169,21 @@ TEST(MpegHeader, DerivedValuesNeverDivideByZero) {
   info.audioSize = info.fileSize = 1000000;
   EXPECT_EQ(BitrateKbps(info), 0);
   EXPECT_EQ(LengthText(info), "");
+}
+
+TEST(MpegHeader, VbrBitrateOfTooFewFramesStaysInRange) {
+  // MPEG 1 Layer I at 48000 Hz: one frame said to fill a gigabyte gives
+  // 48000 * 10^9 / 12000 = 4 * 10^9 kbit/s, more than an int holds.
+  MpegInfo info;
+  info.header = 0xFFFFE480;
+  ASSERT_TRUE(IsValidFrameHeader(info.header));
+  ASSERT_EQ(SampleRateHz(info), 48000);
+  info.isVbr = true;
+  info.xingFrames = 1;
+  info.audioSize = info.fileSize = 1000000000;
+  EXPECT_EQ(BitrateKbps(info), INT_MAX);
+  EXPECT_EQ(LengthSeconds(info), 0u);
+  EXPECT_EQ(LengthText(info), "00:00");
 }
 
 class MpegFiles : public ::testing::Test {

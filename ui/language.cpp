@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "config/settings_store.h"
+#include "text/utf8.h"
 #include "ui/main_window.h"
 #include "ui/page_rename.h"
 #include "ui/qt_text.h"
@@ -95,7 +96,7 @@ void MainWindow::ApplyLanguagePack() {
   for (int key : {10440, 10441, 10442, 10443, 10444}) SetQuietly(rename, key, text("GRREN", key));
   for (int key : {10460, 10461}) {
     std::string caption = (key == 10460 ? "%6 " : "%7 ") + text("GRREN", key);
-    SetQuietly(rename, key, caption.substr(0, config::kPackTextChars));
+    SetQuietly(rename, key, std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
   }
   // 8. The file list's single column needs no heading (the model has one).
   // 9. The rename preview's three columns.

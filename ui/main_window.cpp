@@ -249,6 +249,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       return HandleKey(watched, static_cast<QKeyEvent*>(event));
     }
   }
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+      event->type() == QEvent::Drop) {
+    // Edit fields take dropped text; a dropped file is opened by the window
+    // wherever it lands, as it is dropped on the window.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (widget && widget != this && widget->window() == this && drag->mimeData()->hasUrls()) {
+      if (event->type() == QEvent::Drop) {
+        dropEvent(drag);
+      } else {
+        drag->acceptProposedAction();
+      }
+      return true;
+    }
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // Control+A in an edit field selects the files, not the field's text.
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -264,8 +279,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {
-  (void)watched;
   if (!isEnabled()) return false;
+  // The key goes to the focused control; while the window is not active
+  // Qt names no focus widget, and the receiver stands for it.
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) focus = qobject_cast<QWidget*>(watched);
   if (key->modifiers() & Qt::ControlModifier) {
     switch (key->key()) {
       case Qt::Key_A: SelectAll(); return true;
@@ -276,12 +294,18 @@ bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {
     }
   }
   if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-    MoveFocusByTab(QApplication::focusWidget());
+    MoveFocusByTab(focus);
     return true;
   }
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-      QApplication::focusWidget() == FileListView()) {
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && focus == FileListView()) {
     OpenEntry();
+    return true;
+  }
+  // Buttons and check boxes would move the focus on with the arrow keys;
+  // Tab is the only key that moves between controls.
+  if (qobject_cast<QAbstractButton*>(focus) &&
+      (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+       key->key() == Qt::Key_Down)) {
     return true;
   }
   return false;
@@ -357,6 +381,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !isEnabled()) return;
   const QUrl& first = urls.front();

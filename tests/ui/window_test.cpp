@@ -341,6 +341,52 @@ class WindowTest : public QObject {
              QStringLiteral("Аб.mp3"));
   }
 
+  void aFileDroppedOnAnEditFieldOpensIt() {
+    // Edit fields take dropped text; a dropped file still opens like any drop
+    // on the window and leaves the field's text alone.
+    Start(P("M/A"));
+    const QString before = PathBox()->text();
+    QLineEdit* title = window_->PageAt(0).controlAs<QLineEdit>(10302);
+    for (QWidget* target : {static_cast<QWidget*>(PathBox()), static_cast<QWidget*>(title)}) {
+      QVERIFY(chdir(P("M/A").c_str()) == 0);
+      QMimeData mime;
+      mime.setUrls({QUrl::fromLocalFile(ToQt(P("M/z.mp3")))});
+      mime.setText(QUrl::fromLocalFile(ToQt(P("M/z.mp3"))).toString());
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &enter);
+      QVERIFY(enter.isAccepted());
+      QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &move);
+      QVERIFY(move.isAccepted());
+      QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &drop);
+      QCOMPARE(Cwd(), P("M"));
+      QCOMPARE(SelectedTexts(), std::vector<std::string>{"z.mp3"});
+      QCOMPARE(PathBox()->text(), ToQt(P("M")));
+      QVERIFY(!title->text().contains(QStringLiteral("file:")));
+      window_->OpenPath(P("M/A"));
+    }
+    QCOMPARE(PathBox()->text(), before);
+  }
+
+  void arrowKeysDoNotMoveTheFocus() {
+    // Tab is the only key that moves between controls.
+    Start(P("M"));
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    for (int id : {10201, 10203}) {
+      for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left}) {
+        Ops().control(id)->setFocus();
+        QTest::keyClick(Ops().control(id), key);
+        QCOMPARE(FocusedControl(Ops()), Ops().control(id));
+      }
+    }
+    Dialog& editor = window_->PageAt(0);
+    editor.control(10310)->setFocus();  // a lock box
+    QTest::keyClick(editor.control(10310), Qt::Key_Down);
+    QCOMPARE(FocusedControl(editor), editor.control(10310));
+  }
+
   void folderNamedWithInvalidBytesCanBeEntered() {
     Dir("M/\xCF\xE0");
     WriteMp3(P("M/\xCF\xE0/c.mp3"));
@@ -585,8 +631,11 @@ class WindowTest : public QObject {
   }
 
   void thePacksTextsReachTheirControls() {
+    std::string cyrillic;
+    for (int i = 0; i < 90; ++i) cyrillic += "ж";
     Pack("eng.ini", "[EXEC]\r\n0=Tags\r\n10204=\r\n10201=Select all\r\n[MAIN]\r\n25=Run the job\r\n10=" +
-                        std::string(100, 'x') + "\r\n[INTEGR]\r\n0=Open in Vorel\r\n");
+                        std::string(100, 'x') + "\r\n[INTEGR]\r\n0=Open in Vorel\r\n[GRREN]\r\n10460=" +
+                        cyrillic + "\r\n");
     Pack("rus.ini", "[EXEC]\r\n0=Теги\r\n");
     Pack("notes.txt", "x");
     settings_->WriteText(config::keys::MainIni, "eng.ini");
@@ -598,6 +647,9 @@ class WindowTest : public QObject {
     QCOMPARE(Ops().text(10204), std::string("10204"));  // an empty value gives the key
     QCOMPARE(Ops().text(10201), std::string("Select all"));
     QCOMPARE(window_->PageAt(0).controlAs<QComboBox>(10031)->itemText(1).size(), 79);
+    // "%6 " and the text are cut together to 79 characters, not bytes.
+    QCOMPARE(ToQt(window_->PageAt(1).text(10460)),
+             QStringLiteral("%6 ") + QString(76, QChar(0x436)));
     QCOMPARE(window_->ToolTips().TipOf(10204), std::string("Run the job"));
     QCOMPARE(Ops().control(10204)->toolTip(), QStringLiteral("Run the job"));
     QCOMPARE(window_->PageAt(4).text(10721), std::string("Open in Vorel"));

@@ -252,10 +252,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
       event->type() == QEvent::Drop) {
     // Edit fields take dropped text; a dropped file is opened by the window
-    // wherever it lands, as it is dropped on the window.
+    // wherever it lands, as it is dropped on the window. A web link dropped
+    // on a field stays text for that field.
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* drag = static_cast<QDropEvent*>(event);
-    if (widget && widget != this && widget->window() == this && drag->mimeData()->hasUrls()) {
+    if (widget && widget != this && widget->window() == this && drag->mimeData()->hasUrls() &&
+        drag->mimeData()->urls().front().isLocalFile()) {
       if (event->type() == QEvent::Drop) {
         dropEvent(drag);
       } else {

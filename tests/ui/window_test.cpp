@@ -367,6 +367,12 @@ class WindowTest : public QObject {
       window_->OpenPath(P("M/A"));
     }
     QCOMPARE(PathBox()->text(), before);
+    // A web link dropped on a field is the field's text.
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/a"))});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &link, Qt::LeftButton, {});
+    QApplication::sendEvent(title, &drop);
+    QCOMPARE(Cwd(), P("M/A"));
   }
 
   void arrowKeysDoNotMoveTheFocus() {

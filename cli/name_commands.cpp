@@ -221,19 +221,21 @@ int RunTagsFromNames(std::span<const std::string> args) {
 
   // The preview of every file, read before anything is written: it is what
   // the page would show with that file focused.
+  const bool apply = parsed.Has("apply");
   std::vector<jobs::NameFields> previews(files.size());
   {
     ProgressBar progress(files.size(), reporter);
     for (std::size_t i = 0; i < files.size(); ++i) {
       const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], false, options, &previews[i]);
-      if (result.outcome == jobs::StepOutcome::Failed) {
+      // With --apply the step that writes the file reports it once.
+      if (result.outcome == jobs::StepOutcome::Failed && !apply) {
         reporter.Fail("cannot read", files[i], result.why);
       }
       progress.Set(i + 1);
     }
   }
 
-  if (!parsed.Has("apply")) {
+  if (!apply) {
     bool first = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (!first) host.Print("");

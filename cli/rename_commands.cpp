@@ -150,7 +150,8 @@ int RunRename(std::span<const std::string> args) {
   std::vector<std::string> notes(files.size());
   host.onFile = [&](const jobs::FileReport& report) {
     if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot read", report.path, report.result.why);
+      // With --apply the rename of that row reports the file once.
+      if (!apply) reporter.Fail("cannot read", report.path, report.result.why);
     } else if (!report.result.why.empty() && report.fileIndex < notes.size()) {
       notes[report.fileIndex] = report.result.why;
     }

@@ -168,10 +168,12 @@ std::string RenamedPath(const std::string& path, std::string_view newName) {
 namespace {
 
 // ComputeNewName with the old name ("%6") already decoded for display.
+// `unreadable`, when given, receives why the file could not be examined.
 std::string NewNameFor(const std::string& path, std::string oldName, std::uint32_t fileIndex,
-                       const RandomOrder* order, const RenameOptions& options, std::string* why) {
+                       const RandomOrder* order, const RenameOptions& options, std::string* why,
+                       std::string* unreadable = nullptr) {
   MaskFields fields;
-  NameFields values = SharedTagCache().LoadValues(path, options.tagSource);
+  NameFields values = SharedTagCache().LoadValues(path, options.tagSource, unreadable);
   for (std::size_t i = 0; i < MainFieldCount; ++i) fields[i] = std::move(values[i]);
   fields[6] = oldName;
 
@@ -217,10 +219,10 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
                          RenamePreviewList& rows) {
-  std::string why;
+  std::string why, unreadable;
   RenamePreviewRow row;
   row.oldName = text::ToValidUtf8(NameWithoutExtension(path));
-  row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, &why);
+  row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, &why, &unreadable);
   // The files of a folder follow each other: its shown form is made once.
   std::string_view folder = FolderOf(path);
   if (!rows.empty() && fileIndex > 0 && fileIndex <= rows.size() &&
@@ -231,6 +233,9 @@ StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
   row.path = path;
   std::size_t at = std::min<std::size_t>(fileIndex, rows.size());
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+  // The row stays, so that the rows still follow fileIndex; the caller
+  // learns that this file (vanished, or now a folder) cannot be renamed.
+  if (!unreadable.empty()) return Failed(std::move(unreadable));
   return Unchanged(std::move(why));
 }
 

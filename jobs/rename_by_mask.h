@@ -67,6 +67,8 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
                            std::string* why = nullptr);
 
 // The PreviewRename step: computes the name and inserts row `fileIndex`.
+// A file that cannot be examined (it vanished, or is a folder now) still
+// gets its row, and the step fails with the reason.
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
                          RenamePreviewList& rows);

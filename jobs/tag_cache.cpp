@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -24,6 +26,14 @@ bool NeedsV2(TagSource source) {
 }
 bool NeedsV1(TagSource source) {
   return source == TagSource::V1 || source == TagSource::V2AndV1;
+}
+
+// Why a path that `stat` answered for (`statOk`) is no file to read tags from.
+void NoteUnreadable(bool statOk, const struct stat& st, std::string* why) {
+  if (!why) return;
+  if (!statOk) *why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) *why = std::strerror(EISDIR);
+  else *why = "not a regular file";
 }
 
 void LoadV2(const std::string& path, FileTagFields& out) {
@@ -75,10 +85,12 @@ FileTagFields ReadFileTagFields(const std::string& path, TagSource source) {
 }
 
 template <typename Use>
-void TagCache::With(const std::string& path, TagSource source, Use use) {
+void TagCache::With(const std::string& path, TagSource source, std::string* why, Use use) {
   const bool needV2 = NeedsV2(source), needV1 = NeedsV1(source);
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool statOk = ::stat(path.c_str(), &st) == 0;
+  if (!statOk || !S_ISREG(st.st_mode)) {
+    NoteUnreadable(statOk, st, why);
     {
       std::lock_guard lock(mutex_);
       ++reads_;
@@ -128,14 +140,22 @@ void TagCache::With(const std::string& path, TagSource source, Use use) {
 FileTagFields TagCache::Load(const std::string& path, TagSource source) {
   FileTagFields out;
   if (!NeedsV2(source) && !NeedsV1(source)) return out;
-  With(path, source, [&](const FileTagFields& f) { out = f; });
+  With(path, source, nullptr, [&](const FileTagFields& f) { out = f; });
   return out;
 }
 
-NameFields TagCache::LoadValues(const std::string& path, TagSource source) {
+NameFields TagCache::LoadValues(const std::string& path, TagSource source, std::string* why) {
   NameFields out;
-  if (!NeedsV2(source) && !NeedsV1(source)) return out;
-  With(path, source, [&](const FileTagFields& f) { out = FileValues(f, source); });
+  if (!NeedsV2(source) && !NeedsV1(source)) {
+    // No tag is read, but a caller who asks still learns that the file is gone.
+    if (why) {
+      struct stat st{};
+      const bool statOk = ::stat(path.c_str(), &st) == 0;
+      if (!statOk || !S_ISREG(st.st_mode)) NoteUnreadable(statOk, st, why);
+    }
+    return out;
+  }
+  With(path, source, why, [&](const FileTagFields& f) { out = FileValues(f, source); });
   return out;
 }
 

@@ -54,7 +54,9 @@ class TagCache {
   // Stats the file, then answers from the entry or reads the file.
   FileTagFields Load(const std::string& path, TagSource source);
   // FileValues(Load(path, source), source), without copying the entry whole.
-  NameFields LoadValues(const std::string& path, TagSource source);
+  // `why`, when given, receives the reason when the file cannot be examined
+  // (it vanished, or it is no regular file); the values are then empty.
+  NameFields LoadValues(const std::string& path, TagSource source, std::string* why = nullptr);
 
   // Drops the entry of the file at `path` (the core calls it before it
   // rewrites a file; a rewrite through a temporary file gives a new inode).
@@ -87,7 +89,7 @@ class TagCache {
   // and keeps what was read when the file is old enough. `use` sees the
   // fields under the lock.
   template <typename Use>
-  void With(const std::string& path, TagSource source, Use use);
+  void With(const std::string& path, TagSource source, std::string* why, Use use);
 
   mutable std::mutex mutex_;
   std::unordered_map<Id, Entry, IdHash> entries_;

@@ -109,13 +109,16 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
   const TagSource source = options.tagSource;
 
   if (!apply) {
-    NameFields values = SharedTagCache().LoadValues(path, source);
+    std::string unreadable;
+    NameFields values = SharedTagCache().LoadValues(path, source, &unreadable);
     NameFields result = MergeFields(parsed, values, options.method);
     if (preview) {
       for (std::size_t i = 0; i < MainFieldCount; ++i)
         (*preview)[i] = options.fixed[i] ? std::nullopt
                                          : std::optional<std::string>(result[i].value_or(""));
     }
+    // The preview is still shown; the caller learns the file cannot be written.
+    if (!unreadable.empty()) return Failed(std::move(unreadable));
     return Unchanged();
   }
 

@@ -46,7 +46,8 @@ NameFields MergeFields(const NameFields& parsed, const NameFields& fileValues, F
 // names (the ID3v1 genre and the other ten ID3v2 frames keep the file's
 // values). Without apply: the preview; `preview`, when given, receives for
 // each field that is not fixed the text its edit shows (empty when absent),
-// and nothing (leave the edit as it is) for a fixed field.
+// and nothing (leave the edit as it is) for a fixed field; the preview
+// fails (after filling `preview`) when the file cannot be examined.
 StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameOptions& options,
                         NameFields* preview = nullptr);
 

@@ -255,6 +255,25 @@ TEST_F(CliJobsTest, RenameNeverReplacesAFile) {
   EXPECT_EQ(ReadFile(b), bBytes);
 }
 
+TEST_F(CliJobsTest, PreviewsReportAMissingFileOnceWithOrWithoutApply) {
+  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "Song"}}));
+  const std::string gone = dir / "01. gone.mp3";
+  struct Row {
+    std::vector<std::string> args;
+  };
+  for (const Row& row :
+       {Row{{"rename", "--mask", "%1", gone, a}},
+        Row{{"tags-from-names", "--mask", "%0. %1", gone, a}},
+        Row{{"tags-from-names", "--mask", "%0. %1", "--apply", gone, a}},
+        Row{{"rename", "--mask", "%1", "--apply", gone, a}}}) {  // renames a last
+    SCOPED_TRACE(row.args[0] + " " + row.args[3]);
+    RunResult r = RunCli(row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vorel-cli: " + gone + ": No such file or directory\n");
+  }
+  EXPECT_TRUE(Exists(dir / "Song.mp3"));
+}
+
 TEST_F(CliJobsTest, RenameNumbersInListOrder) {
   Mp3("b.mp3");
   Mp3("a.mp3");

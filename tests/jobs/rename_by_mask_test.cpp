@@ -288,6 +288,32 @@ TEST_F(RenameTest, BadEntriesFailCleanlyAndTheRunGoesOn) {
   EXPECT_TRUE(Exists(dir / "ok.mp3"));
 }
 
+TEST_F(RenameTest, PreviewOfAnEntryThatIsNoFileFailsAndKeepsItsRow) {
+  // Whatever tags are read (none included), a vanished entry or one that is
+  // a folder now still takes its row, so later files keep theirs, and the
+  // step tells why it cannot be renamed.
+  for (TagSource source : {TagSource::V1, TagSource::V2, TagSource::V2AndV1,
+                           static_cast<TagSource>(255)}) {
+    SCOPED_TRACE(static_cast<int>(source));
+    MakeFile("fine.mp3", {{"TIT2", "ok"}});
+    ASSERT_TRUE(Exists(dir / "folder.mp3") || ::mkdir((dir / "folder.mp3").c_str(), 0755) == 0);
+    RecordingHost host;
+    host.files.currentFolder = dir.path();
+    for (const char* n : {"gone.mp3", "folder.mp3", "fine.mp3"}) host.AddFile(n);
+    host.rename.mask = "%6";
+    host.rename.tagSource = source;
+    RefreshRenamePreview(host);
+    ASSERT_EQ(host.preview.size(), 3u);
+    EXPECT_EQ(host.preview[2].oldName, "fine");
+    ASSERT_EQ(host.reports.size(), 3u);
+    EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Failed);
+    EXPECT_EQ(host.reports[0].result.why, "No such file or directory");
+    EXPECT_EQ(host.reports[1].result.outcome, StepOutcome::Failed);
+    EXPECT_EQ(host.reports[1].result.why, "Is a directory");
+    EXPECT_TRUE(host.reports[2].result.ok());
+  }
+}
+
 TEST_F(RenameTest, UnchangedNameIsNoRename) {
   std::string path = MakeFile("Same.mp3", {{"TIT2", "Same"}});
   RenamePreviewList rows;

@@ -201,6 +201,18 @@ TEST_F(TagsFromNameTest, PreviewFillsOnlyTheFieldsNotFixed) {
   EXPECT_EQ(ReadBytes(path), before);
 }
 
+TEST_F(TagsFromNameTest, PreviewOfAMissingFileShowsTheNameAndFails) {
+  TagsFromNameOptions options;
+  options.mask = "%0. %1";
+  options.tagSource = TagSource::V2AndV1;
+  NameFields preview;
+  StepResult r = TagsFromName(dir / "01. Gone.mp3", false, options, &preview);
+  EXPECT_EQ(r.outcome, StepOutcome::Failed);
+  EXPECT_EQ(r.why, "No such file or directory");
+  EXPECT_EQ(preview[0], "01");
+  EXPECT_EQ(preview[1], "Gone");
+}
+
 TEST_F(TagsFromNameTest, NoMethodChosenGivesEmptyFields) {
   std::string path = Make("01. Song.mp3", {{"TIT2", "t"}});
   TagsFromNameOptions options;

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -211,6 +213,10 @@ void TagEditorController::ShowStream(const std::string& path, const std::string&
     page_.setText(10346, tags::ChannelModeText(info));
     page_.setText(10347, std::to_string(tags::FrameCount(info)));
   } else if (extension == "ogg") {
+    // A folder opens as a stream too, with a length of its own: only a
+    // regular file has a size and a first page to show.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return;
     const std::streamoff length = in.tellg();

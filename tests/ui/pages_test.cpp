@@ -180,6 +180,13 @@ class PagesTest : public QObject {
     QCOMPARE(Text(page, 10342), QStringLiteral("OggS 1.0"));
     QVERIFY(Text(page, 10344).isEmpty());
 
+    // A folder whose name ends in ".ogg" has no size or stream to show.
+    static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(
+        home.MakeFolder("music/live.ogg"));
+    QVERIFY(Text(page, 10341).isEmpty());
+    QVERIFY(Text(page, 10342).isEmpty());
+    static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(album.folder + "/sound.ogg");
+
     // A name without a dot leaves the page as it is (it is not in the list
     // of audio files, so it is shown directly).
     w.page(0).setText(10302, "unchanged");

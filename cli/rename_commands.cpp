@@ -1,5 +1,6 @@
 // Renaming: by a mask of tag fields, and from a list of names.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -217,8 +218,15 @@ int RunRenameFromList(std::span<const std::string> args) {
       if (name.empty()) {
         host.Print(DisplayPath(files[i]) + " (keeps its name: " +
                    (line ? "empty line" : "no line") + ")");
-      } else {
-        host.Print(RenameLine(files[i], jobs::RenamedPath(files[i], name)));
+        continue;
+      }
+      host.Print(RenameLine(files[i], jobs::RenamedPath(files[i], name)));
+      // A file that --apply could not rename is reported here as well.
+      struct stat st {};
+      if (::lstat(files[i].c_str(), &st) != 0) {
+        reporter.Fail("cannot rename", files[i], std::strerror(errno));
+      } else if (S_ISDIR(st.st_mode)) {
+        reporter.Fail("cannot rename", files[i], std::strerror(EISDIR));
       }
     }
     return reporter.Finish();

@@ -260,14 +260,16 @@ TEST_F(CliJobsTest, PreviewsReportAMissingFileOnceWithOrWithoutApply) {
   const std::string gone = dir / "01. gone.mp3";
   struct Row {
     std::vector<std::string> args;
+    std::string input = {};
   };
   for (const Row& row :
        {Row{{"rename", "--mask", "%1", gone, a}},
         Row{{"tags-from-names", "--mask", "%0. %1", gone, a}},
         Row{{"tags-from-names", "--mask", "%0. %1", "--apply", gone, a}},
+        Row{{"rename-from-list", "--names", "-", gone, a}, "x\nSong\n"},
         Row{{"rename", "--mask", "%1", "--apply", gone, a}}}) {  // renames a last
     SCOPED_TRACE(row.args[0] + " " + row.args[3]);
-    RunResult r = RunCli(row.args);
+    RunResult r = RunCli(row.args, row.input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vorel-cli: " + gone + ": No such file or directory\n");
   }

@@ -607,6 +607,84 @@ class WindowTest : public QObject {
     QCOMPARE(window_->frameGeometry().width(), width);
   }
 
+  void storedOptionsAreTheStartValues() {
+    // Every start value of the pages comes from its own settings key.
+    struct Stored {
+      const char* section;
+      const char* key;
+      const char* value;
+    };
+    const Stored stored[] = {
+        {"GrRen", "Trim", "1"},      {"GrRen", "Random", "1"},     {"GrRen", "Start", "5"},
+        {"GrRen", "Step", "2"},      {"GrRen", "Col", "3"},        {"GrTag", "UsePath", "1"},
+        {"NameTxt", "Start", "7"},   {"NameTxt", "Step", "4"},     {"NameTxt", "Col", "6"},
+        {"NameTxt", "TextAfter", "#-) #"}, {"GrRen", "Tag", "2"},  {"GrTag", "Tag", "1"},
+        {"TagInfo", "Translit", "1"}, {"GrRen", "Translit", "2"},  {"GrTag", "Translit", "3"},
+        {"TagInfo", "Registr", "4"}, {"GrRen", "Registr", "3"},    {"GrTag", "Registr", "2"},
+        {"GrRen", "Mask", "#%1 (%7)"}, {"GrTag", "Mask", "#  %2"}, {"GrTag", "Metod", "2"},
+    };
+    for (const Stored& row : stored) QVERIFY(settings_->WriteText(row.section, row.key, row.value));
+    Start(P("M"));
+    Dialog& editor = window_->PageAt(0);
+    Dialog& rename = window_->PageAt(1);
+    Dialog& fromNames = window_->PageAt(2);
+    Dialog& names = window_->PageAt(3);
+    struct Expect {
+      const char* name;
+      Dialog* page;
+      int id;
+      std::string text;  // the control's text, or its selected index
+    };
+    const Expect expected[] = {
+        {"trim", &rename, 10442, "1"},
+        {"random order", &rename, 10443, "1"},
+        {"rename start", &rename, 10448, "5"},
+        {"rename step", &rename, 10450, "2"},
+        {"rename digits", &rename, 10452, "3"},
+        {"use the path", &fromNames, 10503, "1"},
+        {"names start", &names, 10448, "7"},
+        {"names step", &names, 10450, "4"},
+        {"names digits", &names, 10452, "6"},
+        {"cut starts", &names, 10622, "1"},
+        {"cut ends", &names, 10623, "1"},
+        {"text after", &names, 10627, "-) "},
+        {"rename tag source", &rename, 10401, "#2"},
+        {"tags tag source", &fromNames, 10401, "#1"},
+        {"editor transliteration", &editor, 10030, "#1"},
+        {"rename transliteration", &rename, 10030, "#2"},
+        {"tags transliteration", &fromNames, 10030, "#3"},
+        {"editor case", &editor, 10031, "#4"},
+        {"rename case", &rename, 10031, "#3"},
+        {"tags case", &fromNames, 10031, "#2"},
+        {"rename mask", &rename, 10400, "%1 (%7)"},
+        {"tags mask", &fromNames, 10400, "  %2"},
+        {"method", &fromNames, 10520, "#2"},
+    };
+    for (const Expect& e : expected) {
+      std::string shown;
+      if (e.text.front() == '#') {
+        shown = "#" + std::to_string(e.page->currentIndex(e.id));
+      } else if (qobject_cast<QAbstractButton*>(e.page->control(e.id))) {
+        shown = e.page->isChecked(e.id) ? "1" : "0";
+      } else {
+        shown = e.page->text(e.id);
+      }
+      QVERIFY2(shown == e.text, e.name);
+    }
+    // The spins' ranges.
+    QCOMPARE(rename.upDown(10449)->low(), 0);
+    QCOMPARE(rename.upDown(10451)->low(), 1);
+    QCOMPARE(names.upDown(10625)->high(), 32767);
+    // The tag source items, the preset masks (sorted by the box) and the genres.
+    QCOMPARE(rename.controlAs<QComboBox>(10401)->itemText(2), QStringLiteral("ID3v2 & v1"));
+    QCOMPARE(rename.controlAs<QComboBox>(10400)->count(), 15);
+    auto* parse = fromNames.controlAs<QComboBox>(10400);
+    QCOMPARE(parse->count(), 10);
+    QCOMPARE(parse->itemText(0), QStringLiteral("         %2/%3/%0. %1"));
+    QCOMPARE(editor.controlAs<QComboBox>(10307)->count(), 149);
+    QCOMPARE(editor.controlAs<QComboBox>(10327)->count(), 149);
+  }
+
   void withoutAPackEveryTextIsItsKey() {
     Start(P("M"));
     QTabWidget* tabs = Ops().controlAs<QTabWidget>(10211);

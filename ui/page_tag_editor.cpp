@@ -69,7 +69,7 @@ jobs::TagEditForm TagEditorPage::Form() const {
   form.writeV2 = isChecked(10328);
   form.writeV1 = isChecked(10308);
   for (std::size_t i = 0; i < std::size(V2Rows); ++i) {
-    form.v2Fields[i] = {isChecked(V2Rows[i].first), text(V2Rows[i].second)};
+    form.v2Fields[i] = {isChecked(V2Rows[i].first), controller_->FieldText(V2Rows[i].second)};
   }
   for (std::size_t i = 0; i < std::size(V1Rows); ++i) {
     form.v1Fields[i] = {isChecked(V1Rows[i].first), text(V1Rows[i].second)};

@@ -45,6 +45,7 @@ constexpr int V1LockOffset = 8;
 constexpr int V2FirstField = 10316, V2LastField = 10326, V2Genre = 10327;
 constexpr int V2LockOffset = 13;
 constexpr int V1Box = 10308, V2Box = 10328;
+constexpr int V2Comment = 10321;
 constexpr int StreamFirst = 10341, StreamLast = 10347;
 
 std::string LowerAscii(std::string text) {
@@ -117,7 +118,21 @@ void TagEditorController::ShowFieldText(int control, int lock,
   if (page_.isChecked(lock)) return;
   std::optional<std::string> shown;
   if (text && !text->empty()) shown = text::ApplyTextTransform(*text, transform);
-  page_.setText(control, shown.value_or(std::string()));
+  SetField(control, shown.value_or(std::string()));
+}
+
+void TagEditorController::SetField(int control, const std::string& text) {
+  page_.setText(control, text);
+  if (control == V2Comment) {
+    commentPut_ = text;
+    commentShown_ = page_.text(control);
+  }
+}
+
+std::string TagEditorController::FieldText(int control) const {
+  std::string shown = page_.text(control);
+  if (control == V2Comment && shown == commentShown_) return commentPut_;
+  return shown;
 }
 
 void TagEditorController::ClearTagEditorFields(int kind) {
@@ -140,7 +155,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
         page_.setText(V2Genre, {});
       }
       for (int field = V2FirstField; field <= V2LastField; ++field) {
-        if (!page_.isChecked(field + V2LockOffset)) page_.setText(field, {});
+        if (!page_.isChecked(field + V2LockOffset)) SetField(field, {});
       }
       break;
     case 3:

@@ -37,14 +37,24 @@ class TagEditorController : public QObject {
   // The transform the two combo boxes 10030 and 10031 choose.
   text::TextTransform PageTransform() const;
 
+  // The text of a field as the job takes it. The multi-line comment edit
+  // turns CR LF and CR into its own line breaks; while it still shows the
+  // text put there, that text comes back with its own line breaks.
+  std::string FieldText(int control) const;
+
  private:
   void ConnectControls();
   void TransformChosen(int index, bool translit);
   void SelectGenre(const std::string& name);
   void ShowStream(const std::string& path, const std::string& extension);
 
+  void SetField(int control, const std::string& text);
+
   Dialog& page_;
   PageHost& host_;
+  // The comment 10321: the text last put there, and what the edit made of it.
+  std::string commentPut_;
+  std::string commentShown_;
 };
 
 }  // namespace vorel::ui

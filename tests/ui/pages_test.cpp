@@ -228,6 +228,39 @@ class PagesTest : public QObject {
     QCOMPARE(Text(w.page(0), 10317), QStringLiteral("second"));
   }
 
+  void aCommentsLineBreaksSurviveAWriteThatLeftItAlone() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("comm");
+    WriteFile(folder + "/c.mp3", V2Tag({{"TIT2", "old"}, {"COMM", "line one\r\nline two"}}) +
+                                     MpegFrames(4));
+    WriteFile(folder + "/d.mp3", V2Tag({{"TIT2", "old"}, {"COMM", "first\nsecond"}}) +
+                                     MpegFrames(4));
+    Window w(home.Path("Vorel.ini"), folder);
+    ui::Page& page = w.page(0);
+    struct Row {
+      const char* file;
+      std::string typed;  // the text put into the comment field, or none
+      std::string stored;
+    };
+    const Row rows[] = {
+        {"c.mp3", "", "line one\r\nline two"},
+        {"d.mp3", "", "first\nsecond"},
+        {"c.mp3", "new\ntext", "new\ntext"},
+    };
+    for (const Row& row : rows) {
+      w.SelectOnly(row.file);
+      page.setText(10317, "new title");
+      if (!row.typed.empty()) page.setText(10321, row.typed);
+      QVERIFY(w.Execute());
+      tags::TagV2 v2;
+      QVERIFY(tags::ReadTagV2(v2, folder + "/" + row.file));
+      QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")),
+               QStringLiteral("new title"));
+      QCOMPARE(QString::fromStdString(v2.text[tags::SlotComment].value_or("")),
+               QString::fromStdString(row.stored));
+    }
+  }
+
   // --- Rename -----------------------------------------------------------
 
   void presetChosenFromTheListRebuildsThePreviewAtOnce() {

@@ -155,6 +155,7 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
     if (options.fixed[i]) result[i] = options.fixedTexts[i];
 
   SharedTagCache().Forget(path);
+  std::string failure;  // a failed ID3v2 write does not keep the ID3v1 write from running
   if (ReadsV2(source)) {
     // Slots outside the six keep what the file held.
     for (std::size_t i = 0; i < MainFieldCount; ++i) {
@@ -162,7 +163,7 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
       if (text && text->empty()) text.reset();  // an empty text writes no frame
       tags::SetTagText(v2, MainFieldSlots[i], std::move(text));
     }
-    if (!tags::WriteTagV2(v2, path, &why)) return Failed(why);
+    if (!tags::WriteTagV2(v2, path, &why)) failure = "ID3v2: " + why;
   }
   if (ReadsV1(source)) {
     // Read again: the rewrite above left the ID3v1 block as it was, but the
@@ -178,8 +179,10 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
     tags::CopyFixedField(v1.album, text(3), tags::AlbumWidth);
     tags::CopyFixedField(v1.year, text(4), tags::YearWidth);
     tags::CopyFixedField(v1.comment, text(5), tags::CommentWidth);
-    if (!tags::WriteTagV1(v1, path, &why)) return Failed(why);
+    if (!tags::WriteTagV1(v1, path, &why))
+      failure += (failure.empty() ? "ID3v1: " : "; ID3v1: ") + why;
   }
+  if (!failure.empty()) return Failed(failure);
   return Changed();
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures.h"
 #include "jobs/batch_job.h"
@@ -156,6 +157,28 @@ TEST_F(TagsFromNameTest, V1FieldsAreCutAndTheGenreKept) {
   EXPECT_EQ(v1.comment, std::string(28, 'c'));
   EXPECT_EQ(v1.genre, 17);
   EXPECT_FALSE(V2Of(path).present);  // V1 alone writes no ID3v2 tag
+}
+
+TEST_F(TagsFromNameTest, FailedV2WriteStillWritesTheV1Tag) {
+  // A folder in the place of the temporary file keeps the ID3v2 rewrite
+  // from happening; the ID3v1 block is written in place all the same.
+  std::string path = Make("01. Song.mp3", {{"TIT2", "Old"}}, V1Fields{"Old", "", "", "", "", 0, 17});
+  const std::string tagV2 = ReadBytes(path).substr(0, Id3v2({{"TIT2", "Old"}}).size());
+  ASSERT_EQ(::mkdir((path + "~").c_str(), 0755), 0);
+  TagsFromNameOptions options;
+  options.mask = "%0. %1";
+  options.tagSource = TagSource::V2AndV1;
+  options.method = FillMethod::PreferName;
+  StepResult r = TagsFromName(path, true, options);
+  EXPECT_EQ(r.outcome, StepOutcome::Failed);
+  EXPECT_EQ(r.why.rfind("ID3v2: ", 0), 0u) << r.why;
+  EXPECT_EQ(ReadBytes(path).substr(0, tagV2.size()), tagV2);
+  tags::TagV1 v1;
+  tags::ClearTagV1(v1);
+  tags::ReadTagV1(v1, path);
+  EXPECT_EQ(v1.title, "Song");
+  EXPECT_EQ(v1.track, 1u);
+  EXPECT_EQ(v1.genre, 17);
 }
 
 TEST_F(TagsFromNameTest, FixedFieldGoesIntoEveryFileOfTheJob) {

@@ -85,11 +85,14 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument doc;
   std::string decoded;
   std::string_view text;
+  // The mark is taken off first: a file that begins with it and holds one
+  // stray 8-bit byte further on must not have the mark decoded into its
+  // first section's header line.
+  if (bytes.substr(0, kBom.size()) == kBom) {
+    doc.bom_ = true;
+    bytes.remove_prefix(kBom.size());
+  }
   if (text::IsValidUtf8(bytes)) {
-    if (bytes.substr(0, kBom.size()) == kBom) {
-      doc.bom_ = true;
-      bytes.remove_prefix(kBom.size());
-    }
     text = bytes;
   } else {
     // Packs and settings made by older tools are 8-bit Cyrillic.

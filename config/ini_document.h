@@ -31,8 +31,8 @@ class IniDocument {
  public:
   IniDocument() = default;
 
-  // The file's bytes: UTF-8 when the whole file is valid UTF-8 (a leading
-  // byte-order mark is skipped and kept), CP1251 otherwise.
+  // The file's bytes: a leading UTF-8 byte-order mark is skipped and kept;
+  // the rest is UTF-8 when all of it is valid UTF-8, CP1251 otherwise.
   static IniDocument Parse(std::string_view bytes);
 
   // The file's bytes after the changes, in UTF-8.

@@ -68,10 +68,10 @@ int TableBitrate(std::uint32_t header) {
 }
 
 // Bytes per frame = c * bitrate / frequency. A frame holds 384 samples in
-// Layer I (4-byte slots: 12), 1152 in Layer II and in MPEG 1 Layer III (144),
-// and 576 in MPEG 2 and 2.5 Layer III (72).
+// Layer I (12 slots of 4 bytes each per kbit/s and kHz: 48), 1152 in Layer II
+// and in MPEG 1 Layer III (144), and 576 in MPEG 2 and 2.5 Layer III (72).
 int FrameCoefficient(std::uint32_t header) {
-  if (LayerBits(header) == 3) return 12;
+  if (LayerBits(header) == 3) return 48;
   if (LayerBits(header) == 1 && !IsMpeg1(header)) return 72;
   return 144;
 }

@@ -26,6 +26,7 @@ constexpr std::uint32_t Mpeg2L3_80_22k_Mono = 0xFFF390C0;
 constexpr std::uint32_t Mpeg2L3_80_22k_Stereo = 0xFFF39000;
 constexpr std::uint32_t Mpeg25L3_64_12k_Stereo = 0xFFE38400;
 constexpr std::uint32_t Mpeg1L1_448_44k_Dual = 0xFFFFE080;
+constexpr std::uint32_t Mpeg1L1_448_48k_Dual = 0xFFFFE480;
 constexpr std::uint32_t Mpeg1L2_256_32k_Joint = 0xFFFDC840;
 
 std::string Word(std::uint32_t w) {
@@ -172,15 +173,15 @@ TEST(MpegHeader, DerivedValuesNeverDivideByZero) {
 }
 
 TEST(MpegHeader, VbrBitrateOfTooFewFramesStaysInRange) {
-  // MPEG 1 Layer I at 48000 Hz: one frame said to fill a gigabyte gives
-  // 48000 * 10^9 / 12000 = 4 * 10^9 kbit/s, more than an int holds.
+  // MPEG 1 Layer I at 48000 Hz: one frame said to fill four gigabytes gives
+  // 48000 * 4 * 10^9 / 48000 = 4 * 10^9 kbit/s, more than an int holds.
   MpegInfo info;
-  info.header = 0xFFFFE480;
+  info.header = Mpeg1L1_448_48k_Dual;
   ASSERT_TRUE(IsValidFrameHeader(info.header));
   ASSERT_EQ(SampleRateHz(info), 48000);
   info.isVbr = true;
   info.xingFrames = 1;
-  info.audioSize = info.fileSize = 1000000000;
+  info.audioSize = info.fileSize = 4000000000u;
   EXPECT_EQ(BitrateKbps(info), INT_MAX);
   EXPECT_EQ(LengthSeconds(info), 0u);
   EXPECT_EQ(LengthText(info), "00:00");
@@ -228,8 +229,11 @@ TEST_F(MpegFiles, StreamProperties) {
        Mpeg2L3_80_22k_Stereo, true, 10000, 61, "04:22"},
       {"MPEG 2.5 CBR", Mp3().Header(Mpeg25L3_64_12k_Stereo).Size(1200000), Mpeg25L3_64_12k_Stereo,
        false, 3125, 64, "02:30"},
+      // Layer I frames hold 384 samples in 4-byte slots: 48 * bitrate / frequency bytes.
       {"Layer I CBR", Mp3().Header(Mpeg1L1_448_44k_Dual).Size(5600000), Mpeg1L1_448_44k_Dual, false,
-       45937, 448, "01:40"},
+       11484, 448, "01:40"},
+      {"Layer I VBR", Mp3().Header(Mpeg1L1_448_48k_Dual).WithXing(0x01, 10000).Size(4480000),
+       Mpeg1L1_448_48k_Dual, true, 10000, 448, "01:20"},
       {"invalid words before the frame are skipped",
        Mp3().Lead(Word(0xFFFB9066) + Word(0xFFFBF064) + Word(0xFFFB9C64)).Size(4000012),
        Mpeg1L3_128_44k_Joint, false, 9570, 128, "04:10"},

@@ -245,7 +245,7 @@ void MainWindow::OpenStartFolder(const std::string& commandLineTail) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this) {
+    if (TakesProgramKeys(widget)) {
       return HandleKey(watched, static_cast<QKeyEvent*>(event));
     }
   }
@@ -270,7 +270,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Control+A in an edit field selects the files, not the field's text.
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (widget && widget->window() == this && (key->modifiers() & Qt::ControlModifier) &&
+    if (TakesProgramKeys(widget) && (key->modifiers() & Qt::ControlModifier) &&
         (key->key() == Qt::Key_A || key->key() == Qt::Key_D || key->key() == Qt::Key_S ||
          key->key() == Qt::Key_O)) {
       event->accept();
@@ -278,6 +278,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::TakesProgramKeys(const QWidget* widget) const {
+  // The program's keys act in every window of the program: the main window
+  // and the About dialog beside it.
+  if (!widget) return false;
+  const QWidget* window = widget->window();
+  return window == this || (about_ && window == about_.data());
 }
 
 bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {

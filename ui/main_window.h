@@ -134,6 +134,7 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   void WriteWindowSize();
 
   // Keyboard.
+  bool TakesProgramKeys(const QWidget* widget) const;
   bool HandleKey(QObject* watched, QKeyEvent* key);
   void MoveFocusByTab(QWidget* focus);
 

@@ -775,6 +775,10 @@ class WindowTest : public QObject {
     QCOMPARE(opened_[0].scheme(), QStringLiteral("mailto"));
     QCOMPARE(QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("Subject")), QStringLiteral("Vorel.2.09"));
     QCOMPARE(opened_[1].scheme(), QStringLiteral("https"));
+    // The program's keys act in the About dialog too.
+    QTest::keyClick(about.control(1), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QVERIFY(first);
     Click(about, 1);  // Close
     QTRY_VERIFY(first.isNull());
     Click(Folder(), 10100);

@@ -77,14 +77,12 @@ constexpr std::array<OptionSpec, 4> FromListOptions{{
     {"help", 0, false, 'h'},
 }};
 
-// The name part of a path.
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
+// "old path -> new name": the new path without the old file's folder, so
+// that a "/" that a replacement put into the name shows.
 std::string RenameLine(std::string_view from, std::string_view to) {
-  return DisplayPath(from) + " -> " + DisplayPath(BaseName(to));
+  const std::string_view folder = jobs::FolderOf(from);
+  if (to.starts_with(folder)) to.remove_prefix(folder.size());
+  return DisplayPath(from) + " -> " + DisplayPath(to);
 }
 
 bool ParseNumberOption(const ParsedArgs& parsed, std::string_view name, std::uint32_t& value,

@@ -240,6 +240,13 @@ TEST_F(CliJobsTest, RenamePreviewChangesNothingApplyRenames) {
             (std::vector<std::string>{"3. Song - Band.mp3", "4. ACDC Live - %2.mp3"}));
 }
 
+TEST_F(CliJobsTest, RenamePreviewShowsASlashThatTheReplacementBrings) {
+  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "x - y"}}));
+  RunResult r = RunCli({"rename", "--mask", "%1", "--replace", " - ", "/", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, a + " -> x/y.mp3\n");
+}
+
 TEST_F(CliJobsTest, RenameNeverReplacesAFile) {
   // Both files get the name "Same"; a third file already holds it.
   const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "Same"}}));

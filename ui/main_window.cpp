@@ -178,19 +178,16 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   // 3: FieldBackground is a constant colour (dialog layer).
   // 4: the small icon.
   setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), QIcon(QStringLiteral(":/icons/ico20.png"))));
-  // 5: centred on the screen at the stored outer size, then shown.
-  const int width = settings_.ReadInt(config::keys::MainWidth);
-  const int height = settings_.ReadInt(config::keys::MainHeight);
+  // 5: centred on the screen at the stored size, then shown. Width and
+  // Height are the size inside the frame, read and written alike: a window
+  // manager tells the frame only after the window is shown, and sizes mixed
+  // from both would grow the window by its frame at every start.
+  const int width = std::max(0, settings_.ReadInt(config::keys::MainWidth));
+  const int height = std::max(0, settings_.ReadInt(config::keys::MainHeight));
   QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
   move(screen.x() + (screen.width() - width) / 2, screen.y() + (screen.height() - height) / 2);
-  resize(std::max(0, width), std::max(0, height));
+  resize(width, height);
   show();
-  // Width and Height are the outer size: once the frame is known, the
-  // client area gives up its room.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  if (!frame.isEmpty() || frame.width() > 0 || frame.height() > 0) {
-    resize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
-  }
   initialised_ = true;
   // 6: icons 40 to 43 beside the operations panel's buttons.
   for (int i = 0; i < 4; ++i) {
@@ -368,14 +365,12 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::WriteWindowSize() {
-  // The outer size of the normal (restored) placement: minimising or
-  // maximising keeps the restored size.
-  QSize frame = frameGeometry().size() - geometry().size();
+  // The size of the normal (restored) placement: minimising or maximising
+  // keeps the restored size.
   QSize normal = (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
                      ? normalGeometry().size()
                      : size();
   if (!normal.isValid() || normal.isEmpty()) return;
-  normal += frame;
   if (settings_.ReadInt(config::keys::MainWidth) != normal.width()) {
     settings_.WriteInt(config::keys::MainWidth, normal.width());
   }

@@ -475,7 +475,7 @@ class WindowTest : public QObject {
   void withoutSettingsTheListOpensTheLanguageFolder() {
     Start();
     QCOMPARE(Cwd(), lang_);
-    QCOMPARE(window_->frameGeometry().size(), QSize(578, 563));
+    QCOMPARE(window_->size(), QSize(578, 563));
     const QRect screen = window_->screen()->geometry();
     QCOMPARE(window_->frameGeometry().x(), (screen.width() - 578) / 2);
   }
@@ -589,22 +589,22 @@ class WindowTest : public QObject {
   void resizingWritesTheWindowSize() {
     Start(P("M"));
     window_->resize(700, 480);
-    // The outer size of the window, its frame included.
-    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), window_->frameGeometry().width());
-    QCOMPARE(settings_->ReadInt(config::keys::MainHeight), window_->frameGeometry().height());
-    QVERIFY(settings_->ReadInt(config::keys::MainWidth) >= 700);
+    // The size inside the frame, as it is applied at the next start.
+    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), 700);
+    QCOMPARE(settings_->ReadInt(config::keys::MainHeight), 480);
     // The operations panel keeps its height at the bottom; the folder panel takes the rest.
     QCOMPARE(Ops().geometry().bottom(), 479);
     QCOMPARE(Folder().height(), 480 - Ops().height());
     QCOMPARE(Ops().control(10204)->geometry().right(), 699);
     window_->showMinimized();
-    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), window_->frameGeometry().width());
+    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), 700);
     window_->showNormal();
     window_->resize(650, 470);
     const int width = settings_->ReadInt(config::keys::MainWidth);
     window_.reset();
-    Start(P("M"));  // the next start has the stored outer size
-    QCOMPARE(window_->frameGeometry().width(), width);
+    Start(P("M"));  // the next start has the stored size
+    QCOMPARE(width, 650);
+    QCOMPARE(window_->width(), width);
   }
 
   void storedOptionsAreTheStartValues() {

@@ -48,6 +48,17 @@ std::uint32_t LeadingNumber(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
+bool ReadTagV2ForWrite(tags::TagV2& tag, const std::string& path, std::string* why) {
+  if (tags::ReadTagV2(tag, path, why)) return true;
+  // An ID3v2 header takes 10 bytes.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= 10) return false;
+  tags::ClearTagV2(tag);
+  tag.fileLength = static_cast<std::uint64_t>(st.st_size);
+  if (why) why->clear();
+  return true;
+}
+
 std::optional<std::string> ResolveField(bool lock, std::string_view text,
                                         const std::optional<std::string>& current,
                                         const text::TextTransform& transform, bool singleFile) {
@@ -113,7 +124,7 @@ StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
   std::string failure;  // a failed ID3v2 step does not keep the ID3v1 step from running
 
   tags::TagV2 v2;
-  if (!tags::ReadTagV2(v2, path, &why)) return Failed(why);
+  if (!ReadTagV2ForWrite(v2, path, &why)) return Failed(why);
   if (form.writeV2) {
     bool changed = false;
     for (std::size_t row = 0; row < V2RowCount; ++row) {

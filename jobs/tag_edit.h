@@ -61,6 +61,11 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
                                         const std::optional<std::string>& current,
                                         const text::TextTransform& transform, bool singleFile);
 
+// ReadTagV2 for a step that goes on to write the tag: a regular file too
+// short to hold an ID3v2 header (an empty file) holds no tag, so that a new
+// tag goes in front of its bytes, instead of failing the read.
+bool ReadTagV2ForWrite(tags::TagV2& tag, const std::string& path, std::string* why = nullptr);
+
 // Kind 1: the ID3v1 fields go into the ID3v2 tag. A file without an ID3v1
 // block is left alone (Unchanged).
 StepResult CopyTagV1ToV2(const std::string& path);

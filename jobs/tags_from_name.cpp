@@ -133,7 +133,7 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
   tags::TagV2 v2;
   bool v2Read = false;
   if (ReadsV2(source)) {
-    v2Read = tags::ReadTagV2(v2, path, &why);
+    v2Read = ReadTagV2ForWrite(v2, path, &why);
     if (!v2Read) return Failed(why.empty() ? "cannot read the file" : why);
   }
   tags::TagV1 v1;

@@ -279,3 +279,47 @@ TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
 
 }  // namespace
 }  // namespace vorel::jobs
+
+namespace vorel::jobs {
+namespace {
+
+// A file too short for an ID3v2 header holds no tag; a step that writes
+// tags puts them around its bytes instead of giving up on the read.
+TEST(ShortFiles, GetTagsAroundTheirBytes) {
+  testing::TempFolder dir;
+  for (const std::string& bytes : {std::string(), std::string("abc"), std::string(9, 'x')}) {
+    SCOPED_TRACE(bytes.size());
+    const std::string edited = dir / "edited.mp3", named = dir / "01. Song.mp3";
+    testing::WriteBytes(edited, bytes);
+    testing::WriteBytes(named, bytes);
+
+    TagEditForm form;
+    form.singleFile = true;
+    form.v2Fields[V2Title].text = "T";
+    form.v1Fields[V1Title].text = "T";
+    StepResult r = ApplyTagEdits(edited, form);
+    EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
+
+    TagsFromNameOptions options;
+    options.mask = "%0. %1";
+    options.tagSource = TagSource::V2AndV1;
+    r = TagsFromName(named, true, options);
+    EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
+
+    for (const std::string& path : {edited, named}) {
+      const std::string now = testing::ReadBytes(path);
+      EXPECT_EQ(testing::AudioOf(now), bytes);
+      tags::TagV2 v2;
+      ASSERT_TRUE(tags::ReadTagV2(v2, path));
+      tags::TagV1 v1;
+      tags::ClearTagV1(v1);
+      ASSERT_TRUE(tags::ReadTagV1(v1, path));
+      const char* title = path == edited ? "T" : "Song";
+      EXPECT_EQ(v2.text[tags::SlotTitle], title);
+      EXPECT_EQ(v1.title, title);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorel::jobs

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/cp1251.h"
+#include "text/utf8.h"
+
 namespace vorel::cli {
 
 bool ReadNamesInput(const std::string& file, std::string& out, std::string& why) {
@@ -33,7 +36,11 @@ bool ReadNamesInput(const std::string& file, std::string& out, std::string& why)
   return ok;
 }
 
-jobs::NamesText UnixTextToNamesText(std::string_view text) {
+jobs::NamesText UnixTextToNamesText(std::string_view input) {
+  // A list saved by an older tool is code page 1251; read as one text, as
+  // the settings are, so every operation gives the same characters back.
+  const std::string decoded = text::IsValidUtf8(input) ? std::string() : text::Cp1251ToUtf8(input);
+  std::string_view text = decoded.empty() ? input : std::string_view(decoded);
   if (text.ends_with("\r\n")) {
     text.remove_suffix(2);
   } else if (text.ends_with("\n")) {

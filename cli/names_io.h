@@ -11,7 +11,8 @@ namespace vorel::cli {
 bool ReadNamesInput(const std::string& file, std::string& out, std::string& why);
 
 // A text file of the command line has lines ending in LF (or CR LF); the
-// names list separates lines by CR LF. Every LF not already behind a CR
+// names list separates lines by CR LF. A text that is not valid UTF-8 is
+// read as code page 1251. Every LF not already behind a CR
 // becomes CR LF, and one final line break, which ends the last line rather
 // than starting an empty one, is dropped.
 jobs::NamesText UnixTextToNamesText(std::string_view text);

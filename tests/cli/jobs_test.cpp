@@ -417,7 +417,10 @@ INSTANTIATE_TEST_SUITE_P(
         NamesRow{"Replace", {"replace", "_", " "}, "a_b\nc_d\n", "a b\nc d\n"},
         NamesRow{"ReplaceJoinsLines", {"replace", "\n", " - "}, "a\nb\nc\n", "a - b - c\n"},
         NamesRow{"ReplaceWhatLooksLikeAnOption", {"replace", "--", "-x", "+"}, "a-xb\n", "a+b\n"},
-        NamesRow{"CrLfInputWorksToo", {"number", "--width", "0"}, "a\r\nb\r\n", "0. a\n1. b\n"}),
+        NamesRow{"CrLfInputWorksToo", {"number", "--width", "0"}, "a\r\nb\r\n", "0. a\n1. b\n"},
+        // "Песня" in code page 1251 comes out as UTF-8 from every operation.
+        NamesRow{"Cp1251InputTidy", {"tidy"}, "\xCF\xE5\xF1\xED\xFF\n", "Песня\n"},
+        NamesRow{"Cp1251InputCutStarts", {"cut-starts", "1"}, "\xCF\xE5\xF1\xED\xFF\n", "есня\n"}),
     [](const ::testing::TestParamInfo<NamesRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,8 +60,14 @@ int SlotOf(std::string_view id) {
   return -1;
 }
 
-// A frame ID is four characters A-Z or 0-9; anything else is padding, the
-// end of the tag or data that is no frame.
+// A frame starts with a capital letter; anything else (padding, the end of
+// the tag, data that is no frame) ends the frames.
+bool StartsFrame(std::string_view id) { return id[0] >= 'A' && id[0] <= 'Z'; }
+
+// A valid frame ID is four characters A-Z or 0-9. A frame under any other
+// ID (a three-letter ID padded by a converter, say) is skipped, so the frames
+// after it are still read, and not carried: a new tag holding it would make
+// other readers stop there.
 bool IsFrameId(std::string_view id) {
   for (char c : id) {
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
@@ -372,12 +378,13 @@ void ParseV3Frames(std::string_view body, FrameCollector& out) {
   std::size_t pos = 0;
   while (body.size() - pos >= 10) {
     const std::string_view id = body.substr(pos, 4);
-    if (!IsFrameId(id)) break;
+    if (!StartsFrame(id)) break;
     const std::uint32_t size = BigEndian32(Bytes(body) + pos + 4);
     const auto flags = static_cast<std::uint16_t>((Bytes(body)[pos + 8] << 8) | Bytes(body)[pos + 9]);
     if (size > body.size() - pos - 10) break;  // a frame past the tag's end ends the tag
     const std::string_view frame = body.substr(pos + 10, size);
     pos += 10 + size;
+    if (!IsFrameId(id)) continue;
 
     RawFrame raw{std::string(id), flags, std::string(frame)};
     const unsigned char format = flags & 0xFF;
@@ -401,7 +408,7 @@ void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
   std::size_t pos = 0;
   while (body.size() - pos >= 10) {
     const std::string_view id = body.substr(pos, 4);
-    if (!IsFrameId(id)) break;
+    if (!StartsFrame(id)) break;
     const unsigned char* sizeBytes = Bytes(body) + pos + 4;
     // Some writers put plain sizes into version 4 tags; a byte with its top
     // bit set cannot be syncsafe.
@@ -413,7 +420,7 @@ void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
     const std::string_view frame = body.substr(pos + 10, size);
     pos += 10 + size;
 
-    if (format & (V4Compressed | V4Encrypted)) continue;
+    if (!IsFrameId(id) || (format & (V4Compressed | V4Encrypted))) continue;
     std::string content =
         (tagUnsync || (format & V4Unsync)) ? Resync(frame) : std::string(frame);
     std::size_t skip = 0;

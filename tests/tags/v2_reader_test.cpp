@@ -110,7 +110,14 @@ std::vector<ReadCase> ReadCases() {
   add(Case("frame_larger_than_rest_of_tag_ends_frames",
            Tag(3, Frame3("TIT2", "\0Kept"_b) + "TPE1"_b + BigEndian(5000) + "\0\0\0Lost"_b), {{SlotTitle, "Kept"}}));
   add(Case("frame_size_over_2_31", Tag(3, "TIT2"_b + BigEndian(0x80000005u) + "\0\0\0Song"_b), {}));
-  add(Case("bad_frame_id_ends_frames", Tag(3, Frame3("TIT2", "\0Song"_b) + Frame3("Tx!2", "\0x"_b)),
+  add(Case("bad_frame_id_skipped_not_carried",
+           Tag(3, Frame3("TIT2", "\0Song"_b) + Frame3("Tx!2", "\0x"_b) + Frame3("COM ", "\0eng\0c"_b) +
+                      Frame3("TPE1", "\0After"_b)),
+           {{SlotTitle, "Song"}, {SlotArtist, "After"}}));
+  add(Case("v4_bad_frame_id_skipped",
+           Tag(4, Frame4("TT2\0"_b, "\0x"_b) + Frame4("TPE1", "\0After"_b)), {{SlotArtist, "After"}}));
+  add(Case("first_character_not_a_capital_ends_frames",
+           Tag(3, Frame3("TIT2", "\0Song"_b) + Frame3("2TIT", "\0x"_b) + Frame3("TPE1", "\0Lost"_b)),
            {{SlotTitle, "Song"}}));
 
   // Version 4 forms.

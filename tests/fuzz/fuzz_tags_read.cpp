@@ -22,7 +22,11 @@ void CheckTag(const vorel::tags::TagV2& tag) {
   for (const auto& text : tag.text) {
     if (text) Check(vorel::text::IsValidUtf8(*text));
   }
-  for (const auto& raw : tag.extraFrames) Check(raw.id.size() == 4 && !raw.body.empty());
+  // A carried frame goes into a new tag as it is, so its ID must be valid.
+  for (const auto& raw : tag.extraFrames) {
+    Check(raw.id.size() == 4 && !raw.body.empty());
+    for (char c : raw.id) Check((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+  }
 }
 
 // A file in memory, reachable by path for the readers that take one.

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vorel::cli {
@@ -108,7 +109,16 @@ void CliHost::RunIndependent(jobs::BatchJobKind kind) {
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers = std::min<std::size_t>({groups.size(), hardware, MaxWorkers});
   std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+  for (std::size_t t = 0; t < workers; ++t) {
+    // Under a process limit a thread may not start: the job goes on with
+    // the threads it has, or on this one.
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (threads.empty()) work();
 
   // Reports go out in list order, each as soon as its file and all before
   // it are done.

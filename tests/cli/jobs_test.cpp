@@ -1,6 +1,9 @@
 // End to end: the job commands on temporary files, with and without --apply.
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -206,6 +209,45 @@ TEST_F(CliJobsTest, WritesOfManyFilesReportInListOrder) {
     const bool readOnly = i == 3 || i == 11 || i == 20;
     EXPECT_EQ(all.array[i]["id3v2"]["frames"].Find("TPE1") != nullptr, !readOnly) << i;
   }
+}
+
+TEST_F(CliJobsTest, WritesGoOnWhenNoFurtherThreadMayStart) {
+  // As an ordinary user allowed two processes, the program and one more
+  // thread: the job runs on the threads that start instead of aborting.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become an ordinary user";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  std::vector<std::string> files;
+  for (const char* name : {"1.mp3", "2.mp3", "3.mp3", "4.mp3"}) {
+    files.push_back(Mp3(name, TagV23({{"TIT2", "old"}})));
+    ASSERT_EQ(::chmod(files.back().c_str(), 0666), 0);
+  }
+  for (rlim_t limit : {rlim_t{1}, rlim_t{2}}) {
+    SCOPED_TRACE(limit);
+    const std::string title = "limit " + std::to_string(limit);
+    std::vector<std::string> args = {VOREL_CLI_PATH, "write", "--set", "title=" + title};
+    args.insert(args.end(), files.begin(), files.end());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit processes{limit, limit};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      const int devNull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devNull, 1);
+      ::dup2(devNull, 2);
+      if (::setrlimit(RLIMIT_NPROC, &processes) == 0 && ::setgid(65534) == 0 &&
+          ::setuid(65534) == 0)
+        ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const std::string& f : files) EXPECT_EQ(ShowOne(f)["id3v2"]["frames"]["TIT2"].string, title);
+  }
+  EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3", "4.mp3"}));
 }
 
 TEST_F(CliJobsTest, OneFileNamedTwiceIsWrittenOneStepAfterTheOther) {

@@ -185,6 +185,24 @@ std::string ResolveGenre(std::string text) {
   }
 }
 
+// Version 4 TCON: each value that is a number alone ("17", as mutagen and
+// other taggers write it) names the ID3v1 genre of that number; several
+// values are joined by "/".
+std::string DecodeGenresV4(unsigned char encoding, std::string_view rest) {
+  std::string out;
+  while (!rest.empty()) {
+    std::string value = DecodeString(encoding, TakeString(encoding, rest));
+    if (value.empty()) continue;
+    if (value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos) {
+      const unsigned long n = std::stoul(value);
+      if (n < GenreNone) value = std::string(GenreName(static_cast<unsigned>(n)));
+    }
+    if (!out.empty()) out.push_back('/');
+    out += value;
+  }
+  return out;
+}
+
 // COMM and WXXX: encoding, (COMM: three-byte language), a description, then
 // the comment or URL. The URL is 8-bit text whatever the encoding byte says.
 struct Described {
@@ -298,7 +316,9 @@ class FrameCollector {
     }
     std::string text;
     if (!data.empty()) {
-      text = DecodeStrings(static_cast<unsigned char>(data[0]), data.substr(1), severalValues_);
+      const auto encoding = static_cast<unsigned char>(data[0]);
+      text = slot == SlotGenre && severalValues_ ? DecodeGenresV4(encoding, data.substr(1))
+                                                 : DecodeStrings(encoding, data.substr(1), severalValues_);
     }
     if (slot == SlotGenre) text = ResolveGenre(std::move(text));
     // A later frame with the same ID replaces an earlier one.

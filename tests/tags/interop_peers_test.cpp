@@ -1,0 +1,648 @@
+// Real files from the other taggers on this platform (eyeD3, mid3v2 and the
+// mutagen library, id3v2, kid3-cli) and real MP3 audio from ffmpeg and lame:
+// the core reads what they wrote; what vorel-cli writes, copies, renames and
+// fills from names reads back in mutagen with the same texts, every other
+// frame still there and every audio byte unchanged. A test whose tool is not
+// installed is skipped.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tags/mpeg_info.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "text/cp1251.h"
+#include "text/utf8.h"
+#include "v2_test_util.h"
+
+namespace vorel::tags {
+namespace {
+
+using testing::Put;
+using testing::Slurp;
+using testing::TempFolder;
+
+// Reads a file with mutagen, strictly (no translation between versions),
+// and prints one line per frame: key and value, both hex of their UTF-8.
+// Encoding 0 holds code page 1251 in the files this program meets, so it is
+// decoded so, as a mutagen user in that setting would.
+constexpr const char* kDumpScript = R"PY(
+import sys, hashlib
+import mutagen.id3 as id3
+from mutagen.id3 import ParseID3v1
+def cp(s, enc):
+    if enc == 0:
+        try:
+            return s.encode('latin1').decode('cp1251')
+        except (UnicodeEncodeError, UnicodeDecodeError):
+            return s
+    return s
+def out(key, value):
+    print(key.encode('utf-8').hex(), value.encode('utf-8').hex())
+def genres(texts):
+    return '/'.join(id3.TCON(encoding=3, text=texts).genres)
+path = sys.argv[1]
+try:
+    tag = id3.ID3(path, translate=False, load_v1=False)
+except id3.ID3NoHeaderError:
+    tag = None
+if tag is not None:
+    out('version', str(tag.version[1]))
+    for f in tag.values():
+        fid = f.FrameID
+        enc = int(getattr(f, 'encoding', 0))
+        if fid == 'APIC':
+            out('APIC:' + cp(f.desc, enc), '%s|%d|%s' % (f.mime, f.type, hashlib.md5(f.data).hexdigest()))
+        elif fid in ('COMM', 'USLT'):
+            text = f.text if isinstance(f.text, str) else '/'.join(f.text)
+            out('%s:%s:%s' % (fid, cp(f.desc, enc), f.lang), cp(text, enc))
+        elif fid == 'TXXX':
+            out('TXXX:' + cp(f.desc, enc), cp('/'.join(f.text), enc))
+        elif fid == 'WXXX':
+            out('WXXX:' + cp(f.desc, enc), f.url)
+        elif fid == 'TCON':
+            out('TCON', genres([cp(t, enc) for t in f.text]))
+        elif isinstance(f, id3.TextFrame):
+            out(fid, cp('/'.join(str(t) for t in f.text), enc))
+        else:
+            out(fid, hashlib.md5(repr(f).encode()).hexdigest())
+data = open(path, 'rb').read()
+if len(data) >= 128 and data[-128:-125] == b'TAG':
+    for key, f in ParseID3v1(data[-128:]).items():
+        value = genres([str(t) for t in f.text]) if key == 'TCON' else cp(str(f), 0)
+        out('v1.' + key, value)
+)PY";
+
+// What mutagen measures of the stream: bitrate, frequency, mode, length,
+// bitrate mode (1 CBR, 2 VBR, 3 ABR), version and layer.
+constexpr const char* kInfoScript = R"PY(
+import sys, mutagen.mp3
+i = mutagen.mp3.MP3(sys.argv[1]).info
+print(i.bitrate, i.sample_rate, int(i.mode), '%.6f' % i.length, int(i.bitrate_mode), i.version, i.layer)
+)PY";
+
+// The mutagen library writing a version 3 tag (mid3v2 always writes version 4).
+constexpr const char* kMutagenV23Script = R"PY(
+import sys
+import mutagen.id3 as id3
+tag = id3.ID3()
+tag.add(id3.TIT2(encoding=1, text='Café Noël'))
+tag.add(id3.TPE1(encoding=1, text='Ёж и ёлка'))
+tag.add(id3.TALB(encoding=1, text='Åsa'))
+tag.add(id3.TRCK(encoding=1, text='3/12'))
+tag.add(id3.TDRC(encoding=1, text='1975'))
+tag.add(id3.TCON(encoding=1, text='(8)'))
+tag.add(id3.COMM(encoding=1, lang='eng', desc='', text='Ça va'))
+tag.add(id3.COMM(encoding=1, lang='eng', desc='iTunNORM', text=' 0000 0001'))
+tag.add(id3.APIC(encoding=1, mime='image/png', type=3, desc='Обложка', data=open(sys.argv[2], 'rb').read()))
+tag.save(sys.argv[1], v2_version=3)
+)PY";
+
+std::string Quote(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+RunResult RunCommand(const std::string& command) {
+  RunResult r;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool Have(const std::string& tool) {
+  return RunCommand("command -v " + Quote(tool) + " >/dev/null 2>&1").status == 0;
+}
+
+bool HaveMutagen() { return RunCommand("/usr/bin/python3 -c 'import mutagen' 2>/dev/null").status == 0; }
+
+std::string CliPath() {
+  char self[PATH_MAX] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+  dir = dir.substr(0, dir.rfind('/') + 1);
+  return dir + "vorel-cli";
+}
+
+std::string Unhex(std::string_view hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+// The audio of an MP3 file: what follows its ID3v2 tag (by its own header)
+// up to an ID3v1 block.
+std::string AudioPart(const std::string& bytes) {
+  std::size_t start = 0;
+  if (bytes.size() >= 10 && bytes.compare(0, 3, "ID3") == 0) {
+    const auto b = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]) & 0x7F); };
+    start = (b(6) << 21) + (b(7) << 14) + (b(8) << 7) + b(9) + 10;
+    if (static_cast<unsigned char>(bytes[5]) & 0x10) start += 10;
+  }
+  std::size_t end = bytes.size();
+  if (end >= start + 128 && bytes.compare(end - 128, 3, "TAG") == 0) end -= 128;
+  return start <= end ? bytes.substr(start, end - start) : std::string();
+}
+
+using Frames = std::map<std::string, std::string>;
+
+// The frames of one file as a peer tool sees them.
+struct Recipe {
+  const char* name;
+  const char* tool;     // the program the recipe needs
+  const char* command;  // run in the file's folder: {f} the file, {pic} a PNG, {lyr} a lyrics file
+  int version;          // the major version the tool wrote
+  std::map<std::size_t, std::string> v2;  // slot -> text as the core must read it
+  bool picture;
+  bool lyrics;
+  std::map<std::string, std::string> v1;  // title, track, genre... when the tool wrote ID3v1
+};
+
+const Recipe kRecipes[] = {
+    {"eyed3_v23_utf16", "eyeD3",
+     "eyeD3 -Q --to-v2.3 --encoding utf16 -t 'Группа крови' -a 'Björk и Кино' -A 'Niño Ёлка' "
+     "-n 3 -N 12 -G Rock --recording-date 1988 -c 'Комментарий' --add-comment 'Described:Desc:eng' "
+     "--add-image {pic}:FRONT_COVER:cover --add-lyrics {lyr}:words:eng {f}",
+     3,
+     {{SlotTitle, "Группа крови"}, {SlotArtist, "Björk и Кино"}, {SlotAlbum, "Niño Ёлка"},
+      {SlotTrack, "03/12"}, {SlotYear, "1988"}, {SlotGenre, "Rock"}, {SlotComment, "Комментарий"}},
+     true, true, {}},
+    {"eyed3_v24_utf8", "eyeD3",
+     "eyeD3 -Q --to-v2.4 --encoding utf8 -t 'Группа крови' -a 'Björk и Кино' -A 'Niño Ёлка' "
+     "-n 3 -N 12 -G Rock --recording-date 1988 -c 'Комментарий' --add-comment 'Described:Desc:eng' "
+     "--add-image {pic}:FRONT_COVER:cover --add-lyrics {lyr}:words:eng {f}",
+     4,
+     {{SlotTitle, "Группа крови"}, {SlotArtist, "Björk и Кино"}, {SlotAlbum, "Niño Ёлка"},
+      {SlotTrack, "03/12"}, {SlotYear, "1988"}, {SlotRecordingTime, "1988"}, {SlotGenre, "Rock"},
+      {SlotComment, "Комментарий"}},
+     true, true, {}},
+    {"eyed3_v24_utf16", "eyeD3",
+     "eyeD3 -Q --to-v2.4 --encoding utf16 -t 'Café del Mar' -a 'Ёлка' -A 'Åsa' -n 1 -G 'Trip-Hop' "
+     "--recording-date 2003-05-01 -c 'Ça va' --add-image {pic}:FRONT_COVER:cover {f}",
+     4,
+     {{SlotTitle, "Café del Mar"}, {SlotArtist, "Ёлка"}, {SlotAlbum, "Åsa"}, {SlotTrack, "01"},
+      {SlotYear, "2003"}, {SlotRecordingTime, "2003-05-01"}, {SlotGenre, "Trip-Hop"},
+      {SlotComment, "Ça va"}},
+     true, false, {}},
+    {"eyed3_v23_latin1", "eyeD3",
+     "eyeD3 -Q --to-v2.3 --encoding latin1 -t 'Song Title' -a 'The Band' -A 'Greatest' -n 7 -N 10 "
+     "-G 9 --recording-date 2001 -c 'plain comment' --add-image {pic}:FRONT_COVER:cover {f}",
+     3,
+     {{SlotTitle, "Song Title"}, {SlotArtist, "The Band"}, {SlotAlbum, "Greatest"},
+      {SlotTrack, "07/10"}, {SlotYear, "2001"}, {SlotGenre, "Metal"}, {SlotComment, "plain comment"}},
+     true, false, {}},
+    {"mid3v2_v24", "mid3v2",
+     "mid3v2 -t 'Группа крови' -a 'Björk и Кино' -A 'Niño Ёлка' -T 3/12 -g 17 -y 1988 "
+     "-c 'Комментарий' -c 'Desc:Described:eng' -p {pic}:cover:3:image/png "
+     "--USLT 'words:Первая строка:eng' --TXXX 'mood:calm' {f}",
+     4,
+     {{SlotTitle, "Группа крови"}, {SlotArtist, "Björk и Кино"}, {SlotAlbum, "Niño Ёлка"},
+      {SlotTrack, "3/12"}, {SlotYear, "1988"}, {SlotRecordingTime, "1988"}, {SlotGenre, "Rock"},
+      {SlotComment, "Комментарий"}},
+     true, true, {}},
+    {"mid3v2_v24_genre_name", "mid3v2", "mid3v2 -t 'Ёж' -g 'Gothic Rock' -T 5 {f}", 4,
+     {{SlotTitle, "Ёж"}, {SlotGenre, "Gothic Rock"}, {SlotTrack, "5"}}, false, false, {}},
+    {"mutagen_v23", "mid3v2", "/usr/bin/python3 mutagen_v23.py {f} {pic}", 3,
+     {{SlotTitle, "Café Noël"}, {SlotArtist, "Ёж и ёлка"}, {SlotAlbum, "Åsa"}, {SlotTrack, "3/12"},
+      {SlotYear, "1975"}, {SlotGenre, "Jazz"}, {SlotComment, "Ça va"}},
+     true, false, {}},
+    {"id3v2_v23_v1", "id3v2",
+     "id3v2 -t 'Song Title' -a 'The Band' -A 'Greatest' -T 3/12 -g 17 -y 1999 -c 'plain comment' {f}",
+     3,
+     {{SlotTitle, "Song Title"}, {SlotArtist, "The Band"}, {SlotAlbum, "Greatest"},
+      {SlotTrack, "3/12"}, {SlotYear, "1999"}, {SlotGenre, "Rock"}, {SlotComment, "plain comment"}},
+     false, false,
+     {{"title", "Song Title"}, {"artist", "The Band"}, {"year", "1999"}, {"track", "3"},
+      {"genre", "17"}, {"comment", "plain comment"}}},
+    {"kid3_v23_utf16", "kid3-cli",
+     "kid3-cli -c 'config Tag.id3v2Version 0' -c 'config Tag.textEncoding TE_UTF16' -c 'select {f}' "
+     "-c 'tag 2' -c \"set title 'Группа крови'\" -c \"set artist 'Björk и Кино'\" "
+     "-c \"set album 'Niño Ёлка'\" -c 'set track 3/12' -c 'set genre Rock' -c 'set date 1988' "
+     "-c \"set comment 'Комментарий'\" -c save",
+     3,
+     {{SlotTitle, "Группа крови"}, {SlotArtist, "Björk и Кино"}, {SlotAlbum, "Niño Ёлка"},
+      {SlotTrack, "3/12"}, {SlotYear, "1988"}, {SlotGenre, "Rock"}, {SlotComment, "Комментарий"}},
+     false, false, {}},
+    {"kid3_v24_utf8_v1", "kid3-cli",
+     "kid3-cli -c 'config Tag.id3v2Version 1' -c 'config Tag.textEncoding TE_UTF8' -c 'select {f}' "
+     "-c 'tag 2' -c \"set title 'Группа крови'\" -c \"set artist 'Björk и Кино'\" "
+     "-c 'set track 3/12' -c 'set genre Rock' -c 'set date 1988' -c save "
+     "-c 'tag 1' -c \"set title 'Ascii title'\" -c 'set track 3' -c 'set genre Rock' "
+     "-c 'set date 1988' -c save",
+     4,
+     {{SlotTitle, "Группа крови"}, {SlotArtist, "Björk и Кино"}, {SlotTrack, "3/12"},
+      {SlotYear, "1988"}, {SlotRecordingTime, "1988"}, {SlotGenre, "Rock"}},
+     false, false, {{"title", "Ascii title"}, {"track", "3"}, {"genre", "17"}, {"year", "1988"}}},
+};
+
+// A folder with real audio, a picture, a lyrics file and a HOME of its own
+// for the tools' settings.
+class PeerTest : public ::testing::TestWithParam<Recipe> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"ffmpeg", "/usr/bin/python3"}) {
+      if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (!HaveMutagen()) GTEST_SKIP() << "python3-mutagen is not installed";
+    if (!Have(GetParam().tool)) GTEST_SKIP() << GetParam().tool << " is not installed";
+    ASSERT_FALSE(folder_.path().empty());
+    ASSERT_EQ(::mkdir((folder_ / "home").c_str(), 0700), 0);
+    Put(folder_ / "dump.py", kDumpScript);
+    Put(folder_ / "info.py", kInfoScript);
+    Put(folder_ / "mutagen_v23.py", kMutagenV23Script);
+    Put(folder_ / "lyrics.txt", "Первая строка\nSecond line élan\n");
+    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=8x8 -frames:v 1 pic.png").status, 0);
+    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=4 -ac 2 "
+                    "-c:a libmp3lame -b:a 128k -id3v2_version 0 a.mp3")
+                  .status,
+              0);
+  }
+
+  // Runs a command in the folder with the folder's HOME.
+  RunResult Shell(const std::string& command) const {
+    const std::string home = folder_ / "home";
+    return RunCommand("cd " + Quote(folder_.path()) + " && HOME=" + Quote(home) +
+               " XDG_CONFIG_HOME=" + Quote(home + "/.config") + " LC_ALL=C.UTF-8 " + command +
+               " 2>&1");
+  }
+
+  RunResult Cli(const std::string& arguments) const {
+    return Shell(Quote(CliPath()) + " " + arguments);
+  }
+
+  void MakePeerFile() {
+    std::string command = GetParam().command;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"{f}", "a.mp3"},
+                                   {"{pic}", "pic.png"}, {"{lyr}", "lyrics.txt"}}) {
+      for (std::size_t at = command.find(from); at != std::string::npos; at = command.find(from)) {
+        command.replace(at, from.size(), to);
+      }
+    }
+    const RunResult r = Shell(command);
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
+  }
+
+  Frames Dump(const std::string& name = "a.mp3") const {
+    const RunResult r = Shell("/usr/bin/python3 dump.py " + Quote(name));
+    EXPECT_EQ(r.status, 0) << r.out;
+    Frames frames;
+    std::istringstream lines(r.out);
+    std::string key, value;
+    while (lines >> key >> value) frames[Unhex(key)] = Unhex(value);
+    return frames;
+  }
+
+  // The file still decodes from its first frame to its last.
+  void ExpectDecodes(const std::string& name = "a.mp3") const {
+    const RunResult r = Shell("ffmpeg -nostdin -v error -i " + Quote(name) + " -f null -");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "") << "ffmpeg reports errors decoding " << name;
+  }
+
+  std::string Path(const std::string& name = "a.mp3") const { return folder_ / name; }
+
+  TempFolder folder_;
+};
+
+std::string Text(const TagV2& tag, std::size_t slot) {
+  return tag.text[slot] ? *tag.text[slot] : std::string("<absent>");
+}
+
+bool Carries(const TagV2& tag, std::string_view id) {
+  for (const RawFrame& f : tag.extraFrames) {
+    if (f.id == id) return true;
+  }
+  return false;
+}
+
+TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
+  const Recipe& recipe = GetParam();
+  MakePeerFile();
+  TagV2 tag;
+  std::string why;
+  ASSERT_TRUE(ReadTagV2(tag, Path(), &why)) << why;
+  EXPECT_TRUE(tag.present);
+  EXPECT_EQ(tag.version, recipe.version);
+  EXPECT_GT(tag.tagSize, 10u);
+  for (const auto& [slot, text] : recipe.v2) {
+    EXPECT_EQ(Text(tag, slot), text) << FrameIds[slot];
+  }
+  EXPECT_EQ(Carries(tag, "APIC"), recipe.picture);
+  EXPECT_EQ(Carries(tag, "USLT"), recipe.lyrics);
+
+  TagV1 v1;
+  EXPECT_EQ(ReadTagV1(v1, Path()), !recipe.v1.empty());
+  for (const auto& [field, text] : recipe.v1) {
+    const std::string got = field == "title"    ? v1.title
+                            : field == "artist"  ? v1.artist
+                            : field == "year"    ? v1.year
+                            : field == "comment" ? v1.comment
+                            : field == "track"   ? std::to_string(v1.track)
+                                                 : std::to_string(v1.genre);
+    EXPECT_EQ(got, text) << "ID3v1 " << field;
+  }
+
+  // The stream is found behind the tag, and show --json is JSON that a
+  // strict parser reads with the same title.
+  MpegInfo info;
+  ASSERT_TRUE(ReadMpegInfo(info, Path(), &why)) << why;
+  EXPECT_EQ(SampleRateHz(info), 44100);
+  EXPECT_EQ(BitrateKbps(info), 128);
+  const RunResult json = Cli("show --json a.mp3 | /usr/bin/python3 -c 'import json,sys; "
+                             "print(json.load(sys.stdin)[0][\"id3v2\"][\"frames\"][\"TIT2\"].encode().hex())'");
+  ASSERT_EQ(json.status, 0) << json.out;
+  EXPECT_EQ(Unhex(json.out.substr(0, json.out.find('\n'))), recipe.v2.at(SlotTitle));
+}
+
+// Frames that a write of title, comment and genre replaces or adds.
+bool ChangedByWrite(const std::string& key) {
+  return key == "TIT2" || key == "TCON" || key == "TYER" || key == "version" ||
+         key.rfind("COMM::", 0) == 0 || key.rfind("v1.", 0) == 0;
+}
+
+TEST_P(PeerTest, CliWriteReadsBackInMutagenWithEverythingElseKept) {
+  MakePeerFile();
+  const Frames before = Dump();
+  const std::string audio = AudioPart(Slurp(Path()));
+  ASSERT_GT(audio.size(), 10000u);
+
+  const RunResult r = Cli("write --set 'title=Новая песня' --set 'comment=Ёлка, élan' "
+                          "--set genre=Jazz a.mp3");
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  const Frames after = Dump();
+  EXPECT_EQ(after.count("version") ? after.at("version") : "", "3");
+  EXPECT_EQ(after.count("TIT2") ? after.at("TIT2") : "", "Новая песня");
+  EXPECT_EQ(after.count("TCON") ? after.at("TCON") : "", "Jazz");
+  int comments = 0;
+  for (const auto& [key, value] : after) {
+    if (key.rfind("COMM::", 0) == 0) {
+      ++comments;
+      EXPECT_EQ(value, "Ёлка, élan");
+    }
+  }
+  EXPECT_EQ(comments, 1) << "one comment without a description";
+  // Every other frame the peer wrote is still there with its value: the
+  // picture (by its checksum), lyrics, described comments, user texts.
+  for (const auto& [key, value] : before) {
+    if (ChangedByWrite(key)) continue;
+    ASSERT_TRUE(after.count(key)) << "lost frame " << key;
+    EXPECT_EQ(after.at(key), value) << key;
+  }
+  // The ID3v1 tag got the same texts (where code page 1251 holds them).
+  EXPECT_EQ(after.count("v1.TIT2") ? after.at("v1.TIT2") : "", "Новая песня");
+  EXPECT_EQ(after.count("v1.TCON") ? after.at("v1.TCON") : "", "Jazz");
+
+  EXPECT_EQ(AudioPart(Slurp(Path())), audio) << "audio bytes changed";
+  ExpectDecodes();
+
+  // The core reads its own file the same way.
+  TagV2 tag;
+  ASSERT_TRUE(ReadTagV2(tag, Path()));
+  EXPECT_EQ(Text(tag, SlotTitle), "Новая песня");
+  EXPECT_EQ(Text(tag, SlotArtist), GetParam().v2.count(SlotArtist) ? GetParam().v2.at(SlotArtist)
+                                                                   : "<absent>");
+}
+
+// The text of a slot cut to an ID3v1 field.
+std::string V1Cut(const Recipe& recipe, std::size_t slot, std::size_t width) {
+  if (!recipe.v2.count(slot)) return "";
+  return std::string(text::Utf8Prefix(recipe.v2.at(slot), width));
+}
+
+TEST_P(PeerTest, CopyToV1ReadsBackInMutagen) {
+  const Recipe& recipe = GetParam();
+  MakePeerFile();
+  const std::string original = Slurp(Path());
+  const RunResult r = Cli("copy v2-to-v1 a.mp3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Frames after = Dump();
+  const auto v1 = [&](const char* key) { return after.count(key) ? after.at(key) : "<absent>"; };
+  // Characters outside code page 1251 become '?' in ID3v1.
+  const auto v1Text = [&](std::size_t slot, std::size_t width) {
+    std::string s = V1Cut(recipe, slot, width);
+    std::string out;
+    for (std::size_t pos = 0; pos < s.size();) {
+      const std::size_t start = pos;
+      text::DecodeUtf8(s, pos);
+      const std::string one = s.substr(start, pos - start);
+      out += text::FitsCp1251(one) ? one : "?";
+    }
+    return out;
+  };
+  if (!v1Text(SlotTitle, 30).empty()) {
+    EXPECT_EQ(v1("v1.TIT2"), v1Text(SlotTitle, 30));
+  }
+  if (!v1Text(SlotArtist, 30).empty()) {
+    EXPECT_EQ(v1("v1.TPE1"), v1Text(SlotArtist, 30));
+  }
+  if (!v1Text(SlotYear, 4).empty()) {
+    EXPECT_EQ(v1("v1.TDRC"), v1Text(SlotYear, 4));
+  }
+  // "03/12" and "3/12" are track 3 of 12.
+  if (recipe.v2.count(SlotTrack)) {
+    EXPECT_EQ(v1("v1.TRCK"), std::to_string(std::stoi(recipe.v2.at(SlotTrack))));
+  }
+  EXPECT_EQ(v1("v1.TCON"), recipe.v2.at(SlotGenre));
+  // The ID3v2 tag and the audio are as they were.
+  const std::string now = Slurp(Path());
+  const std::size_t tagEnd = original.size() - AudioPart(original).size();
+  EXPECT_EQ(now.substr(0, tagEnd), original.substr(0, tagEnd));
+  EXPECT_EQ(AudioPart(now), AudioPart(original));
+  ExpectDecodes();
+}
+
+TEST_P(PeerTest, TagsFromNamesAndRenameKeepPictureAndAudio) {
+  const Recipe& recipe = GetParam();
+  MakePeerFile();
+  const Frames before = Dump();
+  const std::string audio = AudioPart(Slurp(Path()));
+  ASSERT_EQ(std::rename(Path().c_str(), Path("07. Кино - Звезда по имени Солнце.mp3").c_str()), 0);
+
+  RunResult r = Cli("tags-from-names --mask '%0. %2 - %1' --method prefer-name --tags v2 --apply "
+                    "'07. Кино - Звезда по имени Солнце.mp3'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  Frames after = Dump("07. Кино - Звезда по имени Солнце.mp3");
+  EXPECT_EQ(after["TIT2"], "Звезда по имени Солнце");
+  EXPECT_EQ(after["TPE1"], "Кино");
+  EXPECT_EQ(after["TRCK"], "07");
+  for (const char* kept : {"TALB", "TCON"}) {
+    if (before.count(kept)) {
+      EXPECT_EQ(after[kept], before.at(kept)) << kept;
+    }
+  }
+  for (const auto& [key, value] : before) {
+    if (key.rfind("APIC", 0) == 0 || key.rfind("USLT", 0) == 0 || key.rfind("TXXX", 0) == 0) {
+      EXPECT_EQ(after[key], value) << key;
+    }
+  }
+
+  // Renamed by the tags the peer wrote and we changed: bytes untouched.
+  const std::string content = Slurp(Path("07. Кино - Звезда по имени Солнце.mp3"));
+  r = Cli("rename --mask '%2 - %1 (%4)' --tags v2 --apply '07. Кино - Звезда по имени Солнце.mp3'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string year = recipe.v2.count(SlotYear) ? recipe.v2.at(SlotYear) : "%4";
+  const std::string renamed = "Кино - Звезда по имени Солнце (" + year + ").mp3";
+  EXPECT_EQ(Slurp(Path(renamed)), content) << r.out;
+  EXPECT_FALSE(testing::Exists(Path("07. Кино - Звезда по имени Солнце.mp3")));
+  EXPECT_EQ(AudioPart(content), audio);
+  ExpectDecodes(renamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, PeerTest, ::testing::ValuesIn(kRecipes),
+                         [](const ::testing::TestParamInfo<Recipe>& info) { return info.param.name; });
+
+// Version 4 names an ID3v1 genre by its number alone, as mid3v2 -g 17
+// writes it; version 3 only by the parenthesised number.
+TEST(PeerGenre, VersionFourNumbersNameTheirGenre) {
+  using testing::operator""_b;
+  struct Row {
+    const char* name;
+    unsigned char version;
+    std::string body;  // the TCON body after its encoding byte
+    const char* genre;
+  };
+  const Row rows[] = {
+      {"number", 4, "17", "Rock"},
+      {"number_utf8", 4, "\x03""9", "Metal"},
+      {"several", 4, "17\0Eurodisco"_b, "Rock/Eurodisco"},
+      {"parenthesised", 4, "(17)", "Rock"},
+      {"past_the_table", 4, "148", "148"},
+      {"year_like", 4, "1999", "1999"},
+      {"name", 4, "Gothic Rock", "Gothic Rock"},
+      {"version_3_number", 3, "17", "17"},
+  };
+  TempFolder folder;
+  for (const Row& row : rows) {
+    std::string body = row.body;
+    if (body.empty() || body[0] != '\x03') body.insert(0, 1, '\0');
+    const std::string frame =
+        row.version == 4 ? testing::Frame4("TCON", body) : testing::Frame3("TCON", body);
+    Put(folder / "g.mp3", testing::Tag(row.version, frame) + testing::Audio());
+    TagV2 tag;
+    ASSERT_TRUE(ReadTagV2(tag, folder / "g.mp3")) << row.name;
+    EXPECT_EQ(Text(tag, SlotGenre), row.genre) << row.name;
+  }
+}
+
+// Real streams from ffmpeg and lame against what mutagen measures.
+struct Stream {
+  const char* name;
+  const char* tool;
+  const char* command;  // writes a.mp3
+  const char* version;
+  const char* mode;
+};
+
+const Stream kStreams[] = {
+    {"cbr128_stereo", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a libmp3lame -b:a 128k a.mp3",
+     "MPEG 1 Layer III", nullptr},
+    {"vbr_xing", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a libmp3lame -q:a 4 a.mp3",
+     "MPEG 1 Layer III", nullptr},
+    {"mpeg2_22050", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -ar 22050 -c:a libmp3lame -b:a 64k a.mp3",
+     "MPEG 2 Layer III", nullptr},
+    {"mpeg2_vbr_mono", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -ar 24000 -c:a libmp3lame -q:a 5 a.mp3",
+     "MPEG 2 Layer III", "Single Channel"},
+    {"mpeg25_8000", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -ar 8000 -c:a libmp3lame -b:a 16k a.mp3",
+     "MPEG 2.5 Layer III", "Single Channel"},
+    {"mono96_with_v1", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -c:a libmp3lame -b:a 96k -write_id3v1 1 -metadata title=x a.mp3",
+     "MPEG 1 Layer III", "Single Channel"},
+    {"mp2_layer2", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a mp2 -b:a 192k -f mp3 a.mp3",
+     "MPEG 1 Layer II", nullptr},
+    {"lame_joint_cbr", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 a.wav && lame --quiet -m j -b 192 a.wav a.mp3",
+     "MPEG 1 Layer III", "Joint Stereo"},
+    {"lame_vbr", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 a.wav && lame --quiet -V 2 a.wav a.mp3",
+     "MPEG 1 Layer III", nullptr},
+    {"lame_dual", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -ar 32000 a.wav && lame --quiet -m d -b 128 a.wav a.mp3",
+     "MPEG 1 Layer III", "Dual Channel"},
+    // A cover of 300 KiB in front of the audio.
+    {"big_cover", "mid3v2", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a libmp3lame -b:a 128k a.mp3 && "
+     "head -c 307200 /dev/urandom > big.jpg && mid3v2 -p big.jpg:cover:3:image/jpeg a.mp3",
+     "MPEG 1 Layer III", nullptr},
+};
+
+const char* ModeText(int mutagenMode) {
+  static const char* const names[] = {"Stereo", "Joint Stereo", "Dual Channel", "Single Channel"};
+  return mutagenMode >= 0 && mutagenMode < 4 ? names[mutagenMode] : "?";
+}
+
+class MpegTest : public ::testing::TestWithParam<Stream> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(MpegTest, MatchesMutagen) {
+  const Stream& s = GetParam();
+  for (const char* tool : {"ffmpeg", "/usr/bin/python3", s.tool}) {
+    if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (!HaveMutagen()) GTEST_SKIP() << "python3-mutagen is not installed";
+  Put(folder_ / "info.py", kInfoScript);
+  const std::string cd = "cd " + Quote(folder_.path()) + " && ";
+  RunResult r = RunCommand(cd + s.command + " 2>&1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = RunCommand(cd + "/usr/bin/python3 info.py a.mp3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream in(r.out);
+  long bitrate = 0, rate = 0;
+  int mode = 0, bitrateMode = 0, layer = 0;
+  double length = 0, version = 0;
+  in >> bitrate >> rate >> mode >> length >> bitrateMode >> version >> layer;
+  ASSERT_TRUE(in) << r.out;
+
+  MpegInfo info;
+  std::string why;
+  ASSERT_TRUE(ReadMpegInfo(info, folder_ / "a.mp3", &why)) << why;
+  EXPECT_EQ(VersionText(info), s.version);
+  EXPECT_EQ(MpegVersion(info), version);
+  EXPECT_EQ(LayerNumber(info), layer);
+  EXPECT_EQ(SampleRateHz(info), rate);
+  EXPECT_EQ(ChannelModeText(info), ModeText(mode));
+  if (s.mode) {
+    EXPECT_EQ(ChannelModeText(info), s.mode);
+  }
+  const bool vbr = bitrateMode == 2;
+  EXPECT_EQ(info.isVbr, vbr);
+  const double kbps = static_cast<double>(bitrate) / 1000;
+  if (vbr) {
+    EXPECT_NEAR(BitrateKbps(info), kbps, std::max(2.0, kbps * 0.03));
+  } else {
+    EXPECT_EQ(BitrateKbps(info), std::lround(kbps));
+  }
+  EXPECT_NEAR(static_cast<double>(LengthSeconds(info)), length, 1.0);
+  const double samplesPerFrame = layer == 1 ? 384 : (layer == 3 && version != 1) ? 576 : 1152;
+  EXPECT_NEAR(static_cast<double>(FrameCount(info)), length * rate / samplesPerFrame, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, MpegTest, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<Stream>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vorel::tags

@@ -140,6 +140,11 @@ StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
       if (tags::WriteTagV2(v2, path, &why)) wrote = true;
       else failure = "ID3v2: " + why;
     }
+  } else if (v2.present && v2.tagSize == 0) {
+    // A header that is not usable (version 2.2 or older, or a size past the
+    // end of the file) is not dropped: the file keeps it, and says so.
+    failure = "ID3v2: the tag is not readable (version 2." + std::to_string(v2.version) +
+              " or a size past the end) and cannot be removed";
   } else if (v2.present) {
     SharedTagCache().Forget(path);
     if (tags::RemoveTagV2(v2, path, &why)) wrote = true;

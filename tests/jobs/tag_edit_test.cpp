@@ -179,6 +179,24 @@ TEST_F(TagEditTest, SeveralFilesNoLockNoTransformWritesNothingButRemovesUnticked
   EXPECT_EQ(ReadBytes(path), AudioBytes(4));
 }
 
+TEST_F(TagEditTest, AnUnreadableV2TagThatCannotBeRemovedIsAFailure) {
+  // A version 2.2 header is not usable: the removal leaves the file's bytes
+  // as they are, and the step says so instead of reporting a change.
+  std::string path = dir / "v22.mp3";
+  WriteBytes(path, std::string("ID3\x02\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
+                       Id3v1(V1Fields{"t", "", "", "", "", 1, 1}));
+  std::string before = ReadBytes(path);
+  TagEditForm form;
+  form.writeV2 = false;
+  StepResult r = ApplyTagEdits(path, form);
+  EXPECT_EQ(r.outcome, StepOutcome::Failed);
+  EXPECT_NE(r.why.find("version 2.2"), std::string::npos) << r.why;
+  EXPECT_EQ(ReadBytes(path), before);
+  form.writeV1 = false;  // the ID3v1 step still runs
+  EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Failed);
+  EXPECT_FALSE(V1Of(path).present);
+}
+
 TEST_F(TagEditTest, SeveralFilesLockedArtistOnly) {
   std::string path = Make({{"TIT2", "keep"}, {"TPE1", "a"}}, V1Fields{"keep1", "a", "", "", "", 3, 2});
   TagEditForm form;

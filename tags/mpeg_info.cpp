@@ -76,6 +76,20 @@ int FrameCoefficient(std::uint32_t header) {
   return 144;
 }
 
+int SampleRate(std::uint32_t header) {
+  return SampleRateTable[VersionBits(header)][FrequencyIndex(header)];
+}
+
+// Bytes of one frame, its padding slot included.
+std::uint64_t FrameLength(std::uint32_t header) {
+  const std::uint64_t bitrate = static_cast<std::uint64_t>(TableBitrate(header)) * 1000;
+  const std::uint64_t frequency = static_cast<std::uint64_t>(SampleRate(header));
+  const std::uint64_t padding = (header >> 9) & 1u;
+  if (frequency == 0) return 0;
+  if (LayerBits(header) == 3) return (12 * bitrate / frequency + padding) * 4;
+  return static_cast<std::uint64_t>(FrameCoefficient(header)) * bitrate / frequency + padding;
+}
+
 // Side information between the frame header and the Xing header.
 std::uint64_t SideInfoSize(std::uint32_t header) {
   bool mono = ChannelMode(header) == 3;
@@ -222,10 +236,23 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
   // The Xing header follows the side information of the first frame.
   const std::uint64_t xingOffset = audioStart + position + 4 + SideInfoSize(info.header);
   unsigned char xing[12] = {};
-  if (ReadAt(fd, xing, sizeof xing, xingOffset) == static_cast<long long>(sizeof xing) &&
-      std::memcmp(xing, "Xing", 4) == 0) {
+  const bool haveXing = ReadAt(fd, xing, sizeof xing, xingOffset) == static_cast<long long>(sizeof xing);
+  if (haveXing && std::memcmp(xing, "Xing", 4) == 0) {
     info.isVbr = true;
     if (BigEndian32(xing + 4) & 1u) info.xingFrames = BigEndian32(xing + 8);
+  } else if (haveXing && std::memcmp(xing, "Info", 4) == 0) {
+    // An "Info" header is not a Xing header, and the stream stays constant,
+    // but the encoder gives its frame whatever bitrate holds it (24 kbit/s
+    // in front of a 16 kbit/s stream at 8000 Hz): the stream's own header is
+    // that of the next frame, when it is one of the same stream.
+    unsigned char next[4] = {};
+    const std::uint64_t nextOffset = audioStart + position + FrameLength(info.header);
+    if (ReadAt(fd, next, sizeof next, nextOffset) == 4) {
+      const std::uint32_t word = BigEndian32(next);
+      if (IsValidFrameHeader(word) && (word & 0xFFFE0C00u) == (info.header & 0xFFFE0C00u)) {
+        info.header = word;
+      }
+    }
   }
   return true;
 }

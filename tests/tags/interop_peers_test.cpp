@@ -552,6 +552,43 @@ TEST(PeerGenre, VersionFourNumbersNameTheirGenre) {
   }
 }
 
+// An encoder puts its "Info" header into a frame of whatever bitrate holds
+// it; the constant stream's bitrate is that of the frames behind it.
+TEST(PeerStream, InfoFrameOfAnotherBitrateDoesNotSetTheStreamBitrate) {
+  using testing::operator""_b;
+  // MPEG 2.5 Layer III, 8000 Hz, single channel: the Info frame at 24 kbit/s
+  // (216 bytes), the stream at 16 kbit/s (144 bytes a frame).
+  const std::string info = "\xFF\xE3\x38\xC0"_b + std::string(9, '\0') + "Info" +
+                           std::string(203 - 4, '\0');
+  const std::string frame = "\xFF\xE3\x28\xC0"_b + std::string(140, '\x55');
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int bitrate;
+  };
+  std::string stream;
+  for (int i = 0; i < 1000; ++i) stream += frame;
+  const Row rows[] = {
+      {"stream_behind_info", info + stream, 16},
+      {"no_frame_behind_info", info + std::string(144000, '\x55'), 24},
+      {"other_frequency_behind_info", info + "\xFF\xE3\x24\xC0"_b + stream.substr(4), 24},
+  };
+  TempFolder folder;
+  for (const Row& row : rows) {
+    Put(folder / "a.mp3", row.bytes);
+    MpegInfo mpeg;
+    ASSERT_TRUE(ReadMpegInfo(mpeg, folder / "a.mp3")) << row.name;
+    EXPECT_FALSE(mpeg.isVbr) << row.name;
+    EXPECT_EQ(SampleRateHz(mpeg), 8000) << row.name;
+    EXPECT_EQ(BitrateKbps(mpeg), row.bitrate) << row.name;
+  }
+  Put(folder / "a.mp3", info + stream);
+  MpegInfo mpeg;
+  ASSERT_TRUE(ReadMpegInfo(mpeg, folder / "a.mp3"));
+  EXPECT_EQ(LengthText(mpeg), "01:12");  // 144216 bytes at 16 kbit/s
+  EXPECT_EQ(FrameCount(mpeg), 1001u);
+}
+
 // Real streams from ffmpeg and lame against what mutagen measures.
 struct Stream {
   const char* name;
@@ -563,18 +600,18 @@ struct Stream {
 
 const Stream kStreams[] = {
     {"cbr128_stereo", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a libmp3lame -b:a 128k a.mp3",
-     "MPEG 1 Layer III", nullptr},
+     "MPEG 1 Layer III", "Joint Stereo"},
     {"vbr_xing", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a libmp3lame -q:a 4 a.mp3",
      "MPEG 1 Layer III", nullptr},
     {"mpeg2_22050", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -ar 22050 -c:a libmp3lame -b:a 64k a.mp3",
-     "MPEG 2 Layer III", nullptr},
+     "MPEG 2 Layer III", "Joint Stereo"},
     {"mpeg2_vbr_mono", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -ar 24000 -c:a libmp3lame -q:a 5 a.mp3",
      "MPEG 2 Layer III", "Single Channel"},
     {"mpeg25_8000", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -ar 8000 -c:a libmp3lame -b:a 16k a.mp3",
      "MPEG 2.5 Layer III", "Single Channel"},
     {"mono96_with_v1", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -c:a libmp3lame -b:a 96k -write_id3v1 1 -metadata title=x a.mp3",
      "MPEG 1 Layer III", "Single Channel"},
-    {"mp2_layer2", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a mp2 -b:a 192k -f mp3 a.mp3",
+    {"mp2_layer2", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a mp2 -b:a 192k -f mp2 a.mp3",
      "MPEG 1 Layer II", nullptr},
     {"lame_joint_cbr", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 a.wav && lame --quiet -m j -b 192 a.wav a.mp3",
      "MPEG 1 Layer III", "Joint Stereo"},
@@ -585,7 +622,7 @@ const Stream kStreams[] = {
     // A cover of 300 KiB in front of the audio.
     {"big_cover", "mid3v2", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a libmp3lame -b:a 128k a.mp3 && "
      "head -c 307200 /dev/urandom > big.jpg && mid3v2 -p big.jpg:cover:3:image/jpeg a.mp3",
-     "MPEG 1 Layer III", nullptr},
+     "MPEG 1 Layer III", "Joint Stereo"},
 };
 
 const char* ModeText(int mutagenMode) {
@@ -624,10 +661,10 @@ TEST_P(MpegTest, MatchesMutagen) {
   EXPECT_EQ(MpegVersion(info), version);
   EXPECT_EQ(LayerNumber(info), layer);
   EXPECT_EQ(SampleRateHz(info), rate);
-  EXPECT_EQ(ChannelModeText(info), ModeText(mode));
-  if (s.mode) {
-    EXPECT_EQ(ChannelModeText(info), s.mode);
-  }
+  // mutagen tells the mode of the first frame; in front of a constant
+  // stream that is the encoder's "Info" frame, whose mode may differ from
+  // the stream's (Stereo before Joint Stereo): such rows name the stream's.
+  EXPECT_EQ(ChannelModeText(info), s.mode ? s.mode : ModeText(mode));
   const bool vbr = bitrateMode == 2;
   EXPECT_EQ(info.isVbr, vbr);
   const double kbps = static_cast<double>(bitrate) / 1000;

@@ -176,6 +176,12 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
   NameFields values = SharedTagCache().LoadValues(path, options.tagSource, unreadable);
   for (std::size_t i = 0; i < MainFieldCount; ++i) fields[i] = std::move(values[i]);
   fields[6] = oldName;
+  // An ID3v2 track "3/12" is track 3 of 12: the name takes the 3, not the
+  // "312" that dropping the forbidden '/' would leave.
+  if (fields[0]) {
+    const std::size_t slash = fields[0]->find('/');
+    if (slash != std::string::npos && slash > 0) fields[0]->erase(slash);
+  }
 
   if (options.trim) {
     for (std::size_t i = 0; i <= 6; ++i)

@@ -516,6 +516,19 @@ TEST_P(PeerTest, TagsFromNamesAndRenameKeepPictureAndAudio) {
   ExpectDecodes(renamed);
 }
 
+// "03/12" and "3/12" are track 3 of 12: "%0" gives the 03 or the 3.
+TEST_P(PeerTest, RenameByTrackAndTitle) {
+  const Recipe& recipe = GetParam();
+  MakePeerFile();
+  const std::string content = Slurp(Path());
+  const RunResult r = Cli("rename --mask '%0. %1' --tags v2 --apply a.mp3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string track = recipe.v2.at(SlotTrack).substr(0, recipe.v2.at(SlotTrack).find('/'));
+  const std::string renamed = track + ". " + recipe.v2.at(SlotTitle) + ".mp3";
+  EXPECT_EQ(Slurp(Path(renamed)), content) << r.out;
+  EXPECT_FALSE(testing::Exists(Path()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, PeerTest, ::testing::ValuesIn(kRecipes),
                          [](const ::testing::TestParamInfo<Recipe>& info) { return info.param.name; });
 

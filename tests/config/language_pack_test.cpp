@@ -9,13 +9,13 @@
 
 #include "config/language_pack.h"
 #include "config/settings_store.h"
-#include "config_fixture.h"
+#include "tests/support/files.h"
 
 namespace vorel::config {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 const std::string k100Letters(100, 'x');
 const std::string k79Letters(79, 'x');
@@ -61,7 +61,7 @@ TEST_P(LookupPackText, GivesTheTextOrTheKeyNumber) {
   const LookupCase& c = GetParam();
   TempFolder folder;
   const std::string path = folder / "rus.ini";
-  if (c.pack) WriteBytes(path, *c.pack);
+  if (c.pack) WriteFile(path, *c.pack);
   LanguagePack pack(path);
   EXPECT_EQ(pack.path(), path);
   EXPECT_EQ(pack.LookupPackText(c.section, c.key), c.expected);
@@ -83,7 +83,7 @@ class PackFolder : public ::testing::Test {
     // Made in an order unlike the sorted one, so that the listing must sort.
     for (const char* name : {"rus.ini", "Deutsch.ini", "eng.ini", "ENG2.INI", "notes.txt",
                              "a_very_long_name_25.ini", "b.ini~"}) {
-      WriteBytes(folder_ / name, "[EXEC]\r\n0=x\r\n");
+      WriteFile(folder_ / name, "[EXEC]\r\n0=x\r\n");
     }
     ASSERT_EQ(::mkdir((folder_ / "folder.ini").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("rus.ini", (folder_ / "linked.ini").c_str()), 0);

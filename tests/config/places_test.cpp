@@ -8,15 +8,15 @@
 #include "config/language_pack.h"
 #include "config/places.h"
 #include "config/settings_store.h"
-#include "config_fixture.h"
+#include "tests/support/files.h"
 #include "platform/program_paths.h"
 
 namespace vorel::config {
 namespace {
 
-using testing::ReadBytes;
-using testing::RunningAsRoot;
-using testing::TempFolder;
+using testsupport::ReadFile;
+using testsupport::RunningAsRoot;
+using testsupport::TempFolder;
 
 TEST(ProgramPaths, PathBesideReplacesBehindTheLastSlash) {
   struct Row {
@@ -101,7 +101,7 @@ TEST(Places, SettingsGoToTheConfigHomeOtherwise) {
   // The first write makes the folders.
   SettingsStore store = SettingsStore::ForProgram(places);
   ASSERT_TRUE(store.WriteText(keys::MainIni, "eng.ini"));
-  EXPECT_EQ(ReadBytes(folder / "config/vorel/Vorel.ini"), "[Main]\r\nini=eng.ini\r\n");
+  EXPECT_EQ(ReadFile(folder / "config/vorel/Vorel.ini"), "[Main]\r\nini=eng.ini\r\n");
 }
 
 TEST(Places, ReadOnlyProgramFolderSendsSettingsToTheConfigHome) {

@@ -10,16 +10,16 @@
 #include <string>
 
 #include "config/settings_store.h"
-#include "config_fixture.h"
+#include "tests/support/files.h"
 
 namespace vorel::config {
 namespace {
 
-using testing::EntryCount;
-using testing::ReadBytes;
-using testing::RunningAsRoot;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ListNames;
+using testsupport::ReadFile;
+using testsupport::RunningAsRoot;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 const std::string kOld = "[Main]\r\nWidth=700\r\nini=eng.ini\r\n";
 
@@ -37,7 +37,7 @@ TEST(SettingsFailure, FolderInPlaceOfTheFileGivesDefaultsAndIsNotReplaced) {
 
 TEST(SettingsFailure, FileInPlaceOfTheFolderGivesDefaults) {
   TempFolder folder;
-  WriteBytes(folder / "plain", "x");
+  WriteFile(folder / "plain", "x");
   SettingsStore store(folder / "plain/Vorel.ini");
   EXPECT_EQ(store.ReadText(keys::MainIni), "rus.ini");
   std::string why;
@@ -53,7 +53,7 @@ TEST(SettingsFailure, MissingFolderIsMadeOnlyWhenAsked) {
   EXPECT_EQ(why, "No such file or directory");
   SettingsStore creating(path, true);
   ASSERT_TRUE(creating.WriteInt(keys::MainWidth, 1, &why)) << why;
-  EXPECT_EQ(ReadBytes(path), "[Main]\r\nWidth=1\r\n");
+  EXPECT_EQ(ReadFile(path), "[Main]\r\nWidth=1\r\n");
   struct stat st {};
   ASSERT_EQ(::stat((folder / "config/vorel").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -65,7 +65,7 @@ TEST(SettingsFailure, ReadOnlyFolderLeavesTheOldFileWhole) {
   const std::string dir = folder / "program";
   ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
   const std::string path = dir + "/Vorel.ini";
-  WriteBytes(path, kOld);
+  WriteFile(path, kOld);
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
   SettingsStore store(path);
   std::string why;
@@ -73,32 +73,32 @@ TEST(SettingsFailure, ReadOnlyFolderLeavesTheOldFileWhole) {
   EXPECT_EQ(why, "Permission denied");
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 700);
   ::chmod(dir.c_str(), 0755);
-  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(ReadFile(path), kOld);
 }
 
 // A file nobody may write stays as it is, for the superuser too.
 TEST(SettingsFailure, ReadOnlyFileIsNotReplaced) {
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  WriteBytes(path, kOld);
+  WriteFile(path, kOld);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   std::string why;
   EXPECT_FALSE(SettingsStore(path).WriteInt(keys::MainWidth, 1, &why));
   EXPECT_EQ(why, "Permission denied");
-  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(ReadFile(path), kOld);
 }
 
 TEST(SettingsFailure, UnreadableFileIsNotReplacedByOneKey) {
   if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  WriteBytes(path, kOld);
+  WriteFile(path, kOld);
   ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
   SettingsStore store(path);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
   EXPECT_FALSE(store.WriteInt(keys::MainHeight, 1));
   ::chmod(path.c_str(), 0644);
-  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(ReadFile(path), kOld);
 }
 
 // A disk that fills up during the write: the file size limit makes the write
@@ -106,7 +106,7 @@ TEST(SettingsFailure, UnreadableFileIsNotReplacedByOneKey) {
 TEST(SettingsFailure, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  WriteBytes(path, kOld);
+  WriteFile(path, kOld);
   SettingsStore store(path);
   ASSERT_EQ(store.ReadInt(keys::MainWidth), 700);
 
@@ -126,8 +126,8 @@ TEST(SettingsFailure, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(why, "File too large");
-  EXPECT_EQ(ReadBytes(path), kOld);
-  EXPECT_EQ(EntryCount(folder.path()), 1u);
+  EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(ListNames(folder.path()).size(), 1u);
   EXPECT_EQ(store.ReadText(keys::FileFolder, "/cwd"), "/cwd");
 }
 
@@ -135,7 +135,7 @@ TEST(SettingsFailure, ReplacedFileKeepsItsPermissionsAndLink) {
   TempFolder folder;
   const std::string real = folder / "real.ini";
   const std::string link = folder / "Vorel.ini";
-  WriteBytes(real, kOld);
+  WriteFile(real, kOld);
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   ASSERT_EQ(::symlink("real.ini", link.c_str()), 0);
   ASSERT_TRUE(SettingsStore(link).WriteInt(keys::MainWidth, 800));
@@ -144,7 +144,7 @@ TEST(SettingsFailure, ReplacedFileKeepsItsPermissionsAndLink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(ReadBytes(real), "[Main]\r\nWidth=800\r\nini=eng.ini\r\n");
+  EXPECT_EQ(ReadFile(real), "[Main]\r\nWidth=800\r\nini=eng.ini\r\n");
 }
 
 TEST(SettingsFailure, FifoInPlaceOfTheFileDoesNotHang) {
@@ -167,12 +167,12 @@ TEST(SettingsFailure, TenMegabytesOfJunkReadAndGrowByOneKey) {
     junk += line + ((random() % 3 == 0) ? "\n" : "\r\n");
   }
   junk += "[Main]\r\nini=late.ini\r\n";
-  WriteBytes(path, junk);
+  WriteFile(path, junk);
   SettingsStore store(path);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 640);
   std::string why;
   ASSERT_TRUE(store.WriteInt(keys::MainHeight, 480, &why)) << why;
-  const std::string after = ReadBytes(path);
+  const std::string after = ReadFile(path);
   EXPECT_EQ(after.size(), junk.size() + std::string("Height=480\r\n").size());
   EXPECT_EQ(SettingsStore(path).ReadInt(keys::MainHeight), 480);
 }
@@ -183,7 +183,7 @@ TEST(SettingsFailure, BinaryFileKeepsWorking) {
   std::string bytes(64 << 10, '\0');
   std::mt19937 random(7);
   for (char& c : bytes) c = static_cast<char>(random());
-  WriteBytes(path, bytes);
+  WriteFile(path, bytes);
   SettingsStore store(path);
   EXPECT_EQ(store.ReadText(keys::GrRenMask), "%0 - %1");
   ASSERT_TRUE(store.WriteText(keys::GrRenMask, "  %1"));
@@ -199,11 +199,11 @@ void SetModified(const std::string& path, time_t seconds) {
 TEST(SettingsCache, ChangeByRenameIsSeen) {
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  WriteBytes(path, "[Main]\r\nWidth=100\r\n");
+  WriteFile(path, "[Main]\r\nWidth=100\r\n");
   SetModified(path, 1000000000);
   SettingsStore store(path);
   ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
-  WriteBytes(folder / "next", "[Main]\r\nWidth=200\r\n");
+  WriteFile(folder / "next", "[Main]\r\nWidth=200\r\n");
   SetModified(folder / "next", 1000000000);
   ASSERT_EQ(std::rename((folder / "next").c_str(), path.c_str()), 0);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 200);
@@ -212,11 +212,11 @@ TEST(SettingsCache, ChangeByRenameIsSeen) {
 TEST(SettingsCache, SameSizeChangeInPlaceIsSeen) {
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  WriteBytes(path, "[Main]\r\nWidth=100\r\n");
+  WriteFile(path, "[Main]\r\nWidth=100\r\n");
   SetModified(path, 1000000000);
   SettingsStore store(path);
   ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
-  WriteBytes(path, "[Main]\r\nWidth=300\r\n");
+  WriteFile(path, "[Main]\r\nWidth=300\r\n");
   SetModified(path, 1000000000);  // only the change time tells
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 300);
 }
@@ -227,7 +227,7 @@ TEST(SettingsCache, FreshChangeWithinTheSameSecondIsSeen) {
   SettingsStore store(path);
   ASSERT_TRUE(store.WriteInt(keys::MainWidth, 100));
   ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
-  WriteBytes(path, "[Main]\r\nWidth=400\r\n");
+  WriteFile(path, "[Main]\r\nWidth=400\r\n");
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 400);
   ASSERT_EQ(std::remove(path.c_str()), 0);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
@@ -236,14 +236,14 @@ TEST(SettingsCache, FreshChangeWithinTheSameSecondIsSeen) {
 TEST(SettingsCache, WriteStartsFromTheFileAsAnotherProcessLeftIt) {
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  WriteBytes(path, "[Main]\r\nWidth=100\r\n");
+  WriteFile(path, "[Main]\r\nWidth=100\r\n");
   SetModified(path, 1000000000);
   SettingsStore store(path);
   ASSERT_EQ(store.ReadInt(keys::MainWidth), 100);
-  WriteBytes(path, "[Main]\r\nWidth=100\r\n[File]\r\nFolder=/other\r\n");
+  WriteFile(path, "[Main]\r\nWidth=100\r\n[File]\r\nFolder=/other\r\n");
   SetModified(path, 1000000000);
   ASSERT_TRUE(store.WriteInt(keys::MainHeight, 5));
-  EXPECT_EQ(ReadBytes(path), "[Main]\r\nWidth=100\r\nHeight=5\r\n[File]\r\nFolder=/other\r\n");
+  EXPECT_EQ(ReadFile(path), "[Main]\r\nWidth=100\r\nHeight=5\r\n[File]\r\nFolder=/other\r\n");
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include <string_view>
 
 #include "config/settings_store.h"
-#include "config_fixture.h"
+#include "tests/support/files.h"
 
 namespace vorel::config {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 // Every integer, boolean and combo index key: its default without a file, and
 // an edge value written and read back.
@@ -71,7 +71,7 @@ TEST(SettingsKeys, BooleansAreWrittenAsOneAndZero) {
   EXPECT_TRUE(store.ReadBool(keys::GrRenTrim));
   ASSERT_TRUE(store.WriteBool(keys::GrRenTrim, false));
   ASSERT_TRUE(store.WriteBool(keys::ExecAll, true));
-  EXPECT_EQ(ReadBytes(path), "[GrRen]\r\nTrim=0\r\n[Exec]\r\nAll=1\r\n");
+  EXPECT_EQ(ReadFile(path), "[GrRen]\r\nTrim=0\r\n[Exec]\r\nAll=1\r\n");
   EXPECT_FALSE(store.ReadBool(keys::GrRenTrim));
   EXPECT_TRUE(store.ReadBool(keys::ExecAll));
 }
@@ -112,7 +112,7 @@ TEST(SettingsKeys, TextsHaveTheirDefaultsAndRoundTripWithTheirMarks) {
     EXPECT_EQ(read(store, row), row.expectedDefault);
   }
   for (const TextRow& row : kTextRows) ASSERT_TRUE(store.WriteText(row.key, row.written));
-  const std::string file = ReadBytes(path);
+  const std::string file = ReadFile(path);
   SettingsStore fresh(path);
   for (const TextRow& row : kTextRows) {
     SCOPED_TRACE(std::string(row.key.section) + "/" + std::string(row.key.key));
@@ -150,7 +150,7 @@ TEST(SettingsMarks, ReadingUndoesTheMarks) {
 TEST(SettingsMarks, StoredTextAfterOfHashAloneReadsEmpty) {
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  WriteBytes(path, "[NameTxt]\r\nTextAfter=#\r\n");
+  WriteFile(path, "[NameTxt]\r\nTextAfter=#\r\n");
   EXPECT_EQ(SettingsStore(path).ReadText(keys::NameTxtTextAfter), "");
 }
 

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "config/settings_store.h"
-#include "config_fixture.h"
+#include "tests/support/files.h"
 
 namespace vorel::config {
 namespace {
 
 using namespace std::string_view_literals;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 struct ReadCase {
   const char* name;
@@ -85,7 +85,7 @@ TEST_P(ReadText, FollowsProfileRules) {
   const ReadCase& c = GetParam();
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  if (c.file) WriteBytes(path, *c.file);
+  if (c.file) WriteFile(path, *c.file);
   SettingsStore store(path);
   EXPECT_EQ(store.ReadText(c.section, c.key, c.fallback, c.maxChars), c.expected);
 }
@@ -119,7 +119,7 @@ TEST_P(ReadInt, ReadsLeadingDigits) {
   const std::string path = folder / "Vorel.ini";
   std::string file = "[Main]\r\nHeight=1\r\n";
   if (c.value) file += "Width=" + std::string(*c.value) + "\r\n";
-  WriteBytes(path, file);
+  WriteFile(path, file);
   SettingsStore store(path);
   EXPECT_EQ(store.ReadInt("Main", "Width", 578), c.expected);
 }

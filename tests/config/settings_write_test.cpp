@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "config/settings_store.h"
-#include "config_fixture.h"
+#include "tests/support/files.h"
 
 namespace vorel::config {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 struct Write {
   std::string_view section;
@@ -73,13 +73,13 @@ TEST_P(WriteText, ChangesOnlyWhatItMust) {
   const WriteCase& c = GetParam();
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
-  if (c.before) WriteBytes(path, *c.before);
+  if (c.before) WriteFile(path, *c.before);
   SettingsStore store(path);
   for (const Write& w : c.writes) {
     std::string why;
     ASSERT_TRUE(store.WriteText(w.section, w.key, w.value, &why)) << why;
   }
-  EXPECT_EQ(ReadBytes(path), c.after);
+  EXPECT_EQ(ReadFile(path), c.after);
   // Read back by a store that has not seen the writes.
   const Write& last = c.writes.back();
   SettingsStore fresh(path);
@@ -93,7 +93,7 @@ TEST(WriteText, TextsThatWouldBreakTheFileAreRefused) {
   TempFolder folder;
   const std::string path = folder / "Vorel.ini";
   const std::string before = "[Main]\r\nWidth=1\r\n";
-  WriteBytes(path, before);
+  WriteFile(path, before);
   SettingsStore store(path);
   const Write refused[] = {
       {"Main", "Width", "1\r\n[Main]\r\nWidth=2"},
@@ -110,7 +110,7 @@ TEST(WriteText, TextsThatWouldBreakTheFileAreRefused) {
     EXPECT_FALSE(store.WriteText(w.section, w.key, w.value, &why)) << w.value;
     EXPECT_FALSE(why.empty());
   }
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(WriteComboIndex, WritesOnlyOnChangeOfSelection) {
@@ -118,9 +118,9 @@ TEST(WriteComboIndex, WritesOnlyOnChangeOfSelection) {
   const std::string path = folder / "Vorel.ini";
   SettingsStore store(path);
   EXPECT_FALSE(store.WriteComboIndex(false, 2, keys::GrTagMetod));
-  EXPECT_FALSE(testing::Exists(path));
+  EXPECT_FALSE(testsupport::Exists(path));
   EXPECT_TRUE(store.WriteComboIndex(true, 2, keys::GrTagMetod));
-  EXPECT_EQ(ReadBytes(path), "[GrTag]\r\nMetod=2\r\n");
+  EXPECT_EQ(ReadFile(path), "[GrTag]\r\nMetod=2\r\n");
   // No item selected is index -1, which reads back as 0.
   EXPECT_TRUE(store.WriteComboIndex(true, -1, keys::GrTagMetod));
   EXPECT_EQ(store.ReadInt(keys::GrTagMetod), 0);

@@ -7,13 +7,13 @@
 
 #include "config/ini_document.h"
 #include "config/language_pack.h"
-#include "config_fixture.h"
+#include "tests/support/files.h"
 #include "text/utf8.h"
 
 namespace vorel::config {
 namespace {
 
-using testing::ReadBytes;
+using testsupport::ReadFile;
 
 // Every key line of a pack by section, read as plainly as possible, so that
 // keys the lookup would never ask for show up as well.
@@ -48,7 +48,7 @@ class ShippedPack : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(ShippedPack, HasATextForEveryKeyAndNoOtherKey) {
-  const std::string bytes = ReadBytes(path());
+  const std::string bytes = ReadFile(path());
   ASSERT_FALSE(bytes.empty()) << path();
   EXPECT_TRUE(text::IsValidUtf8(bytes));
   auto found = KeysOf(bytes);
@@ -67,7 +67,7 @@ TEST_P(ShippedPack, HasATextForEveryKeyAndNoOtherKey) {
 
 TEST_P(ShippedPack, EveryTextShowsWholeAndNotAsItsNumber) {
   LanguagePack pack(path());
-  const std::string bytes = ReadBytes(path());
+  const std::string bytes = ReadFile(path());
   auto found = KeysOf(bytes);
   for (const PackSection& section : PackSections()) {
     for (int key : section.keys) {

@@ -11,7 +11,7 @@ namespace vorel::jobs {
 namespace {
 
 using testing::RecordingHost;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 TEST(BatchWorker, NothingSelectedEndsAtOnceWithoutEndAction) {
   for (auto kind : {BatchJobKind::CopyV1ToV2, BatchJobKind::ApplyRename, BatchJobKind::RenameFromList}) {
@@ -98,7 +98,7 @@ TEST(BatchWorker, UnknownKindRunsTheLoopWithoutStepOrEndAction) {
 
 TEST(BatchWorker, RenameJobsRefreshTheListThenRebuildThePreview) {
   TempFolder dir;
-  testing::WriteBytes(dir / "old.mp3", testing::AudioBytes());
+  testsupport::WriteFile(dir / "old.mp3", testing::AudioBytes());
   struct Host : RecordingHost {
     void RefreshFileList() override {
       RecordingHost::RefreshFileList();
@@ -109,7 +109,7 @@ TEST(BatchWorker, RenameJobsRefreshTheListThenRebuildThePreview) {
   host.AddFile("old.mp3");
   host.names = "new";
   RunBatchJob(MakeBatchJob(BatchJobKind::RenameFromList), host);
-  EXPECT_TRUE(testing::Exists(dir / "new.mp3"));
+  EXPECT_TRUE(testsupport::Exists(dir / "new.mp3"));
   auto refresh = std::find(host.calls.begin(), host.calls.end(), "refresh");
   auto rebuilt = std::find(host.calls.begin(), host.calls.end(), "preview-rebuilt");
   ASSERT_NE(refresh, host.calls.end());

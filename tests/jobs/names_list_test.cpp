@@ -8,11 +8,11 @@ namespace vorel::jobs {
 namespace {
 
 using testing::AudioBytes;
-using testing::Exists;
-using testing::ReadBytes;
+using testsupport::Exists;
+using testsupport::ReadFile;
 using testing::RecordingHost;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 struct LinesRow {
   const char* name;
@@ -97,7 +97,7 @@ class ApplyNameLineTest : public ::testing::Test {
   void SetUp() override {
     host.files.currentFolder = dir.path();
     for (const char* n : {"1.mp3", "2.mp3", "3.mp3"}) {
-      WriteBytes(dir / n, AudioBytes(n[0]));
+      WriteFile(dir / n, AudioBytes(n[0]));
       host.AddFile(n);
     }
   }
@@ -112,9 +112,9 @@ class ApplyNameLineTest : public ::testing::Test {
 
 TEST_F(ApplyNameLineTest, FilesTakeTheLinesInOrder) {
   Run("a\r\nb");
-  EXPECT_EQ(ReadBytes(dir / "a.mp3"), AudioBytes('1'));
-  EXPECT_EQ(ReadBytes(dir / "b.mp3"), AudioBytes('2'));
-  EXPECT_EQ(ReadBytes(dir / "3.mp3"), AudioBytes('3'));
+  EXPECT_EQ(ReadFile(dir / "a.mp3"), AudioBytes('1'));
+  EXPECT_EQ(ReadFile(dir / "b.mp3"), AudioBytes('2'));
+  EXPECT_EQ(ReadFile(dir / "3.mp3"), AudioBytes('3'));
   EXPECT_EQ(host.reports[2].result.outcome, StepOutcome::Unchanged);
 }
 
@@ -133,17 +133,17 @@ TEST_F(ApplyNameLineTest, LoneBreaksAreRemovedFromTheName) {
 
 TEST_F(ApplyNameLineTest, SameNameTwiceTheSecondKeepsItsName) {
   Run("n\r\nn\r\n2");
-  EXPECT_EQ(ReadBytes(dir / "n.mp3"), AudioBytes('1'));
+  EXPECT_EQ(ReadFile(dir / "n.mp3"), AudioBytes('1'));
   EXPECT_EQ(host.reports[1].result.why, "File exists");
-  EXPECT_EQ(ReadBytes(dir / "2.mp3"), AudioBytes('2'));
+  EXPECT_EQ(ReadFile(dir / "2.mp3"), AudioBytes('2'));
   // The third file's new name is the second file's old name: not replaced.
-  EXPECT_EQ(ReadBytes(dir / "3.mp3"), AudioBytes('3'));
+  EXPECT_EQ(ReadFile(dir / "3.mp3"), AudioBytes('3'));
 }
 
 TEST_F(ApplyNameLineTest, SwappingNamesLosesNothing) {
   Run("2\r\n1\r\n3");
-  EXPECT_EQ(ReadBytes(dir / "1.mp3"), AudioBytes('1'));
-  EXPECT_EQ(ReadBytes(dir / "2.mp3"), AudioBytes('2'));
+  EXPECT_EQ(ReadFile(dir / "1.mp3"), AudioBytes('1'));
+  EXPECT_EQ(ReadFile(dir / "2.mp3"), AudioBytes('2'));
   EXPECT_EQ(host.reports[2].result.outcome, StepOutcome::Unchanged);
 }
 
@@ -155,7 +155,7 @@ TEST_F(ApplyNameLineTest, TooLongNameFailsAndTheRunGoesOn) {
 }
 
 TEST_F(ApplyNameLineTest, OggKeepsItsExtension) {
-  WriteBytes(dir / "4.OGG", "OggS");
+  WriteFile(dir / "4.OGG", "OggS");
   host.files.entries = {{"4.OGG", KindFile, true}};
   Run("named");
   EXPECT_TRUE(Exists(dir / "named.OGG"));

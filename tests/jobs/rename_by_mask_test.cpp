@@ -18,14 +18,14 @@ namespace vorel::jobs {
 namespace {
 
 using testing::AudioBytes;
-using testing::Exists;
+using testsupport::Exists;
 using testing::Id3v1;
 using testing::Id3v2;
-using testing::ReadBytes;
+using testsupport::ReadFile;
 using testing::RecordingHost;
-using testing::TempFolder;
+using testsupport::TempFolder;
 using testing::V1Fields;
-using testing::WriteBytes;
+using testsupport::WriteFile;
 using Frames = std::vector<std::pair<std::string, std::string>>;
 
 class RenameTest : public ::testing::Test {
@@ -40,7 +40,7 @@ class RenameTest : public ::testing::Test {
                        const std::optional<V1Fields>& v1 = std::nullopt, int seed = 0) {
     std::string bytes = (frames.empty() ? "" : Id3v2(frames)) + AudioBytes(seed);
     if (v1) bytes += Id3v1(*v1);
-    WriteBytes(dir / name, bytes);
+    WriteFile(dir / name, bytes);
     return dir / name;
   }
 
@@ -201,7 +201,7 @@ TEST_F(RenameTest, ApplyRenamesFromTheRowsAndNeverReplaces) {
   MakeFile("a.mp3", {{"TIT2", "b"}}, std::nullopt, 3);
   MakeFile("b.mp3", {{"TIT2", "a"}}, std::nullopt, 4);
   std::map<std::string, std::string> before;
-  for (const char* n : {"1.mp3", "2.mp3", "a.mp3", "b.mp3"}) before[n] = ReadBytes(dir / n);
+  for (const char* n : {"1.mp3", "2.mp3", "a.mp3", "b.mp3"}) before[n] = ReadFile(dir / n);
 
   RecordingHost host;
   host.files.currentFolder = dir.path();
@@ -218,13 +218,13 @@ TEST_F(RenameTest, ApplyRenamesFromTheRowsAndNeverReplaces) {
   EXPECT_EQ(host.reports[0].result.newPath, dir / "same.mp3");
   EXPECT_EQ(host.reports[1].result.outcome, StepOutcome::Failed);
   EXPECT_EQ(host.reports[1].result.why, "File exists");
-  EXPECT_EQ(ReadBytes(dir / "same.mp3"), before["1.mp3"]);
-  EXPECT_EQ(ReadBytes(dir / "2.mp3"), before["2.mp3"]);
+  EXPECT_EQ(ReadFile(dir / "same.mp3"), before["1.mp3"]);
+  EXPECT_EQ(ReadFile(dir / "2.mp3"), before["2.mp3"]);
   // a -> b and b -> a: each target exists, both files keep their names.
   EXPECT_EQ(host.reports[2].result.outcome, StepOutcome::Failed);
   EXPECT_EQ(host.reports[3].result.outcome, StepOutcome::Failed);
-  EXPECT_EQ(ReadBytes(dir / "a.mp3"), before["a.mp3"]);
-  EXPECT_EQ(ReadBytes(dir / "b.mp3"), before["b.mp3"]);
+  EXPECT_EQ(ReadFile(dir / "a.mp3"), before["a.mp3"]);
+  EXPECT_EQ(ReadFile(dir / "b.mp3"), before["b.mp3"]);
 }
 
 struct ExtensionRow {
@@ -363,7 +363,7 @@ TEST_F(RenameTest, StaleEntryNeverGivesAWrongName) {
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   // Another program rewrites the title in place, same size, and puts the
   // modification time back: only the status change time tells.
-  WriteBytes(path, Id3v2({{"TIT2", "New2"}}) + AudioBytes());
+  WriteFile(path, Id3v2({{"TIT2", "New2"}}) + AudioBytes());
   timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "New2");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 
 #include "fixtures.h"
 #include "jobs/tag_edit.h"
@@ -16,10 +16,10 @@ using testing::AudioBytes;
 using testing::AudioOf;
 using testing::Id3v1;
 using testing::Id3v2;
-using testing::ReadBytes;
-using testing::TempFolder;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
 using testing::V1Fields;
-using testing::WriteBytes;
+using testsupport::WriteFile;
 using Frames = std::vector<std::pair<std::string, std::string>>;
 
 class TagEditTest : public ::testing::Test {
@@ -28,7 +28,7 @@ class TagEditTest : public ::testing::Test {
     std::string path = dir / ("f" + std::to_string(counter++) + ".mp3");
     std::string bytes = (frames.empty() ? "" : Id3v2(frames)) + AudioBytes(seed);
     if (v1) bytes += Id3v1(*v1);
-    WriteBytes(path, bytes);
+    WriteFile(path, bytes);
     return path;
   }
   static tags::TagV2 V2Of(const std::string& path) {
@@ -52,9 +52,9 @@ class TagEditTest : public ::testing::Test {
 
 TEST_F(TagEditTest, CopyV1ToV2WithoutV1BlockLeavesTheFile) {
   std::string path = Make({{"TIT2", "x"}}, std::nullopt);
-  std::string before = ReadBytes(path);
+  std::string before = ReadFile(path);
   EXPECT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Unchanged);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
@@ -62,7 +62,7 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
                            {"TIT1", "grp"}, {"TOAL", "oal"}, {"TCOM", "cmp"}, {"TENC", "enc"},
                            {"TCOP", "cop"}, {"TOPE", "ope"}},
                           V1Fields{"Title", "Artist", "", "1999", "Comm", 0, 148}, 5);
-  std::string audio = AudioOf(ReadBytes(path));
+  std::string audio = AudioOf(ReadFile(path));
   ASSERT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Changed);
   tags::TagV2 tag = V2Of(path);
   EXPECT_EQ(Text(tag, tags::SlotTitle), "Title");
@@ -80,14 +80,14 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
   EXPECT_EQ(Text(tag, tags::SlotEncodedBy), "enc");
   EXPECT_EQ(Text(tag, tags::SlotCopyright), "cop");
   EXPECT_EQ(Text(tag, tags::SlotOrigArtist), "ope");
-  EXPECT_EQ(AudioOf(ReadBytes(path)), audio);
+  EXPECT_EQ(AudioOf(ReadFile(path)), audio);
 }
 
 TEST_F(TagEditTest, CopyV2ToV1WithoutV2HeaderLeavesTheFile) {
   std::string path = Make({}, V1Fields{"t", "", "", "", "", 1, 2});
-  std::string before = ReadBytes(path);
+  std::string before = ReadFile(path);
   EXPECT_EQ(CopyTagV2ToV1(path).outcome, StepOutcome::Unchanged);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 struct V2ToV1Row {
@@ -104,14 +104,14 @@ class CopyV2ToV1Test : public TagEditTest, public ::testing::WithParamInterface<
 TEST_P(CopyV2ToV1Test, Stores) {
   const V2ToV1Row& row = GetParam();
   std::string path = Make(row.v2, row.v1, 9);
-  std::string audio = AudioOf(ReadBytes(path));
+  std::string audio = AudioOf(ReadFile(path));
   ASSERT_EQ(CopyTagV2ToV1(path).outcome, StepOutcome::Changed);
   tags::TagV1 v1 = V1Of(path);
   EXPECT_TRUE(v1.present);
   EXPECT_EQ(v1.title, row.title);
   EXPECT_EQ(v1.track, row.track);
   EXPECT_EQ(v1.genre, row.genre);
-  EXPECT_EQ(AudioOf(ReadBytes(path)), audio);
+  EXPECT_EQ(AudioOf(ReadFile(path)), audio);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +140,7 @@ TEST_F(TagEditTest, ResolveFieldRules) {
 
 TEST_F(TagEditTest, SingleFileWritesEveryFieldAsShown) {
   std::string path = Make({{"TIT2", "old"}, {"TPE1", "gone"}}, V1Fields{"old", "gone", "", "", "", 2, 1}, 3);
-  std::string audio = AudioOf(ReadBytes(path));
+  std::string audio = AudioOf(ReadFile(path));
   TagEditForm form;
   form.singleFile = true;
   form.v2Fields[V2Title].text = "New";
@@ -159,15 +159,15 @@ TEST_F(TagEditTest, SingleFileWritesEveryFieldAsShown) {
   EXPECT_EQ(v1.artist, "");
   EXPECT_EQ(v1.track, 7u);
   EXPECT_EQ(v1.genre, 17);
-  EXPECT_EQ(AudioOf(ReadBytes(path)), audio);
+  EXPECT_EQ(AudioOf(ReadFile(path)), audio);
 }
 
 TEST_F(TagEditTest, SeveralFilesNoLockNoTransformWritesNothingButRemovesUntickedTags) {
   std::string path = Make({{"TIT2", "t"}}, V1Fields{"t", "", "", "", "", 1, 1}, 4);
-  std::string before = ReadBytes(path);
+  std::string before = ReadFile(path);
   TagEditForm form;
   EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Unchanged);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 
   form.writeV1 = false;
   ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
@@ -176,22 +176,22 @@ TEST_F(TagEditTest, SeveralFilesNoLockNoTransformWritesNothingButRemovesUnticked
   form.writeV2 = false;
   ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
   EXPECT_FALSE(V2Of(path).present);
-  EXPECT_EQ(ReadBytes(path), AudioBytes(4));
+  EXPECT_EQ(ReadFile(path), AudioBytes(4));
 }
 
 TEST_F(TagEditTest, AnUnreadableV2TagThatCannotBeRemovedIsAFailure) {
   // A version 2.2 header is not usable: the removal leaves the file's bytes
   // as they are, and the step says so instead of reporting a change.
   std::string path = dir / "v22.mp3";
-  WriteBytes(path, std::string("ID3\x02\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
+  WriteFile(path, std::string("ID3\x02\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
                        Id3v1(V1Fields{"t", "", "", "", "", 1, 1}));
-  std::string before = ReadBytes(path);
+  std::string before = ReadFile(path);
   TagEditForm form;
   form.writeV2 = false;
   StepResult r = ApplyTagEdits(path, form);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_NE(r.why.find("version 2.2"), std::string::npos) << r.why;
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
   form.writeV1 = false;  // the ID3v1 step still runs
   EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Failed);
   EXPECT_FALSE(V1Of(path).present);
@@ -231,11 +231,11 @@ TEST_F(TagEditTest, NoV2TagIsCreatedUnlessAFieldChanges) {
   TagEditForm form;
   form.writeV1 = false;
   EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Unchanged);
-  EXPECT_EQ(ReadBytes(path), AudioBytes(6));
+  EXPECT_EQ(ReadFile(path), AudioBytes(6));
   form.v2Fields[V2Title] = {true, "T"};
   ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
   EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "T");
-  EXPECT_EQ(AudioOf(ReadBytes(path)), AudioBytes(6));
+  EXPECT_EQ(AudioOf(ReadFile(path)), AudioBytes(6));
 }
 
 TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
@@ -247,33 +247,22 @@ TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
 }
 
 // Runs `step` as an ordinary user: root may write a read-only file, so a
-// root test run forks and drops to "nobody" first. The result comes back
-// through a pipe.
-StepResult RunAsOrdinaryUser(const std::function<StepResult()>& step) {
-  if (::geteuid() != 0) return step();
-  int fds[2];
-  if (::pipe(fds) != 0) return Failed("pipe");
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+// root test run does it in a child that became "nobody". Nothing when no
+// such child could be had.
+std::optional<StepResult> RunAsOrdinaryUser(const std::function<StepResult()>& step) {
+  std::optional<std::string> answer = testsupport::RunAsNobodyText([&] {
     StepResult r = step();
-    std::string out = std::to_string(static_cast<int>(r.outcome)) + "\n" + r.why;
-    ssize_t written = ::write(fds[1], out.data(), out.size());
-    ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 3);
+    return std::to_string(static_cast<int>(r.outcome)) + "\n" + r.why;
+  });
+  if (!answer) return std::nullopt;
+  const std::size_t end = answer->find('\n');
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "the child did not report: " << *answer;
+    return std::nullopt;
   }
-  ::close(fds[1]);
-  std::string in;
-  char buf[256];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) in.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.find('\n') == std::string::npos)
-    return Failed("the child did not report");
   StepResult r;
-  r.outcome = static_cast<StepOutcome>(std::stoi(in.substr(0, in.find('\n'))));
-  r.why = in.substr(in.find('\n') + 1);
+  r.outcome = static_cast<StepOutcome>(std::stoi(answer->substr(0, end)));
+  r.why = answer->substr(end + 1);
   return r;
 }
 
@@ -281,18 +270,23 @@ TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // the folder would allow a rewrite
   std::string path = Make({{"TIT2", "t"}}, V1Fields{"t", "", "", "", "", 1, 1});
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  std::string before = ReadBytes(path);
+  std::string before = ReadFile(path);
   TagEditForm form;
   form.singleFile = true;
   form.v2Fields[V2Title].text = "new";
   form.v1Fields[V1Title].text = "new";
-  StepResult r = RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form); });
-  EXPECT_EQ(r.outcome, StepOutcome::Failed);
-  EXPECT_NE(r.why.find("Permission denied"), std::string::npos) << r.why;
-  EXPECT_EQ(ReadBytes(path), before);
-  EXPECT_EQ(RunAsOrdinaryUser([&] { return CopyTagV2ToV1(path); }).outcome, StepOutcome::Failed);
-  EXPECT_EQ(RunAsOrdinaryUser([&] { return CopyTagV1ToV2(path); }).outcome, StepOutcome::Failed);
-  EXPECT_EQ(ReadBytes(path), before);
+  std::optional<StepResult> r = RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form); });
+  if (!r) GTEST_SKIP() << "cannot run as an ordinary user";
+  EXPECT_EQ(r->outcome, StepOutcome::Failed);
+  EXPECT_NE(r->why.find("Permission denied"), std::string::npos) << r->why;
+  EXPECT_EQ(ReadFile(path), before);
+  for (const auto& step : {std::function<StepResult()>([&] { return CopyTagV2ToV1(path); }),
+                           std::function<StepResult()>([&] { return CopyTagV1ToV2(path); })}) {
+    std::optional<StepResult> copied = RunAsOrdinaryUser(step);
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->outcome, StepOutcome::Failed);
+  }
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 }  // namespace
@@ -304,12 +298,12 @@ namespace {
 // A file too short for an ID3v2 header holds no tag; a step that writes
 // tags puts them around its bytes instead of giving up on the read.
 TEST(ShortFiles, GetTagsAroundTheirBytes) {
-  testing::TempFolder dir;
+  testsupport::TempFolder dir;
   for (const std::string& bytes : {std::string(), std::string("abc"), std::string(9, 'x')}) {
     SCOPED_TRACE(bytes.size());
     const std::string edited = dir / "edited.mp3", named = dir / "01. Song.mp3";
-    testing::WriteBytes(edited, bytes);
-    testing::WriteBytes(named, bytes);
+    testsupport::WriteFile(edited, bytes);
+    testsupport::WriteFile(named, bytes);
 
     TagEditForm form;
     form.singleFile = true;
@@ -325,7 +319,7 @@ TEST(ShortFiles, GetTagsAroundTheirBytes) {
     EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
 
     for (const std::string& path : {edited, named}) {
-      const std::string now = testing::ReadBytes(path);
+      const std::string now = testsupport::ReadFile(path);
       EXPECT_EQ(testing::AudioOf(now), bytes);
       tags::TagV2 v2;
       ASSERT_TRUE(tags::ReadTagV2(v2, path));

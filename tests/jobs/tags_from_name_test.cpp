@@ -14,11 +14,11 @@ using testing::AudioBytes;
 using testing::AudioOf;
 using testing::Id3v1;
 using testing::Id3v2;
-using testing::ReadBytes;
+using testsupport::ReadFile;
 using testing::RecordingHost;
-using testing::TempFolder;
+using testsupport::TempFolder;
 using testing::V1Fields;
-using testing::WriteBytes;
+using testsupport::WriteFile;
 using text::CaseMode;
 
 struct ParseRow {
@@ -102,7 +102,7 @@ class TagsFromNameTest : public ::testing::Test {
                    const std::optional<V1Fields>& v1 = std::nullopt) {
     std::string bytes = (v2.empty() ? "" : Id3v2(v2)) + AudioBytes(name.size());
     if (v1) bytes += Id3v1(*v1);
-    WriteBytes(dir / name, bytes);
+    WriteFile(dir / name, bytes);
     return dir / name;
   }
   static tags::TagV2 V2Of(const std::string& path) {
@@ -124,7 +124,7 @@ TEST_F(TagsFromNameTest, MethodsMergeWithTheFileValues) {
                          Row{FillMethod::PreferName, "New", "Band"},
                          Row{FillMethod::NameOnly, "New", std::nullopt}}) {
     std::string path = Make("01. New.mp3", {{"TIT2", "Old"}, {"TPE1", "Band"}, {"TCOM", "Bach"}});
-    std::string audio = AudioOf(ReadBytes(path));
+    std::string audio = AudioOf(ReadFile(path));
     TagsFromNameOptions options;
     options.mask = "%0. %1";
     options.tagSource = TagSource::V2;
@@ -135,7 +135,7 @@ TEST_F(TagsFromNameTest, MethodsMergeWithTheFileValues) {
     EXPECT_EQ(tag.text[tags::SlotArtist], row.artist);
     EXPECT_EQ(tag.text[tags::SlotTrack], "01");
     EXPECT_EQ(tag.text[tags::SlotComposer], "Bach");  // the other frames keep their values
-    EXPECT_EQ(AudioOf(ReadBytes(path)), audio);
+    EXPECT_EQ(AudioOf(ReadFile(path)), audio);
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(TagsFromNameTest, FailedV2WriteStillWritesTheV1Tag) {
   // A folder in the place of the temporary file keeps the ID3v2 rewrite
   // from happening; the ID3v1 block is written in place all the same.
   std::string path = Make("01. Song.mp3", {{"TIT2", "Old"}}, V1Fields{"Old", "", "", "", "", 0, 17});
-  const std::string tagV2 = ReadBytes(path).substr(0, Id3v2({{"TIT2", "Old"}}).size());
+  const std::string tagV2 = ReadFile(path).substr(0, Id3v2({{"TIT2", "Old"}}).size());
   ASSERT_EQ(::mkdir((path + "~").c_str(), 0755), 0);
   TagsFromNameOptions options;
   options.mask = "%0. %1";
@@ -172,7 +172,7 @@ TEST_F(TagsFromNameTest, FailedV2WriteStillWritesTheV1Tag) {
   StepResult r = TagsFromName(path, true, options);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_EQ(r.why.rfind("ID3v2: ", 0), 0u) << r.why;
-  EXPECT_EQ(ReadBytes(path).substr(0, tagV2.size()), tagV2);
+  EXPECT_EQ(ReadFile(path).substr(0, tagV2.size()), tagV2);
   tags::TagV1 v1;
   tags::ClearTagV1(v1);
   tags::ReadTagV1(v1, path);
@@ -209,7 +209,7 @@ TEST_F(TagsFromNameTest, FixedFieldGoesIntoEveryFileOfTheJob) {
 
 TEST_F(TagsFromNameTest, PreviewFillsOnlyTheFieldsNotFixed) {
   std::string path = Make("01. Song.mp3", {{"TPE1", "Band"}});
-  std::string before = ReadBytes(path);
+  std::string before = ReadFile(path);
   TagsFromNameOptions options;
   options.mask = "%0. %1";
   options.tagSource = TagSource::V2;
@@ -221,7 +221,7 @@ TEST_F(TagsFromNameTest, PreviewFillsOnlyTheFieldsNotFixed) {
   EXPECT_EQ(preview[1], "Song");
   EXPECT_EQ(preview[2], "Band");
   EXPECT_EQ(preview[3], "");
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(TagsFromNameTest, PreviewOfAMissingFileShowsTheNameAndFails) {

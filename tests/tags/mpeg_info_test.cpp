@@ -13,10 +13,10 @@
 namespace vorel::tags {
 namespace {
 
-using testing::FileSize;
+using testsupport::FileSize;
 using testing::ResizeFile;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 // Frame headers used below (bit 31 first in the file).
 constexpr std::uint32_t Mpeg1L3_128_44k_Joint = 0xFFFB9064;
@@ -95,7 +95,7 @@ struct Mp3 {
       std::size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
       bytes += std::string(side, '\0') + xing->magic + Word(xing->flags) + Word(xing->frames);
     }
-    WriteBytes(path, bytes);
+    WriteFile(path, bytes);
     ResizeFile(path, size - (tagV1 ? 128 : 0));
     if (tagV1) {
       std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -190,7 +190,7 @@ TEST(MpegHeader, VbrBitrateOfTooFewFramesStaysInRange) {
 class MpegFiles : public ::testing::Test {
  protected:
   TempFolder folder;
-  std::string path = folder.File("a.mp3");
+  std::string path = folder / "a.mp3";
 };
 
 // The stream properties of whole files, from the frame search to the texts.
@@ -320,7 +320,7 @@ TEST_F(MpegFiles, UnusableTagIsSearchedAsAudio) {
 
 TEST_F(MpegFiles, BadInput) {
   for (std::size_t size : {0, 1, 9, 10, 127, 128}) {
-    WriteBytes(path, std::string(size, '\0'));
+    WriteFile(path, std::string(size, '\0'));
     MpegInfo info;
     std::string why;
     EXPECT_FALSE(ReadMpegInfo(info, path, &why)) << size;
@@ -328,14 +328,14 @@ TEST_F(MpegFiles, BadInput) {
     EXPECT_FALSE(why.empty());
   }
   // Only the ID3v2 header and nothing behind it.
-  WriteBytes(path, TagV2(0));
+  WriteFile(path, TagV2(0));
   MpegInfo info;
   EXPECT_FALSE(ReadMpegInfo(info, path));
 
   std::string why;
   EXPECT_FALSE(ReadMpegInfo(info, folder.path(), &why));
   EXPECT_EQ(why, "Is a directory");
-  EXPECT_FALSE(ReadMpegInfo(info, folder.File("missing.mp3"), &why));
+  EXPECT_FALSE(ReadMpegInfo(info, (folder / "missing.mp3"), &why));
   EXPECT_EQ(why, "No such file or directory");
   EXPECT_FALSE(ReadMpegInfo(info, "/dev/zero", &why));
 

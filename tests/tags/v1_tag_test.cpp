@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,10 @@
 namespace vorel::tags {
 namespace {
 
-using testing::FileSize;
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::FileSize;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 // A 128-byte ID3v1 block: "TAG", zeros, and the given bytes at their offsets.
 std::string Block(std::vector<std::pair<std::size_t, std::string>> parts = {}) {
@@ -125,7 +126,7 @@ TEST(TagV1Record, ClearedRecord) {
 class TagV1Files : public ::testing::Test {
  protected:
   TempFolder folder;
-  std::string path = folder.File("a.mp3");
+  std::string path = folder / "a.mp3";
 };
 
 TEST_F(TagV1Files, ReadsBlockFields) {
@@ -174,7 +175,7 @@ TEST_F(TagV1Files, ReadsBlockFields) {
        tag("Привет", "Ёё", "", "", "", 0, 0)},
   };
   for (const Row& row : rows) {
-    WriteBytes(path, Audio(1000) + row.block);
+    WriteFile(path, Audio(1000) + row.block);
     TagV1 got;
     ASSERT_TRUE(ReadTagV1(got, path)) << row.name;
     EXPECT_EQ(got.title, row.expected.title) << row.name;
@@ -206,7 +207,7 @@ TEST_F(TagV1Files, ShortOrTaglessFilesHaveNoBlock) {
       {"lower-case tag", "tag" + Block().substr(3), false},
   };
   for (const Row& row : rows) {
-    WriteBytes(path, row.bytes);
+    WriteFile(path, row.bytes);
     TagV1 got;
     got.title = "stale";
     got.present = !row.hasTag;
@@ -224,7 +225,7 @@ TEST_F(TagV1Files, PathsThatAreNoFile) {
   std::string why;
   EXPECT_FALSE(ReadTagV1(tag, folder.path(), &why));
   EXPECT_EQ(why, "Is a directory");
-  EXPECT_FALSE(ReadTagV1(tag, folder.File("missing.mp3"), &why));
+  EXPECT_FALSE(ReadTagV1(tag, (folder / "missing.mp3"), &why));
   EXPECT_EQ(why, "No such file or directory");
   EXPECT_FALSE(ReadTagV1(tag, "/dev/null", &why));
   EXPECT_FALSE(tag.present);
@@ -236,7 +237,7 @@ TEST_F(TagV1Files, PathsThatAreNoFile) {
 }
 
 TEST_F(TagV1Files, UnreadableFileGivesFalse) {
-  WriteBytes(path, Audio(10) + Block({{3, "Secret"}}));
+  WriteFile(path, Audio(10) + Block({{3, "Secret"}}));
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   EXPECT_AS_UNPRIVILEGED(([&] {
@@ -309,9 +310,9 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
        cyrillicFull},
   };
   for (const Row& row : rows) {
-    WriteBytes(path, Audio(500));
+    WriteFile(path, Audio(500));
     ASSERT_TRUE(WriteTagV1(row.tag, path)) << row.name;
-    std::string bytes = ReadBytes(path);
+    std::string bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 628u) << row.name;
     EXPECT_EQ(bytes.substr(0, 500), Audio(500)) << row.name;
     EXPECT_EQ(bytes.substr(500), row.block) << row.name;
@@ -325,7 +326,7 @@ TEST_F(TagV1Files, WriteReadRoundTrip) {
   tag.comment = "Ёлка — «ёж»";  // dash and guillemets are in CP1251
   tag.genre = GenreNone;
   tag.track = 255;
-  WriteBytes(path, "");
+  WriteFile(path, "");
   ASSERT_TRUE(WriteTagV1(tag, path));
   TagV1 back;
   ASSERT_TRUE(ReadTagV1(back, path));
@@ -344,30 +345,30 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
   TagV1 tag;
 
   // Read first, as every caller does: the block is replaced in place.
-  WriteBytes(path, original);
+  WriteFile(path, original);
   ASSERT_TRUE(ReadTagV1(tag, path));
   tag.title = "New";
   ASSERT_TRUE(WriteTagV1(tag, path));
-  std::string bytes = ReadBytes(path);
+  std::string bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), original.size());
   EXPECT_EQ(bytes.substr(0, 300), Audio(300));
   EXPECT_EQ(bytes.substr(303, 3), "New");
 
   // A record not read from the file appends a second block.
-  WriteBytes(path, original);
+  WriteFile(path, original);
   tag.present = false;
   ASSERT_TRUE(WriteTagV1(tag, path));
-  bytes = ReadBytes(path);
+  bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), original.size() + 128);
   EXPECT_EQ(bytes.substr(0, original.size()), original);
   EXPECT_EQ(bytes.substr(original.size() + 3, 3), "New");
 
   // A file shorter than a block gets one appended.
-  WriteBytes(path, "abc");
+  WriteFile(path, "abc");
   tag.present = false;
   ASSERT_TRUE(WriteTagV1(tag, path));
   EXPECT_EQ(FileSize(path), 131u);
-  EXPECT_EQ(ReadBytes(path).substr(0, 6), "abcTAG");
+  EXPECT_EQ(ReadFile(path).substr(0, 6), "abcTAG");
 }
 
 TEST_F(TagV1Files, WriteFailuresLeaveTheFileAlone) {
@@ -385,7 +386,7 @@ TEST_F(TagV1Files, WriteFailuresLeaveTheFileAlone) {
       {"present but shorter than a block", Audio(100), true, 0644},
   };
   for (const Row& row : rows) {
-    WriteBytes(path, row.bytes);
+    WriteFile(path, row.bytes);
     ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
     TagV1 tag = SampleTag();
     tag.present = row.present;
@@ -393,13 +394,13 @@ TEST_F(TagV1Files, WriteFailuresLeaveTheFileAlone) {
     EXPECT_FALSE(WriteTagV1(tag, path, &why)) << row.name;
     EXPECT_FALSE(why.empty()) << row.name;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_EQ(ReadBytes(path), row.bytes) << row.name;
+    EXPECT_EQ(ReadFile(path), row.bytes) << row.name;
   }
 }
 
 TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
   const std::string original = Audio(200) + Block({{3, "Old"}});
-  WriteBytes(path, original);
+  WriteFile(path, original);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
   EXPECT_AS_UNPRIVILEGED(([&] {
@@ -409,7 +410,7 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
     return !WriteTagV1(tag, path, &why) && why == "Permission denied" &&
            !RemoveTagV1(tag, path, &why) && why == "Permission denied";
   }));
-  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(ReadFile(path), original);
 }
 
 TEST_F(TagV1Files, WriteToAMissingFileCreatesNothing) {
@@ -442,14 +443,14 @@ class FileSizeLimit {
 
 TEST_F(TagV1Files, ShortAppendIsAFailureAndIsUndone) {
   const std::string original = Audio(1000);
-  WriteBytes(path, original);
+  WriteFile(path, original);
   std::string why;
   {
     FileSizeLimit limit(1050);  // room for 50 of the 128 bytes
     EXPECT_FALSE(WriteTagV1(SampleTag(), path, &why));
   }
   EXPECT_EQ(why, "File too large");
-  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(ReadFile(path), original);
 }
 
 // ---------------------------------------------------------------- removing
@@ -472,26 +473,26 @@ TEST_F(TagV1Files, RemovesOnlyABlockThatIsThere) {
       {"present but shorter than a block", Audio(20), true, false, Audio(20)},
   };
   for (const Row& row : rows) {
-    WriteBytes(path, row.bytes);
+    WriteFile(path, row.bytes);
     TagV1 tag;
     tag.present = row.present;
     std::string why;
     EXPECT_EQ(RemoveTagV1(tag, path, &why), row.ok) << row.name << ": " << why;
-    EXPECT_EQ(ReadBytes(path), row.after) << row.name;
+    EXPECT_EQ(ReadFile(path), row.after) << row.name;
   }
 }
 
 TEST_F(TagV1Files, RemoveFromReadOnlyFileFails) {
   const std::string original = Audio(400) + Block();
-  WriteBytes(path, original);
+  WriteFile(path, original);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   TagV1 tag;
   ASSERT_TRUE(ReadTagV1(tag, path));
   std::string why;
   EXPECT_FALSE(RemoveTagV1(tag, path, &why));
   EXPECT_EQ(why, "Permission denied");
-  EXPECT_EQ(ReadBytes(path), original);
-  EXPECT_FALSE(RemoveTagV1(tag, folder.File("missing.mp3"), &why));
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_FALSE(RemoveTagV1(tag, (folder / "missing.mp3"), &why));
 }
 
 }  // namespace

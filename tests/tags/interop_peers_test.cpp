@@ -516,6 +516,38 @@ TEST_P(PeerTest, TagsFromNamesAndRenameKeepPictureAndAudio) {
   ExpectDecodes(renamed);
 }
 
+TEST_P(PeerTest, CopyToV2AndRemoveReadBackInMutagen) {
+  const Recipe& recipe = GetParam();
+  MakePeerFile();
+  const Frames before = Dump();
+  const std::string audio = AudioPart(Slurp(Path()));
+  RunResult r = Cli("copy v1-to-v2 a.mp3");
+  if (recipe.v1.empty()) {
+    EXPECT_EQ(r.status, 1) << "a file without ID3v1 is reported: " << r.out;
+    EXPECT_EQ(Dump(), before);
+  } else {
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Frames after = Dump();
+    EXPECT_EQ(after.at("TIT2"), recipe.v1.at("title"));
+    EXPECT_EQ(after.at("TRCK"), recipe.v1.at("track"));
+    EXPECT_EQ(after.at("TCON"), "Rock");
+    for (const auto& [key, value] : before) {
+      if (key.rfind("APIC", 0) == 0 || key.rfind("USLT", 0) == 0 || key.rfind("TXXX", 0) == 0 ||
+          key.rfind("v1.", 0) == 0) {
+        EXPECT_EQ(after.at(key), value) << key;
+      }
+    }
+  }
+  EXPECT_EQ(AudioPart(Slurp(Path())), audio);
+
+  // Both tags off: mutagen finds no tag at all, the audio is the same.
+  r = Cli("write --remove-v1 --remove-v2 a.mp3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Dump(), Frames());
+  EXPECT_EQ(Slurp(Path()), audio);
+  ExpectDecodes();
+}
+
 // "03/12" and "3/12" are track 3 of 12: "%0" gives the 03 or the 3.
 TEST_P(PeerTest, RenameByTrackAndTitle) {
   const Recipe& recipe = GetParam();

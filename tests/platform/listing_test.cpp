@@ -1,10 +1,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "platform/folder_listing.h"
 #include "platform/mounts.h"
+#include "tests/support/files.h"
 
 namespace vorel::platform {
 namespace {
@@ -20,23 +20,15 @@ using Names = std::vector<std::string>;
 
 class ListingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "vorel-listing-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "chmod -R u+rwx '" + root_ + "' && rm -rf '" + root_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   std::string P(const std::string& rel) const { return root_ + "/" + rel; }
-  void File(const std::string& rel) const { std::ofstream(P(rel)) << "x"; }
+  void File(const std::string& rel) const { testsupport::WriteFile(P(rel), "x"); }
   void Dir(const std::string& rel) const { ASSERT_EQ(mkdir(P(rel).c_str(), 0755), 0) << rel; }
   void Link(const std::string& target, const std::string& rel) const {
     ASSERT_EQ(symlink(target.c_str(), P(rel).c_str()), 0) << rel;
   }
 
-  std::string root_;
+  testsupport::TempFolder folder_{"vorel-listing"};
+  const std::string root_ = folder_.path();
 };
 
 TEST_F(ListingTest, FoldersFirstThenAudioFilesMergedWithoutCase) {
@@ -78,19 +70,13 @@ TEST_F(ListingTest, FolderThatCannotBeEnteredIsLeftOut) {
     return;
   }
   ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+  std::optional<bool> listed = testsupport::RunAsNobody([&] {
     Names folders, files;
-    if (!listFolders(folders, files)) _exit(4);
-    _exit(folders == Names{"open"} && files == Names{P("open/inner/a.mp3")} ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot give up root here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return listFolders(folders, files) && folders == Names{"open"} &&
+           files == Names{P("open/inner/a.mp3")};
+  });
+  if (!listed) GTEST_SKIP() << "cannot give up root here";
+  EXPECT_TRUE(*listed);
 }
 
 TEST_F(ListingTest, MissingFolderFailsWithReason) {

@@ -2,39 +2,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/rename.h"
+#include "tests/support/files.h"
 
 namespace vorel::platform {
 namespace {
 
 class RenameNoReplaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vorel-rename-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::string At(const std::string& name) const { return dir + "/" + name; }
+  std::string At(const std::string& name) const { return dir / name; }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(At(name), std::ios::binary) << bytes;
+    testsupport::WriteFile(At(name), bytes);
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(At(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bool Exists(const std::string& name) const {
-    struct stat st{};
-    return ::lstat(At(name).c_str(), &st) == 0;
-  }
+  std::string Read(const std::string& name) const { return testsupport::ReadFile(At(name)); }
+  bool Exists(const std::string& name) const { return testsupport::Exists(At(name)); }
 
-  std::string dir;
+  testsupport::TempFolder dir{"vorel-rename"};
 };
 
 TEST_F(RenameNoReplaceTest, RenamesToAFreeName) {

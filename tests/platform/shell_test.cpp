@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -18,22 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell_integration.h"
+#include "tests/support/files.h"
 
 namespace vorel::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // What desktop-file-validate says of the entry: empty when it is valid.
 std::string ValidatorComplaints(const std::string& path) {
@@ -152,9 +141,6 @@ TEST(DesktopFolderFrom, ReadsTheUserDirsFileAsTheDesktopDoes) {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "vorel-shell-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    home_ = tmpl;
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
       const char* value = std::getenv(name);
       saved_[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
@@ -171,7 +157,6 @@ class ShellTest : public ::testing::Test {
         ::unsetenv(name.c_str());
       }
     }
-    fs::remove_all(home_);
   }
 
   ShellPlaces Places() const {
@@ -190,7 +175,8 @@ class ShellTest : public ::testing::Test {
     return paths;
   }
 
-  std::string home_;
+  testsupport::TempFolder folder_{"vorel-shell"};
+  const std::string home_ = folder_.path();
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
@@ -222,7 +208,7 @@ TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {
     std::string why;
     ASSERT_TRUE(SetFileVerb(true, row.caption, places, &why)) << why;
     const std::string path = places.applicationsFolder + "/vorel-open-file.desktop";
-    const std::string text = ReadAll(path);
+    const std::string text = testsupport::ReadFile(path);
     EXPECT_EQ(ValidatorComplaints(path), "") << text;
 
     auto keys = ReadEntry(text);
@@ -258,11 +244,11 @@ TEST_F(ShellTest, TickingWritesTheCommandAndUntickingRemovesIt) {
     ASSERT_TRUE(row.set(true, "Open with Vorel", places, &why)) << why;
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(ValidatorComplaints(path), "");
-    EXPECT_EQ(ReadEntry(ReadAll(path))["MimeType"], row.mime);
+    EXPECT_EQ(ReadEntry(testsupport::ReadFile(path))["MimeType"], row.mime);
 
     // Ticked again with another caption: the entry is rewritten.
     ASSERT_TRUE(row.set(true, "Vorel", places, &why)) << why;
-    EXPECT_EQ(ReadEntry(ReadAll(path))["Name"], "Vorel");
+    EXPECT_EQ(ReadEntry(testsupport::ReadFile(path))["Name"], "Vorel");
 
     ASSERT_TRUE(row.set(false, "Vorel", places, &why)) << why;
     EXPECT_FALSE(fs::exists(path));
@@ -274,7 +260,7 @@ TEST_F(ShellTest, TickingWritesTheCommandAndUntickingRemovesIt) {
 TEST_F(ShellTest, ABlockedApplicationsFolderFailsWithTheReason) {
   ShellPlaces places = Places();
   fs::create_directories(home_ + "/.local/share");
-  WriteAll(places.applicationsFolder, "a file where the folder should be");
+  testsupport::WriteFile(places.applicationsFolder, "a file where the folder should be");
   std::string why;
   EXPECT_FALSE(SetFileVerb(true, "Vorel", places, &why));
   EXPECT_EQ(why, "Not a directory");
@@ -294,7 +280,7 @@ TEST_F(ShellTest, TheShortcutIsAnExecutableLauncherWrittenOnce) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
-  auto keys = ReadEntry(ReadAll(path));
+  auto keys = ReadEntry(testsupport::ReadFile(path));
   EXPECT_EQ(keys["Comment"], std::string(ShortcutDescription));
   EXPECT_EQ(SplitExec(keys["Exec"]), (std::vector<std::string>{"/opt/vorel/bin/vorel"}));
   EXPECT_EQ(keys["Type"], "Application");
@@ -303,7 +289,7 @@ TEST_F(ShellTest, TheShortcutIsAnExecutableLauncherWrittenOnce) {
 TEST_F(ShellTest, TheShortcutGoesToTheDesktopOfUserDirs) {
   fs::create_directories(home_ + "/.config");
   fs::create_directory(home_ + "/Bureau");
-  WriteAll(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+  testsupport::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
   std::string why;
   ASSERT_TRUE(CreateDesktopShortcut(Places(), &why)) << why;
   EXPECT_TRUE(fs::exists(home_ + "/Bureau/Vorel.desktop"));
@@ -318,7 +304,7 @@ TEST_F(ShellTest, WithoutADesktopFolderNothingIsMade) {
 
   // A user-dirs entry whose folder is missing: none made either.
   fs::create_directories(home_ + "/.config");
-  WriteAll(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n");
+  testsupport::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n");
   const std::vector<std::string> withConfig = Tree();
   EXPECT_FALSE(CreateDesktopShortcut(Places(), &why));
   EXPECT_EQ(Tree(), withConfig);
@@ -329,10 +315,10 @@ TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
   std::string why;
   ASSERT_TRUE(StartDetached("/bin/sh", {"-c", "echo \"$1\" > \"$0\"", marker, "a b"}, &why))
       << why;
-  for (int i = 0; i < 500 && ReadAll(marker) != "a b\n"; ++i) {
+  for (int i = 0; i < 500 && testsupport::ReadFile(marker) != "a b\n"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(ReadAll(marker), "a b\n");
+  EXPECT_EQ(testsupport::ReadFile(marker), "a b\n");
 
   // A file this process holds open without close-on-exec stays here.
   const std::string held = home_ + "/held";
@@ -346,7 +332,7 @@ TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::close(fd);
-  std::istringstream listed(ReadAll(fds));
+  std::istringstream listed(testsupport::ReadFile(fds));
   std::vector<std::string> open;
   for (std::string name; listed >> name;) open.push_back(name);
   EXPECT_EQ(std::count(open.begin(), open.end(), std::to_string(fd)), 0);

@@ -664,6 +664,10 @@ const Stream kStreams[] = {
      "MPEG 1 Layer III", nullptr},
     {"lame_dual", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -ar 32000 a.wav && lame --quiet -m d -b 128 a.wav a.mp3",
      "MPEG 1 Layer III", "Dual Channel"},
+    {"lame_abr", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 a.wav && lame --quiet --abr 112 a.wav a.mp3",
+     "MPEG 1 Layer III", nullptr},
+    {"lame_no_info_frame", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -ar 16000 a.wav && lame --quiet -t -b 32 a.wav a.mp3",
+     "MPEG 2 Layer III", "Single Channel"},
     // A cover of 300 KiB in front of the audio.
     {"big_cover", "mid3v2", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a libmp3lame -b:a 128k a.mp3 && "
      "head -c 307200 /dev/urandom > big.jpg && mid3v2 -p big.jpg:cover:3:image/jpeg a.mp3",
@@ -710,7 +714,7 @@ TEST_P(MpegTest, MatchesMutagen) {
   // stream that is the encoder's "Info" frame, whose mode may differ from
   // the stream's (Stereo before Joint Stereo): such rows name the stream's.
   EXPECT_EQ(ChannelModeText(info), s.mode ? s.mode : ModeText(mode));
-  const bool vbr = bitrateMode == 2;
+  const bool vbr = bitrateMode == 2 || bitrateMode == 3;  // VBR or ABR, both with a Xing header
   EXPECT_EQ(info.isVbr, vbr);
   const double kbps = static_cast<double>(bitrate) / 1000;
   if (vbr) {

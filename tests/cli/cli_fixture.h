@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace vorel::clitest {
 
 // ---- Files built from bytes ----------------------------------------------
@@ -29,24 +31,13 @@ std::string TagV1Block(const V1Fields& f);
 std::string TagV23(const std::vector<std::pair<std::string, std::string>>& frames,
                    std::size_t padding = 0);
 
-// ---- A temporary folder ---------------------------------------------------
+// ---- Temporary folders and files ----------------------------------------
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
-// Names in a folder, sorted by bytes.
-std::vector<std::string> ListNames(const std::string& folder);
+using testsupport::Exists;
+using testsupport::ListNames;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 // ---- Running the program --------------------------------------------------
 

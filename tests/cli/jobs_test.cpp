@@ -240,8 +240,7 @@ TEST_F(CliJobsTest, WritesGoOnWhenNoFurtherThreadMayStart) {
       const int devNull = ::open("/dev/null", O_WRONLY);
       ::dup2(devNull, 1);
       ::dup2(devNull, 2);
-      if (::setrlimit(RLIMIT_NPROC, &processes) == 0 && ::setgid(65534) == 0 &&
-          ::setuid(65534) == 0)
+      if (::setrlimit(RLIMIT_NPROC, &processes) == 0 && testsupport::BecomeNobody())
         ::execv(argv[0], argv.data());
       ::_exit(127);
     }

@@ -59,6 +59,8 @@ if tag is not None:
     for f in tag.values():
         fid = f.FrameID
         enc = int(getattr(f, 'encoding', 0))
+        if tag.version[1] == 3 and enc > 1:
+            out('bad-v23-encoding:' + fid, str(enc))  # version 3 knows encodings 0 and 1
         if fid == 'APIC':
             out('APIC:' + cp(f.desc, enc), '%s|%d|%s' % (f.mime, f.type, hashlib.md5(f.data).hexdigest()))
         elif fid in ('COMM', 'USLT'):
@@ -196,8 +198,9 @@ const Recipe kRecipes[] = {
      true, true, {}},
     {"eyed3_v24_utf8", "eyeD3",
      "eyeD3 -Q --to-v2.4 --encoding utf8 -t 'Группа крови' -a 'Björk и Кино' -A 'Niño Ёлка' "
-     "-n 3 -N 12 -G Rock --recording-date 1988 -c 'Комментарий' --add-comment 'Described:Desc:eng' "
-     "--add-image {pic}:FRONT_COVER:cover --add-lyrics {lyr}:words:eng {f}",
+     "-n 3 -N 12 -G Rock --recording-date 1988 -c 'Комментарий' --add-comment 'Описание:Desc:eng' "
+     "--add-image {pic}:FRONT_COVER:Обложка --add-lyrics {lyr}:слова:eng "
+     "--user-text-frame 'настроение:спокойно' {f}",
      4,
      {{SlotTitle, "Группа крови"}, {SlotArtist, "Björk и Кино"}, {SlotAlbum, "Niño Ёлка"},
       {SlotTrack, "03/12"}, {SlotYear, "1988"}, {SlotRecordingTime, "1988"}, {SlotGenre, "Rock"},
@@ -409,6 +412,9 @@ TEST_P(PeerTest, CliWriteReadsBackInMutagenWithEverythingElseKept) {
     }
   }
   EXPECT_EQ(comments, 1) << "one comment without a description";
+  for (const auto& [key, value] : after) {
+    EXPECT_NE(key.rfind("bad-v23-encoding:", 0), 0u) << key << " has encoding " << value;
+  }
   // Every other frame the peer wrote is still there with its value: the
   // picture (by its checksum), lyrics, described comments, user texts.
   for (const auto& [key, value] : before) {

@@ -164,24 +164,31 @@ std::string DecodeStrings(unsigned char encoding, std::string_view rest, bool se
 // the table gives the text after the first ')'; "(RX)" and "(CR)" are the
 // version 3 forms of Remix and Cover. Applied until nothing changes, so
 // that "(200)(17)" gives Rock and a text once read reads the same again.
-std::string ResolveGenre(std::string text) {
+// Each round drops all it looked at, so a frame of any length takes one pass.
+std::string ResolveGenre(const std::string& text) {
+  std::string_view rest = text;
   for (;;) {
-    const auto open = text.find('(');
-    const auto close = text.find(')');
-    if (open == std::string::npos || close == std::string::npos) return text;
-    const std::string_view after = std::string_view(text).substr(open + 1);
+    const auto open = rest.find('(');
+    const auto close = rest.find(')');
+    if (open == std::string_view::npos || close == std::string_view::npos) return std::string(rest);
+    const std::string_view after = rest.substr(open + 1);
     if (!after.empty() && after[0] >= '0' && after[0] <= '9') {
       unsigned n = 0;  // the number as an 8-bit value
       for (std::size_t i = 0; i < after.size() && after[i] >= '0' && after[i] <= '9'; ++i) {
         n = (n * 10 + static_cast<unsigned>(after[i] - '0')) & 0xFFu;
       }
       if (n <= GenreNone) return std::string(GenreName(n));
-      text.erase(0, close + 1);
+      // Dropping the text up to a ')' before this '(' leaves the same '('
+      // and number first, so the rounds go on to the first ')' after it;
+      // when there is none, what is left after the last ')' stays.
+      const auto closeAfter = rest.find(')', open);
+      if (closeAfter == std::string_view::npos) return std::string(rest.substr(rest.rfind(')') + 1));
+      rest.remove_prefix(closeAfter + 1);
       continue;
     }
     if (after.substr(0, 3) == "RX)") return "Remix";
     if (after.substr(0, 3) == "CR)") return "Cover";
-    return text;
+    return std::string(rest);
   }
 }
 
@@ -320,7 +327,7 @@ class FrameCollector {
       text = slot == SlotGenre && severalValues_ ? DecodeGenresV4(encoding, data.substr(1))
                                                  : DecodeStrings(encoding, data.substr(1), severalValues_);
     }
-    if (slot == SlotGenre) text = ResolveGenre(std::move(text));
+    if (slot == SlotGenre) text = ResolveGenre(text);
     // A later frame with the same ID replaces an earlier one.
     tag_.text[static_cast<std::size_t>(slot)] = std::move(text);
   }

@@ -26,6 +26,13 @@ std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.n
 
 const std::string kAudio = Audio();
 
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 ReadCase Case(const char* name, std::string tag, std::map<std::size_t, std::string> texts,
               std::size_t extras = 0) {
   ReadCase c{name, tag + kAudio, std::move(texts)};
@@ -93,6 +100,12 @@ std::vector<ReadCase> ReadCases() {
            {"tcon_remark_in_parentheses_stays", "Rock (live)", "Rock (live)"},
            {"tcon_number_modulo_256", "(273)", "Rock"},
            {"tcon_refinement_chain", "(200)(17)", "Rock"},
+           // Frames of megabytes read in one pass, however the parentheses fall.
+           {"tcon_long_refinement_chain", Repeat("(200)", 400000) + "(17)", "Rock"},
+           {"tcon_many_closers_before_number", std::string(1000000, ')') + "(200)Trip", "Trip"},
+           {"tcon_many_closers_before_long_number",
+            std::string(300000, ')') + "(" + std::string(300000, '9') + " end",
+            "(" + std::string(300000, '9') + " end"},  // 99...9 is 255 as an 8-bit value
        }) {
     add(Case(name, Tag(3, Frame3("TCON", "\0"_b + body)), {{SlotGenre, genre}}));
   }

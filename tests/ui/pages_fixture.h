@@ -12,21 +12,17 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "config/settings_store.h"
+#include "tests/support/files.h"
+#include "tests/support/mp3_bytes.h"
 #include "ui/main_window.h"
 #include "ui/page.h"
 
@@ -34,81 +30,16 @@ namespace vorel::pagetest {
 
 namespace fs = std::filesystem;
 
-// MPEG 1 layer III, 128 kbit/s, 44100 Hz, stereo: 417 bytes a frame.
-inline std::string MpegFrames(int count) {
-  std::string frame(417, '\0');
-  frame[0] = static_cast<char>(0xFF);
-  frame[1] = static_cast<char>(0xFB);
-  frame[2] = static_cast<char>(0x90);
-  frame[3] = static_cast<char>(0x00);
-  std::string out;
-  for (int i = 0; i < count; ++i) out += frame;
-  return out;
-}
+using testsupport::Id3v1Block;
+using testsupport::ListNames;
+using testsupport::MpegFrames;
+using testsupport::ReadFile;
+using testsupport::V1Fields;
+using testsupport::WriteFile;
 
-struct V1Fields {
-  std::string title, artist, album, year, comment;
-  int track = 0;
-  int genre = 148;
-};
-
-inline std::string Padded(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, '\0');
-  return out;
-}
-
-// The 128-byte ID3v1.1 block: the track number in byte 126 behind a zero.
-inline std::string V1Block(const V1Fields& f) {
-  std::string block = "TAG";
-  block += Padded(f.title, 30) + Padded(f.artist, 30) + Padded(f.album, 30) + Padded(f.year, 4);
-  block += Padded(f.comment, 28);
-  block += '\0';
-  block += static_cast<char>(f.track);
-  block += static_cast<char>(f.genre);
-  return block;
-}
-
-// An ID3v2.3 tag of text frames, Latin-1 bodies; "COMM" gets a language and
-// an empty description.
+// An ID3v2.3 tag of text frames with 64 bytes of padding.
 inline std::string V2Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
-  std::string body;
-  for (const auto& [id, text] : frames) {
-    std::string content = std::string(1, '\0');
-    if (id == "COMM") content += std::string("eng") + '\0';
-    content += text;
-    const std::uint32_t size = static_cast<std::uint32_t>(content.size());
-    body += id;
-    for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>((size >> shift) & 0xFF);
-    body += std::string(2, '\0');
-    body += content;
-  }
-  body += std::string(64, '\0');  // padding
-  const std::uint32_t size = static_cast<std::uint32_t>(body.size());
-  std::string tag = "ID3";
-  tag += '\3';
-  tag += '\0';
-  tag += '\0';
-  for (int shift = 21; shift >= 0; shift -= 7) tag += static_cast<char>((size >> shift) & 0x7F);
-  return tag + body;
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
+  return testsupport::Id3v23Tag(frames, 64);
 }
 
 // A temporary folder with HOME and the XDG folders pointing into it, so no
@@ -116,25 +47,19 @@ inline std::vector<std::string> Names(const std::string& folder) {
 class TempHome {
  public:
   TempHome() {
-    std::string tmpl = fs::temp_directory_path().string() + "/vorel-pages-XXXXXX";
-    if (::mkdtemp(tmpl.data()) != nullptr) root_ = tmpl;
-    ::setenv("HOME", root_.c_str(), 1);
+    ::setenv("HOME", root().c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CONFIG_HOME");
   }
-  ~TempHome() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const std::string& root() const { return root_; }
-  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  const std::string& root() const { return folder_.path(); }
+  std::string Path(const std::string& name) const { return folder_ / name; }
   std::string MakeFolder(const std::string& name) const {
     fs::create_directories(Path(name));
     return Path(name);
   }
 
  private:
-  std::string root_;
+  testsupport::TempFolder folder_{"vorel-pages"};
 };
 
 // The language packs copied beside the built programs.

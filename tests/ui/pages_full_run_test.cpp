@@ -122,7 +122,7 @@ class PagesFullRunTest : public QObject {
     QCOMPARE(model.rowCount(), static_cast<int>(StartNames.size()));
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("Alpha - First (2024)"));
     execute();
-    QVERIFY(Names(folder) == (std::vector<std::string>{
+    QVERIFY(ListNames(folder) == (std::vector<std::string>{
                                  "Alpha - First (2024).mp3", "Beta - Second (2024).mp3",
                                  "Delta - Fourth (2024).mp3", "Epsilon - Fifth (2024).mp3",
                                  "Gamma - Third (2024).mp3", "Zeta - Sixth (2024).mp3"}));
@@ -148,7 +148,7 @@ class PagesFullRunTest : public QObject {
     QTest::keyClicks(text, QStringLiteral("e"));
     QTest::mouseClick(names.control(10621), Qt::LeftButton);  // number them: "1. a" ...
     execute();
-    QVERIFY(Names(folder) == (std::vector<std::string>{"1. a.mp3", "2. b.mp3", "3. c.mp3",
+    QVERIFY(ListNames(folder) == (std::vector<std::string>{"1. a.mp3", "2. b.mp3", "3. c.mp3",
                                                        "4. d.mp3", "5. e.mp3",
                                                        "Zeta - Sixth (2024).mp3"}));
     // Renaming moved no bytes: the tags are still there.

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
               V2Tag({{"TIT2", "Track " + std::to_string(i + 1)}, {"TPE1", "Kino"},
                      {"TALB", "Gruppa krovi"}, {"TYER", "1988"}, {"TCON", "Rock"},
                      {"TRCK", std::to_string(i + 1) + "/5"}, {"COMM", "remastered"}}) +
-                  MpegFrames(40) + V1Block(v1));
+                  MpegFrames(40) + Id3v1Block(v1));
   }
   Window w(home.Path("Vorel.ini"), folder);
   Settle();

@@ -32,9 +32,9 @@ struct Album {
               V2Tag({{"TIT2", "first song"}, {"TPE1", "band name"}, {"TALB", "long album"},
                      {"TRCK", "3/9"}, {"TYER", "2001"}, {"TCON", "Jazz"}, {"COMM", "a note"},
                      {"TCOM", "composer"}}) +
-                  MpegFrames(20) + V1Block(one));
+                  MpegFrames(20) + Id3v1Block(one));
     V1Fields two{"second", "someone", "other", "1980", "", 2, 148};
-    WriteFile(folder + "/second.mp3", MpegFrames(10) + V1Block(two));
+    WriteFile(folder + "/second.mp3", MpegFrames(10) + Id3v1Block(two));
     WriteFile(folder + "/plain.mp3", MpegFrames(10));
     WriteFile(folder + "/sound.ogg", std::string("OggS\0\2", 6) + std::string(200, 'x'));
   }
@@ -160,7 +160,7 @@ class PagesTest : public QObject {
     TempHome home;
     const std::string folder = home.MakeFolder("g");
     V1Fields fields{"t", "a", "b", "2000", "", 1, genre};
-    WriteFile(folder + "/g.mp3", MpegFrames(4) + V1Block(fields));
+    WriteFile(folder + "/g.mp3", MpegFrames(4) + Id3v1Block(fields));
     Window w(home.Path("Vorel.ini"), folder);
     w.SelectOnly("g.mp3");
     QComboBox* combo = Combo(w.page(0), 10307);
@@ -406,12 +406,12 @@ class PagesTest : public QObject {
     jobs::SharedTagCache().Clear();
     // A change on disk shows only when the preview is rebuilt.
     WriteFile(album.folder + "/second.mp3",
-              MpegFrames(10) + V1Block({"changed", "someone", "", "", "", 2, 148}));
+              MpegFrames(10) + Id3v1Block({"changed", "someone", "", "", "", 2, 148}));
     Combo(page, 10400)->setEditText(QStringLiteral("%1"));
     auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("changed"));
     WriteFile(album.folder + "/second.mp3",
-              MpegFrames(10) + V1Block({"again", "someone", "", "", "", 2, 148}));
+              MpegFrames(10) + Id3v1Block({"again", "someone", "", "", "", 2, 148}));
     jobs::SharedTagCache().Clear();
     Combo(page, 10031)->setFocus();
     QApplication::processEvents();
@@ -590,7 +590,7 @@ class PagesTest : public QObject {
     home.MakeFolder("Desktop");
     Click(page, 10704);
     Click(page, 10704);
-    QVERIFY(Names(home.Path("Desktop")) == std::vector<std::string>{"Vorel.desktop"});
+    QVERIFY(ListNames(home.Path("Desktop")) == std::vector<std::string>{"Vorel.desktop"});
     QVERIFY(controller.LastProblem().empty());
   }
 

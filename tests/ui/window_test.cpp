@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -19,10 +18,10 @@
 #include <QUrlQuery>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "config/settings_store.h"
+#include "tests/support/files.h"
 #include "ui/about_dialog.h"
 #include "ui/main_window.h"
 #include "ui/page_names_list.h"
@@ -73,7 +72,7 @@ std::string Cwd() {
 void WriteMp3(const std::string& path) {
   std::string bytes("\xFF\xFB\x90\x64", 4);
   bytes.append(413 * 3, '\0');
-  std::ofstream(path, std::ios::binary) << bytes;
+  testsupport::WriteFile(path, bytes);
 }
 
 }  // namespace
@@ -82,6 +81,7 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private:
+  std::unique_ptr<testsupport::TempFolder> folder_;
   std::string root_;
   std::string lang_;
   std::unique_ptr<config::SettingsStore> settings_;
@@ -94,7 +94,7 @@ class WindowTest : public QObject {
   std::string P(const std::string& rel) const { return root_ + "/" + rel; }
   void Dir(const std::string& rel) { QVERIFY(mkdir(P(rel).c_str(), 0755) == 0); }
   void Pack(const std::string& name, const std::string& text) {
-    std::ofstream(lang_ + "/" + name, std::ios::binary) << text;
+    testsupport::WriteFile(lang_ + "/" + name, text);
   }
 
   void Start(const std::string& tail = "") {
@@ -156,9 +156,8 @@ class WindowTest : public QObject {
 
  private slots:
   void init() {
-    std::string tmpl = QDir::tempPath().toStdString() + "/vorel-window-XXXXXX";
-    QVERIFY(mkdtemp(tmpl.data()));
-    root_ = tmpl;
+    folder_ = std::make_unique<testsupport::TempFolder>("vorel-window");
+    root_ = folder_->path();
     lang_ = P("Language");
     Dir("Language");
     Dir("M");
@@ -176,8 +175,8 @@ class WindowTest : public QObject {
   void cleanup() {
     window_.reset();
     QVERIFY(chdir("/") == 0);
-    std::string cmd = "rm -rf '" + root_ + "'";
-    QCOMPARE(std::system(cmd.c_str()), 0);
+    QVERIFY(testsupport::RemoveTree(root_));
+    folder_.reset();
   }
 
   void pathBoxOpensFolderWithFoldersFirst() {

@@ -214,6 +214,17 @@ const Recipe kRecipes[] = {
       {SlotYear, "2003"}, {SlotRecordingTime, "2003-05-01"}, {SlotGenre, "Trip-Hop"},
       {SlotComment, "Ça va"}},
      true, false, {}},
+    {"eyed3_v24_utf16be_and_v11", "eyeD3",
+     "eyeD3 -Q --to-v2.4 --encoding utf16-be -t 'Café del Mar' -a 'Ёлка' -n 2 -N 9 -G Synthpop "
+     "--recording-date 2010 -c 'Ça va' --add-image {pic}:FRONT_COVER:Обложка "
+     "--add-lyrics {lyr}:слова:rus --user-text-frame 'настроение:спокойно' {f} && "
+     "eyeD3 -Q -1 -t 'Ascii title' -a Band -n 3 -G Rock -Y 1999 -c 'v1 comment' {f}",
+     4,
+     {{SlotTitle, "Café del Mar"}, {SlotArtist, "Ёлка"}, {SlotTrack, "02/09"}, {SlotYear, "2010"},
+      {SlotRecordingTime, "2010"}, {SlotGenre, "Synthpop"}, {SlotComment, "Ça va"}},
+     true, true,
+     {{"title", "Ascii title"}, {"artist", "Band"}, {"year", "1999"}, {"track", "3"},
+      {"genre", "17"}, {"comment", "v1 comment"}}},
     {"eyed3_v23_latin1", "eyeD3",
      "eyeD3 -Q --to-v2.3 --encoding latin1 -t 'Song Title' -a 'The Band' -A 'Greatest' -n 7 -N 10 "
      "-G 9 --recording-date 2001 -c 'plain comment' --add-image {pic}:FRONT_COVER:cover {f}",

@@ -9,34 +9,20 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/mp3_bytes.h"
 
 namespace vorel::clitest {
 
-// ---- Files built from bytes ----------------------------------------------
-
-// `frames` MPEG 1 Layer III frames of 128 kbps, 44100 Hz, joint stereo off
-// (417 bytes each, header FF FB 90 00 and zeros).
-std::string MpegFrames(int frames);
-
-struct V1Fields {
-  std::string title, artist, album, year, comment;  // CP1251 bytes
-  std::uint8_t track = 0;
-  std::uint8_t genre = 148;
-};
-// The 128-byte ID3v1.1 block.
-std::string TagV1Block(const V1Fields& f);
-
-// An ID3v2.3 tag of text frames (ID, CP1251 text); COMM gets language
-// "eng" and an empty description. `padding` zero bytes follow the frames.
-std::string TagV23(const std::vector<std::pair<std::string, std::string>>& frames,
-                   std::size_t padding = 0);
-
-// ---- Temporary folders and files ----------------------------------------
+// ---- Files built from bytes, temporary folders ---------------------------
 
 using testsupport::Exists;
+using testsupport::Id3v1Block;
+using testsupport::Id3v23Tag;
 using testsupport::ListNames;
+using testsupport::MpegFrames;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
+using testsupport::V1Fields;
 using testsupport::WriteFile;
 
 // ---- Running the program --------------------------------------------------

@@ -51,7 +51,7 @@ class CliJobsTest : public ::testing::Test {
  protected:
   std::string Mp3(const std::string& name, const std::string& v2 = {}, const V1Fields* v1 = nullptr) {
     const std::string path = dir / name;
-    WriteFile(path, v2 + MpegFrames(6) + (v1 != nullptr ? TagV1Block(*v1) : std::string()));
+    WriteFile(path, v2 + MpegFrames(6) + (v1 != nullptr ? Id3v1Block(*v1) : std::string()));
     return path;
   }
   TempFolder dir;
@@ -63,7 +63,7 @@ TEST_F(CliJobsTest, CopyBothWays) {
   v1.artist = "Band";
   v1.track = 0;
   v1.genre = 148;
-  const std::string a = Mp3("a.mp3", TagV23({{"TCOM", "Comp"}, {"TIT2", "Old"}}), &v1);
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TCOM", "Comp"}, {"TIT2", "Old"}}), &v1);
   const std::string audio = AudioOf(a);
 
   RunResult r = RunCli({"copy", "v1-to-v2", a});
@@ -77,7 +77,7 @@ TEST_F(CliJobsTest, CopyBothWays) {
   EXPECT_EQ(frames["TCOM"].string, "Comp");  // not an ID3v1 field: kept
   EXPECT_EQ(AudioOf(a), audio);
 
-  const std::string b = Mp3("b.mp3", TagV23({{"TIT2", "From v2"}, {"TRCK", "5/12"}}));
+  const std::string b = Mp3("b.mp3", Id3v23Tag({{"TIT2", "From v2"}, {"TRCK", "5/12"}}));
   const std::string audioB = AudioOf(b);
   r = RunCli({"copy", "v2-to-v1", b});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -89,7 +89,7 @@ TEST_F(CliJobsTest, CopyBothWays) {
 
 TEST_F(CliJobsTest, CopyReportsFilesWithoutTheSourceTagAndGoesOn) {
   const std::string none = Mp3("a.mp3");
-  const std::string has = Mp3("b.mp3", TagV23({{"TIT2", "T"}}));
+  const std::string has = Mp3("b.mp3", Id3v23Tag({{"TIT2", "T"}}));
   const std::string before = ReadFile(none);
 
   RunResult r = RunCli({"copy", "v2-to-v1", none, has});
@@ -104,8 +104,8 @@ TEST_F(CliJobsTest, WriteSetsNamedFieldsOnlyAndTransforms) {
   V1Fields v1;
   v1.title = "one";
   v1.artist = "old";
-  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "first song"}, {"TALB", "album"}}), &v1);
-  const std::string b = Mp3("b.mp3", TagV23({{"TIT2", "second"}}));
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "first song"}, {"TALB", "album"}}), &v1);
+  const std::string b = Mp3("b.mp3", Id3v23Tag({{"TIT2", "second"}}));
   const std::string audio = AudioOf(a);
 
   RunResult r = RunCli({"write", "--set", "artist=X", "--v2-set", "composer=C", a, b});
@@ -148,7 +148,7 @@ TEST_F(CliJobsTest, WriteKeepsTextsThatCp1251CannotHold) {
 TEST_F(CliJobsTest, WriteRemovesTags) {
   V1Fields v1;
   v1.title = "t";
-  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "x"}}), &v1);
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "x"}}), &v1);
   const std::string audio = AudioOf(a);
 
   RunResult r = RunCli({"write", "--remove-v1", a});
@@ -169,8 +169,8 @@ TEST_F(CliJobsTest, WriteRemovesTags) {
 }
 
 TEST_F(CliJobsTest, WriteFailureIsReportedAndTheRunGoesOn) {
-  const std::string ro = Mp3("a.mp3", TagV23({{"TIT2", "x"}}));
-  const std::string rw = Mp3("b.mp3", TagV23({{"TIT2", "y"}}));
+  const std::string ro = Mp3("a.mp3", Id3v23Tag({{"TIT2", "x"}}));
+  const std::string rw = Mp3("b.mp3", Id3v23Tag({{"TIT2", "y"}}));
   ::chmod(ro.c_str(), 0444);
   const std::string before = ReadFile(ro);
 
@@ -187,7 +187,7 @@ TEST_F(CliJobsTest, WritesOfManyFilesReportInListOrder) {
   // The writes of independent files overlap; what is printed must not.
   std::vector<std::string> paths;
   for (int i = 0; i < 24; ++i) {
-    paths.push_back(Mp3("f" + std::to_string(10 + i) + ".mp3", TagV23({{"TIT2", "t"}})));
+    paths.push_back(Mp3("f" + std::to_string(10 + i) + ".mp3", Id3v23Tag({{"TIT2", "t"}})));
   }
   for (int i : {3, 11, 20}) ::chmod(paths[static_cast<std::size_t>(i)].c_str(), 0444);
 
@@ -219,7 +219,7 @@ TEST_F(CliJobsTest, WritesGoOnWhenNoFurtherThreadMayStart) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   std::vector<std::string> files;
   for (const char* name : {"1.mp3", "2.mp3", "3.mp3", "4.mp3"}) {
-    files.push_back(Mp3(name, TagV23({{"TIT2", "old"}})));
+    files.push_back(Mp3(name, Id3v23Tag({{"TIT2", "old"}})));
     ASSERT_EQ(::chmod(files.back().c_str(), 0666), 0);
   }
   for (rlim_t limit : {rlim_t{1}, rlim_t{2}}) {
@@ -254,7 +254,7 @@ TEST_F(CliJobsTest, WritesGoOnWhenNoFurtherThreadMayStart) {
 }
 
 TEST_F(CliJobsTest, OneFileNamedTwiceIsWrittenOneStepAfterTheOther) {
-  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "song"}}));
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "song"}}));
   ASSERT_EQ(::link(a.c_str(), (dir / "hard.mp3").c_str()), 0);
   const std::string audio = AudioOf(a);
 
@@ -268,8 +268,8 @@ TEST_F(CliJobsTest, OneFileNamedTwiceIsWrittenOneStepAfterTheOther) {
 }
 
 TEST_F(CliJobsTest, RenamePreviewChangesNothingApplyRenames) {
-  const std::string a = Mp3("x1.mp3", TagV23({{"TRCK", "3"}, {"TIT2", "Song"}, {"TPE1", "Band"}}));
-  const std::string b = Mp3("x2.MP3", TagV23({{"TRCK", "4"}, {"TIT2", "AC/DC: Live?"}}));
+  const std::string a = Mp3("x1.mp3", Id3v23Tag({{"TRCK", "3"}, {"TIT2", "Song"}, {"TPE1", "Band"}}));
+  const std::string b = Mp3("x2.MP3", Id3v23Tag({{"TRCK", "4"}, {"TIT2", "AC/DC: Live?"}}));
   const std::vector<std::string> before = ListNames(dir.path());
 
   RunResult preview = RunCli({"rename", "--mask", "%0. %1 - %2", "--tags", "v2", dir.path()});
@@ -286,7 +286,7 @@ TEST_F(CliJobsTest, RenamePreviewChangesNothingApplyRenames) {
 }
 
 TEST_F(CliJobsTest, RenamePreviewShowsASlashThatTheReplacementBrings) {
-  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "x - y"}}));
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "x - y"}}));
   RunResult r = RunCli({"rename", "--mask", "%1", "--replace", " - ", "/", a});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, a + " -> x/y.mp3\n");
@@ -294,9 +294,9 @@ TEST_F(CliJobsTest, RenamePreviewShowsASlashThatTheReplacementBrings) {
 
 TEST_F(CliJobsTest, RenameNeverReplacesAFile) {
   // Both files get the name "Same"; a third file already holds it.
-  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "Same"}}));
-  const std::string b = Mp3("b.mp3", TagV23({{"TIT2", "Same"}}));
-  const std::string a2 = Mp3("c.mp3", TagV23({{"TIT2", "Other"}}));
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "Same"}}));
+  const std::string b = Mp3("b.mp3", Id3v23Tag({{"TIT2", "Same"}}));
+  const std::string a2 = Mp3("c.mp3", Id3v23Tag({{"TIT2", "Other"}}));
   const std::string bBytes = ReadFile(b);
 
   RunResult r = RunCli({"rename", "--mask", "%1", "--tags", "v2", "--apply", a, b, a2});
@@ -308,7 +308,7 @@ TEST_F(CliJobsTest, RenameNeverReplacesAFile) {
 }
 
 TEST_F(CliJobsTest, PreviewsReportAMissingFileOnceWithOrWithoutApply) {
-  const std::string a = Mp3("a.mp3", TagV23({{"TIT2", "Song"}}));
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "Song"}}));
   const std::string gone = dir / "01. gone.mp3";
   struct Row {
     std::vector<std::string> args;
@@ -344,7 +344,7 @@ TEST_F(CliJobsTest, RenameNumbersInListOrder) {
 }
 
 TEST_F(CliJobsTest, TagsFromNamesPreviewAndApply) {
-  const std::string a = Mp3("01. Song.mp3", TagV23({{"TIT2", "Old"}}));
+  const std::string a = Mp3("01. Song.mp3", Id3v23Tag({{"TIT2", "Old"}}));
   const std::string before = ReadFile(a);
   const std::string expected = a +
                                "\n  Track   01\n  Title   Song\n  Artist  \n  Album   Live\n"
@@ -366,7 +366,7 @@ TEST_F(CliJobsTest, TagsFromNamesPreviewAndApply) {
   EXPECT_EQ(frames["TALB"].string, "Live");
 
   // The default method keeps what the file holds.
-  const std::string b = Mp3("02. New.mp3", TagV23({{"TIT2", "Kept"}}));
+  const std::string b = Mp3("02. New.mp3", Id3v23Tag({{"TIT2", "Kept"}}));
   RunResult keep = RunCli({"tags-from-names", "--mask", "%0. %1", "--tags", "v2", "--apply", b});
   ASSERT_EQ(keep.status, 0) << keep.err;
   EXPECT_EQ(ShowOne(b)["id3v2"]["frames"]["TIT2"].string, "Kept");

@@ -40,8 +40,8 @@ TEST_F(CliShowTest, JsonHoldsBothTagsAndTheStream) {
   v1.track = 7;
   v1.genre = 17;
   const std::string file = dir / "both.mp3";
-  WriteFile(file, TagV23({{"TIT2", "\xA8\xEB\xEA\xE0"}, {"TRCK", "7/12"}, {"COMM", "note"}}, 16) +
-                      MpegFrames(10) + TagV1Block(v1));
+  WriteFile(file, Id3v23Tag({{"TIT2", "\xA8\xEB\xEA\xE0"}, {"TRCK", "7/12"}, {"COMM", "note"}}, 16) +
+                      MpegFrames(10) + Id3v1Block(v1));
 
   RunResult r = RunCli({"show", "--json", file});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -95,7 +95,7 @@ TEST_F(CliShowTest, JsonNullsAndAnUnusableHeader) {
   WriteFile(bare, std::string(100, '\0'));
   // An ID3v2.2 header: present but not usable.
   const std::string old = dir / "old.mp3";
-  std::string v22 = TagV23({{"TIT2", "x"}});
+  std::string v22 = Id3v23Tag({{"TIT2", "x"}});
   v22[3] = '\x02';
   WriteFile(old, v22 + MpegFrames(3));
 
@@ -121,7 +121,7 @@ TEST_F(CliShowTest, JsonEscapesHostileTextsAndNames) {
   // a file name whose bytes are CP1251, not UTF-8.
   const std::string title = "a\"b\\c\td\x01";
   const std::string file = dir / "\xC0\xE1\"q.mp3";
-  WriteFile(file, TagV23({{"TIT2", title}}) + MpegFrames(2));
+  WriteFile(file, Id3v23Tag({{"TIT2", title}}) + MpegFrames(2));
 
   RunResult r = RunCli({"show", "--json", dir.path()});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -206,7 +206,7 @@ TEST_F(CliShowTest, TextShowsThePageGroups) {
   v1.title = "Song";
   v1.genre = 148;
   const std::string file = dir / "a.mp3";
-  WriteFile(file, TagV23({{"TPE1", "Band"}}) + MpegFrames(4) + TagV1Block(v1));
+  WriteFile(file, Id3v23Tag({{"TPE1", "Band"}}) + MpegFrames(4) + Id3v1Block(v1));
   const std::string ogg = dir / "b.ogg";
   WriteFile(ogg, std::string("OggS\0\x02", 6) + std::string(50, 'x'));
 
@@ -214,7 +214,7 @@ TEST_F(CliShowTest, TextShowsThePageGroups) {
   ASSERT_EQ(r.status, 0) << r.err;
   // An escape sequence in a tag reaches the terminal defused.
   const std::string evil = dir / "evil.mp3";
-  WriteFile(evil, TagV23({{"TIT2", "a\x1b[2Jb\nc"}}) + MpegFrames(1));
+  WriteFile(evil, Id3v23Tag({{"TIT2", "a\x1b[2Jb\nc"}}) + MpegFrames(1));
   RunResult e = RunCli({"show", evil});
   EXPECT_NE(e.out.find("Title            a?[2Jb?c\n"), std::string::npos) << e.out;
   for (const char* part : {"ID3v1 Tag\n", "Title            Song\n", "ID3v2 Tag (version 2.3,",

@@ -2,7 +2,7 @@
 
 // Small MP3 files built from bytes in the tests: an MPEG frame header and a
 // recognisable audio pattern, with an ID3v2.3 tag in front and an ID3v1 block
-// behind as a test asks.
+// behind (tests/support/mp3_bytes.h) as a test asks; a host that records.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include "jobs/batch_job.h"
 #include "tests/support/files.h"
+#include "tests/support/mp3_bytes.h"
 
 namespace vorel::jobs::testing {
 
@@ -25,45 +26,6 @@ inline std::string AudioBytes(int seed = 0, std::size_t size = 1200) {
   for (std::size_t i = 0; audio.size() < size; ++i)
     audio += static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 31 + 1) & 0xFF);
   return audio;
-}
-
-// An ID3v2.3 tag with text frames of encoding 0 (ASCII texts in the tests).
-inline std::string Id3v2(const std::vector<std::pair<std::string, std::string>>& frames) {
-  std::string body;
-  for (const auto& [id, text] : frames) {
-    std::string content;
-    if (id == "COMM") content = std::string("\0eng\0", 5) + text;
-    else content = std::string(1, '\0') + text;
-    std::uint32_t n = static_cast<std::uint32_t>(content.size());
-    body += id;
-    body += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-             static_cast<char>(n)};
-    body += std::string(2, '\0');
-    body += content;
-  }
-  std::uint32_t size = static_cast<std::uint32_t>(body.size());
-  std::string tag = "ID3";
-  tag += {'\x03', '\x00', '\x00', static_cast<char>((size >> 21) & 0x7F),
-          static_cast<char>((size >> 14) & 0x7F), static_cast<char>((size >> 7) & 0x7F),
-          static_cast<char>(size & 0x7F)};
-  return tag + body;
-}
-
-struct V1Fields {
-  std::string title, artist, album, year, comment;
-  int track = 0;
-  int genre = 148;
-};
-
-inline std::string Id3v1(const V1Fields& f) {
-  auto field = [](const std::string& s, std::size_t width) {
-    std::string out = s.substr(0, width);
-    out.resize(width, '\0');
-    return out;
-  };
-  return "TAG" + field(f.title, 30) + field(f.artist, 30) + field(f.album, 30) +
-         field(f.year, 4) + field(f.comment, 28) + std::string(1, '\0') +
-         static_cast<char>(f.track) + static_cast<char>(f.genre);
 }
 
 // The audio of a file: without an ID3v2 tag in front and an ID3v1 block behind.

@@ -19,12 +19,12 @@ namespace {
 
 using testing::AudioBytes;
 using testsupport::Exists;
-using testing::Id3v1;
-using testing::Id3v2;
+using testsupport::Id3v1Block;
+using testsupport::Id3v23Tag;
 using testsupport::ReadFile;
 using testing::RecordingHost;
 using testsupport::TempFolder;
-using testing::V1Fields;
+using testsupport::V1Fields;
 using testsupport::WriteFile;
 using Frames = std::vector<std::pair<std::string, std::string>>;
 
@@ -38,8 +38,8 @@ class RenameTest : public ::testing::Test {
 
   std::string MakeFile(const std::string& name, const Frames& frames,
                        const std::optional<V1Fields>& v1 = std::nullopt, int seed = 0) {
-    std::string bytes = (frames.empty() ? "" : Id3v2(frames)) + AudioBytes(seed);
-    if (v1) bytes += Id3v1(*v1);
+    std::string bytes = (frames.empty() ? "" : Id3v23Tag(frames)) + AudioBytes(seed);
+    if (v1) bytes += Id3v1Block(*v1);
     WriteFile(dir / name, bytes);
     return dir / name;
   }
@@ -363,7 +363,7 @@ TEST_F(RenameTest, StaleEntryNeverGivesAWrongName) {
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   // Another program rewrites the title in place, same size, and puts the
   // modification time back: only the status change time tells.
-  WriteFile(path, Id3v2({{"TIT2", "New2"}}) + AudioBytes());
+  WriteFile(path, Id3v23Tag({{"TIT2", "New2"}}) + AudioBytes());
   timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "New2");

@@ -14,11 +14,11 @@ namespace {
 
 using testing::AudioBytes;
 using testing::AudioOf;
-using testing::Id3v1;
-using testing::Id3v2;
+using testsupport::Id3v1Block;
+using testsupport::Id3v23Tag;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
-using testing::V1Fields;
+using testsupport::V1Fields;
 using testsupport::WriteFile;
 using Frames = std::vector<std::pair<std::string, std::string>>;
 
@@ -26,8 +26,8 @@ class TagEditTest : public ::testing::Test {
  protected:
   std::string Make(const Frames& frames, const std::optional<V1Fields>& v1, int seed = 0) {
     std::string path = dir / ("f" + std::to_string(counter++) + ".mp3");
-    std::string bytes = (frames.empty() ? "" : Id3v2(frames)) + AudioBytes(seed);
-    if (v1) bytes += Id3v1(*v1);
+    std::string bytes = (frames.empty() ? "" : Id3v23Tag(frames)) + AudioBytes(seed);
+    if (v1) bytes += Id3v1Block(*v1);
     WriteFile(path, bytes);
     return path;
   }
@@ -184,7 +184,7 @@ TEST_F(TagEditTest, AnUnreadableV2TagThatCannotBeRemovedIsAFailure) {
   // as they are, and the step says so instead of reporting a change.
   std::string path = dir / "v22.mp3";
   WriteFile(path, std::string("ID3\x02\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
-                       Id3v1(V1Fields{"t", "", "", "", "", 1, 1}));
+                       Id3v1Block(V1Fields{"t", "", "", "", "", 1, 1}));
   std::string before = ReadFile(path);
   TagEditForm form;
   form.writeV2 = false;

@@ -12,12 +12,12 @@ namespace {
 
 using testing::AudioBytes;
 using testing::AudioOf;
-using testing::Id3v1;
-using testing::Id3v2;
+using testsupport::Id3v1Block;
+using testsupport::Id3v23Tag;
 using testsupport::ReadFile;
 using testing::RecordingHost;
 using testsupport::TempFolder;
-using testing::V1Fields;
+using testsupport::V1Fields;
 using testsupport::WriteFile;
 using text::CaseMode;
 
@@ -100,8 +100,8 @@ class TagsFromNameTest : public ::testing::Test {
  protected:
   std::string Make(const std::string& name, const std::vector<std::pair<std::string, std::string>>& v2,
                    const std::optional<V1Fields>& v1 = std::nullopt) {
-    std::string bytes = (v2.empty() ? "" : Id3v2(v2)) + AudioBytes(name.size());
-    if (v1) bytes += Id3v1(*v1);
+    std::string bytes = (v2.empty() ? "" : Id3v23Tag(v2)) + AudioBytes(name.size());
+    if (v1) bytes += Id3v1Block(*v1);
     WriteFile(dir / name, bytes);
     return dir / name;
   }
@@ -163,7 +163,7 @@ TEST_F(TagsFromNameTest, FailedV2WriteStillWritesTheV1Tag) {
   // A folder in the place of the temporary file keeps the ID3v2 rewrite
   // from happening; the ID3v1 block is written in place all the same.
   std::string path = Make("01. Song.mp3", {{"TIT2", "Old"}}, V1Fields{"Old", "", "", "", "", 0, 17});
-  const std::string tagV2 = ReadFile(path).substr(0, Id3v2({{"TIT2", "Old"}}).size());
+  const std::string tagV2 = ReadFile(path).substr(0, Id3v23Tag({{"TIT2", "Old"}}).size());
   ASSERT_EQ(::mkdir((path + "~").c_str(), 0755), 0);
   TagsFromNameOptions options;
   options.mask = "%0. %1";

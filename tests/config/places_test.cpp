@@ -2,19 +2,20 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "config/language_pack.h"
 #include "config/places.h"
 #include "config/settings_store.h"
-#include "tests/support/files.h"
 #include "platform/program_paths.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
 
 namespace vorel::config {
 namespace {
 
 using testsupport::ReadFile;
+using testsupport::ScopedEnv;
 using testsupport::RunningAsRoot;
 using testsupport::TempFolder;
 
@@ -41,30 +42,6 @@ TEST(ProgramPaths, ExecutableIsThisTestProgram) {
   EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "test_config");
   EXPECT_EQ(platform::PathBesideProgram("Vorel.ini"), platform::ExecutableFolder() + "/Vorel.ini");
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(ProgramPaths, BaseDirectoriesFollowTheEnvironment) {
   TempFolder home;

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 
 #include "platform/folder_listing.h"
 #include "platform/mounts.h"
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 
 namespace vorel::platform {
@@ -157,9 +157,7 @@ TEST(AudioFileName, MatchesMp3AndOggInAnyCase) {
 }
 
 TEST(ExpandLongPath, ExpandsOnlyALeadingTilde) {
-  const char* saved = std::getenv("HOME");
-  std::string old = saved ? saved : "";
-  setenv("HOME", "/home/ann", 1);
+  testsupport::ScopedEnv home("HOME", "/home/ann");
   struct Row {
     const char* path;
     const char* expanded;
@@ -167,9 +165,8 @@ TEST(ExpandLongPath, ExpandsOnlyALeadingTilde) {
               {"~bob/Music", "~bob/Music"}, {"/a/~/b", "/a/~/b"},
               {"", ""},                     {"Music~1", "Music~1"}};
   for (const Row& row : rows) EXPECT_EQ(ExpandLongPath(row.path), row.expanded) << row.path;
-  setenv("HOME", "/home/ann/", 1);
+  testsupport::ScopedEnv homeWithSlash("HOME", "/home/ann/");
   EXPECT_EQ(ExpandLongPath("~/x"), "/home/ann/x");
-  if (saved) setenv("HOME", old.c_str(), 1); else unsetenv("HOME");
 }
 
 constexpr const char* SampleMounts =

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell_integration.h"
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 
 namespace vorel::platform {
@@ -140,25 +140,6 @@ TEST(DesktopFolderFrom, ReadsTheUserDirsFileAsTheDesktopDoes) {
 // for the test and back afterwards.
 class ShellTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-      const char* value = std::getenv(name);
-      saved_[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-    }
-    ::setenv("HOME", home_.c_str(), 1);
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
   ShellPlaces Places() const {
     ShellPlaces places = SystemShellPlaces();
     places.programPath = "/opt/vorel/bin/vorel";
@@ -177,7 +158,9 @@ class ShellTest : public ::testing::Test {
 
   testsupport::TempFolder folder_{"vorel-shell"};
   const std::string home_ = folder_.path();
-  std::map<std::string, std::optional<std::string>> saved_;
+  testsupport::ScopedEnv homeEnv_{"HOME", home_.c_str()};
+  testsupport::ScopedEnv dataEnv_{"XDG_DATA_HOME", nullptr};
+  testsupport::ScopedEnv configEnv_{"XDG_CONFIG_HOME", nullptr};
 };
 
 TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {

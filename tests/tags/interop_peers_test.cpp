@@ -439,6 +439,12 @@ TEST_P(PeerTest, CliWriteReadsBackInMutagenWithEverythingElseKept) {
 
   EXPECT_EQ(AudioPart(Slurp(Path())), audio) << "audio bytes changed";
   ExpectDecodes();
+  if (Have("eyeD3")) {
+    const RunResult e = Shell("eyeD3 --no-color a.mp3");
+    EXPECT_EQ(e.status, 0) << e.out;
+    EXPECT_EQ(e.out.find("WARNING"), std::string::npos) << e.out;
+    EXPECT_EQ(e.out.find("rror"), std::string::npos) << e.out;
+  }
 
   // The core reads its own file the same way.
   TagV2 tag;

@@ -681,6 +681,8 @@ const Stream kStreams[] = {
      "MPEG 1 Layer III", "Single Channel"},
     {"mp2_layer2", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 -c:a mp2 -b:a 192k -f mp2 a.mp3",
      "MPEG 1 Layer II", nullptr},
+    {"mp2_mpeg2_24000", "ffmpeg", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 1 -ar 24000 -c:a mp2 -b:a 64k -f mp2 a.mp3",
+     "MPEG 2 Layer II", "Single Channel"},
     {"lame_joint_cbr", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 a.wav && lame --quiet -m j -b 192 a.wav a.mp3",
      "MPEG 1 Layer III", "Joint Stereo"},
     {"lame_vbr", "lame", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=10 -ac 2 a.wav && lame --quiet -V 2 a.wav a.mp3",

@@ -286,6 +286,7 @@ class PeerTest : public ::testing::TestWithParam<Recipe> {
     }
     if (!HaveMutagen()) GTEST_SKIP() << "python3-mutagen is not installed";
     if (!Have(GetParam().tool)) GTEST_SKIP() << GetParam().tool << " is not installed";
+    if (::access(CliPath().c_str(), X_OK) != 0) GTEST_SKIP() << CliPath() << " is not built";
     ASSERT_FALSE(folder_.path().empty());
     ASSERT_EQ(::mkdir((folder_ / "home").c_str(), 0700), 0);
     Put(folder_ / "dump.py", kDumpScript);

@@ -14,7 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <algorithm>
 
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
@@ -175,7 +175,7 @@ std::string AudioPart(const std::string& bytes) {
 
 using Frames = std::map<std::string, std::string>;
 
-// The frames of one file as a peer tool sees them.
+// How one peer tool writes a file, and what the core must read from it.
 struct Recipe {
   const char* name;
   const char* tool;     // the program the recipe needs
@@ -290,7 +290,6 @@ class PeerTest : public ::testing::TestWithParam<Recipe> {
     ASSERT_FALSE(folder_.path().empty());
     ASSERT_EQ(::mkdir((folder_ / "home").c_str(), 0700), 0);
     Put(folder_ / "dump.py", kDumpScript);
-    Put(folder_ / "info.py", kInfoScript);
     Put(folder_ / "mutagen_v23.py", kMutagenV23Script);
     Put(folder_ / "lyrics.txt", "Первая строка\nSecond line élan\n");
     ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=8x8 -frames:v 1 pic.png").status, 0);

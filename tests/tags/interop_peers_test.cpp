@@ -243,6 +243,14 @@ const Recipe kRecipes[] = {
      true, true, {}},
     {"mid3v2_v24_genre_name", "mid3v2", "mid3v2 -t 'Ёж' -g 'Gothic Rock' -T 5 {f}", 4,
      {{SlotTitle, "Ёж"}, {SlotGenre, "Gothic Rock"}, {SlotTrack, "5"}}, false, false, {}},
+    // Frames of every size class of the syncsafe numbers: a cover of about
+    // 200 KB (noise compresses badly), lyrics of 6 KB.
+    {"mid3v2_v24_big_frames", "mid3v2",
+     "ffmpeg -nostdin -v error -y -f lavfi -i 'nullsrc=s=640x480,geq=random(1)*255:128:128' "
+     "-frames:v 1 -q:v 1 big.jpg && "
+     "mid3v2 -t 'Большие кадры' -T 1/2 -g Rock -p big.jpg:cover:3:image/jpeg "
+     "--USLT \"words:$(for i in $(seq 400); do printf 'строка '; done):rus\" {f}",
+     4, {{SlotTitle, "Большие кадры"}, {SlotTrack, "1/2"}, {SlotGenre, "Rock"}}, true, true, {}},
     {"mutagen_v23", "mid3v2", "/usr/bin/python3 mutagen_v23.py {f} {pic}", 3,
      {{SlotTitle, "Café Noël"}, {SlotArtist, "Ёж и ёлка"}, {SlotAlbum, "Åsa"}, {SlotTrack, "3/12"},
       {SlotYear, "1975"}, {SlotGenre, "Jazz"}, {SlotComment, "Ça va"}},
@@ -335,7 +343,7 @@ class PeerTest : public ::testing::TestWithParam<Recipe> {
 
   // The file still decodes from its first frame to its last.
   void ExpectDecodes(const std::string& name = "a.mp3") const {
-    const RunResult r = Shell("ffmpeg -nostdin -v error -i " + Quote(name) + " -f null -");
+    const RunResult r = Shell("ffmpeg -nostdin -v error -i " + Quote(name) + " -map 0:a -f null -");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "") << "ffmpeg reports errors decoding " << name;
   }

@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libtag1-dev strace desktop-file-utils appstream xvfb xauth
   clang libclang-rt-14-dev
+  # Other taggers and encoders: the interop tests read what they write and
+  # have them read what Vorel writes.
+  eyed3 python3-mutagen id3v2 kid3-cli ffmpeg lame
 )
 
 missing=()

@@ -86,11 +86,18 @@ std::string SlotFrameBody(std::size_t slot, const std::string& text) {
   return body;
 }
 
+bool HasText(const TagV2& tag, std::size_t slot) {
+  return tag.text[slot] && !tag.text[slot]->empty();
+}
+
 std::string BuildFrames(const TagV2& tag) {
   std::string frames;
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     const auto& text = tag.text[slot];
     if (!text || text->empty()) continue;
+    // Without a TYER the reader takes the year from TDRC: a year that was
+    // cleared must take the recording time with it, or it comes back.
+    if (slot == SlotRecordingTime && !HasText(tag, SlotYear)) continue;
     // A described COMM or WXXX whose text was left alone goes back as it was.
     const std::optional<DescribedSource>* source = slot == SlotComment ? &tag.commentSource
                                                    : slot == SlotUrl   ? &tag.urlSource

@@ -108,6 +108,26 @@ TEST_F(WriteTagV2Test, FileWithoutTagGetsTagInFront) {
   EXPECT_FALSE(Exists(Path() + "~"));
 }
 
+TEST_F(WriteTagV2Test, AClearedYearTakesTheRecordingTimeWithIt) {
+  // A version 4 tag has its year only in TDRC; the reader shows it as the year.
+  Put(Path(), Tag(4, Frame4("TIT2", "\x03T"_b) + Frame4("TDRC", "\x03" "1988-05-01"_b), 0) + audio_);
+  TagV2 tag = Read(Path());
+  ASSERT_EQ(tag.text[SlotYear].value_or(""), "1988");
+  SetTagText(tag, SlotYear, std::string());
+  std::string why;
+  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  const TagV2 back = Read(Path());
+  EXPECT_FALSE(back.text[SlotYear]);
+  EXPECT_FALSE(back.text[SlotRecordingTime]);
+  EXPECT_EQ(back.text[SlotTitle].value_or(""), "T");
+
+  // A year that stays keeps the recording time.
+  Put(Path(), Tag(4, Frame4("TDRC", "\x03" "1988-05-01"_b), 0) + audio_);
+  tag = Read(Path());
+  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  EXPECT_EQ(Read(Path()).text[SlotRecordingTime].value_or(""), "1988-05-01");
+}
+
 TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
   const std::string picture = "\0image/jpeg\0\x03\0\xFF\xD8\xFF\xE0JFIF"_b;
   const std::string old = Tag(4,

@@ -8,6 +8,7 @@
 #include "config/settings_store.h"
 #include "jobs/masks.h"
 #include "text/utf8.h"
+#include "ui/control_keys.h"
 #include "ui/page.h"
 #include "ui/qt_text.h"
 #include "ui/start_values.h"
@@ -23,7 +24,6 @@ const ControlKey NumberKeys[] = {
     {10450, config::keys::NameTxtStep},
     {10452, config::keys::NameTxtCol},
 };
-constexpr std::size_t NumberChars = 6;
 
 }  // namespace
 
@@ -70,15 +70,7 @@ void NamesListController::Rewrite(
 }
 
 void NamesListController::ConnectControls() {
-  for (const ControlKey& entry : NumberKeys) {
-    auto* edit = page_.controlAs<QLineEdit>(entry.id);
-    if (edit == nullptr) continue;
-    const config::IntKey& key = entry.key;
-    connect(edit, &QLineEdit::textChanged, this, [this, &key](const QString& text) {
-      const std::string value = FromQt(text);
-      host_.Settings().WriteText(key.section, key.key, text::Utf8Prefix(value, NumberChars));
-    });
-  }
+  ConnectNumberKeys(*this, page_, host_, NumberKeys);
   if (auto* edit = page_.controlAs<QLineEdit>(10627)) {
     // Stored between "#" marks, so blanks at either end survive.
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -8,6 +8,7 @@
 
 #include "config/settings_store.h"
 #include "text/utf8.h"
+#include "ui/control_keys.h"
 #include "ui/mask_controller.h"
 #include "ui/page.h"
 #include "ui/qt_text.h"
@@ -24,13 +25,12 @@ const ControlKey ComboKeys[] = {
     {10401, config::keys::GrRenTag},
 };
 
-// The number edits and their keys; the settings keep at most six characters.
+// The number edits and their keys.
 const ControlKey NumberKeys[] = {
     {10448, config::keys::GrRenStart},
     {10450, config::keys::GrRenStep},
     {10452, config::keys::GrRenCol},
 };
-constexpr std::size_t NumberChars = 6;
 
 constexpr int PlaceholderButtons[] = {10402, 10403, 10404, 10405, 10406, 10407, 10460, 10461};
 
@@ -62,28 +62,10 @@ void RenameController::ShowPreviewRows(const jobs::RenamePreviewList& rows) {
 }
 
 void RenameController::ConnectControls() {
-  for (const ControlKey& entry : ComboKeys) {
-    auto* combo = page_.controlAs<QComboBox>(entry.id);
-    if (combo == nullptr) continue;
-    const config::IntKey& key = entry.key;
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, &key](int index) {
-      host_.Settings().WriteComboIndex(true, index, key);
-      Refresh();
-    });
-    // Any other report of the box, such as gaining the focus, rebuilds the
-    // preview and writes nothing.
-    combo->installEventFilter(this);
-  }
-  for (const ControlKey& entry : NumberKeys) {
-    auto* edit = page_.controlAs<QLineEdit>(entry.id);
-    if (edit == nullptr) continue;
-    const config::IntKey& key = entry.key;
-    connect(edit, &QLineEdit::textChanged, this, [this, &key](const QString& text) {
-      const std::string value = FromQt(text);
-      host_.Settings().WriteText(key.section, key.key, text::Utf8Prefix(value, NumberChars));
-      Refresh();
-    });
-  }
+  // Any other report of a combo box, such as gaining the focus, rebuilds
+  // the preview and writes nothing (the event filter).
+  ConnectComboKeys(*this, page_, host_, ComboKeys, [this] { Refresh(); }, this);
+  ConnectNumberKeys(*this, page_, host_, NumberKeys, [this] { Refresh(); });
   for (int id : {10454, 10455}) {
     if (auto* edit = page_.controlAs<QLineEdit>(id)) {
       connect(edit, &QLineEdit::textChanged, this, [this] { Refresh(); });

@@ -7,6 +7,7 @@
 
 #include "config/settings_store.h"
 #include "jobs/tags_from_name.h"
+#include "ui/control_keys.h"
 #include "ui/mask_controller.h"
 #include "ui/page.h"
 #include "ui/page_tags_from_names.h"
@@ -45,16 +46,7 @@ TagsFromNamesController::TagsFromNamesController(Dialog& page, PageHost& host)
 std::string TagsFromNamesController::CurrentMask() const { return mask_->CurrentMask(); }
 
 void TagsFromNamesController::ConnectControls() {
-  for (const ControlKey& entry : ComboKeys) {
-    auto* combo = page_.controlAs<QComboBox>(entry.id);
-    if (combo == nullptr) continue;
-    const config::IntKey& key = entry.key;
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, &key](int index) {
-      host_.Settings().WriteComboIndex(true, index, key);
-      RunPreview();
-    });
-    combo->installEventFilter(this);
-  }
+  ConnectComboKeys(*this, page_, host_, ComboKeys, [this] { RunPreview(); }, this);
   if (auto* box = page_.controlAs<QAbstractButton>(10503)) {
     connect(box, &QAbstractButton::toggled, this, [this](bool checked) {
       host_.Settings().WriteBool(config::keys::GrTagUsePath, checked);

@@ -96,6 +96,18 @@ bool ParseNumberOption(const ParsedArgs& parsed, std::string_view name, std::uin
   return true;
 }
 
+// Runs a rename job, printing each rename and reporting each failure.
+void RunRenames(CliHost& host, Reporter& reporter, jobs::BatchJobKind kind) {
+  host.onFile = [&](const jobs::FileReport& report) {
+    if (report.result.outcome == jobs::StepOutcome::Failed) {
+      reporter.Fail("cannot rename", report.path, report.result.why);
+    } else if (report.result.outcome == jobs::StepOutcome::Changed) {
+      host.Print(RenameLine(report.path, report.result.newPath));
+    }
+  };
+  host.Run(kind);
+}
+
 }  // namespace
 
 int RunRename(std::span<const std::string> args) {
@@ -168,14 +180,7 @@ int RunRename(std::span<const std::string> args) {
   }
 
   // Rename from the rows just shown, exactly as the window's execute does.
-  host.onFile = [&](const jobs::FileReport& report) {
-    if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot rename", report.path, report.result.why);
-    } else if (report.result.outcome == jobs::StepOutcome::Changed) {
-      host.Print(RenameLine(report.path, report.result.newPath));
-    }
-  };
-  host.Run(jobs::BatchJobKind::ApplyRename);
+  RunRenames(host, reporter, jobs::BatchJobKind::ApplyRename);
   return reporter.Finish();
 }
 
@@ -230,14 +235,7 @@ int RunRenameFromList(std::span<const std::string> args) {
     return reporter.Finish();
   }
 
-  host.onFile = [&](const jobs::FileReport& report) {
-    if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot rename", report.path, report.result.why);
-    } else if (report.result.outcome == jobs::StepOutcome::Changed) {
-      host.Print(RenameLine(report.path, report.result.newPath));
-    }
-  };
-  host.Run(jobs::BatchJobKind::RenameFromList);
+  RunRenames(host, reporter, jobs::BatchJobKind::RenameFromList);
   return reporter.Finish();
 }
 

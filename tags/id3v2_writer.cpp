@@ -80,7 +80,11 @@ std::string SlotFrameBody(std::size_t slot, const std::string& text) {
     body += e.emptyString;
   } else if (slot == SlotGenre) {
     const unsigned index = GenreIndex(text);
-    if (index < GenreNone) body += "(" + std::to_string(index) + ")";
+    if (index < GenreNone) {
+      body += '(';
+      body += std::to_string(index);
+      body += ')';
+    }
   }
   body += e.bytes;
   return body;

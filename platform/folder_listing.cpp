@@ -15,6 +15,7 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/file_io.h"
 #include "text/cp1251.h"
 #include "text/utf8.h"
 
@@ -28,9 +29,6 @@ bool IsDotOrDotDot(const char* name) {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-void SetWhy(std::string* why, int err) {
-  if (why) *why = std::strerror(err);
-}
 
 // What one directory entry is, looked at without following links to
 // folders when `followFolderLinks` is false.
@@ -187,12 +185,12 @@ bool ListFolder(const std::string& folder, FolderListing& out, std::string* why)
   out.files.clear();
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    SetWhy(why, errno);
+    SetWhyErrno(why, errno);
     return false;
   }
   DIR* dir = fdopendir(fd);
   if (!dir) {
-    SetWhy(why, errno);
+    SetWhyErrno(why, errno);
     close(fd);
     return false;
   }
@@ -234,7 +232,7 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
     int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW));
     if (fd < 0) {
       if (first) {
-        SetWhy(why, errno);
+        SetWhyErrno(why, errno);
         return false;
       }
       continue;
@@ -251,7 +249,7 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
     if (!dir) {
       close(fd);
       if (first) {
-        SetWhy(why, errno);
+        SetWhyErrno(why, errno);
         return false;
       }
       continue;

@@ -11,15 +11,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/file_io.h"
+
 namespace vorel::platform {
 
 namespace {
 
-void SetWhy(std::string* why, const std::string& reason) {
-  if (why) *why = reason;
-}
-
-void SetErrno(std::string* why, int error) { SetWhy(why, std::strerror(error)); }
 
 // The folder part of a path, for the fsync that makes a rename durable.
 std::string FolderOf(const std::string& path) {
@@ -48,7 +45,7 @@ bool ResolveTarget(const std::string& path, bool mustExist, std::string& target,
                    struct stat& st, bool& exists, std::string* why) {
   exists = false;
   if (path.empty()) {
-    SetErrno(why, ENOENT);
+    SetWhyErrno(why, ENOENT);
     return false;
   }
   if (::stat(path.c_str(), &st) != 0) {
@@ -57,18 +54,18 @@ bool ResolveTarget(const std::string& path, bool mustExist, std::string& target,
       // different name than its target; refuse it.
       struct stat lst;
       if (::lstat(path.c_str(), &lst) == 0) {
-        SetErrno(why, ENOENT);
+        SetWhyErrno(why, ENOENT);
         return false;
       }
       target = path;
       return true;
     }
-    SetErrno(why, errno);
+    SetWhyErrno(why, errno);
     return false;
   }
   exists = true;
   if (S_ISDIR(st.st_mode)) {
-    SetErrno(why, EISDIR);
+    SetWhyErrno(why, EISDIR);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -77,7 +74,7 @@ bool ResolveTarget(const std::string& path, bool mustExist, std::string& target,
   }
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) {
-    SetErrno(why, errno);
+    SetWhyErrno(why, errno);
     return false;
   }
   target = real;
@@ -90,11 +87,11 @@ bool ResolveTarget(const std::string& path, bool mustExist, std::string& target,
 // read-only even for root.
 bool MayWrite(const std::string& target, const struct stat& st, std::string* why) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    SetErrno(why, errno);
+    SetWhyErrno(why, errno);
     return false;
   }
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    SetErrno(why, EACCES);
+    SetWhyErrno(why, EACCES);
     return false;
   }
   return true;
@@ -114,11 +111,11 @@ int CreateTemporary(const std::string& tempPath, std::string* why) {
       return -1;
     }
     if (::unlink(tempPath.c_str()) != 0 && errno != ENOENT) {
-      SetErrno(why, errno);
+      SetWhyErrno(why, errno);
       return -1;
     }
   }
-  SetErrno(why, errno);
+  SetWhyErrno(why, errno);
   return -1;
 }
 
@@ -152,7 +149,7 @@ bool Replace(const std::string& path, bool mustExist, const ContentWriter& write
   }
   // After fchown, which may clear the set-user-ID bits.
   if (::fchmod(fd, mode) != 0) {
-    SetErrno(why, errno);
+    SetWhyErrno(why, errno);
     return fail(fd);
   }
 
@@ -163,15 +160,15 @@ bool Replace(const std::string& path, bool mustExist, const ContentWriter& write
     return fail(fd);
   }
   if (::fsync(fd) != 0) {
-    SetErrno(why, errno);
+    SetWhyErrno(why, errno);
     return fail(fd);
   }
   if (::close(fd) != 0) {
-    SetErrno(why, errno);
+    SetWhyErrno(why, errno);
     return fail(-1);
   }
   if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-    SetErrno(why, errno);
+    SetWhyErrno(why, errno);
     return fail(-1);
   }
   // Make the rename itself durable. The file already has its new content
@@ -199,12 +196,12 @@ bool FileSink::Write(std::string_view bytes, std::string* why) {
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
-      SetErrno(why, errno);
+      SetWhyErrno(why, errno);
       return false;
     }
     if (n == 0) {
       failed_ = true;
-      SetErrno(why, ENOSPC);
+      SetWhyErrno(why, ENOSPC);
       return false;
     }
     p += n;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_io.h"
 #include "platform/program_paths.h"
 #include "platform/safe_replace.h"
 #include "text/utf8.h"
@@ -38,8 +39,9 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
+// Gives the reason and returns false, for failing in one line.
 bool SetReason(std::string* why, std::string_view reason) {
-  if (why != nullptr) *why = reason;
+  SetWhy(why, reason);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/file_io.h"
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -35,9 +36,7 @@ constexpr unsigned char V4Encrypted = 0x04;
 constexpr unsigned char V4Unsync = 0x02;
 constexpr unsigned char V4DataLength = 0x01;
 
-void SetWhy(std::string* why, const std::string& reason) {
-  if (why) *why = reason;
-}
+using platform::SetWhy;
 
 std::uint32_t BigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -473,50 +472,10 @@ void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
   }
 }
 
-// Reads exactly `n` bytes at `offset` unless the file ends first.
-bool ReadAt(int fd, std::uint64_t offset, char* buffer, std::size_t n, std::size_t& got,
-            std::string* why) {
-  got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, buffer + got, n - got, static_cast<off_t>(offset + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      SetWhy(why, std::strerror(errno));
-      return false;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-// Opens a regular file for reading; `length` receives its size.
-int OpenForReading(const std::string& path, std::uint64_t& length, std::string* why) {
-  // O_NONBLOCK: a FIFO that happens to be named *.mp3 must not hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    SetWhy(why, std::strerror(errno));
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    SetWhy(why, std::strerror(errno));
-    ::close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetWhy(why, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
-    ::close(fd);
-    return -1;
-  }
-  length = static_cast<std::uint64_t>(st.st_size);
-  return fd;
-}
-
 bool ReadTagBytes(int fd, std::uint64_t size, std::string& bytes, std::string* why) {
   bytes.resize(size);
   std::size_t got = 0;
-  if (!ReadAt(fd, 0, bytes.data(), bytes.size(), got, why)) return false;
+  if (!platform::ReadAt(fd, bytes.data(), bytes.size(), 0, got, why)) return false;
   bytes.resize(got);  // the file may have shrunk since its length was taken
   return true;
 }
@@ -542,11 +501,11 @@ bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& hea
                      std::uint64_t& fileLength, std::string* why) {
   header.fill(0);
   fileLength = 0;
-  const int fd = OpenForReading(path, fileLength, why);
-  if (fd < 0) return false;
+  platform::FileHandle file;
+  if (!platform::OpenRegularFile(path, O_RDONLY, file, fileLength, why)) return false;
+  const int fd = file.fd();
   std::size_t got = 0;
-  const bool ok = ReadAt(fd, 0, reinterpret_cast<char*>(header.data()), header.size(), got, why);
-  ::close(fd);
+  const bool ok = platform::ReadAt(fd, header.data(), header.size(), 0, got, why);
   if (!ok) return false;
   if (got < header.size()) {
     SetWhy(why, "shorter than an ID3v2 header");
@@ -604,45 +563,41 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag) {
 
 void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag) {
   std::uint64_t length = 0;
-  const int fd = OpenForReading(path, length, nullptr);
-  if (fd < 0) return;
+  platform::FileHandle file;
+  if (!platform::OpenRegularFile(path, O_RDONLY, file, length, nullptr)) return;
+  const int fd = file.fd();
   std::string bytes;
   const bool ok = ReadTagBytes(fd, totalSize < length ? totalSize : length, bytes, nullptr);
-  ::close(fd);
   if (ok) ParseTagV2Frames(bytes, tag);
 }
 
 bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
   ClearTagV2(tag);
   std::uint64_t length = 0;
-  const int fd = OpenForReading(path, length, why);
-  if (fd < 0) return false;
+  platform::FileHandle file;
+  if (!platform::OpenRegularFile(path, O_RDONLY, file, length, why)) return false;
+  const int fd = file.fd();
   std::array<unsigned char, 10> header{};
   std::size_t got = 0;
-  if (!ReadAt(fd, 0, reinterpret_cast<char*>(header.data()), header.size(), got, why)) {
-    ::close(fd);
+  if (!platform::ReadAt(fd, header.data(), header.size(), 0, got, why)) {
     return false;
   }
   if (got < header.size()) {
-    ::close(fd);
     SetWhy(why, "shorter than an ID3v2 header");
     return false;
   }
   tag.fileLength = length;
   if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') {
-    ::close(fd);
     return true;
   }
   tag.present = true;
   tag.version = header[3];
   tag.tagSize = TagV2TotalSize(header, length);
   if (tag.version <= 2 || tag.tagSize == 0) {
-    ::close(fd);
     return true;
   }
   std::string bytes;
   const bool ok = ReadTagBytes(fd, tag.tagSize, bytes, why);
-  ::close(fd);
   if (!ok) {
     ClearTagV2(tag);
     return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/safe_replace.h"
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
@@ -21,9 +22,7 @@ namespace {
 constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
 constexpr std::size_t MaxCopyBuffer = std::size_t{1} << 20;
 
-void SetWhy(std::string* why, const std::string& reason) {
-  if (why) *why = reason;
-}
+using platform::SetWhy;
 
 void AppendBigEndian32(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>((v >> 24) & 0xFF));
@@ -127,28 +126,6 @@ std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize) {
           static_cast<unsigned char>((s >> 7) & 0x7F), static_cast<unsigned char>(s & 0x7F)};
 }
 
-bool ReadSome(int fd, std::uint64_t offset, char* buffer, std::size_t n, std::size_t& got,
-              std::string* why) {
-  for (;;) {
-    const ssize_t r = ::pread(fd, buffer, n, static_cast<off_t>(offset));
-    if (r >= 0) {
-      got = static_cast<std::size_t>(r);
-      return true;
-    }
-    if (errno != EINTR) {
-      SetWhy(why, std::strerror(errno));
-      return false;
-    }
-  }
-}
-
-struct Source {
-  int fd = -1;
-  ~Source() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 std::string BuildTagV2(const TagV2& tag) {
@@ -174,22 +151,9 @@ bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t d
     }
   }
 
-  Source source;
-  source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // never hang on a FIFO
-  if (source.fd < 0) {
-    SetWhy(why, std::strerror(errno));
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(source.fd, &st) != 0) {
-    SetWhy(why, std::strerror(errno));
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetWhy(why, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
-    return false;
-  }
-  const auto length = static_cast<std::uint64_t>(st.st_size);
+  platform::FileHandle source;
+  std::uint64_t length = 0;
+  if (!platform::OpenRegularFile(path, O_RDONLY, source, length, why)) return false;
 
   // The record says how many bytes at the start are the old tag. If the
   // file no longer starts with a tag of exactly that size, dropping them
@@ -197,7 +161,7 @@ bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t d
   if (dropBytes > 0) {
     std::array<unsigned char, 10> header{};
     std::size_t got = 0;
-    if (!ReadSome(source.fd, 0, reinterpret_cast<char*>(header.data()), header.size(), got, why)) {
+    if (!platform::ReadAt(source.fd(), header.data(), header.size(), 0, got, why)) {
       return false;
     }
     if (got < header.size() || TagV2TotalSize(header, length) != dropBytes) {
@@ -211,7 +175,7 @@ bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t d
                                          : MaxCopyBuffer);
   std::vector<char> buffer(bufferSize);
 
-  const int fd = source.fd;
+  const int fd = source.fd();
   return platform::ReplaceFileContents(
       path,
       [&](platform::FileSink& out, std::string* reason) {
@@ -219,7 +183,7 @@ bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t d
         std::uint64_t offset = dropBytes;
         for (;;) {
           std::size_t got = 0;
-          if (!ReadSome(fd, offset, buffer.data(), buffer.size(), got, reason)) return false;
+          if (!platform::ReadAt(fd, buffer.data(), buffer.size(), offset, got, reason)) return false;
           if (got == 0) break;
           if (!out.Write(std::string_view(buffer.data(), got), reason)) return false;
           offset += got;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_io.h"
 #include "tags/tag_v2.h"
 
 namespace vorel::tags {
@@ -102,38 +103,9 @@ std::uint32_t BigEndian32(const unsigned char* p) {
          std::uint32_t{p[3]};
 }
 
-void SetWhy(std::string* why, std::string_view reason) {
-  if (why) why->assign(reason);
-}
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Reads up to `count` bytes at `offset`; returns how many were read, or -1.
-long long ReadAt(int fd, unsigned char* data, std::size_t count, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd, data + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long long>(done);
-}
+using platform::ReadAt;
+using platform::SetWhy;
+using platform::SetWhyErrno;
 
 // Size of the usable ID3v2 tag at the start of the file, 0 when there is none.
 std::uint64_t UsableTagV2Size(const std::string& path, std::uint64_t fileSize) {
@@ -163,26 +135,9 @@ bool IsValidFrameHeader(std::uint32_t header) {
 
 bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
   info = MpegInfo{};
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    SetWhy(why, std::strerror(errno));
-    return false;
-  }
-  FileHandle file(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    SetWhy(why, std::strerror(errno));
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    SetWhy(why, std::strerror(EISDIR));
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetWhy(why, "not a regular file");
-    return false;
-  }
-  info.fileSize = static_cast<std::uint64_t>(st.st_size);
+  platform::FileHandle file;
+  if (!platform::OpenRegularFile(path, O_RDONLY, file, info.fileSize, why)) return false;
+  const int fd = file.fd();
 
   // The audio starts behind a usable ID3v2 tag, so that cover art of any size
   // does not hide it and no sync pattern inside the tag is taken for a frame.
@@ -211,7 +166,7 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
     }
     const long long got = ReadAt(fd, piece.get(), want, audioStart + base);
     if (got < 0) {
-      SetWhy(why, std::strerror(errno));
+      SetWhyErrno(why, errno);
       return false;
     }
     if (got < 4) break;

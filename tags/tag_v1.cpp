@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_io.h"
 #include "text/cp1251.h"
 #include "text/utf8.h"
 
@@ -40,89 +41,34 @@ constexpr std::size_t GenreOffset = 127;
 
 using Block = std::array<unsigned char, BlockSize>;
 
-void SetWhy(std::string* why, std::string_view reason) {
-  if (why) why->assign(reason);
-}
+using platform::FileHandle;
+using platform::SetWhy;
+using platform::SetWhyErrno;
 
-void SetWhyErrno(std::string* why, int err) {
-  if (why) *why = std::strerror(err);
-}
-
-// Closes the descriptor when the operation leaves, whatever path it takes.
-class FileHandle {
- public:
-  FileHandle() = default;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-  void reset(int fd) { fd_ = fd; }
-  // Closes now and tells whether the close reported an error (NFS reports
-  // failed writes only here).
-  bool Close(std::string* why) {
-    int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) {
-      SetWhyErrno(why, errno);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// Opens a regular file. O_NONBLOCK keeps a FIFO or device passed as a path
-// from blocking the open; it has no effect on regular files.
-bool OpenRegularFile(const std::string& path, int flags, FileHandle& file, std::uint64_t& size,
-                     std::string* why) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  file.reset(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    SetWhyErrno(why, EISDIR);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetWhy(why, "not a regular file");
-    return false;
-  }
-  // The superuser may open any file for writing; a file without a single
-  // write permission bit is read-only all the same and stays untouched.
-  if ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+// Opens a regular file. A file for writing must also have a write
+// permission bit: the superuser may open any file for writing, but a file
+// without a single write bit is read-only all the same and stays untouched.
+bool OpenTagFile(const std::string& path, int flags, FileHandle& file, std::uint64_t& size,
+                 std::string* why) {
+  unsigned mode = 0;
+  if (!platform::OpenRegularFile(path, flags, file, size, why, &mode)) return false;
+  if ((flags & O_ACCMODE) != O_RDONLY && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     SetWhyErrno(why, EACCES);
     return false;
   }
-  size = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
 bool ReadExactly(int fd, unsigned char* data, std::size_t count, std::uint64_t offset,
                  std::string* why) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd, data + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetWhyErrno(why, errno);
-      return false;
-    }
-    if (n == 0) {
-      SetWhy(why, "unexpected end of file");
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  const long long got = platform::ReadAt(fd, data, count, offset);
+  if (got < 0) {
+    SetWhyErrno(why, errno);
+    return false;
+  }
+  if (static_cast<std::size_t>(got) < count) {
+    SetWhy(why, "unexpected end of file");
+    return false;
   }
   return true;
 }
@@ -210,7 +156,7 @@ bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why) {
   ClearTagV1(tag);
   FileHandle file;
   std::uint64_t size = 0;
-  if (!OpenRegularFile(path, O_RDONLY, file, size, why)) return false;
+  if (!OpenTagFile(path, O_RDONLY, file, size, why)) return false;
   if (size < BlockSize) {
     SetWhy(why, "no ID3v1 tag");
     return false;
@@ -232,7 +178,7 @@ bool WriteTagV1(const TagV1& tag, const std::string& path, std::string* why) {
   // as a bare tag.
   FileHandle file;
   std::uint64_t size = 0;
-  if (!OpenRegularFile(path, O_RDWR, file, size, why)) return false;
+  if (!OpenTagFile(path, O_RDWR, file, size, why)) return false;
 
   if (tag.present) {
     if (size < BlockSize) {
@@ -270,7 +216,7 @@ bool RemoveTagV1(const TagV1& tag, const std::string& path, std::string* why) {
   if (!tag.present) return true;
   FileHandle file;
   std::uint64_t size = 0;
-  if (!OpenRegularFile(path, O_RDWR, file, size, why)) return false;
+  if (!OpenTagFile(path, O_RDWR, file, size, why)) return false;
   if (size < BlockSize) {
     SetWhy(why, "the file holds no ID3v1 block to remove");
     return false;

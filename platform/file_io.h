@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorel::platform {
+
+// Hands the reason of a failure to a caller that asked for it (`why` may be null).
+void SetWhy(std::string* why, std::string_view reason);
+void SetWhyErrno(std::string* why, int error);
+
+// Owns a file descriptor and closes it when it leaves, whatever path the
+// operation takes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int fd() const { return fd_; }
+  void reset(int fd);
+  // Closes now and tells whether the close reported an error (NFS reports
+  // failed writes only here).
+  bool Close(std::string* why = nullptr);
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens an existing regular file with `flags` (O_RDONLY, O_RDWR...). The
+// open does not block on a FIFO or device passed as a path; those, and
+// folders, are refused with the reason. `size` receives the file's length
+// and `mode`, when given, its permission bits and type.
+bool OpenRegularFile(const std::string& path, int flags, FileHandle& file, std::uint64_t& size,
+                     std::string* why = nullptr, unsigned* mode = nullptr);
+
+// Reads up to `count` bytes at `offset`, retrying after signals; fewer only
+// where the file ends. The number read, or -1 with errno set.
+long long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset);
+
+// The same with the reason: `got` receives the number read (0 at the end of
+// the file); false with the reason on a read error.
+bool ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset, std::size_t& got,
+            std::string* why);
+
+}  // namespace vorel::platform

@@ -235,45 +235,73 @@ Described DecodeDescribed(std::string_view body, bool isComment, bool severalVal
 }
 
 // Version 3 knows only encodings 0 and 1. A carried version 4 frame in
-// UTF-16BE or UTF-8, and a text frame with several values, is rewritten in
-// the form version 3 has: code page 1251 where every string fits, else
-// UTF-16 with its mark; several values joined by "/".
-class V3Encoder {
- public:
-  explicit V3Encoder(std::initializer_list<std::string_view> strings) {
-    for (std::string_view s : strings) wide_ = wide_ || !text::FitsCp1251(s);
-  }
-  char encoding() const { return wide_ ? 1 : 0; }
-  std::string Encode(std::string_view s, bool terminated) const {
-    std::string out = wide_ ? "\xFF\xFE" + text::Utf8ToUtf16(s, false) : text::Utf8ToCp1251(s);
-    if (terminated) out.append(wide_ ? 2 : 1, '\0');
-    return out;
-  }
+// UTF-16BE or UTF-8 goes back in UTF-16 with its mark, never in an 8-bit
+// code page (which would lose the characters the page lacks, and which
+// other readers take for Latin-1); a text frame with several values gets
+// them joined by "/", the separator version 3 uses, in its own encoding.
+std::string Wide(std::string_view utf8, bool terminated) {
+  std::string out = "\xFF\xFE" + text::Utf8ToUtf16(utf8, false);
+  if (terminated) out.append(2, '\0');
+  return out;
+}
 
- private:
-  bool wide_ = false;
-};
+std::string CarriedBodyForV3(std::string_view id, std::string_view body, int depth);
 
-std::string CarriedBodyForV3(std::string_view id, std::string_view body) {
+// The embedded frames of a CHAP or CTOC frame (`area`) in version 3 form.
+std::string EmbeddedFramesForV3(std::string_view area, int depth);
+
+std::string CarriedTextForV3(unsigned char encoding, std::string_view body) {
+  std::string_view rest = body.substr(1);
+  if (encoding == 0) {
+    // The 8-bit bytes stay as they are, whatever their code page.
+    std::string joined;
+    while (!rest.empty()) {
+      const std::string_view value = TakeString(0, rest);
+      if (value.empty()) continue;
+      if (!joined.empty()) joined.push_back('/');
+      joined += value;
+    }
+    std::string_view first = body.substr(1);
+    if (TakeString(0, first) == joined) return std::string(body);
+    return '\0' + joined;
+  }
+  const std::string value = DecodeStrings(encoding, rest, true);
+  if (encoding == 1) {
+    std::string_view first = rest;
+    if (DecodeString(encoding, TakeString(encoding, first)) == value) return std::string(body);
+  }
+  return '\x01' + Wide(value, false);
+}
+
+std::string CarriedBodyForV3(std::string_view id, std::string_view body, int depth) {
   if (body.empty()) return std::string(body);
+  if (id == "CHAP" || id == "CTOC") {
+    // Element ID; CHAP: four times of 4 bytes; CTOC: flags, entry count and
+    // the child element IDs. Then frames of their own.
+    std::string_view rest = body;
+    TakeString(0, rest);
+    if (id == "CHAP") {
+      if (rest.size() < 16) return std::string(body);
+      rest.remove_prefix(16);
+    } else {
+      if (rest.size() < 2) return std::string(body);
+      const auto count = static_cast<unsigned char>(rest[1]);
+      rest.remove_prefix(2);
+      for (unsigned i = 0; i < count && !rest.empty(); ++i) TakeString(0, rest);
+    }
+    const std::size_t head = body.size() - rest.size();
+    return std::string(body.substr(0, head)) + EmbeddedFramesForV3(rest, depth + 1);
+  }
   const auto encoding = static_cast<unsigned char>(body[0]);
+  if (encoding > 3) return std::string(body);
   std::string_view rest = body.substr(1);
   const bool textFrame = id[0] == 'T' && id != "TXXX";
-  if (textFrame) {
-    const std::string value = DecodeStrings(encoding, rest, true);
-    if (encoding < 2) {
-      std::string_view first = rest;
-      if (DecodeString(encoding, TakeString(encoding, first)) == value) return std::string(body);
-    }
-    const V3Encoder e{value};
-    return e.encoding() + e.Encode(value, false);
-  }
-  if (encoding != 2 && encoding != 3) return std::string(body);
+  if (textFrame) return CarriedTextForV3(encoding, body);
+  if (encoding < 2) return std::string(body);
   if (id == "TXXX") {
     const std::string description = DecodeString(encoding, TakeString(encoding, rest));
     const std::string value = DecodeStrings(encoding, rest, true);
-    const V3Encoder e{description, value};
-    return e.encoding() + e.Encode(description, true) + e.Encode(value, false);
+    return '\x01' + Wide(description, true) + Wide(value, false);
   }
   if (id == "COMM" || id == "USLT") {
     if (rest.size() < 3) return std::string(body);
@@ -281,8 +309,7 @@ std::string CarriedBodyForV3(std::string_view id, std::string_view body) {
     rest.remove_prefix(3);
     const std::string description = DecodeString(encoding, TakeString(encoding, rest));
     const std::string value = DecodeString(encoding, TakeString(encoding, rest));
-    const V3Encoder e{description, value};
-    return e.encoding() + language + e.Encode(description, true) + e.Encode(value, false);
+    return '\x01' + language + Wide(description, true) + Wide(value, false);
   }
   if (id == "APIC") {
     // Encoding, MIME type (8-bit, terminated), picture type, description, data.
@@ -291,16 +318,129 @@ std::string CarriedBodyForV3(std::string_view id, std::string_view body) {
     const char type = rest[0];
     rest.remove_prefix(1);
     const std::string description = DecodeString(encoding, TakeString(encoding, rest));
-    const V3Encoder e{description};
-    return e.encoding() + std::string(mime) + '\0' + type + e.Encode(description, true) +
-           std::string(rest);
+    return '\x01' + std::string(mime) + '\0' + type + Wide(description, true) + std::string(rest);
   }
   if (id == "WXXX") {
     const std::string description = DecodeString(encoding, TakeString(encoding, rest));
-    const V3Encoder e{description};
-    return e.encoding() + e.Encode(description, true) + std::string(rest);
+    return '\x01' + Wide(description, true) + std::string(rest);
+  }
+  if (id == "GEOB") {
+    // Encoding, MIME type (8-bit), file name, description, data.
+    const std::string_view mime = TakeString(0, rest);
+    const std::string file = DecodeString(encoding, TakeString(encoding, rest));
+    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
+    return '\x01' + std::string(mime) + '\0' + Wide(file, true) + Wide(description, true) +
+           std::string(rest);
   }
   return std::string(body);  // other layouts are carried as they are
+}
+
+// How the frame sizes of a version 4 tag are to be read. The format says
+// syncsafe; some writers (iTunes among them) put plain 32-bit numbers. The
+// reading that walks from frame header to frame header and ends exactly at
+// the end of the frames or at padding holds for the whole tag.
+enum class SizeReading { Syncsafe, Plain, PerFrame };
+
+bool FrameIdLike(std::string_view id) {
+  if (!StartsFrame(id)) return false;
+  for (char c : id.substr(1)) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\0')) return false;
+  }
+  return true;
+}
+
+bool SizesLand(std::string_view body, bool plain) {
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos == body.size()) return true;
+    if (body[pos] == '\0') {
+      return body.find_first_not_of('\0', pos) == std::string_view::npos;
+    }
+    if (body.size() - pos < 10 || !FrameIdLike(body.substr(pos, 4))) return false;
+    const unsigned char* sizeBytes = Bytes(body) + pos + 4;
+    if (!plain && ((sizeBytes[0] | sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80)) return false;
+    const std::uint32_t size = plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
+    if (size > body.size() - pos - 10) return false;
+    pos += 10 + size;
+  }
+}
+
+SizeReading ChooseSizeReading(std::string_view body) {
+  if (SizesLand(body, false)) return SizeReading::Syncsafe;
+  if (SizesLand(body, true)) return SizeReading::Plain;
+  return SizeReading::PerFrame;
+}
+
+std::uint32_t V4FrameSize(const unsigned char* sizeBytes, SizeReading reading) {
+  bool plain = reading == SizeReading::Plain;
+  // Read frame by frame: a byte with its top bit set cannot be syncsafe.
+  if (reading == SizeReading::PerFrame) {
+    plain = ((sizeBytes[0] | sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80) != 0;
+  }
+  return plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
+}
+
+// One version 4 frame turned into its version 3 form: `content` is the
+// frame's data with unsynchronisation undone and the group byte and
+// data-length indicator removed; `raw` the frame as a version 3 tag holds
+// it. False for a frame that cannot be carried faithfully (compressed,
+// encrypted, an invalid ID, or too short for what its flags announce).
+bool ConvertV4Frame(std::string_view id, unsigned char status, unsigned char format,
+                    std::string_view frame, bool resync, int depth, RawFrame& raw,
+                    std::string& content) {
+  if (!IsFrameId(id) || (format & (V4Compressed | V4Encrypted))) return false;
+  content = (resync || (format & V4Unsync)) ? Resync(frame) : std::string(frame);
+  std::size_t skip = 0;
+  std::string group;
+  if (format & V4Grouped) {
+    if (content.size() < 1) return false;
+    group = content.substr(0, 1);
+    skip = 1;
+  }
+  if (format & V4DataLength) {
+    if (content.size() < skip + 4) return false;
+    skip += 4;
+  }
+  content.erase(0, skip);
+
+  std::uint16_t flags = 0;
+  if (status & 0x40) flags |= 0x8000;  // tag alter preservation
+  if (status & 0x20) flags |= 0x4000;  // file alter preservation
+  if (status & 0x10) flags |= 0x2000;  // read only
+  if (!group.empty()) flags |= V3Grouped;
+  raw = RawFrame{std::string(id), flags, group + CarriedBodyForV3(id, content, depth)};
+  return true;
+}
+
+// Frames may hold frames, which may hold frames; past this depth the
+// embedded frames are left out.
+constexpr int MaxEmbeddingDepth = 4;
+
+std::string EmbeddedFramesForV3(std::string_view area, int depth) {
+  if (depth > MaxEmbeddingDepth) return {};
+  const SizeReading reading = ChooseSizeReading(area);
+  std::string out;
+  std::size_t pos = 0;
+  while (area.size() - pos >= 10) {
+    const std::string_view id = area.substr(pos, 4);
+    if (!StartsFrame(id)) break;
+    const std::uint32_t size = V4FrameSize(Bytes(area) + pos + 4, reading);
+    const unsigned char status = Bytes(area)[pos + 8];
+    const unsigned char format = Bytes(area)[pos + 9];
+    if (size > area.size() - pos - 10) break;
+    const std::string_view frame = area.substr(pos + 10, size);
+    pos += 10 + size;
+    RawFrame raw;
+    std::string content;
+    if (!ConvertV4Frame(id, status, format, frame, false, depth, raw, content)) continue;
+    const auto n = static_cast<std::uint32_t>(raw.body.size());
+    out += raw.id;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xFF));
+    out.push_back(static_cast<char>(raw.flags >> 8));
+    out.push_back(static_cast<char>(raw.flags & 0xFF));
+    out += raw.body;
+  }
+  return out;
 }
 
 // Collects the frames of one tag into the record.
@@ -332,8 +472,9 @@ class FrameCollector {
   }
 
   void Finish() {
-    // A version 4 tag keeps its year in TDRC and has no TYER.
-    if (!tag_.text[SlotYear] && tag_.text[SlotRecordingTime]) {
+    // A version 4 tag keeps its year in TDRC and has no TYER; an empty TYER
+    // beside a TDRC (as some converters leave) holds no year either.
+    if ((!tag_.text[SlotYear] || tag_.text[SlotYear]->empty()) && tag_.text[SlotRecordingTime]) {
       tag_.text[SlotYear] = std::string(text::Utf8Prefix(*tag_.text[SlotRecordingTime], 4));
     }
   }
@@ -387,6 +528,9 @@ class FrameCollector {
     held.carryIndex = tag_.extraFrames.size();
     held.raw = raw;
     source.reset();
+    if (slot == SlotComment) {
+      tag_.commentLanguage = data.size() >= 4 ? std::string(data.substr(1, 3)) : std::string();
+    }
     if (!emptyDescription && ReadsAsVersion3(raw, slot == SlotComment, d.value)) {
       source = DescribedSource{d.value, raw};
     }
@@ -427,47 +571,26 @@ void ParseV3Frames(std::string_view body, FrameCollector& out) {
   }
 }
 
-// Version 4: syncsafe sizes, and unsynchronisation, the group byte and the
-// data-length indicator per frame. Frames are converted to their version 3
-// form; compressed or encrypted ones cannot be and are dropped.
+// Version 4: syncsafe sizes (or plain ones, see SizeReading), and
+// unsynchronisation, the group byte and the data-length indicator per
+// frame. Frames are converted to their version 3 form; compressed or
+// encrypted ones cannot be and are dropped.
 void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
+  const SizeReading reading = ChooseSizeReading(body);
   std::size_t pos = 0;
   while (body.size() - pos >= 10) {
     const std::string_view id = body.substr(pos, 4);
     if (!StartsFrame(id)) break;
-    const unsigned char* sizeBytes = Bytes(body) + pos + 4;
-    // Some writers put plain sizes into version 4 tags; a byte with its top
-    // bit set cannot be syncsafe.
-    const bool plain = ((sizeBytes[0] | sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80) != 0;
-    const std::uint32_t size = plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
+    const std::uint32_t size = V4FrameSize(Bytes(body) + pos + 4, reading);
     const unsigned char status = Bytes(body)[pos + 8];
     const unsigned char format = Bytes(body)[pos + 9];
     if (size > body.size() - pos - 10) break;
     const std::string_view frame = body.substr(pos + 10, size);
     pos += 10 + size;
 
-    if (!IsFrameId(id) || (format & (V4Compressed | V4Encrypted))) continue;
-    std::string content =
-        (tagUnsync || (format & V4Unsync)) ? Resync(frame) : std::string(frame);
-    std::size_t skip = 0;
-    std::string group;
-    if (format & V4Grouped) {
-      if (content.size() < 1) continue;
-      group = content.substr(0, 1);
-      skip = 1;
-    }
-    if (format & V4DataLength) {
-      if (content.size() < skip + 4) continue;
-      skip += 4;
-    }
-    content.erase(0, skip);
-
-    std::uint16_t flags = 0;
-    if (status & 0x40) flags |= 0x8000;  // tag alter preservation
-    if (status & 0x20) flags |= 0x4000;  // file alter preservation
-    if (status & 0x10) flags |= 0x2000;  // read only
-    if (!group.empty()) flags |= V3Grouped;
-    RawFrame raw{std::string(id), flags, group + CarriedBodyForV3(id, content)};
+    RawFrame raw;
+    std::string content;
+    if (!ConvertV4Frame(id, status, format, frame, tagUnsync, 0, raw, content)) continue;
     out.Add(raw, content, true);
   }
 }
@@ -487,6 +610,7 @@ void ClearTagV2(TagV2& tag) {
   tag.extraFrames.clear();
   tag.commentSource.reset();
   tag.urlSource.reset();
+  tag.commentLanguage.clear();
   tag.present = false;
   tag.version = 0;
   tag.tagSize = 0;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -39,17 +40,30 @@ void AppendFrame(std::string& out, std::string_view id, std::uint16_t flags, std
   out.append(body);
 }
 
-// A text goes out as code page 1251 under encoding 0 when every character
-// fits; otherwise the whole frame uses encoding 1, UTF-16 with its mark.
+std::atomic<V2TextForm> programTextForm{V2TextForm::Unicode};
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// An all-ASCII text goes out byte for byte under encoding 0. Any other text
+// takes encoding 1, UTF-16 with its mark, for the whole frame; for old
+// players, code page 1251 under encoding 0 where every character fits.
 struct EncodedText {
   char encoding = 0;
   std::string bytes;
   std::string emptyString;  // an empty description in this encoding
 };
 
-EncodedText Encode(std::string_view text) {
+EncodedText Encode(std::string_view text, V2TextForm form) {
   EncodedText e;
-  if (text::FitsCp1251(text)) {
+  if (IsAscii(text)) {
+    e.bytes = std::string(text);
+    e.emptyString = std::string(1, '\0');
+  } else if (form == V2TextForm::OldPlayers && text::FitsCp1251(text)) {
     e.bytes = text::Utf8ToCp1251(text);
     e.emptyString = std::string(1, '\0');
   } else {
@@ -60,7 +74,8 @@ EncodedText Encode(std::string_view text) {
   return e;
 }
 
-std::string SlotFrameBody(std::size_t slot, const std::string& text) {
+std::string SlotFrameBody(const TagV2& tag, std::size_t slot, const std::string& text,
+                          V2TextForm form) {
   std::string body;
   if (slot == SlotUrl) {
     // Encoding 0, an empty description, then the URL as 8-bit text. The
@@ -72,10 +87,11 @@ std::string SlotFrameBody(std::size_t slot, const std::string& text) {
     body += bytes;
     return body;
   }
-  const EncodedText e = Encode(text);
+  const EncodedText e = Encode(text, form);
   body.push_back(e.encoding);
   if (slot == SlotComment) {
-    body.append(3, '\0');  // no language code
+    // The language the comment was read with; none for a new comment.
+    body += tag.commentLanguage.size() == 3 ? tag.commentLanguage : std::string(3, '\0');
     body += e.emptyString;
   } else if (slot == SlotGenre) {
     const unsigned index = GenreIndex(text);
@@ -93,7 +109,18 @@ bool HasText(const TagV2& tag, std::size_t slot) {
   return tag.text[slot] && !tag.text[slot]->empty();
 }
 
-std::string BuildFrames(const TagV2& tag) {
+// A further frame under the ID of a text slot other than COMM and WXXX is
+// one the reader could not decode (compressed or encrypted): the written
+// slot frame replaces it, as a tag holds one frame of each such ID.
+bool ReplacedBySlot(const TagV2& tag, std::string_view id) {
+  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
+    if (FrameIds[slot] != id) continue;
+    return slot != SlotComment && slot != SlotUrl && HasText(tag, slot);
+  }
+  return false;
+}
+
+std::string BuildFrames(const TagV2& tag, V2TextForm form) {
   std::string frames;
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     const auto& text = tag.text[slot];
@@ -110,10 +137,10 @@ std::string BuildFrames(const TagV2& tag) {
       AppendFrame(frames, frame.id, frame.flags, frame.body);
       continue;
     }
-    AppendFrame(frames, FrameIds[slot], 0, SlotFrameBody(slot, *text));
+    AppendFrame(frames, FrameIds[slot], 0, SlotFrameBody(tag, slot, *text, form));
   }
   for (const RawFrame& raw : tag.extraFrames) {
-    if (raw.id.size() != 4 || raw.body.empty()) continue;
+    if (raw.id.size() != 4 || raw.body.empty() || ReplacedBySlot(tag, raw.id)) continue;
     AppendFrame(frames, raw.id, raw.flags, raw.body);
   }
   return frames;
@@ -128,8 +155,14 @@ std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize) {
 
 }  // namespace
 
-std::string BuildTagV2(const TagV2& tag) {
-  const std::string frames = BuildFrames(tag);
+void SetV2TextForm(V2TextForm form) { programTextForm.store(form); }
+
+V2TextForm CurrentV2TextForm() { return programTextForm.load(); }
+
+std::string BuildTagV2(const TagV2& tag) { return BuildTagV2(tag, CurrentV2TextForm()); }
+
+std::string BuildTagV2(const TagV2& tag, V2TextForm form) {
+  const std::string frames = BuildFrames(tag, form);
   const auto header = HeaderFor(frames.size());
   std::string out(reinterpret_cast<const char*>(header.data()), header.size());
   out += frames;
@@ -137,7 +170,7 @@ std::string BuildTagV2(const TagV2& tag) {
 }
 
 std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag) {
-  return HeaderFor(BuildFrames(tag).size());
+  return HeaderFor(BuildFrames(tag, CurrentV2TextForm()).size());
 }
 
 bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,

@@ -61,6 +61,9 @@ struct TagV2 {
   std::vector<RawFrame> extraFrames;
   std::optional<DescribedSource> commentSource;
   std::optional<DescribedSource> urlSource;
+  // The three language bytes of the COMM frame the comment slot was read
+  // from; empty when the tag had none (a new comment gets three NUL bytes).
+  std::string commentLanguage;
   bool present = false;      // the file begins with "ID3"
   std::uint8_t version = 0;  // major version byte
   std::uint64_t tagSize = 0;  // bytes of the usable tag at the file's start; 0 if none
@@ -89,6 +92,18 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag);
 // opened and holds at least 10 bytes, with or without a tag.
 bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why = nullptr);
 
+// How the writer puts a slot text that is not all ASCII into its frame (an
+// all-ASCII text always goes under encoding 0). A setting of the whole
+// program: the window sets it from the settings page, vorel-cli from its
+// option, before any job runs.
+enum class V2TextForm : std::uint8_t {
+  Unicode = 0,     // encoding 1, UTF-16 with byte-order mark: every reader shows it
+  OldPlayers = 1,  // code page 1251 under encoding 0 where every character fits, else
+                   // encoding 1: for players that read only 8-bit text
+};
+void SetV2TextForm(V2TextForm form);
+V2TextForm CurrentV2TextForm();
+
 // Replaces the file's tag by a version 3 tag built from the record (which
 // must have been read from this file): the non-empty slots in slot order,
 // then the carried frames. False leaves the file as it was, also when the
@@ -97,8 +112,10 @@ bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why = nullptr);
 bool WriteTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
 bool RemoveTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
 
-// The complete version 3 tag (header and frames) the writer puts in front of the audio.
+// The complete version 3 tag (header and frames) the writer puts in front
+// of the audio, with the program's text form or the one given.
 std::string BuildTagV2(const TagV2& tag);
+std::string BuildTagV2(const TagV2& tag, V2TextForm form);
 std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag);
 
 // The common rewrite: the new tag (or none), then the file's bytes from

@@ -316,23 +316,36 @@ TEST(ReadTagV2, CarriedFramesKeepVersion3Form) {
   EXPECT_EQ(record.extraFrames[0].flags, 0x8000);  // tag alter preservation, version 3 place
 }
 
-// Version 3 has only encodings 0 and 1; carried version 4 frames are
-// rewritten into them, and several values are joined by "/".
+// Version 3 has only encodings 0 and 1; carried version 4 frames in
+// UTF-16BE or UTF-8 become UTF-16 with a mark, never 8-bit text, and
+// several values are joined by "/" in their own encoding.
 TEST(ReadTagV2, CarriedVersion4FramesGetVersion3Encodings) {
+  const std::string bom = "\xFF\xFE"_b;
+  const std::string nul2 = "\0\0"_b;
   const struct {
     const char* name;
     std::string id;
     std::string v4Body;
     std::string v3Body;
   } rows[] = {
-      {"txxx_utf8_to_cp1251", "TXXX", "\x03" "desc\0Ёж"_b, "\0desc\0\xA8\xE6"_b},
-      {"text_values_joined", "TPE2", "\x03" "A\0B\0"_b, "\0A/B"_b},
+      {"txxx_utf8_to_utf16", "TXXX", "\x03" "desc\0Ёж"_b,
+       "\x01"_b + bom + Utf16Le(u"desc") + nul2 + bom + Utf16Le(u"Ёж")},
+      {"text_utf8_values_joined", "TPE2", "\x03" "A\0B\0"_b, "\x01"_b + bom + Utf16Le(u"A/B")},
+      {"text_8bit_values_joined_bytes_kept", "TPE2", "\0\xC0\0\xE9\0"_b, "\0\xC0/\xE9"_b},
+      {"text_utf16_values_joined", "TPE2", "\x01"_b + bom + Utf16Le(u"Ё") + nul2 + bom + Utf16Le(u"ж"),
+       "\x01"_b + bom + Utf16Le(u"Ё/ж")},
+      {"text_utf16be_to_utf16", "TIT3", "\x02"_b + Utf16Be(u"Don’t"), "\x01"_b + bom + Utf16Le(u"Don’t")},
       {"text_beyond_cp1251_to_utf16", "TPE2", "\x03" "日本"_b, "\x01\xFF\xFE"_b + Utf16Le(u"日本")},
       {"text_latin1_single_unchanged", "TPE2", "\0Plain\0"_b, "\0Plain\0"_b},
-      {"comm_utf16be_to_cp1251", "COMM", "\x02" "eng\0d\0\0\0x"_b, "\0engd\0x"_b},
+      {"text_utf16_single_unchanged", "TPE2", "\x01"_b + bom + Utf16Le(u"Ёж"), "\x01"_b + bom + Utf16Le(u"Ёж")},
+      {"comm_utf16be_to_utf16", "COMM", "\x02" "eng\0d\0\0\0x"_b,
+       "\x01" "eng"_b + bom + Utf16Le(u"d") + nul2 + bom + Utf16Le(u"x")},
       {"apic_description", "APIC", "\x03image/png\0\x03Обложка\0\xFF\xD8"_b,
-       "\0image/png\0\x03\xCE\xE1\xEB\xEE\xE6\xEA\xE0\0\xFF\xD8"_b},
-      {"other_layouts_unchanged", "GEOB", "\x03" "a\0b\0c\0data"_b, "\x03" "a\0b\0c\0data"_b},
+       "\x01image/png\0\x03"_b + bom + Utf16Le(u"Обложка") + nul2 + "\xFF\xD8"_b},
+      {"geob_names", "GEOB", "\x03" "a\0b\0c\0data"_b,
+       "\x01" "a\0"_b + bom + Utf16Le(u"b") + nul2 + bom + Utf16Le(u"c") + nul2 + "data"},
+      {"other_layouts_unchanged", "SYLT", "\x03" "eng\x02\x01x\0\0\0\0\x10"_b,
+       "\x03" "eng\x02\x01x\0\0\0\0\x10"_b},
   };
   for (const auto& r : rows) {
     TagV2 tag;

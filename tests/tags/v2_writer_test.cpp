@@ -26,6 +26,7 @@ struct LayoutCase {
   const char* name;
   std::map<std::size_t, std::string> texts;
   std::string frames;  // everything after the 10-byte header
+  V2TextForm form = V2TextForm::Unicode;
 };
 
 std::ostream& operator<<(std::ostream& os, const LayoutCase& c) { return os << c.name; }
@@ -36,9 +37,11 @@ TEST_P(BuildTagV2Test, LaysOutTheFrames) {
   const LayoutCase& c = GetParam();
   const TagV2 tag = Record(c.texts);
   const std::string expected = Header(3, 0, static_cast<std::uint32_t>(c.frames.size())) + c.frames;
-  EXPECT_EQ(BuildTagV2(tag), expected);
-  const auto header = BuildTagV2Header(tag);
-  EXPECT_EQ(std::string(header.begin(), header.end()), expected.substr(0, 10));
+  EXPECT_EQ(BuildTagV2(tag, c.form), expected);
+  if (c.form == V2TextForm::Unicode) {
+    const auto header = BuildTagV2Header(tag);
+    EXPECT_EQ(std::string(header.begin(), header.end()), expected.substr(0, 10));
+  }
 
   // Read back, the record gives the same texts.
   TagV2 back;
@@ -65,12 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "WXXX\0\0\0\x0A\0\0\0\0http://a"_b},
         LayoutCase{"slot_order_not_insertion_order", {{SlotAlbum, "C"}, {SlotTitle, "A"}},
                    "TIT2\0\0\0\x02\0\0\0A"_b + "TALB\0\0\0\x02\0\0\0C"_b},
-        LayoutCase{"cyrillic_as_cp1251", {{SlotArtist, "Кино"}},
-                   "TPE1\0\0\0\x05\0\0\0\xCA\xE8\xED\xEE"_b},
+        // Any text that is not all ASCII goes out as UTF-16 with its mark.
+        LayoutCase{"cyrillic_as_utf16", {{SlotArtist, "Кино"}},
+                   "TPE1\0\0\0\x0B\0\0\x01\xFF\xFE"_b + Utf16Le(u"Кино")},
+        LayoutCase{"typographic_punctuation_as_utf16", {{SlotTitle, "Don’t – Live…"}},
+                   "TIT2\0\0\0\x1D\0\0\x01\xFF\xFE"_b + Utf16Le(u"Don’t – Live…")},
+        LayoutCase{"western_accents_as_utf16", {{SlotAlbum, "Café"}},
+                   "TALB\0\0\0\x0B\0\0\x01\xFF\xFE"_b + Utf16Le(u"Café")},
         LayoutCase{"beyond_cp1251_as_utf16", {{SlotTitle, "日本"}},
                    "TIT2\0\0\0\x07\0\0\x01\xFF\xFE"_b + Utf16Le(u"日本")},
+        LayoutCase{"genre_reference_in_utf16", {{SlotGenre, "Рок"}},
+                   "TCON\0\0\0\x09\0\0\x01\xFF\xFE"_b + Utf16Le(u"Рок")},
         LayoutCase{"comm_beyond_cp1251", {{SlotComment, "Ωmega"}},
                    "COMM\0\0\0\x14\0\0\x01\0\0\0\xFF\xFE\0\0\xFF\xFE"_b + Utf16Le(u"Ωmega")},
+        // For old players: code page 1251 under encoding 0 where it holds
+        // every character, else UTF-16; ASCII the same in both forms.
+        LayoutCase{"old_players_cyrillic_as_cp1251", {{SlotArtist, "Кино"}},
+                   "TPE1\0\0\0\x05\0\0\0\xCA\xE8\xED\xEE"_b, V2TextForm::OldPlayers},
+        LayoutCase{"old_players_punctuation_as_cp1251", {{SlotTitle, "Don’t…"}},
+                   "TIT2\0\0\0\x07\0\0\0Don\x92t\x85"_b, V2TextForm::OldPlayers},
+        LayoutCase{"old_players_beyond_cp1251_as_utf16", {{SlotAlbum, "Café"}},
+                   "TALB\0\0\0\x0B\0\0\x01\xFF\xFE"_b + Utf16Le(u"Café"), V2TextForm::OldPlayers},
+        LayoutCase{"old_players_ascii_unchanged", {{SlotTitle, "Song"}, {SlotGenre, "Rock"}},
+                   "TIT2\0\0\0\x05\0\0\0Song"_b + "TCON\0\0\0\x09\0\0\0(17)Rock"_b,
+                   V2TextForm::OldPlayers},
         LayoutCase{"wxxx_beyond_cp1251_keeps_utf8", {{SlotUrl, "http://日"}},
                    "WXXX\0\0\0\x0C\0\0\0\0http://日"_b},
         LayoutCase{"cp1251_bytes_that_look_like_utf8", {{SlotUrl, "Сё"}},
@@ -181,7 +202,8 @@ TEST_F(WriteTagV2Test, DescribedCommentShownInTheSlot) {
     std::string frames;  // the new tag's frames, after TIT2
   } rows[] = {
       {"unchanged_goes_back_as_it_was", " 0000A2B", described + other},
-      {"edited_becomes_plain_comment", "Mine", "COMM\0\0\0\x09\0\0\0\0\0\0\0Mine"_b + other},
+      // The plain comment keeps the language the slot was read with.
+      {"edited_becomes_plain_comment", "Mine", "COMM\0\0\0\x09\0\0\0deu\0Mine"_b + other},
       {"emptied_is_gone", "", other},
       {"absent_is_gone", std::nullopt, other},
   };

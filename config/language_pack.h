@@ -24,8 +24,9 @@ struct PackSection {
   std::span<const int> keys;
 };
 
-// The six sections "MAIN", "EXEC", "GRREN", "GRTAG", "NAMETXT", "INTEGR" and
-// their keys, in the order in which the window applies them.
+// The sections "MAIN", "EXEC", "GRREN", "GRTAG", "NAMETXT", "INTEGR" and the
+// two for the texts of the tag editor page and the About dialog that the
+// templates hold, "TAGINFO" and "ABOUT", with their keys.
 std::span<const PackSection> PackSections();
 
 // A file of interface texts in the INI format of the settings file, read once.
@@ -45,6 +46,9 @@ class LanguagePack {
   // decimal key itself when the file, the section or the key is missing or
   // the value is empty.
   std::string LookupPackText(std::string_view section, int key) const;
+  // The same, but `fallback` where the pack has no text: for the texts
+  // that the templates and the string table hold, which a pack may replace.
+  std::string LookupPackTextOr(std::string_view section, int key, std::string_view fallback) const;
 
  private:
   std::string path_;

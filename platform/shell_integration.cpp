@@ -266,10 +266,10 @@ std::string VerbEntryText(std::string_view caption, std::string_view programPath
   return text;
 }
 
-std::string ShortcutEntryText(std::string_view programPath) {
+std::string ShortcutEntryText(std::string_view programPath, std::string_view description) {
   std::string text = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
   text += "Name=" + std::string(kProgramName) + "\n";
-  text += "Comment=" + EscapeDesktopString(ShortcutDescription) + "\n";
+  text += "Comment=" + EscapeDesktopString(description) + "\n";
   text += "Exec=" + EscapeDesktopString(QuoteExecArgument(programPath)) + "\n";
   text += "Terminal=false\n";
   return text;
@@ -285,12 +285,12 @@ bool SetFolderVerb(bool checked, std::string_view caption, const ShellPlaces& pl
   return SetVerb(checked, caption, FolderVerbEntryName, "inode/directory", places, why);
 }
 
-bool CreateDesktopShortcut(const ShellPlaces& places, std::string* why) {
+bool CreateDesktopShortcut(const ShellPlaces& places, std::string* why, std::string_view description) {
   if (places.desktopFolder.empty() || !IsFolder(places.desktopFolder)) {
     return SetReason(why, "No desktop folder");
   }
   const std::string path = Join(places.desktopFolder, ShortcutName);
-  if (!WriteFileAtomically(path, ShortcutEntryText(places.programPath), why)) return false;
+  if (!WriteFileAtomically(path, ShortcutEntryText(places.programPath, description), why)) return false;
   // A launcher runs only when it is executable: give execute wherever read is given.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return SetErrno(why, errno);

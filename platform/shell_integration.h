@@ -60,7 +60,8 @@ std::string VerbEntryText(std::string_view caption, std::string_view programPath
                           std::string_view mimeType);
 
 // The launcher placed on the desktop.
-std::string ShortcutEntryText(std::string_view programPath);
+std::string ShortcutEntryText(std::string_view programPath,
+                              std::string_view description = ShortcutDescription);
 
 // Ticked: writes the command of MP3 files with `caption` (an existing one is
 // rewritten); unticked: removes it (none there is no failure). Then lets the
@@ -76,8 +77,9 @@ bool SetFolderVerb(bool checked, std::string_view caption, const ShellPlaces& pl
 
 // Writes the launcher into the desktop folder (an existing one is replaced)
 // and makes it executable. Without a desktop folder nothing is made: false,
-// "No desktop folder".
-bool CreateDesktopShortcut(const ShellPlaces& places, std::string* why = nullptr);
+// "No desktop folder". The launcher's comment is `description`.
+bool CreateDesktopShortcut(const ShellPlaces& places, std::string* why = nullptr,
+                           std::string_view description = ShortcutDescription);
 
 // Starts `program` with `arguments` as a new process that is no child of
 // this one (its own session, reparented when it starts), with standard input

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "config/language_pack.h"
 #include "ui/dialog_layer.h"
 #include "ui/qt_text.h"
 
@@ -22,12 +23,15 @@
 
 namespace vorel::ui {
 
-AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUrl)
+AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUrl,
+                         const config::LanguagePack* pack)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       dialog_(new Dialog(108, this)),
       openUrl_(std::move(openUrl)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(ToQt(dialog_->def().caption));
+  const config::LanguagePack none;
+  const config::LanguagePack& texts = pack ? *pack : none;
+  setWindowTitle(ToQt(texts.LookupPackTextOr("ABOUT", 0, dialog_->def().caption)));
   setFixedSize(dialog_->duSize());
 
   // The background is the button face; the title is dark red and bold, the
@@ -39,6 +43,11 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
 
   std::vector<QWidget*> statics = dialog_->controls(10300);
   if (statics.size() >= 3) qobject_cast<QLabel*>(statics[2])->setText(QStringLiteral(VOREL_AUTHOR));
+  if (statics.size() >= 2) {
+    auto* description = qobject_cast<QLabel*>(statics[1]);
+    description->setText(ToQt(texts.LookupPackTextOr("ABOUT", 2, FromQt(description->text()))));
+  }
+  dialog_->setText(1, texts.LookupPackTextOr("ABOUT", 1, dialog_->text(1)));
   qobject_cast<QLabel*>(dialog_->control(501))->setText(QStringLiteral("mailto:" VOREL_EMAIL));
   qobject_cast<QLabel*>(dialog_->control(502))->setText(QStringLiteral(VOREL_WEB));
 

@@ -6,16 +6,22 @@
 
 class QUrl;
 
+namespace vorel::config {
+class LanguagePack;
+}
+
 namespace vorel::ui {
 
 class Dialog;
 
 // The About dialog (dialog 108): not modal, owned by the main window, at
-// most one at a time. Its two links open through the desktop.
+// most one at a time. Its two links open through the desktop. Its caption,
+// description and Close button take the pack's ABOUT texts where it has them.
 class AboutDialog : public QWidget {
   Q_OBJECT
  public:
-  AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUrl);
+  AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUrl,
+              const config::LanguagePack* pack = nullptr);
 
   Dialog& Template() const { return *dialog_; }
   // The address that link 501 or 502 opens.

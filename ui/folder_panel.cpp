@@ -290,7 +290,7 @@ void MainWindow::BrowseForFolder() {
 }
 
 void MainWindow::ShowAbout() {
-  if (!about_) about_ = new AboutDialog(this, services_.openUrl);
+  if (!about_) about_ = new AboutDialog(this, services_.openUrl, &pack_);
   about_->show();
   about_->raise();
   about_->activateWindow();

@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <span>
+
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -27,6 +31,39 @@ void SetQuietly(Dialog& dialog, int id, const std::string& text) {
 void AddQuietly(Dialog& dialog, int id, const std::string& text) {
   QSignalBlocker block(dialog.control(id));
   dialog.addItem(id, text);
+}
+
+// The template's text of every control of `dialog` that shows one and that a
+// pack may replace, from `section` and the control's number as key. The
+// unnumbered statics of the tag editor's stream group take the number of the
+// value field behind each label as key, and the group's title key 0.
+void ApplyTemplateTexts(Dialog& dialog, const config::LanguagePack& pack, std::string_view section,
+                        std::span<const int> ids) {
+  for (int id : ids) {
+    const ControlDef* row = nullptr;
+    for (const ControlDef& c : dialog.def().controls) {
+      if (c.id == id && c.text && *c.text) row = &c;
+    }
+    if (!row) continue;
+    SetQuietly(dialog, id, pack.LookupPackTextOr(section, id, row->text));
+  }
+}
+
+void ApplyStreamTexts(Dialog& editor, const config::LanguagePack& pack) {
+  const std::span<const ControlDef> rows = editor.def().controls;
+  const std::vector<QWidget*> statics = editor.controls(-1);
+  std::size_t nth = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].id != -1) continue;
+    QWidget* widget = nth < statics.size() ? statics[nth] : nullptr;
+    ++nth;
+    if (!widget || !rows[i].text || !*rows[i].text) continue;
+    const bool label = rows[i].kind == ControlKind::LabelRight && i + 1 < rows.size();
+    const int key = label ? rows[i + 1].id : 0;
+    const QString text = ToQt(pack.LookupPackTextOr("TAGINFO", key, rows[i].text));
+    if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(text);
+    if (auto* g = qobject_cast<QGroupBox*>(widget)) g->setTitle(text);
+  }
 }
 
 }  // namespace
@@ -90,8 +127,10 @@ void MainWindow::ApplyLanguagePack() {
   }
   // 6. The operations panel's buttons and the two apply buttons of page 106.
   for (int key : {10201, 10202, 10203, 10204}) SetQuietly(ops, key, text("EXEC", key));
-  SetQuietly(names, 10620, text("EXEC", 10204));
-  SetQuietly(names, 10621, text("EXEC", 10204));
+  // Each of the two has a text of its own saying what it does; a pack without
+  // them gives both the execute button's text.
+  SetQuietly(names, 10620, pack_.LookupPackTextOr("NAMETXT", 10620, text("EXEC", 10204)));
+  SetQuietly(names, 10621, pack_.LookupPackTextOr("NAMETXT", 10621, text("EXEC", 10204)));
   // 7. The rename page; "%6 " and "%7 " stand before their texts.
   for (int key : {10440, 10441, 10442, 10443, 10444}) SetQuietly(rename, key, text("GRREN", key));
   for (int key : {10460, 10461}) {
@@ -111,6 +150,31 @@ void MainWindow::ApplyLanguagePack() {
   const std::string caption = text("INTEGR", 0);
   SetQuietly(integration, 10721, settings_.ReadText(config::keys::IntegrEdFile, caption));
   SetQuietly(integration, 10723, settings_.ReadText(config::keys::IntegrEdDir, caption));
+  // The texts the templates hold, where the pack has its own: the About
+  // button, the tag field boxes, the stream group, the mask buttons (their
+  // placeholder stays in front) and the language label.
+  {
+    static constexpr int kFolder[] = {10100};
+    static constexpr int kSharedLocks[] = {10309, 10310, 10311, 10312, 10313, 10314, 10315};
+    static constexpr int kEditorOnly[] = {10308, 10328, 10329, 10330, 10331, 10332, 10333,
+                                          10340, 10334, 10335, 10336, 10337, 10338, 10339};
+    static constexpr int kLanguage[] = {10300};
+    ApplyTemplateTexts(*folderPanel_, pack_, "MAIN", kFolder);
+    ApplyTemplateTexts(editor, pack_, "MAIN", kSharedLocks);
+    ApplyTemplateTexts(fromNames, pack_, "MAIN", kSharedLocks);
+    ApplyTemplateTexts(editor, pack_, "TAGINFO", kEditorOnly);
+    ApplyStreamTexts(editor, pack_);
+    ApplyTemplateTexts(integration, pack_, "INTEGR", kLanguage);
+    for (Page* page : {&rename, &fromNames}) {
+      for (int key = 10402; key <= 10407; ++key) {
+        const std::string placeholder = "%" + std::to_string(key - 10402) + " ";
+        const std::string caption = page->text(key);  // the template's "%0 Track"
+        const std::string word = caption.rfind(placeholder, 0) == 0 ? caption.substr(3) : caption;
+        const std::string full = placeholder + pack_.LookupPackTextOr("MAIN", key, word);
+        SetQuietly(*page, key, std::string(text::Utf8Prefix(full, config::kPackTextChars)));
+      }
+    }
+  }
   // 13, 14. The tooltips MAIN 20 to 29, in key order.
   struct Tip {
     Dialog* dialog;

@@ -52,9 +52,10 @@ Page* MakeProgramPage(int dialogId, PageHost& host, QWidget* parent) {
   }
 }
 
-std::optional<std::string> BrowseWithDesktop(QWidget* owner, const std::string& start) {
-  QString chosen = QFileDialog::getExistingDirectory(
-      owner, QStringLiteral("Укажите каталог"), FileNameToQt(start), QFileDialog::ShowDirsOnly);
+std::optional<std::string> BrowseWithDesktop(QWidget* owner, const std::string& start,
+                                             const std::string& title) {
+  QString chosen = QFileDialog::getExistingDirectory(owner, ToQt(title), FileNameToQt(start),
+                                                     QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty()) return std::nullopt;
   return std::string(QFile::encodeName(chosen).constData());
 }
@@ -94,7 +95,12 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
     : settings_(settings), languageFolder_(std::move(languageFolder)), services_(std::move(services)) {
   InitVorelResources();
   if (!services_.makePage) services_.makePage = MakeProgramPage;
-  if (!services_.browse) services_.browse = BrowseWithDesktop;
+  if (!services_.browse) {
+    // The chooser's title follows the pack (MAIN 10102, the browse button's number).
+    services_.browse = [this](QWidget* owner, const std::string& start) {
+      return BrowseWithDesktop(owner, start, pack_.LookupPackTextOr("MAIN", 10102, "Укажите каталог"));
+    };
+  }
   if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
   const DialogDef& def = DialogTable(100);

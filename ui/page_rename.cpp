@@ -13,6 +13,7 @@
 #include "ui/qt_text.h"
 #include "ui/rename_controller.h"
 #include "ui/rename_preview_model.h"
+#include "config/language_pack.h"
 #include "ui/start_values.h"
 
 namespace vorel::ui {
@@ -33,8 +34,8 @@ void RenamePage::GiveStartValues(const config::SettingsStore& settings) {
   SetSpin(*this, 10449, 0, 32767, settings.ReadInt(GrRenStart));
   SetSpin(*this, 10451, 1, 32767, settings.ReadInt(GrRenStep));
   SetSpin(*this, 10453, 1, 32767, settings.ReadInt(GrRenCol));
-  FillTagSource(*this, settings.ReadInt(GrRenTag));
-  FillTransliteration(*this, settings.ReadInt(GrRenTranslit));
+  FillTagSource(*this, host_.Pack(), settings.ReadInt(GrRenTag));
+  FillTransliteration(*this, host_.Pack(), settings.ReadInt(GrRenTranslit));
   SelectCase(*this, settings.ReadInt(GrRenRegistr));
   FillMasks(*this, jobs::RenameMaskPresets, settings.ReadText(GrRenMask));
 }

@@ -7,6 +7,7 @@
 #include "config/settings_store.h"
 #include "tags/genres.h"
 #include "text/transform.h"
+#include "config/language_pack.h"
 #include "ui/start_values.h"
 #include "ui/tag_editor_controller.h"
 
@@ -60,7 +61,7 @@ void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
     setCurrentIndex(id, -1);
   }
   // The transliteration list gets strings 805 to 807 behind the pack's item.
-  FillTransliteration(*this, settings.ReadInt(config::keys::TagInfoTranslit));
+  FillTransliteration(*this, host_.Pack(), settings.ReadInt(config::keys::TagInfoTranslit));
   SelectCase(*this, settings.ReadInt(config::keys::TagInfoRegistr));
 }
 

@@ -5,6 +5,7 @@
 #include "config/settings_store.h"
 #include "jobs/masks.h"
 #include "text/transform.h"
+#include "config/language_pack.h"
 #include "ui/start_values.h"
 #include "ui/tags_from_names_controller.h"
 
@@ -28,8 +29,8 @@ std::vector<std::pair<int, int>> TagsFromNamesPage::LockPairs() const {
 void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
   using namespace config::keys;
   SetCheck(*this, 10503, settings.ReadBool(GrTagUsePath));
-  FillTagSource(*this, settings.ReadInt(GrTagTag));
-  FillTransliteration(*this, settings.ReadInt(GrTagTranslit));
+  FillTagSource(*this, host_.Pack(), settings.ReadInt(GrTagTag));
+  FillTransliteration(*this, host_.Pack(), settings.ReadInt(GrTagTranslit));
   SelectCase(*this, settings.ReadInt(GrTagRegistr));
   FillMasks(*this, jobs::ParseMaskPresets, settings.ReadText(GrTagMask));
   SelectMethod(settings.ReadInt(GrTagMetod));

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "config/language_pack.h"
 #include "config/settings_store.h"
 #include "ui/page.h"
 #include "ui/qt_text.h"
@@ -51,7 +52,10 @@ void SettingsController::ConnectControls() {
   if (auto* button = page_.controlAs<QAbstractButton>(10704)) {
     connect(button, &QAbstractButton::clicked, this, [this] {
       std::string why;
-      Report(platform::CreateDesktopShortcut(places_(), &why), why);
+      // The launcher's comment follows the pack (INTEGR 1).
+      const std::string comment = host_.Pack().LookupPackTextOr(
+          "INTEGR", 1, std::string(platform::ShortcutDescription));
+      Report(platform::CreateDesktopShortcut(places_(), &why, comment), why);
     });
   }
   if (auto* combo = page_.controlAs<QComboBox>(10724)) {

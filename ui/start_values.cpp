@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "config/language_pack.h"
 #include "jobs/masks.h"
 #include "ui/dialog_layer.h"
 #include "ui/string_table.h"
@@ -24,15 +25,15 @@ void SetSpin(Dialog& page, int spinId, int low, int high, int position) {
   spin->setPosition(position);
 }
 
-void FillTagSource(Dialog& page, int selected) {
+void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected) {
   QSignalBlocker block(page.control(10401));
-  for (int id : {810, 811, 812}) page.addItem(10401, std::string(StringTableText(id)));
+  for (int id : {810, 811, 812}) page.addItem(10401, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
   page.setCurrentIndex(10401, selected);
 }
 
-void FillTransliteration(Dialog& page, int selected) {
+void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected) {
   QSignalBlocker block(page.control(10030));
-  for (int id : {805, 806, 807}) page.addItem(10030, std::string(StringTableText(id)));
+  for (int id : {805, 806, 807}) page.addItem(10030, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
   page.setCurrentIndex(10030, selected);
 }
 

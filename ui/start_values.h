@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace vorel::config {
+class LanguagePack;
+}
+
 namespace vorel::ui {
 
 class Dialog;
@@ -15,10 +19,12 @@ class Dialog;
 void SetCheck(Dialog& page, int id, bool checked);
 // A spin's range and position; they apply to its buddy edit too.
 void SetSpin(Dialog& page, int spinId, int low, int high, int position);
-// Combo 10401: strings 810 to 812, then the selection.
-void FillTagSource(Dialog& page, int selected);
-// Combo 10030: behind the pack's first item, strings 805 to 807; then the selection.
-void FillTransliteration(Dialog& page, int selected);
+// Combo 10401: strings 810 to 812 (or the pack's MAIN texts of those
+// numbers), then the selection.
+void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected);
+// Combo 10030: behind the pack's first item, strings 805 to 807 (or the
+// pack's MAIN texts of those numbers); then the selection.
+void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected);
 // Combo 10031 already holds the pack's five items: select one.
 void SelectCase(Dialog& page, int selected);
 // Combo 10400: the preset masks (sorted by the box) and the edit text.

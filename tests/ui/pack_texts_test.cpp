@@ -1,0 +1,192 @@
+// The texts the dialog templates and the string table hold (the About
+// button, the tag field boxes, the stream labels, the mask buttons, the
+// transliteration and tag source items, the About dialog, the shortcut's
+// comment) follow the language pack where it has them, and stay the
+// template's where it has not; the two apply buttons of the names list get
+// their own texts.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/ui/pages_fixture.h"
+#include "ui/about_dialog.h"
+#include "ui/qt_text.h"
+
+using namespace vorel;
+using namespace vorel::pagetest;
+
+namespace {
+
+// The window's dialogs by a small index: -2 the folder panel, -1 the
+// operations panel, 0 to 4 the pages.
+ui::Dialog& DialogAt(ui::MainWindow& window, int index) {
+  if (index == -2) return window.FolderPanel();
+  if (index == -1) return window.OperationsPanel();
+  return window.PageAt(index);
+}
+
+// A main window over its own Language folder holding `pack` as "pack.ini".
+struct PackWindow {
+  PackWindow(const TempHome& home, const std::string& pack)
+      : language(home.MakeFolder("Language")),
+        settings((WriteFile(language + "/pack.ini", pack), home.Path("Vorel.ini"))),
+        window((void(settings.WriteText(config::keys::MainIni, "pack.ini")), settings), language) {
+    window.Initialise(home.root());
+  }
+  std::string language;
+  config::SettingsStore settings;
+  ui::MainWindow window;
+};
+
+// The texts of the unnumbered labels of the tag editor's stream group, in
+// table order.
+QStringList StreamLabels(ui::Dialog& editor) {
+  QStringList out;
+  for (QWidget* w : editor.controls(-1)) {
+    if (auto* label = qobject_cast<QLabel*>(w)) out << label->text();
+  }
+  return out;
+}
+
+QStringList Items(ui::Dialog& page, int id) {
+  QStringList out;
+  auto* combo = page.controlAs<QComboBox>(id);
+  for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
+  return out;
+}
+
+std::string Shipped(const char* name) { return ReadFile(LanguageFolder() + "/" + name); }
+
+}  // namespace
+
+class PackTextsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void shippedPacksReachTheTemplateTexts_data() {
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<int>("control");
+    QTest::addColumn<QString>("text");
+    auto row = [](const char* name, const char* pack, int dialog, int control, const char* text) {
+      QTest::newRow(name) << QString::fromLatin1(pack) << dialog << control << QString::fromUtf8(text);
+    };
+    row("eng about button", "eng.ini", -2, 10100, "About");
+    row("eng v1 tag box", "eng.ini", 0, 10308, "ID3v1 tag");
+    row("eng v2 composer lock", "eng.ini", 0, 10335, "Writer");
+    row("eng v1 comment lock on the editor", "eng.ini", 0, 10314, "Note");
+    row("eng comment lock on tags from names", "eng.ini", 2, 10314, "Note");
+    row("eng mask button keeps its placeholder", "eng.ini", 1, 10407, "%5 Note");
+    row("eng mask button on tags from names", "eng.ini", 2, 10402, "%0 Track");
+    row("eng names list replace button", "eng.ini", 3, 10620, "Replace all");
+    row("eng names list numbering button", "eng.ini", 3, 10621, "Number lines");
+    row("eng execute button", "eng.ini", -1, 10204, "Apply to the selected files");
+    row("eng language label", "eng.ini", 4, 10300, "Language");
+    row("rus comment lock is the template's", "rus.ini", 0, 10334, "Comm");
+    row("rus encoder lock is the template's", "rus.ini", 0, 10339, "Encod");
+    row("rus mask button is the template's", "rus.ini", 1, 10407, "%5 Comm");
+    row("rus replace button", "rus.ini", 3, 10620, "Выполнить");
+  }
+
+  void shippedPacksReachTheTemplateTexts() {
+    QFETCH(QString, pack);
+    QFETCH(int, dialog);
+    QFETCH(int, control);
+    QFETCH(QString, text);
+    TempHome home;
+    PackWindow w(home, Shipped(pack.toUtf8().constData()));
+    QCOMPARE(ui::ToQt(DialogAt(w.window, dialog).text(control)), text);
+  }
+
+  void streamLabelsAndItemsFollowTheEnglishPack() {
+    TempHome home;
+    PackWindow w(home, Shipped("eng.ini"));
+    QCOMPARE(StreamLabels(w.window.PageAt(0)),
+             (QStringList{QStringLiteral("Size (bytes):"), QStringLiteral("MPEG version:"),
+                          QStringLiteral("Length:"), QStringLiteral("Bitrate (kbps):"),
+                          QStringLiteral("Rate (Hz):"), QStringLiteral("Channel mode:"),
+                          QStringLiteral("Frames:")}));
+    for (int page = 0; page < 3; ++page) {
+      QCOMPARE(Items(w.window.PageAt(page), 10030),
+               (QStringList{QStringLiteral("No change"), QStringLiteral("Cyrillic -> Latin"),
+                            QStringLiteral("Latin -> Cyrillic"), QStringLiteral("Cyrillic -> ISO")}));
+    }
+    for (int page : {1, 2}) {
+      QCOMPARE(Items(w.window.PageAt(page), 10401),
+               (QStringList{QStringLiteral("ID3v1"), QStringLiteral("ID3v2"), QStringLiteral("ID3v2+v1")}));
+    }
+  }
+
+  // A pack without the new keys (one written for the older key set) shows
+  // every template text as the template table holds it.
+  void aPackWithoutThemKeepsTheTemplateTexts() {
+    TempHome home;
+    PackWindow w(home, "[EXEC]\r\n0=Tags\r\n10204=Run\r\n");
+    for (int index : {-2, 0, 1, 2, 4}) {
+      ui::Dialog& dialog = DialogAt(w.window, index);
+      for (const ui::ControlDef& c : dialog.def().controls) {
+        if (c.id == -1 || !c.text || !*c.text) continue;
+        QCOMPARE(ui::ToQt(dialog.text(c.id)), QString::fromUtf8(c.text));
+      }
+    }
+    QStringList templateLabels;
+    for (const ui::ControlDef& c : ui::DialogTable(103).controls) {
+      if (c.id == -1 && c.kind == ui::ControlKind::LabelRight) templateLabels << QString::fromUtf8(c.text);
+    }
+    QCOMPARE(StreamLabels(w.window.PageAt(0)), templateLabels);
+    // Without texts of their own the two apply buttons read the execute button's.
+    QCOMPARE(w.window.PageAt(3).text(10620), std::string("Run"));
+    QCOMPARE(w.window.PageAt(3).text(10621), std::string("Run"));
+  }
+
+  void theAboutDialogFollowsThePack_data() {
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("close");
+    QTest::newRow("English") << QStringLiteral("eng.ini") << QStringLiteral("About Vorel") << QStringLiteral("Close");
+    QTest::newRow("Russian") << QStringLiteral("rus.ini") << QStringLiteral("О Программе") << QStringLiteral("Close");
+    QTest::newRow("no such keys: the template's") << QString() << QStringLiteral("О Программе")
+                                                  << QStringLiteral("Close");
+  }
+
+  void theAboutDialogFollowsThePack() {
+    QFETCH(QString, pack);
+    QFETCH(QString, caption);
+    QFETCH(QString, close);
+    TempHome home;
+    PackWindow w(home, pack.isEmpty() ? std::string("[EXEC]\r\n0=x\r\n") : Shipped(pack.toUtf8().constData()));
+    QTest::mouseClick(w.window.FolderPanel().control(10100), Qt::LeftButton);
+    ui::AboutDialog* about = w.window.About();
+    QVERIFY(about != nullptr);
+    QCOMPARE(about->windowTitle(), caption);
+    QCOMPARE(ui::ToQt(about->Template().text(1)), close);
+    about->close();
+  }
+
+  void theShortcutsCommentFollowsThePack_data() {
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("English") << QStringLiteral("eng.ini")
+                             << QStringLiteral("Edit the ID3 tags of MP3 files and rename MP3 files in batches");
+    QTest::newRow("Russian") << QStringLiteral("rus.ini")
+                             << QStringLiteral("Программа для создания и переименования тегов и файлов *.mp3");
+  }
+
+  void theShortcutsCommentFollowsThePack() {
+    QFETCH(QString, pack);
+    QFETCH(QString, comment);
+    TempHome home;
+    home.MakeFolder("Desktop");
+    PackWindow w(home, Shipped(pack.toUtf8().constData()));
+    w.window.show();
+    w.window.OperationsPanel().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
+    QWidget* button = w.window.PageAt(4).control(10704);
+    QTest::mouseClick(button, Qt::LeftButton);
+    const std::string launcher = ReadFile(home.Path("Desktop/Vorel.desktop"));
+    QVERIFY2(launcher.find("\nComment=" + comment.toStdString() + "\n") != std::string::npos, launcher.c_str());
+  }
+};
+
+QTEST_MAIN(PackTextsTest)
+#include "pack_texts_test.moc"

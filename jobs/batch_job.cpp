@@ -1,12 +1,36 @@
 #include "jobs/batch_job.h"
 
 #include <random>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vorel::jobs {
 namespace {
 
 bool ProgressFlagOf(BatchJobKind kind) { return kind != BatchJobKind::PreviewRename; }
+
+// The preview row made for each file: row `fileIndex` when it names the
+// file (the usual case: the rows follow the selection), else the first row
+// that does. A table of the rows by path is made at the first miss.
+class RowFinder {
+ public:
+  explicit RowFinder(const RenamePreviewList& rows) : rows_(rows) {}
+
+  // rows.size() when no row names `path`.
+  std::size_t Find(std::uint32_t fileIndex, const std::string& path) {
+    if (fileIndex < rows_.size() && rows_[fileIndex].path == path) return fileIndex;
+    if (byPath_.empty()) {
+      for (std::size_t i = 0; i < rows_.size(); ++i) byPath_.emplace(rows_[i].path, i);
+    }
+    auto it = byPath_.find(path);
+    return it == byPath_.end() ? rows_.size() : it->second;
+  }
+
+ private:
+  const RenamePreviewList& rows_;
+  std::unordered_map<std::string_view, std::size_t> byPath_;
+};
 
 }  // namespace
 
@@ -51,6 +75,7 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
                             static_cast<std::uint32_t>(host.Now()));
 
   std::uint32_t fileIndex = 0;
+  RowFinder rowFinder(host.PreviewRows());
   // The list is read by index, as the window's list view is: a host whose
   // list changes under the run only loses entries, it never misleads.
   for (std::size_t l = 0; l < host.Files().entries.size(); ++l) {
@@ -77,10 +102,13 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
                                       host.Rename(), host.PreviewRows());
         break;
       case BatchJobKind::ApplyRename: {
-        // The row names the file; the path of the entry is not used.
+        // Each selected file takes the row that was made for it: a row of a
+        // file that is no longer selected renames nothing, and a file the
+        // preview did not list is left alone.
         const RenamePreviewList& rows = host.PreviewRows();
-        if (fileIndex < rows.size()) report.path = rows[fileIndex].path;
-        report.result = ApplyPreviewRow(fileIndex, rows);
+        const std::size_t row = rowFinder.Find(fileIndex, path);
+        report.result = row < rows.size() ? ApplyPreviewRow(static_cast<std::uint32_t>(row), rows)
+                                          : Failed("no preview row for this file");
         break;
       }
       case BatchJobKind::TagsFromNames:

@@ -86,6 +86,8 @@ void MainWindow::RefreshFileList(bool fromFolder) {
   list_.currentFolder = WorkingFolder();
   list_.allFilesMode = operationsPanel_->isChecked(10203);
   selectedFiles_ = 0;
+  focusedRow_ = -1;
+  ++selectionGeneration_;
   if (fromFolder) {
     FillFromFolder();
   } else {
@@ -130,8 +132,9 @@ void MainWindow::SelectEntry(int index) {
   if (index < 0 || index >= static_cast<int>(list_.entries.size())) return;
   QTreeView* view = FileListView();
   QModelIndex at = model_->index(index, 0);
-  view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  // Selected first, then made current: the page reacts once, to the selection.
   view->selectionModel()->select(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
   view->scrollTo(at);
 }
 
@@ -174,12 +177,15 @@ void MainWindow::ReselectFocused() {
 }
 
 void MainWindow::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-  // The list reports many entries at once; each entry's change is taken in
-  // list order with the current entry last, as separate reports would come.
+  // The list reports many entries at once; the entries newly selected are
+  // taken in list order with the current entry last, as separate reports
+  // would come.
+  bool changed = false;
   for (const QModelIndex& index : deselected.indexes()) {
     jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(index.row())];
     if (!entry.selected) continue;
     entry.selected = false;
+    changed = true;
     if (entry.kind == jobs::KindFile) --selectedFiles_;
   }
   std::vector<int> newly;
@@ -188,45 +194,61 @@ void MainWindow::SelectionChanged(const QItemSelection& selected, const QItemSel
       jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
       if (entry.selected) continue;
       entry.selected = true;
+      changed = true;
       if (entry.kind == jobs::KindFile) ++selectedFiles_;
       newly.push_back(row);
     }
   }
+  if (changed) ++selectionGeneration_;
   if (selectionReactions_ && (activePage_ == 0 || activePage_ == 2)) UpdateFieldEnabling();
-  if (newly.empty()) return;
   std::sort(newly.begin(), newly.end());
   const int current = FileListView()->currentIndex().row();
   auto at = std::find(newly.begin(), newly.end(), current);
   if (at != newly.end()) std::rotate(at, at + 1, newly.end());
+  ReactToSelection(newly.empty() ? -1 : newly.back());
+}
 
-  // FocusedFile follows the last entry with a text; the up entry clears the
-  // page's file fields whatever SelectionReactions says.
-  bool followed = false;
-  bool clearedLast = false;
-  bool clearedFirst = false;
-  for (int row : newly) {
-    const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
-    if (entry.text.empty()) {
-      if (followed) clearedLast = true; else clearedFirst = true;
-      continue;
-    }
-    followed = true;
-    clearedLast = false;
-  }
-  if (followed) {
-    for (auto it = newly.rbegin(); it != newly.rend(); ++it) {
-      const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(*it)];
-      if (!entry.text.empty()) {
-        focusedFile_ = jobs::EntryPath(list_, entry);
+void MainWindow::ReactToSelection(int lastNewlySelected) {
+  // The focused entry: the list's current entry when it is selected, else
+  // the entry selected last, else the one focused before if it still is,
+  // else the last selected entry in list order. So a click on an entry that
+  // was already selected, a Control+click that deselects the focused entry
+  // and a move of the current entry all reach the page, as a new selection does.
+  auto isSelected = [this](int row) {
+    return row >= 0 && row < static_cast<int>(list_.entries.size()) &&
+           list_.entries[static_cast<std::size_t>(row)].selected;
+  };
+  int focus = FileListView()->currentIndex().row();
+  if (!isSelected(focus)) focus = lastNewlySelected;
+  if (!isSelected(focus)) focus = isSelected(focusedRow_) ? focusedRow_ : -1;
+  if (focus < 0) {
+    for (int row = static_cast<int>(list_.entries.size()) - 1; row >= 0; --row) {
+      if (isSelected(row)) {
+        focus = row;
         break;
       }
     }
   }
-  if (clearedFirst) ClearFileFields();
-  if (followed && selectionReactions_ && activePage_ <= 2) {
+  const bool focusChanged = focus != focusedRow_;
+  focusedRow_ = focus;
+  const jobs::FileListEntry* entry =
+      focus >= 0 ? &list_.entries[static_cast<std::size_t>(focus)] : nullptr;
+  // FocusedFile follows an entry with a text also while the reactions are off.
+  if (focusChanged && entry && !entry->text.empty()) focusedFile_ = jobs::EntryPath(list_, *entry);
+
+  // The up entry clears the page's file fields whatever SelectionReactions
+  // says; so does, with the reactions on, a selection that holds nothing at
+  // all: the page would otherwise show a file that no job would touch.
+  const bool nothingShown = !entry || entry->text.empty();
+  if (focusChanged && entry && entry->text.empty()) ClearFileFields();
+  if (!selectionReactions_) return;
+  if (focusChanged && !entry) ClearFileFields();
+  if (activePage_ == 1) {
+    // The preview holds every selected file, deselections included.
+    if (previewGeneration_ != selectionGeneration_) pages_[1]->FollowFocusedFile();
+  } else if (activePage_ <= 2 && focusChanged && !nothingShown) {
     pages_[static_cast<std::size_t>(activePage_)]->FollowFocusedFile();
   }
-  if (clearedLast) ClearFileFields();
 }
 
 void MainWindow::ClearFileFields() {

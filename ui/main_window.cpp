@@ -139,6 +139,8 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   view->setPalette(listPalette);
   connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &MainWindow::SelectionChanged);
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { ReactToSelection(-1); });
   connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenEntry(); });
 
   connect(PathBox(), &QLineEdit::textChanged, this, [this] { ApplyPathText(); });
@@ -162,7 +164,11 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  // The list reports its last changes while it is taken down, after the pages.
+  FileListView()->selectionModel()->disconnect(this);
+}
 
 QTreeView* MainWindow::FileListView() const { return folderPanel_->controlAs<QTreeView>(10103); }
 QLineEdit* MainWindow::PathBox() const { return folderPanel_->controlAs<QLineEdit>(10101); }

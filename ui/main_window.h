@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -144,6 +145,8 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   void FillFromFolder();
   void FillWithDrives();
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  // The page's reaction to a change of the selection or of the current entry.
+  void ReactToSelection(int lastNewlySelected);
   void LayoutFolderPanel();
 
   // Operations panel.
@@ -192,6 +195,12 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   std::optional<std::string> focusedFile_;
   std::size_t selectedFiles_ = 0;
   bool selectionReactions_ = true;
+  // The entry the page shows (-1: none), and a count of the changes of the
+  // list and its selection; the rename preview remembers the count it was
+  // built at, so a preview that no longer matches is rebuilt before use.
+  int focusedRow_ = -1;
+  std::uint64_t selectionGeneration_ = 0;
+  std::uint64_t previewGeneration_ = ~std::uint64_t{0};
   int activePage_ = 0;
 
   // The path box: the raw bytes behind the text the program set, so a

@@ -75,10 +75,10 @@ void MainWindow::SwitchPage(int index) {
 void MainWindow::SelectAll() {
   if (!isEnabled()) return;
   DeselectAll();
-  DeselectEntry(0);
   // Every audio file but the last is selected with the reactions off, in
   // one change of the list; the last one then makes the page react once.
   selectionReactions_ = false;
+  DeselectEntry(0);
   std::vector<int> files;
   for (int i = 0; i < static_cast<int>(list_.entries.size()); ++i) {
     if (list_.entries[static_cast<std::size_t>(i)].kind == jobs::KindFile) files.push_back(i);
@@ -134,7 +134,12 @@ void MainWindow::StartJob() {
   setEnabled(false);
   switch (activePage_) {
     case 0: StartThreadJob(jobs::BatchJobKind::WriteTags); break;
-    case 1: RunDirectJob(jobs::BatchJobKind::ApplyRename); break;
+    case 1:
+      // The rename applies what the preview shows; a preview made for
+      // another list or selection is made again first.
+      if (previewGeneration_ != selectionGeneration_) RefreshRenamePreview();
+      RunDirectJob(jobs::BatchJobKind::ApplyRename);
+      break;
     case 2: StartThreadJob(jobs::BatchJobKind::TagsFromNames); break;
     case 3: RunDirectJob(jobs::BatchJobKind::RenameFromList); break;
     default: JobFinished(); break;  // the settings page starts nothing
@@ -216,6 +221,7 @@ void MainWindow::ShowFocusedFile() { pages_[0]->JobEnded(runningKind_); }
 void MainWindow::RefreshTagsFromNamePreview() { pages_[2]->JobEnded(runningKind_); }
 
 void MainWindow::RenamePreviewRebuilt() {
+  previewGeneration_ = selectionGeneration_;
   if (RenamePage* page = RenamePageOf()) page->ShowPreviewRows(previewRows_);
 }
 

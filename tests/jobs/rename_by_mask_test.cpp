@@ -227,6 +227,40 @@ TEST_F(RenameTest, ApplyRenamesFromTheRowsAndNeverReplaces) {
   EXPECT_EQ(ReadFile(dir / "b.mp3"), before["b.mp3"]);
 }
 
+TEST_F(RenameTest, ApplyTakesTheRowMadeForEachSelectedFile) {
+  // The rows were made for a, b and c; then b is deselected and d selected.
+  for (const char* n : {"a", "b", "c", "d"}) {
+    MakeFile(std::string(n) + ".mp3", {{"TIT2", std::string("T") + n}});
+  }
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  for (const char* n : {"a.mp3", "b.mp3", "c.mp3"}) host.AddFile(n);
+  host.AddFile("d.mp3", false);
+  host.rename.mask = "%1";
+  host.rename.tagSource = TagSource::V2;
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), 3u);
+  host.files.entries[1].selected = false;
+  host.files.entries[3].selected = true;
+  host.calls.clear();
+  host.reports.clear();
+  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  host.reports = host.ReportsOf(BatchJobKind::ApplyRename);
+
+  ASSERT_EQ(host.reports.size(), 3u);
+  EXPECT_EQ(host.reports[0].result.newPath, dir / "Ta.mp3");
+  // c is the second selected file and still gets c's row, not b's.
+  EXPECT_EQ(host.reports[1].path, dir / "c.mp3");
+  EXPECT_EQ(host.reports[1].result.newPath, dir / "Tc.mp3");
+  EXPECT_EQ(host.reports[2].path, dir / "d.mp3");
+  EXPECT_EQ(host.reports[2].result.outcome, StepOutcome::Failed);
+  EXPECT_EQ(host.reports[2].result.why, "no preview row for this file");
+  EXPECT_TRUE(Exists(dir / "Ta.mp3"));
+  EXPECT_TRUE(Exists(dir / "b.mp3"));
+  EXPECT_TRUE(Exists(dir / "Tc.mp3"));
+  EXPECT_TRUE(Exists(dir / "d.mp3"));
+}
+
 struct ExtensionRow {
   const char* name;
   const char* file;

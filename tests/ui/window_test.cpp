@@ -30,6 +30,8 @@
 #include "ui/page_tag_editor.h"
 #include "ui/page_tags_from_names.h"
 #include "ui/qt_text.h"
+#include "ui/rename_controller.h"
+#include "ui/rename_preview_model.h"
 #include "ui/start_up.h"
 
 using namespace vorel;
@@ -306,7 +308,10 @@ class WindowTest : public QObject {
     Ops().controlAs<QProgressBar>(10210)->setValue(50);
     window_->DeselectAll();
     QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
-    QCOMPARE(log_, std::vector<std::string>{"1 clear"});
+    // The up entry clears; the preview is made again, now without rows.
+    QCOMPARE(log_, (std::vector<std::string>{"1 clear", "1 follow " + P("M/z.mp3")}));
+    QCOMPARE(static_cast<RenamePage&>(window_->PageAt(1)).Controller().PreviewModel().rowCount(),
+             0);
     QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
     QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
 

@@ -2,7 +2,11 @@
 """Draws the bundled icons of ui/resources/icons as small PNG files.
 
 The icons stand in when the desktop's icon theme lacks a picture; they are
-plain shapes so that they read at 16 pixels. Run from the repository root:
+plain shapes so that they read at 16 pixels. Each is drawn at 16, 32 and 48
+pixels ("name.png", "name@2x.png", "name@3x.png"): the shapes are given in
+16-pixel units and drawn at the larger scales again, not enlarged, and Qt
+picks the file that fits the screen's device-pixel ratio. Run from the
+repository root:
     python3 tools/make_icons.py
 """
 import math
@@ -14,56 +18,66 @@ OUT = os.path.join(os.path.dirname(__file__), "..", "ui", "resources", "icons")
 
 
 class Canvas:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.px = [[(0, 0, 0, 0)] * w for _ in range(h)]
+    """A picture of w x h units of one pixel at 16 pixels, drawn at `scale`
+    pixels per unit."""
+
+    def __init__(self, w, h, scale=1):
+        self.s = scale
+        self.w, self.h = w * scale, h * scale
+        self.px = [[(0, 0, 0, 0)] * self.w for _ in range(self.h)]
 
     def put(self, x, y, c):
         if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c if len(c) == 4 else c + (255,)
 
-    def rect(self, x0, y0, x1, y1, c):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
+    def fill(self, x0, y0, x1, y1, c):
+        """The pixels of the units x0..x1, y0..y1 (inclusive)."""
+        s = self.s
+        for y in range(int(round(y0 * s)), int(round((y1 + 1) * s))):
+            for x in range(int(round(x0 * s)), int(round((x1 + 1) * s))):
                 self.put(x, y, c)
 
-    def frame(self, x0, y0, x1, y1, c):
-        for x in range(x0, x1 + 1):
-            self.put(x, y0, c)
-            self.put(x, y1, c)
-        for y in range(y0, y1 + 1):
-            self.put(x0, y, c)
-            self.put(x1, y, c)
+    def rect(self, x0, y0, x1, y1, c):
+        self.fill(x0, y0, x1, y1, c)
 
-    def disc(self, cx, cy, r, c):
+    def frame(self, x0, y0, x1, y1, c):
+        self.fill(x0, y0, x1, y0, c)
+        self.fill(x0, y1, x1, y1, c)
+        self.fill(x0, y0, x0, y1, c)
+        self.fill(x1, y0, x1, y1, c)
+
+    def centres(self):
+        """Every pixel with its centre in units."""
         for y in range(self.h):
             for x in range(self.w):
-                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
-                    self.put(x, y, c)
+                yield x, y, (x + 0.5) / self.s, (y + 0.5) / self.s
+
+    def disc(self, cx, cy, r, c):
+        for x, y, ux, uy in self.centres():
+            if (ux - cx) ** 2 + (uy - cy) ** 2 <= r * r:
+                self.put(x, y, c)
 
     def line(self, x0, y0, x1, y1, c, width=1):
-        n = int(max(abs(x1 - x0), abs(y1 - y0)) * 2) + 1
+        n = int(max(abs(x1 - x0), abs(y1 - y0)) * 2 * self.s) + 1
         for i in range(n + 1):
             t = i / n
             x, y = x0 + (x1 - x0) * t, y0 + (y1 - y0) * t
-            for dx in range(width):
-                for dy in range(width):
-                    self.put(int(round(x)) + dx, int(round(y)) + dy, c)
+            if self.s == 1:  # the 16-pixel pictures as they always were
+                x, y = round(x), round(y)
+            self.fill(x, y, x + width - 1, y + width - 1, c)
 
     def poly(self, pts, c):
-        for y in range(self.h):
-            for x in range(self.w):
-                px, py = x + 0.5, y + 0.5
-                inside = False
-                j = len(pts) - 1
-                for i in range(len(pts)):
-                    xi, yi = pts[i]
-                    xj, yj = pts[j]
-                    if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
-                        inside = not inside
-                    j = i
-                if inside:
-                    self.put(x, y, c)
+        for x, y, px, py in self.centres():
+            inside = False
+            j = len(pts) - 1
+            for i in range(len(pts)):
+                xi, yi = pts[i]
+                xj, yj = pts[j]
+                if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
+                    inside = not inside
+                j = i
+            if inside:
+                self.put(x, y, c)
 
     def save(self, name):
         raw = b"".join(b"\0" + b"".join(struct.pack("4B", *p) for p in row) for row in self.px)
@@ -109,10 +123,19 @@ def drive(c, stripe):
     c.disc(12, 8.5, 1.2, GREEN)
 
 
+SCALES = ((1, ""), (2, "@2x"), (3, "@3x"))
+
+
+def scaled(name, suffix):
+    base, ext = os.path.splitext(name)
+    return base + suffix + ext
+
+
 def make16(name, draw):
-    c = Canvas(16, 16)
-    draw(c)
-    c.save(name)
+    for scale, suffix in SCALES:
+        c = Canvas(16, 16, scale)
+        draw(c)
+        c.save(scaled(name, suffix))
 
 
 def icons():
@@ -144,8 +167,9 @@ def icons():
                                    c.rect(4, 12, 8, 12, GREY), c.rect(9, 6, 13, 10, YELLOW), c.rect(9, 11, 13, 14, YELLOW)))
     make16("ico43.png", lambda c: c.poly([(4, 2), (13, 8), (4, 14)], GREEN))
     # 44, 45: copy ID3v1 to ID3v2 and back (36 x 11)
-    for name, forward in (("ico44.png", True), ("ico45.png", False)):
-        c = Canvas(36, 11)
+    for (name, forward), (scale, suffix) in ((n, sc) for n in (("ico44.png", True), ("ico45.png", False))
+                                             for sc in SCALES):
+        c = Canvas(36, 11, scale)
         c.rect(1, 1, 10, 9, LIGHT); c.frame(1, 1, 10, 9, GREY)
         c.rect(25, 1, 34, 9, LIGHT); c.frame(25, 1, 34, 9, GREY)
         c.rect(4, 4, 7, 6, BLUE if forward else GREY)
@@ -155,7 +179,7 @@ def icons():
             c.poly([(19, 1.5), (23.5, 5.5), (19, 9.5)], BLACK)
         else:
             c.poly([(16, 1.5), (11.5, 5.5), (16, 9.5)], BLACK)
-        c.save(name)
+        c.save(scaled(name, suffix))
     # 46-50: apply, tidy, cut line starts, cut line ends, clear
     make16("ico46.png", lambda c: c.poly([(3, 3), (13, 8), (3, 13)], BLUE))
     make16("ico47.png", lambda c: (c.rect(2, 3, 13, 4, BLUE), c.rect(2, 7, 10, 8, BLUE), c.rect(2, 11, 12, 12, BLUE)))

@@ -62,11 +62,13 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
     w->setPalette(p);
   };
   dialog_->control(10342)->setFont(bold);
-  colour(dialog_->control(10342), QColor(128, 0, 0));
+  // Dark red and dark blue on a light face; lighter ones on a dark face.
+  const bool dark = IsDarkPalette(face);
+  colour(dialog_->control(10342), dark ? QColor(240, 140, 130) : QColor(128, 0, 0));
   for (int id : {501, 502}) {
     QWidget* w = dialog_->control(id);
     w->setFont(link);
-    colour(w, QColor(0, 0, 160));
+    colour(w, dark ? QColor(140, 170, 255) : QColor(0, 0, 160));
     w->setCursor(Qt::PointingHandCursor);  // the hand only over the links
     w->installEventFilter(this);
   }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -60,23 +61,52 @@ QFont DialogFont() {
   return chosen;
 }
 
+bool IsDarkPalette(const QPalette& palette) {
+  return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
+}
+
+FieldColourSet FieldColoursFor(const QPalette& palette) {
+  if (IsDarkPalette(palette)) {
+    return {QColor(52, 52, 36), QColor(236, 236, 214), QColor(160, 160, 140), QColor(255, 120, 110)};
+  }
+  // The theme's grey of disabled text is hard to read on the yellow: a
+  // darker grey.
+  return {FieldBackground(), QColor(Qt::black), QColor(100, 100, 100), QColor(255, 0, 0)};
+}
+
 void ApplyFieldColours(QWidget* widget) {
   QPalette palette = widget->palette();
+  const FieldColourSet colours = FieldColoursFor(palette);
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    palette.setColor(group, QPalette::Base, FieldBackground());
-    palette.setColor(group, QPalette::AlternateBase, FieldBackground());
+    palette.setColor(group, QPalette::Base, colours.base);
+    palette.setColor(group, QPalette::AlternateBase, colours.base);
   }
-  palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
-  palette.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
+  palette.setColor(QPalette::Active, QPalette::Text, colours.text);
+  palette.setColor(QPalette::Inactive, QPalette::Text, colours.text);
+  palette.setColor(QPalette::Disabled, QPalette::Text, colours.disabledText);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
+}
+
+QIcon BundledIcon(const QString& resource) {
+  QIcon icon(resource);
+  const qsizetype dot = resource.lastIndexOf(QLatin1Char('.'));
+  for (const char* scale : {"@2x", "@3x"}) {
+    const QString larger = resource.left(dot) + QLatin1String(scale) + resource.mid(dot);
+    if (QFile::exists(larger)) icon.addFile(larger);
+  }
+  return icon;
 }
 
 void DrawIconBeside(QPainter& painter, const QWidget* control, const QIcon& icon) {
   if (!control || icon.isNull()) return;
   QRect place(control->x() - 18, control->y() + 3, 16, 16);
-  // Drawn into one pixmap first, then onto the surface: no flicker.
-  QPixmap canvas(place.size());
+  // Drawn into one pixmap first, then onto the surface: no flicker. The
+  // pixmap has the surface's device pixels, so the icon's 32 or 48 pixel
+  // picture is used at 2x and 3x instead of the 16 pixel one enlarged.
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : control->devicePixelRatioF();
+  QPixmap canvas(place.size() * ratio);
+  canvas.setDevicePixelRatio(ratio);
   canvas.fill(control->palette().color(QPalette::Button));
   {
     QPainter p(&canvas);

@@ -80,13 +80,32 @@ QColor FieldBackground();
 // The dialog font: 8 points of the desktop's sans-serif family.
 QFont DialogFont();
 
-// Gives an edit, combo or list its field colours: FieldBackground behind
-// black text, also when disabled or read-only.
+// The colours of edit fields and list views under `palette`.
+struct FieldColourSet {
+  QColor base;          // behind the text
+  QColor text;
+  QColor disabledText;  // readable on `base` (contrast at least 4.5:1)
+  QColor alarmText;     // the path box's text when its folder cannot be entered
+};
+
+// Whether `palette` is a dark one: its window colour is darker than mid grey.
+bool IsDarkPalette(const QPalette& palette);
+
+// A light palette gives FieldBackground behind black text (alarm red); a
+// dark one a dark counterpart of the yellow behind light text.
+FieldColourSet FieldColoursFor(const QPalette& palette);
+
+// Gives an edit, combo or list its field colours (FieldColoursFor its
+// palette), also when disabled or read-only.
 void ApplyFieldColours(QWidget* widget);
+
+// A bundled icon (":/icons/ico46.png") with its 32 and 48 pixel pictures
+// ("@2x", "@3x" beside it), whatever the screen's ratio at start.
+QIcon BundledIcon(const QString& resource);
 
 // Paints a 16x16 icon onto the parent's surface beside `control`, at
 // x = left - 18, y = top + 3 in the parent's coordinates, over the
-// scroll-bar colour.
+// scroll-bar colour, in the surface's device pixels.
 void DrawIconBeside(QPainter& painter, const QWidget* control, const QIcon& icon);
 
 // Spin arrows for a buddy edit: the arrows and the Up and Down keys in the

@@ -1,5 +1,6 @@
 #include "ui/file_list_model.h"
 
+#include "ui/dialog_layer.h"
 #include "ui/qt_text.h"
 
 namespace vorel::ui {
@@ -27,7 +28,7 @@ constexpr KindPicture KindPictures[] = {
 
 QIcon FileListModel::KindIcon(jobs::EntryKind kind) {
   const KindPicture& p = KindPictures[kind < std::size(KindPictures) ? kind : jobs::KindFile];
-  return QIcon::fromTheme(QString::fromLatin1(p.theme), QIcon(QString::fromLatin1(p.fallback)));
+  return QIcon::fromTheme(QString::fromLatin1(p.theme), BundledIcon(QString::fromLatin1(p.fallback)));
 }
 
 FileListModel::FileListModel(const jobs::FileList& list, QObject* parent)

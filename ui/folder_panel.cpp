@@ -71,8 +71,9 @@ void MainWindow::ApplyPathText() {
     pathRed_ = true;
   }
   QPalette palette = PathBox()->palette();
-  palette.setColor(QPalette::Active, QPalette::Text, pathRed_ ? QColor(255, 0, 0) : QColor(Qt::black));
-  palette.setColor(QPalette::Inactive, QPalette::Text, pathRed_ ? QColor(255, 0, 0) : QColor(Qt::black));
+  const FieldColourSet colours = FieldColoursFor(palette);
+  palette.setColor(QPalette::Active, QPalette::Text, pathRed_ ? colours.alarmText : colours.text);
+  palette.setColor(QPalette::Inactive, QPalette::Text, pathRed_ ? colours.alarmText : colours.text);
   PathBox()->setPalette(palette);
   if (entered) RefreshFileList(true);
   PathBox()->update();

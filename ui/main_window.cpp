@@ -189,7 +189,7 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   ApplyLanguagePack();
   // 3: FieldBackground is a constant colour (dialog layer).
   // 4: the small icon.
-  setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), QIcon(QStringLiteral(":/icons/ico20.png"))));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), BundledIcon(QStringLiteral(":/icons/ico20.png"))));
   // 5: centred on the screen at the stored size, then shown. Width and
   // Height are the size inside the frame, read and written alike: a window
   // manager tells the frame only after the window is shown, and sizes mixed
@@ -204,7 +204,7 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   // 6: icons 40 to 43 beside the operations panel's buttons.
   for (int i = 0; i < 4; ++i) {
     operationsPanel_->addIconBeside(10201 + i,
-                                    QIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
+                                    BundledIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
   }
   operationsPanel_->repaint();
   // 7: "Все файлы" from Exec/All.
@@ -215,9 +215,9 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   }
   // 8: the browse button's image; icon 22 beside the About button.
   auto* browse = folderPanel_->controlAs<QPushButton>(10102);
-  browse->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), QIcon(QStringLiteral(":/icons/ico21.png"))));
+  browse->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), BundledIcon(QStringLiteral(":/icons/ico21.png"))));
   browse->setIconSize(QSize(16, 16));
-  folderPanel_->addIconBeside(10100, QIcon(QStringLiteral(":/icons/ico22.png")));
+  folderPanel_->addIconBeside(10100, BundledIcon(QStringLiteral(":/icons/ico22.png")));
   // 9: the file list's colours and pictures are set by the dialog layer and the model.
   FileListView()->setIconSize(QSize(16, 16));
   // 10: the copy buttons' images are set by the tag editor page.

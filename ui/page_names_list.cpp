@@ -17,7 +17,7 @@ NamesListPage::NamesListPage(PageHost& host, QWidget* parent)
   for (Beside b : {Beside{10620, ":/icons/ico46.png"}, Beside{10621, ":/icons/ico46.png"},
                    Beside{10604, ":/icons/ico47.png"}, Beside{10605, ":/icons/ico48.png"},
                    Beside{10606, ":/icons/ico49.png"}, Beside{10607, ":/icons/ico50.png"}}) {
-    addIconBeside(b.id, QIcon(QString::fromLatin1(b.icon)));
+    addIconBeside(b.id, BundledIcon(QString::fromLatin1(b.icon)));
   }
 }
 

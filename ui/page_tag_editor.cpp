@@ -32,7 +32,7 @@ TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
     : Page(103, host, parent), controller_(new TagEditorController(*this, host)) {
   for (int id : {10349, 10350}) {
     auto* button = controlAs<QPushButton>(id);
-    button->setIcon(QIcon(id == 10349 ? QStringLiteral(":/icons/ico44.png")
+    button->setIcon(BundledIcon(id == 10349 ? QStringLiteral(":/icons/ico44.png")
                                       : QStringLiteral(":/icons/ico45.png")));
     button->setIconSize(QSize(36, 11));
   }

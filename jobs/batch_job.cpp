@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/folder_listing.h"
+
 namespace vorel::jobs {
 namespace {
 
@@ -74,6 +76,11 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
     order = DrawRandomOrder(static_cast<std::uint32_t>(selected),
                             static_cast<std::uint32_t>(host.Now()));
 
+  // Kind 7 takes line i + 1 for file i: the lines are found once, not by
+  // scanning the text again for every file.
+  std::vector<std::string_view> nameLines;
+  if (job.kind == BatchJobKind::RenameFromList) nameLines = SplitNamesLines(host.Names());
+
   std::uint32_t fileIndex = 0;
   RowFinder rowFinder(host.PreviewRows());
   // The list is read by index, as the window's list view is: a host whose
@@ -87,7 +94,10 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
     report.kind = job.kind;
     report.fileIndex = fileIndex;
     bool stepRan = true;
-    switch (job.kind) {
+    // Only MP3 and Ogg files are worked on. The preview still gets its row
+    // (row i belongs to file i), and the rename of that row is refused.
+    const bool audio = platform::IsAudioFileName(path);
+    switch (audio || job.kind == BatchJobKind::PreviewRename ? job.kind : BatchJobKind{}) {
       case BatchJobKind::CopyV1ToV2:
         report.result = CopyTagV1ToV2(path);
         break;
@@ -115,11 +125,19 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
         report.result = TagsFromName(path, true, host.FromNameOptions());
         break;
       case BatchJobKind::RenameFromList:
-        report.result = ApplyNameLine(path, fileIndex, host.Names());
+        report.result = ApplyNameLine(path, fileIndex, nameLines);
         break;
       default:
-        stepRan = false;
+        if (!audio && job.kind >= BatchJobKind::CopyV1ToV2 &&
+            job.kind <= BatchJobKind::RenameFromList) {
+          report.result = Failed(std::string(NotAudioFile));
+        } else {
+          stepRan = false;
+        }
         break;
+    }
+    if (!audio && job.kind == BatchJobKind::PreviewRename) {
+      report.result = Failed(std::string(NotAudioFile));
     }
     if (stepRan) {
       if (report.path.empty()) report.path = std::move(path);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "jobs/file_list.h"
 #include "jobs/names_list.h"
@@ -99,6 +100,10 @@ class BasicBatchHost : public BatchHost {
   const NamesText& Names() const override { return names; }
   RenamePreviewList& PreviewRows() override { return preview; }
 };
+
+// Why a job refuses a file that is not named like an MP3 or Ogg file (the
+// window's list never holds one; a host that hands one over gets this).
+inline constexpr std::string_view NotAudioFile = "not an MP3 or Ogg file";
 
 // Draws the numbering order of a random preview: `count` distinct values of
 // 0..count-1, each drawn by a std::mt19937 seeded with `seed` and drawn

@@ -122,9 +122,16 @@ NamesText ReplaceInNamesText(std::string_view text, std::string_view what, std::
   return text::ReplaceAll(std::string(text), what, with);
 }
 
+std::vector<std::string_view> SplitNamesLines(std::string_view text) { return SplitLines(text); }
+
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex, std::string_view names) {
-  if (fileIndex >= CountLines(names)) return Unchanged("no line for this file");
-  std::string name = GetLine(names, fileIndex + 1).value_or(std::string());
+  return ApplyNameLine(path, fileIndex, SplitLines(names));
+}
+
+StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
+                         const std::vector<std::string_view>& lines) {
+  if (fileIndex >= lines.size()) return Unchanged("no line for this file");
+  std::string name(lines[fileIndex]);
   if (!name.empty()) name = text::RemoveForbiddenNameChars(name);
   if (name.empty()) return Unchanged("the line gives no name");
 

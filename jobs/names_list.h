@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jobs/masks.h"
 #include "jobs/step_result.h"
@@ -45,5 +46,12 @@ NamesText ReplaceInNamesText(std::string_view text, std::string_view what,
 // characters only leaves the file as it is. Never replaces an existing file.
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
                          std::string_view names);
+// The same with the lines of the text split once (SplitNamesLines), so that
+// a run over many files reads the text once.
+StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
+                         const std::vector<std::string_view>& lines);
+
+// The lines of a names text, without their CR LF (views into `text`).
+std::vector<std::string_view> SplitNamesLines(std::string_view text);
 
 }  // namespace vorel::jobs

@@ -229,6 +229,12 @@ StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
   RenamePreviewRow row;
   row.oldName = text::ToValidUtf8(NameWithoutExtension(path));
   row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, &why, &unreadable);
+  // A name is never built from the tags of a file that is there but whose
+  // tags could not be read: it keeps its own. (A vanished file keeps the
+  // name the mask gives; its rename fails when it is tried.)
+  struct stat st{};
+  if (!unreadable.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    row.newName = row.oldName;
   // The files of a folder follow each other: its shown form is made once.
   std::string_view folder = FolderOf(path);
   if (!rows.empty() && fileIndex > 0 && fileIndex <= rows.size() &&

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jobs/tag_edit.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 
@@ -38,7 +39,9 @@ void NoteUnreadable(bool statOk, const struct stat& st, std::string* why) {
 
 void LoadV2(const std::string& path, FileTagFields& out) {
   tags::TagV2 tag;
-  bool ok = tags::ReadTagV2(tag, path);
+  std::string why;
+  bool ok = ReadTagV2ForWrite(tag, path, &why);
+  if (!ok && out.readError.empty()) out.readError = why.empty() ? "cannot read the tags" : why;
   out.v2Loaded = true;
   out.v2Usable = ok && tag.present;
   for (std::size_t i = 0; i < MainFieldCount; ++i)
@@ -48,7 +51,11 @@ void LoadV2(const std::string& path, FileTagFields& out) {
 void LoadV1(const std::string& path, FileTagFields& out) {
   tags::TagV1 tag;
   tags::ClearTagV1(tag);
-  tags::ReadTagV1(tag, path);
+  std::string why;
+  // "no ID3v1 tag" is the answer for a file without a block (or shorter than one).
+  if (!tags::ReadTagV1(tag, path, &why) && why != "no ID3v1 tag" && out.readError.empty()) {
+    out.readError = why.empty() ? "cannot read the tags" : why;
+  }
   out.v1Loaded = true;
   out.v1Present = tag.present;
   out.v1Track = tag.present ? tag.track : 0;
@@ -95,7 +102,9 @@ void TagCache::With(const std::string& path, TagSource source, std::string* why,
       std::lock_guard lock(mutex_);
       ++reads_;
     }
-    use(ReadFileTagFields(path, source));
+    const FileTagFields fields = ReadFileTagFields(path, source);
+    const FileTagFields none;
+    use(fields.readError.empty() ? fields : none);
     return;
   }
   const Id id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -123,6 +132,12 @@ void TagCache::With(const std::string& path, TagSource source, std::string* why,
   // as the key says; a change after it moves the time stamps on.
   if (needV2 && !fields.v2Loaded) LoadV2(path, fields);
   if (needV1 && !fields.v1Loaded) LoadV1(path, fields);
+  if (!fields.readError.empty()) {
+    if (why) *why = fields.readError;
+    const FileTagFields none;
+    use(none);
+    return;  // not kept: the next run tries again
+  }
   use(fields);
 
   timespec now{};

@@ -68,16 +68,57 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
       .value_or(std::string());
 }
 
-StepResult CopyTagV1ToV2(const std::string& path) {
-  std::string why;
-  if (!CheckRegularFile(path, why)) return Failed(why);
-  tags::TagV1 v1;
-  tags::ClearTagV1(v1);
-  tags::ReadTagV1(v1, path);
-  if (!v1.present) return Unchanged("no ID3v1 tag");
-  tags::TagV2 v2;
-  if (!tags::ReadTagV2(v2, path, &why)) return Failed(why);
+bool SameTagV1Fields(const tags::TagV1& a, const tags::TagV1& b) {
+  return a.title == b.title && a.artist == b.artist && a.album == b.album && a.year == b.year &&
+         a.comment == b.comment && (a.track & 0xFF) == (b.track & 0xFF) && a.genre == b.genre;
+}
 
+namespace {
+
+bool SameTexts(const tags::TagV2& a, const tags::TagV2& b) {
+  if (a.text != b.text || a.extraFrames.size() != b.extraFrames.size()) return false;
+  for (std::size_t i = 0; i < a.extraFrames.size(); ++i) {
+    const tags::RawFrame& x = a.extraFrames[i];
+    const tags::RawFrame& y = b.extraFrames[i];
+    if (x.id != y.id || x.flags != y.flags || x.body != y.body) return false;
+  }
+  return true;
+}
+
+// Reads both tags into the plan's old and new records.
+bool ReadPlan(const std::string& path, TagEditPlan& plan, std::string& why) {
+  if (!CheckRegularFile(path, why)) return false;
+  if (!ReadTagV2ForWrite(plan.oldV2, path, &why)) return false;
+  tags::ClearTagV1(plan.oldV1);
+  tags::ReadTagV1(plan.oldV1, path);
+  plan.newV2 = plan.oldV2;
+  plan.newV1 = plan.oldV1;
+  return true;
+}
+
+// An ID3v1 record is written when it differs from what the file holds; a
+// file without a block gets one only for fields that are not empty.
+bool V1Changes(const TagEditPlan& plan) {
+  if (plan.oldV1.present) return !SameTagV1Fields(plan.oldV1, plan.newV1);
+  return !SameTagV1Fields(tags::TagV1{}, plan.newV1);
+}
+
+}  // namespace
+
+bool PlanCopyTagV1ToV2(const std::string& path, TagEditPlan& plan, std::string& why,
+                       std::string& note) {
+  plan = TagEditPlan{};
+  if (!CheckRegularFile(path, why)) return false;
+  tags::ClearTagV1(plan.oldV1);
+  tags::ReadTagV1(plan.oldV1, path);
+  plan.newV1 = plan.oldV1;
+  if (!plan.oldV1.present) {
+    note = "no ID3v1 tag";
+    return true;
+  }
+  if (!tags::ReadTagV2(plan.oldV2, path, &why)) return false;
+  tags::TagV2& v2 = plan.newV2 = plan.oldV2;
+  const tags::TagV1& v1 = plan.oldV1;
   tags::SetTagText(v2, tags::SlotTitle, FrameText(v1.title));
   tags::SetTagText(v2, tags::SlotArtist, FrameText(v1.artist));
   tags::SetTagText(v2, tags::SlotAlbum, FrameText(v1.album));
@@ -85,22 +126,26 @@ StepResult CopyTagV1ToV2(const std::string& path) {
   tags::SetTagText(v2, tags::SlotYear, FrameText(v1.year));
   tags::SetTagText(v2, tags::SlotGenre, FrameText(std::string(tags::GenreName(v1.genre))));
   tags::SetTagText(v2, tags::SlotComment, FrameText(v1.comment));
-
-  SharedTagCache().Forget(path);
-  if (!tags::WriteTagV2(v2, path, &why)) return Failed(why);
-  return Changed();
+  // The copy is asked for: it is written even when the texts are the same.
+  plan.writeV2 = true;
+  return true;
 }
 
-StepResult CopyTagV2ToV1(const std::string& path) {
-  std::string why;
-  if (!CheckRegularFile(path, why)) return Failed(why);
-  tags::TagV2 v2;
-  if (!tags::ReadTagV2(v2, path, &why)) return Failed(why);
-  if (!v2.present) return Unchanged("no ID3v2 tag");
-  tags::TagV1 v1;
-  tags::ClearTagV1(v1);
-  tags::ReadTagV1(v1, path);  // replace or append; track and genre start from it
-
+bool PlanCopyTagV2ToV1(const std::string& path, TagEditPlan& plan, std::string& why,
+                       std::string& note) {
+  plan = TagEditPlan{};
+  if (!CheckRegularFile(path, why)) return false;
+  if (!tags::ReadTagV2(plan.oldV2, path, &why)) return false;
+  plan.newV2 = plan.oldV2;
+  tags::ClearTagV1(plan.oldV1);
+  tags::ReadTagV1(plan.oldV1, path);  // replace or append; track and genre start from it
+  plan.newV1 = plan.oldV1;
+  if (!plan.oldV2.present) {
+    note = "no ID3v2 tag";
+    return true;
+  }
+  const tags::TagV2& v2 = plan.oldV2;
+  tags::TagV1& v1 = plan.newV1;
   auto text = [&](std::size_t slot) {
     return v2.text[slot] ? std::string_view(*v2.text[slot]) : std::string_view();
   };
@@ -111,58 +156,40 @@ StepResult CopyTagV2ToV1(const std::string& path) {
   tags::CopyFixedField(v1.comment, text(tags::SlotComment), tags::CommentWidth);
   if (v2.text[tags::SlotTrack]) v1.track = LeadingNumber(*v2.text[tags::SlotTrack]);
   if (v2.text[tags::SlotGenre]) v1.genre = tags::GenreIndex(*v2.text[tags::SlotGenre]);
-
-  SharedTagCache().Forget(path);
-  if (!tags::WriteTagV1(v1, path, &why)) return Failed(why);
-  return Changed();
+  plan.writeV1 = true;
+  return true;
 }
 
-StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
-  std::string why;
-  if (!CheckRegularFile(path, why)) return Failed(why);
-  bool wrote = false;
-  std::string failure;  // a failed ID3v2 step does not keep the ID3v1 step from running
+bool PlanTagEdits(const std::string& path, const TagEditForm& form, TagEditPlan& plan,
+                  std::string& why) {
+  plan = TagEditPlan{};
+  if (!ReadPlan(path, plan, why)) return false;
 
-  tags::TagV2 v2;
-  if (!ReadTagV2ForWrite(v2, path, &why)) return Failed(why);
+  tags::TagV2& v2 = plan.newV2;
   if (form.writeV2) {
-    bool changed = false;
     for (std::size_t row = 0; row < V2RowCount; ++row) {
       const std::size_t slot = V2RowSlots[row];
       auto value = ResolveField(form.v2Fields[row].lock, form.v2Fields[row].text, v2.text[slot],
                                 form.transform, form.singleFile);
-      if (!value) continue;
-      tags::SetTagText(v2, slot, FrameText(std::move(*value)));
-      changed = true;
+      if (value) tags::SetTagText(v2, slot, FrameText(std::move(*value)));
     }
-    if (changed) {
-      SharedTagCache().Forget(path);
-      if (tags::WriteTagV2(v2, path, &why)) wrote = true;
-      else failure = "ID3v2: " + why;
-    }
-  } else if (v2.present && v2.tagSize == 0) {
+    for (const tags::FrameEdit& edit : form.frameEdits) tags::ApplyFrameEdit(v2, edit);
+    plan.writeV2 = !SameTexts(plan.oldV2, v2);
+  } else if (plan.oldV2.present && plan.oldV2.tagSize == 0) {
     // A header that is not usable (version 2.2 or older, or a size past the
     // end of the file) is not dropped: the file keeps it, and says so.
-    failure = "ID3v2: the tag is not readable (version 2." + std::to_string(v2.version) +
-              " or a size past the end) and cannot be removed";
-  } else if (v2.present) {
-    SharedTagCache().Forget(path);
-    if (tags::RemoveTagV2(v2, path, &why)) wrote = true;
-    else failure = "ID3v2: " + why;
+    plan.failure = "ID3v2: the tag is not readable (version 2." +
+                   std::to_string(plan.oldV2.version) + " or a size past the end) and cannot be removed";
+  } else if (plan.oldV2.present) {
+    plan.removeV2 = true;
   }
 
-  // Read after the ID3v2 step, so the record sees the file as it now is.
-  tags::TagV1 v1;
-  tags::ClearTagV1(v1);
-  tags::ReadTagV1(v1, path);
+  tags::TagV1& v1 = plan.newV1;
   if (form.writeV1) {
-    bool changed = false;
     auto resolve = [&](V1Row row, const std::string& current,
                        const text::TextTransform& transform) {
-      auto value = ResolveField(form.v1Fields[row].lock, form.v1Fields[row].text, current,
-                                transform, form.singleFile);
-      changed = changed || value.has_value();
-      return value;
+      return ResolveField(form.v1Fields[row].lock, form.v1Fields[row].text, current, transform,
+                          form.singleFile);
     };
     if (auto v = resolve(V1Track, std::to_string(v1.track), form.transform))
       v1.track = LeadingNumber(*v);
@@ -182,18 +209,63 @@ StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
     // The genre changes only when locked or for a single file: no transform.
     if (auto v = resolve(V1Genre, std::string(tags::GenreName(v1.genre)), text::TextTransform{}))
       v1.genre = tags::GenreIndex(*v);
-    if (changed) {
-      SharedTagCache().Forget(path);
-      if (tags::WriteTagV1(v1, path, &why)) wrote = true;
-      else failure += (failure.empty() ? "ID3v1: " : "; ID3v1: ") + why;
-    }
-  } else if (v1.present) {
+    plan.writeV1 = V1Changes(plan);
+  } else if (plan.oldV1.present) {
+    plan.removeV1 = true;
+  }
+  return true;
+}
+
+StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
+  std::string why;
+  bool wrote = false;
+  std::string failure = plan.failure;  // a failed ID3v2 step does not keep the ID3v1 step from running
+  auto fail = [&failure](std::string_view tag, const std::string& reason) {
+    failure += (failure.empty() ? "" : "; ") + std::string(tag) + reason;
+  };
+  if (plan.writeV2 || plan.removeV2) {
     SharedTagCache().Forget(path);
-    if (tags::RemoveTagV1(v1, path, &why)) wrote = true;
-    else failure += (failure.empty() ? "ID3v1: " : "; ID3v1: ") + why;
+    const bool ok = plan.writeV2 ? tags::WriteTagV2(plan.newV2, path, &why)
+                                 : tags::RemoveTagV2(plan.oldV2, path, &why);
+    if (ok) wrote = true;
+    else fail("ID3v2: ", why);
+  }
+  if (plan.writeV1 || plan.removeV1) {
+    // The ID3v2 step copied the file's end as it was: the block read before
+    // it is still the file's block.
+    SharedTagCache().Forget(path);
+    const bool ok = plan.writeV1 ? tags::WriteTagV1(plan.newV1, path, &why)
+                                 : tags::RemoveTagV1(plan.oldV1, path, &why);
+    if (ok) wrote = true;
+    else fail("ID3v1: ", why);
   }
   if (!failure.empty()) return Failed(failure);
   return wrote ? Changed() : Unchanged();
+}
+
+StepResult CopyTagV1ToV2(const std::string& path) {
+  TagEditPlan plan;
+  std::string why, note;
+  if (!PlanCopyTagV1ToV2(path, plan, why, note)) return Failed(why);
+  if (!note.empty()) return Unchanged(note);
+  const StepResult result = CarryOutTagEditPlan(path, plan);
+  return result.ok() ? Changed() : result;
+}
+
+StepResult CopyTagV2ToV1(const std::string& path) {
+  TagEditPlan plan;
+  std::string why, note;
+  if (!PlanCopyTagV2ToV1(path, plan, why, note)) return Failed(why);
+  if (!note.empty()) return Unchanged(note);
+  const StepResult result = CarryOutTagEditPlan(path, plan);
+  return result.ok() ? Changed() : result;
+}
+
+StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
+  TagEditPlan plan;
+  std::string why;
+  if (!PlanTagEdits(path, form, plan, why)) return Failed(why);
+  return CarryOutTagEditPlan(path, plan);
 }
 
 }  // namespace vorel::jobs

@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jobs/step_result.h"
+#include "tags/id3v2_frames.h"
+#include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/transform.h"
 
@@ -47,7 +50,40 @@ struct TagEditForm {
   std::array<FieldEdit, V1RowCount> v1Fields;
   text::TextTransform transform{};
   bool singleFile = false;  // exactly one audio file is selected
+  // Changes to frames outside the rows (any text frame, TXXX, COMM, USLT,
+  // APIC), applied after the rows when the ID3v2 tag is written.
+  std::vector<tags::FrameEdit> frameEdits;
 };
+
+// What a tag step would do to one file: both tags as read and as they would
+// be written. A tag is written only when a field or frame changes, so that
+// an edit that changes nothing adds no empty tag to an untagged file.
+struct TagEditPlan {
+  tags::TagV2 oldV2, newV2;
+  tags::TagV1 oldV1, newV1;
+  bool writeV2 = false, removeV2 = false;
+  bool writeV1 = false, removeV1 = false;
+  // A part that cannot be done (an ID3v2 header that cannot be removed).
+  std::string failure;
+
+  bool Changes() const { return writeV2 || removeV2 || writeV1 || removeV1; }
+};
+
+// Whether two ID3v1 records hold the same fields.
+bool SameTagV1Fields(const tags::TagV1& a, const tags::TagV1& b);
+
+// Reads the file and computes each step's plan; false (with `why`) when the
+// file is no regular file or its tags cannot be read. An Unchanged result
+// of the step (no tag to copy) gives true with nothing to change and `note`.
+bool PlanCopyTagV1ToV2(const std::string& path, TagEditPlan& plan, std::string& why,
+                       std::string& note);
+bool PlanCopyTagV2ToV1(const std::string& path, TagEditPlan& plan, std::string& why,
+                       std::string& note);
+bool PlanTagEdits(const std::string& path, const TagEditForm& form, TagEditPlan& plan,
+                  std::string& why);
+
+// Writes what the plan says: the ID3v2 step, then the ID3v1 step.
+StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan);
 
 // The leading decimal number of a text ("03" and "3/12" give 3), 0 without
 // one; numbers past 32 bits stop at the largest.

@@ -468,6 +468,7 @@ class FrameCollector {
     }
     if (slot == SlotGenre) text = ResolveGenre(text);
     // A later frame with the same ID replaces an earlier one.
+    tag_.slotFrames[static_cast<std::size_t>(slot)] = DescribedSource{text, raw};
     tag_.text[static_cast<std::size_t>(slot)] = std::move(text);
   }
 
@@ -476,6 +477,7 @@ class FrameCollector {
     // beside a TDRC (as some converters leave) holds no year either.
     if ((!tag_.text[SlotYear] || tag_.text[SlotYear]->empty()) && tag_.text[SlotRecordingTime]) {
       tag_.text[SlotYear] = std::string(text::Utf8Prefix(*tag_.text[SlotRecordingTime], 4));
+      tag_.yearFromRecordingTime = true;
     }
   }
 
@@ -534,6 +536,7 @@ class FrameCollector {
     if (!emptyDescription && ReadsAsVersion3(raw, slot == SlotComment, d.value)) {
       source = DescribedSource{d.value, raw};
     }
+    tag_.slotFrames[slot] = DescribedSource{d.value, raw};
     tag_.text[slot] = std::move(d.value);
   }
 
@@ -611,6 +614,8 @@ void ClearTagV2(TagV2& tag) {
   tag.commentSource.reset();
   tag.urlSource.reset();
   tag.commentLanguage.clear();
+  for (auto& f : tag.slotFrames) f.reset();
+  tag.yearFromRecordingTime = false;
   tag.present = false;
   tag.version = 0;
   tag.tagSize = 0;

@@ -64,6 +64,12 @@ struct TagV2 {
   // The three language bytes of the COMM frame the comment slot was read
   // from; empty when the tag had none (a new comment gets three NUL bytes).
   std::string commentLanguage;
+  // The frame each slot was read from, in the version 3 form of RawFrame,
+  // with the slot's text as read (none for a slot set in memory); for
+  // listing every frame with its description, language and size.
+  std::array<std::optional<DescribedSource>, FrameSlotCount> slotFrames;
+  // The tag held no TYER: the year slot was taken from TDRC.
+  bool yearFromRecordingTime = false;
   bool present = false;      // the file begins with "ID3"
   std::uint8_t version = 0;  // major version byte
   std::uint64_t tagSize = 0;  // bytes of the usable tag at the file's start; 0 if none

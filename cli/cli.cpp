@@ -26,9 +26,13 @@ constexpr std::string_view MainHelp =
     "  tags-from-names   fill tag fields from the file names by a mask\n"
     "  rename-from-list  rename files from a list of names, one per line\n"
     "  names             edit a names list (standard input to standard output)\n"
+    "  genres            list the ID3v1 genre table\n"
     "\n"
     "A folder PATH stands for its *.mp3 and *.ogg files in alphabetical order;\n"
-    "with --recursive for every audio file below it.\n"
+    "with --recursive for every audio file below it. Any other file given by\n"
+    "name is refused: only MP3 and Ogg files are read or changed.\n"
+    "\n"
+    "Example: vorel-cli rename --mask '%0. %1' Music/Album\n"
     "Run 'vorel-cli COMMAND --help' for the options of a command.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
@@ -42,7 +46,7 @@ struct Command {
   int (*run)(std::span<const std::string>);
 };
 
-constexpr std::array<Command, 7> Commands{{
+constexpr std::array<Command, 8> Commands{{
     {"show", &RunShow},
     {"copy", &RunCopy},
     {"write", &RunWrite},
@@ -50,6 +54,7 @@ constexpr std::array<Command, 7> Commands{{
     {"tags-from-names", &RunTagsFromNames},
     {"rename-from-list", &RunRenameFromList},
     {"names", &RunNames},
+    {"genres", &RunGenres},
 }};
 
 }  // namespace

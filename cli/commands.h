@@ -14,6 +14,7 @@ int RunRename(std::span<const std::string> args);
 int RunTagsFromNames(std::span<const std::string> args);
 int RunRenameFromList(std::span<const std::string> args);
 int RunNames(std::span<const std::string> args);
+int RunGenres(std::span<const std::string> args);
 
 // The whole program: argv without the program name.
 int RunCli(std::span<const std::string> args);

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "cli/names_io.h"
+#include "jobs/batch_job.h"
 #include "platform/folder_listing.h"
+#include "text/utf8.h"
 
 namespace vorel::cli {
 
@@ -10,7 +13,14 @@ void ExpandPathArguments(const std::vector<std::string>& operands, bool recursiv
                          std::vector<std::string>& files, Reporter& reporter) {
   for (const std::string& operand : operands) {
     struct stat st {};
-    if (::stat(operand.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+    const bool found = ::stat(operand.c_str(), &st) == 0;
+    if (!found || S_ISREG(st.st_mode)) {
+      // notes.txt or cover.png given by name (a shell's "*") is no audio
+      // file: neither tags nor a new name go into it.
+      if (!platform::IsAudioFileName(operand)) {
+        reporter.Fail("cannot open", operand, jobs::NotAudioFile);
+        continue;
+      }
       files.push_back(operand);
       continue;
     }
@@ -35,6 +45,68 @@ void ExpandPathArguments(const std::vector<std::string>& operands, bool recursiv
       for (const std::string& name : listing.files) files.push_back(base + name);
     }
   }
+}
+
+std::vector<OptionSpec> WithFileOptions(std::span<const OptionSpec> own) {
+  std::vector<OptionSpec> all(own.begin(), own.end());
+  all.push_back({"files-from", 1, false, 0});
+  all.push_back({"null", 0, false, '0'});
+  all.push_back({"quiet", 0, false, 'q'});
+  all.push_back({"verbose", 0, false, 'v'});
+  return all;
+}
+
+std::vector<std::string> SplitFileList(std::string_view text, bool nulSeparated) {
+  std::vector<std::string> out;
+  const char separator = nulSeparated ? '\0' : '\n';
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view entry = text.substr(start, end - start);
+    if (!nulSeparated && entry.ends_with('\r')) entry.remove_suffix(1);
+    if (!entry.empty()) out.emplace_back(entry);
+    start = end + 1;
+  }
+  return out;
+}
+
+bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Reporter& reporter,
+                  std::string& error) {
+  if (parsed.Has("quiet") && parsed.Has("verbose")) {
+    error = "--quiet and --verbose exclude each other";
+    return false;
+  }
+  reporter.SetVerbosity(parsed.Has("quiet") ? Verbosity::Quiet
+                        : parsed.Has("verbose") ? Verbosity::Verbose
+                                                : Verbosity::Normal);
+  std::vector<std::string> operands = parsed.operands;
+  if (auto list = parsed.Value("files-from")) {
+    std::string text, why;
+    if (!ReadNamesInput(*list, text, why)) {
+      error = "cannot read --files-from '" + DisplayPath(*list) + "': " + why;
+      return false;
+    }
+    for (std::string& path : SplitFileList(text, parsed.Has("null"))) {
+      operands.push_back(std::move(path));
+    }
+  } else if (parsed.Has("null")) {
+    error = "--null applies to --files-from";
+    return false;
+  }
+  if (operands.empty()) {
+    error = "no PATH given";
+    return false;
+  }
+  ExpandPathArguments(operands, parsed.Has("recursive"), files, reporter);
+  return true;
+}
+
+bool CheckUtf8Argument(std::string_view what, std::string_view text, std::string& error) {
+  if (text::IsValidUtf8(text)) return true;
+  error = std::string(what) + " is not valid UTF-8: '" + DisplayPath(text) +
+          "' (a text must be typed as text, not as the bytes of another code page)";
+  return false;
 }
 
 }  // namespace vorel::cli

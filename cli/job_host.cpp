@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/folder_listing.h"
+
 namespace vorel::cli {
 
 CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter)
@@ -42,6 +44,7 @@ constexpr unsigned MaxWorkers = 8;
 
 jobs::StepResult RunStep(jobs::BatchJobKind kind, const std::string& path,
                          const jobs::BatchHost& host) {
+  if (!platform::IsAudioFileName(path)) return jobs::Failed(std::string(jobs::NotAudioFile));
   switch (kind) {
     case jobs::BatchJobKind::CopyV1ToV2:
       return jobs::CopyTagV1ToV2(path);

@@ -41,8 +41,19 @@ class CliHost : public jobs::BasicBatchHost {
 
   // Writes a line to standard output, out of the progress bar's way.
   void Print(std::string_view line);
+  // The same unless --quiet was given.
+  void Say(std::string_view line) {
+    if (!reporter_.Quiet()) Print(line);
+  }
+  // The same only with --verbose.
+  void Detail(std::string_view line) {
+    if (reporter_.Verbose()) Print(line);
+  }
 
   void FileProcessed(const jobs::FileReport& report) override;
+  // The random numbering is seeded with `seed` when set, else with the clock.
+  std::time_t Now() const override { return seed ? static_cast<std::time_t>(*seed) : std::time(nullptr); }
+  std::optional<std::uint32_t> seed;
   // After a renaming job the list follows the files to their new names,
   // and is left with nothing selected.
   void RefreshFileList() override;
@@ -74,6 +85,11 @@ inline constexpr std::string_view TransformHelp =
     "      --case MODE          none, lower, upper, first or words\n";
 inline constexpr std::string_view CommonHelp =
     "  -r, --recursive          a folder stands for every audio file below it\n"
+    "      --files-from FILE    read further PATHs from FILE, one per line (- reads\n"
+    "                           standard input)\n"
+    "  -0, --null               the PATHs of --files-from end with NUL, not a line break\n"
+    "  -q, --quiet              print nothing but errors (no progress bar)\n"
+    "  -v, --verbose            also say what was done to each file\n"
     "  -h, --help               show this help and exit\n";
 
 }  // namespace vorel::cli

@@ -141,7 +141,12 @@ bool ReadStdinNames(jobs::NamesText& names) {
                  why.c_str());
     return false;
   }
-  names = UnixTextToNamesText(raw);
+  std::string decoded;
+  if (!DecodeTextInput(raw, decoded, why)) {
+    std::fprintf(stderr, "%s: standard input: %s\n", std::string(ProgramName).c_str(), why.c_str());
+    return false;
+  }
+  names = UnixTextToNamesText(decoded);
   return true;
 }
 
@@ -151,7 +156,9 @@ int RunTagsFromNames(std::span<const std::string> args) {
   constexpr std::string_view Command = "tags-from-names";
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArguments(args, FromNamesOptions, parsed, error)) return UsageError(Command, error);
+  if (!ParseArguments(args, WithFileOptions(FromNamesOptions), parsed, error)) {
+    return UsageError(Command, error);
+  }
   if (parsed.Has("help")) {
     return PrintHelp(std::string(FromNamesHelp) + std::string(TransformHelp) +
                      std::string(FromNamesApplyHelp) + std::string(CommonHelp) +
@@ -163,6 +170,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
   options.tagSource = jobs::TagSource::V2AndV1;
   auto mask = parsed.Value("mask");
   if (!mask) return UsageError(Command, "--mask is required");
+  if (!CheckUtf8Argument("--mask", *mask, error)) return UsageError(Command, error);
   options.mask = *mask;
   if (auto method = parsed.Value("method")) {
     bool found = false;
@@ -185,8 +193,9 @@ int RunTagsFromNames(std::span<const std::string> args) {
     std::string field;
     std::string value;
     if (!SplitAssignment(assignment, field, value)) {
-      return UsageError(Command, "expected FIELD=TEXT, got '" + assignment + "'");
+      return UsageError(Command, "expected FIELD=TEXT, got '" + DisplayPath(assignment) + "'");
     }
+    if (!CheckUtf8Argument("the text of --fix", value, error)) return UsageError(Command, error);
     bool found = false;
     for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
       if (MainFieldNames[i] == field) {
@@ -201,15 +210,17 @@ int RunTagsFromNames(std::span<const std::string> args) {
     }
   }
   if (const auto* replace = parsed.Last("replace")) {
+    if (!CheckUtf8Argument("--replace", (*replace)[0] + (*replace)[1], error)) {
+      return UsageError(Command, error);
+    }
     options.replaceWhat = (*replace)[0];
     options.replaceWith = (*replace)[1];
   }
   if (!ParseTransform(parsed, options.transform, error)) return UsageError(Command, error);
-  if (parsed.operands.empty()) return UsageError(Command, "no PATH given");
 
   Reporter reporter;
   std::vector<std::string> files;
-  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  if (!CollectFiles(parsed, files, reporter, error)) return UsageError(Command, error);
   // With --use-path the mask sees the file's absolute path, as the window
   // has it, so that a folder prefix does not depend on how it was typed.
   std::vector<std::string> jobFiles = files;

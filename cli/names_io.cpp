@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,11 +37,29 @@ bool ReadNamesInput(const std::string& file, std::string& out, std::string& why)
   return ok;
 }
 
+bool DecodeTextInput(std::string_view raw, std::string& out, std::string& why) {
+  std::string utf16;
+  if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
+    utf16 = text::Utf16ToUtf8(raw.substr(2), raw[0] == '\xFE');
+    raw = utf16;
+  } else if (raw.starts_with("\xEF\xBB\xBF")) {
+    raw.remove_prefix(3);
+  }
+  // A NUL cannot be part of a name: a list holding one is refused whole
+  // rather than cutting a name short.
+  if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+    why = "line " + std::to_string(line) + " holds a NUL byte";
+    return false;
+  }
+  out = text::ToValidUtf8(raw);
+  return true;
+}
+
 jobs::NamesText UnixTextToNamesText(std::string_view input) {
-  // A list saved by an older tool is code page 1251; read as one text, as
-  // the settings are, so every operation gives the same characters back.
-  const std::string decoded = text::IsValidUtf8(input) ? std::string() : text::Cp1251ToUtf8(input);
-  std::string_view text = decoded.empty() ? input : std::string_view(decoded);
+  const std::string decoded = text::ToValidUtf8(input);
+  std::string_view text = decoded;
   if (text.ends_with("\r\n")) {
     text.remove_suffix(2);
   } else if (text.ends_with("\n")) {

@@ -10,6 +10,12 @@ namespace vorel::cli {
 // Reads the whole of a file, or of standard input for "-".
 bool ReadNamesInput(const std::string& file, std::string& out, std::string& why);
 
+// A text that a user hands in (a names list, lyrics) as UTF-8: a byte-order
+// mark is dropped, UTF-16 with a byte-order mark is decoded, valid UTF-8
+// stays and only bytes that are not (from an older tool) are decoded as code
+// page 1251. False for a text holding a NUL, with the line number in `why`.
+bool DecodeTextInput(std::string_view raw, std::string& out, std::string& why);
+
 // A text file of the command line has lines ending in LF (or CR LF); the
 // names list separates lines by CR LF. A text that is not valid UTF-8 is
 // read as code page 1251. Every LF not already behind a CR

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "cli/names_io.h"
 #include "cli/report.h"
 #include "jobs/batch_job.h"
+#include "jobs/names_list.h"
 #include "text/transform.h"
 
 namespace vorel::cli {
@@ -27,7 +30,11 @@ constexpr std::string_view RenameHelp =
     "Usage: vorel-cli rename --mask MASK [OPTION]... PATH...\n"
     "Show the new name of each file, built from MASK; with --apply rename them.\n"
     "An existing file is never replaced: a file whose new name is taken keeps\n"
-    "its name and is reported.\n"
+    "its name and is reported. The preview marks such a name \"(exists)\", and a\n"
+    "rename that changes only the bytes of a name (CP1251 to UTF-8) \"(same\n"
+    "name, new bytes)\"; a file that keeps its name is not listed.\n"
+    "\n"
+    "Example: vorel-cli rename --mask '%0. %2 - %1' --apply Music/Album\n"
     "\n"
     "MASK: %0 track, %1 title, %2 artist, %3 album, %4 year, %5 comment,\n"
     "%6 the old name, %7 a running number; every other character is literal.\n"
@@ -44,7 +51,8 @@ constexpr std::string_view RenameHelp =
 constexpr std::string_view ApplyHelp =
     "      --apply              rename the files; without it nothing changes\n";
 
-constexpr std::array<OptionSpec, 13> RenameOptions{{
+constexpr std::array<OptionSpec, 14> RenameOptions{{
+    {"seed", 1, false, 0},
     {"mask", 1, false, 0},
     {"tags", 1, false, 0},
     {"no-trim", 0, false, 0},
@@ -66,7 +74,11 @@ constexpr std::string_view FromListHelp =
     "the second the name on line 2, and so on; the extension stays .mp3 (.ogg\n"
     "for Ogg files). Characters that a name cannot hold (\\ / : * \" < > | ?)\n"
     "are removed. A file without a line, or with an empty line, keeps its name.\n"
-    "Without --apply the new names are only shown.\n"
+    "Without --apply the new names are only shown. Files refused as not MP3 or\n"
+    "Ogg take no line. The list may be UTF-8 (with or without a byte-order\n"
+    "mark), UTF-16 with a byte-order mark, or code page 1251; a NUL is refused.\n"
+    "\n"
+    "Example: ls *.mp3 | vorel-cli rename-from-list --names titles.txt --files-from -\n"
     "\n"
     "      --names FILE         the names list, one name per line\n";
 
@@ -85,6 +97,22 @@ std::string RenameLine(std::string_view from, std::string_view to) {
   return DisplayPath(from) + " -> " + DisplayPath(to);
 }
 
+// The preview line of one rename, marked when it cannot or need not be done
+// as it reads; nothing for a file that keeps its name.
+std::optional<std::string> PreviewLine(const std::string& from, const std::string& to) {
+  if (from == to) return std::nullopt;
+  std::string line = RenameLine(from, to);
+  struct stat target {}, source {};
+  if (DisplayPath(from) == DisplayPath(to)) {
+    line += " (same name, new bytes)";
+  } else if (::lstat(to.c_str(), &target) == 0 &&
+             !(::lstat(from.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+               source.st_ino == target.st_ino)) {
+    line += " (exists)";
+  }
+  return line;
+}
+
 bool ParseNumberOption(const ParsedArgs& parsed, std::string_view name, std::uint32_t& value,
                        std::string& error) {
   auto text = parsed.Value(name);
@@ -96,13 +124,18 @@ bool ParseNumberOption(const ParsedArgs& parsed, std::string_view name, std::uin
   return true;
 }
 
-// Runs a rename job, printing each rename and reporting each failure.
-void RunRenames(CliHost& host, Reporter& reporter, jobs::BatchJobKind kind) {
+// Runs a rename job, printing each rename and reporting each failure (but
+// for the files whose failure was reported already).
+void RunRenames(CliHost& host, Reporter& reporter, jobs::BatchJobKind kind,
+                const std::vector<char>* reported = nullptr) {
   host.onFile = [&](const jobs::FileReport& report) {
+    if (reported && report.fileIndex < reported->size() && (*reported)[report.fileIndex]) return;
     if (report.result.outcome == jobs::StepOutcome::Failed) {
       reporter.Fail("cannot rename", report.path, report.result.why);
     } else if (report.result.outcome == jobs::StepOutcome::Changed) {
-      host.Print(RenameLine(report.path, report.result.newPath));
+      host.Say(RenameLine(report.path, report.result.newPath));
+    } else {
+      host.Detail(DisplayPath(report.path) + " (keeps its name)");
     }
   };
   host.Run(kind);
@@ -113,7 +146,9 @@ void RunRenames(CliHost& host, Reporter& reporter, jobs::BatchJobKind kind) {
 int RunRename(std::span<const std::string> args) {
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArguments(args, RenameOptions, parsed, error)) return UsageError("rename", error);
+  if (!ParseArguments(args, WithFileOptions(RenameOptions), parsed, error)) {
+    return UsageError("rename", error);
+  }
   if (parsed.Has("help")) {
     return PrintHelp(std::string(RenameHelp) + std::string(TransformHelp) +
                      std::string(ApplyHelp) + std::string(CommonHelp));
@@ -125,6 +160,7 @@ int RunRename(std::span<const std::string> args) {
   options.tagSource = jobs::TagSource::V2AndV1;
   auto mask = parsed.Value("mask");
   if (!mask) return UsageError("rename", "--mask is required");
+  if (!CheckUtf8Argument("--mask", *mask, error)) return UsageError("rename", error);
   options.mask = *mask;
   if (auto tags = parsed.Value("tags"); tags && !ParseTagSource(*tags, options.tagSource)) {
     return UsageError("rename", "unknown --tags '" + *tags + "' (v1, v2, v2v1)");
@@ -144,25 +180,39 @@ int RunRename(std::span<const std::string> args) {
     options.digits = *digits;
   }
   if (const auto* replace = parsed.Last("replace")) {
+    if (!CheckUtf8Argument("--replace", (*replace)[0] + (*replace)[1], error)) {
+      return UsageError("rename", error);
+    }
     options.replaceWhat = (*replace)[0];
     options.replaceWith = (*replace)[1];
   }
   if (!ParseTransform(parsed, options.transform, error)) return UsageError("rename", error);
-  if (parsed.operands.empty()) return UsageError("rename", "no PATH given");
+  std::optional<std::uint32_t> seed;
+  if (auto text = parsed.Value("seed")) {
+    std::uint32_t value = 0;
+    if (!ParseUnsigned(*text, value)) {
+      return UsageError("rename", "--seed needs a number from 0 to 4294967295");
+    }
+    seed = value;
+  }
 
   Reporter reporter;
   std::vector<std::string> files;
-  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename", error);
   CliHost host(files, reporter);
   host.rename = options;
+  // The order is drawn from a seed fixed here, so that it can be printed.
+  host.seed = seed ? *seed : static_cast<std::uint32_t>(std::time(nullptr));
   const bool apply = parsed.Has("apply");
 
-  // Why a file keeps its old name, when the name could not be built.
+  // Why a file keeps its old name, when the name could not be built; which
+  // files failed (their tags cannot be read, or they vanished).
   std::vector<std::string> notes(files.size());
+  std::vector<char> failed(files.size(), 0);
   host.onFile = [&](const jobs::FileReport& report) {
     if (report.result.outcome == jobs::StepOutcome::Failed) {
-      // With --apply the rename of that row reports the file once.
-      if (!apply) reporter.Fail("cannot read", report.path, report.result.why);
+      reporter.Fail("cannot rename", report.path, report.result.why);
+      if (report.fileIndex < failed.size()) failed[report.fileIndex] = 1;
     } else if (!report.result.why.empty() && report.fileIndex < notes.size()) {
       notes[report.fileIndex] = report.result.why;
     }
@@ -170,24 +220,30 @@ int RunRename(std::span<const std::string> args) {
   host.Preview();
 
   if (!apply) {
+    if (options.random) host.Say("random order: --seed " + std::to_string(*host.seed));
     for (std::size_t i = 0; i < host.preview.size(); ++i) {
+      if (i < failed.size() && failed[i]) continue;
       const jobs::RenamePreviewRow& row = host.preview[i];
-      std::string line = RenameLine(row.path, jobs::RenamedPath(row.path, row.newName));
-      if (i < notes.size() && !notes[i].empty()) line += " (" + notes[i] + ")";
-      host.Print(line);
+      auto line = PreviewLine(row.path, jobs::RenamedPath(row.path, row.newName));
+      if (!line) {
+        host.Detail(DisplayPath(row.path) + " (keeps its name)");
+        continue;
+      }
+      if (i < notes.size() && !notes[i].empty()) *line += " (" + notes[i] + ")";
+      host.Print(*line);
     }
     return reporter.Finish();
   }
 
   // Rename from the rows just shown, exactly as the window's execute does.
-  RunRenames(host, reporter, jobs::BatchJobKind::ApplyRename);
+  RunRenames(host, reporter, jobs::BatchJobKind::ApplyRename, &failed);
   return reporter.Finish();
 }
 
 int RunRenameFromList(std::span<const std::string> args) {
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArguments(args, FromListOptions, parsed, error)) {
+  if (!ParseArguments(args, WithFileOptions(FromListOptions), parsed, error)) {
     return UsageError("rename-from-list", error);
   }
   if (parsed.Has("help")) {
@@ -196,7 +252,9 @@ int RunRenameFromList(std::span<const std::string> args) {
   }
   auto namesFile = parsed.Value("names");
   if (!namesFile) return UsageError("rename-from-list", "--names is required");
-  if (parsed.operands.empty()) return UsageError("rename-from-list", "no PATH given");
+  if (*namesFile == "-" && parsed.Value("files-from") == std::optional<std::string>("-")) {
+    return UsageError("rename-from-list", "--names and --files-from cannot both read standard input");
+  }
 
   std::string raw;
   std::string why;
@@ -206,24 +264,37 @@ int RunRenameFromList(std::span<const std::string> args) {
     return reporter.ExitCode();
   }
 
+  std::string decoded;
+  if (!DecodeTextInput(raw, decoded, why)) {
+    Reporter reporter;
+    reporter.Fail("cannot read", *namesFile, why);
+    return reporter.ExitCode();
+  }
+
   Reporter reporter;
   std::vector<std::string> files;
-  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename-from-list", error);
   CliHost host(files, reporter);
-  host.names = UnixTextToNamesText(raw);
+  host.names = UnixTextToNamesText(decoded);
 
   if (!parsed.Has("apply")) {
     // What the job would do: line i + 1 for file i, without the characters
     // a name cannot hold.
+    const std::vector<std::string_view> lines = jobs::SplitNamesLines(host.names);
     for (std::size_t i = 0; i < files.size(); ++i) {
-      std::optional<std::string> line = jobs::GetLine(host.names, i + 1);
-      std::string name = line ? text::RemoveForbiddenNameChars(*line) : std::string();
+      const bool hasLine = i < lines.size();
+      std::string name = hasLine ? text::RemoveForbiddenNameChars(std::string(lines[i])) : std::string();
       if (name.empty()) {
         host.Print(DisplayPath(files[i]) + " (keeps its name: " +
-                   (line ? "empty line" : "no line") + ")");
+                   (hasLine ? "empty line" : "no line") + ")");
         continue;
       }
-      host.Print(RenameLine(files[i], jobs::RenamedPath(files[i], name)));
+      auto line = PreviewLine(files[i], jobs::RenamedPath(files[i], name));
+      if (!line) {
+        host.Detail(DisplayPath(files[i]) + " (keeps its name)");
+        continue;
+      }
+      host.Print(*line);
       // A file that --apply could not rename is reported here as well.
       struct stat st {};
       if (::lstat(files[i].c_str(), &st) != 0) {

@@ -21,6 +21,7 @@ std::string DisplayPath(std::string_view path) {
 
 void Reporter::Fail(std::string_view action, std::string_view path, std::string_view why) {
   ++failures_;
+  if (record_ != nullptr) record_->emplace_back(path, why.empty() ? action : why);
   if (clear_ != nullptr) clear_(clearContext_);
   std::string line(ProgramName);
   line += ": ";
@@ -71,7 +72,7 @@ int UsageError(std::string_view command, std::string_view message) {
 
 ProgressBar::ProgressBar(std::size_t total, Reporter& reporter)
     : total_(total), reporter_(reporter) {
-  active_ = total_ > ProgressThreshold && ::isatty(STDERR_FILENO) == 1;
+  active_ = total_ > ProgressThreshold && !reporter.Quiet() && ::isatty(STDERR_FILENO) == 1;
   if (active_) reporter_.SetLineClearer(&ProgressBar::Clear, this);
 }
 

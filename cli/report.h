@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vorel::cli {
 
@@ -19,6 +21,8 @@ inline constexpr int ExitUsage = 2;
 // opened by its original bytes.
 std::string DisplayPath(std::string_view path);
 
+enum class Verbosity { Quiet, Normal, Verbose };
+
 // Collects the per-file failures of one run. Each is printed at once to
 // standard error as "vorel-cli: a.mp3: Permission denied";
 // the run goes on with the next file.
@@ -29,6 +33,13 @@ class Reporter {
   // `action` (e.g. "cannot write") is printed in place of an empty reason.
   void Fail(std::string_view action, std::string_view path, std::string_view why);
   bool AnyFailed() const { return failures_ > 0; }
+  // While set, every failure is also added to `record` (path, reason).
+  void RecordFailures(std::vector<std::pair<std::string, std::string>>* record) {
+    record_ = record;
+  }
+  void SetVerbosity(Verbosity verbosity) { verbosity_ = verbosity; }
+  bool Quiet() const { return verbosity_ == Verbosity::Quiet; }
+  bool Verbose() const { return verbosity_ == Verbosity::Verbose; }
   std::size_t Failures() const { return failures_; }
   int ExitCode() const { return failures_ > 0 ? ExitFileFailed : ExitSuccess; }
   // Flushes standard output; a write error there (a full disk, a closed
@@ -44,6 +55,8 @@ class Reporter {
  private:
   std::FILE* err_;
   std::size_t failures_ = 0;
+  Verbosity verbosity_ = Verbosity::Normal;
+  std::vector<std::pair<std::string, std::string>>* record_ = nullptr;
   void (*clear_)(void*) = nullptr;
   void* clearContext_ = nullptr;
 };

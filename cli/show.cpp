@@ -14,7 +14,10 @@
 #include "cli/file_args.h"
 #include "cli/json.h"
 #include "cli/report.h"
+#include "cli/job_host.h"
+#include "jobs/tag_edit.h"
 #include "tags/genres.h"
+#include "tags/id3v2_frames.h"
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -25,14 +28,14 @@ namespace vorel::cli {
 namespace {
 
 constexpr std::string_view ShowHelp =
-    "Usage: vorel-cli show [--json] [--recursive] PATH...\n"
-    "Print the ID3v1 and ID3v2 tags and the MPEG stream properties of each file,\n"
-    "as the tag editor page shows them. A folder stands for its *.mp3 and *.ogg\n"
-    "files; with --recursive for every audio file below it.\n"
+    "Usage: vorel-cli show [--json] [OPTION]... PATH...\n"
+    "Print the ID3v1 tag, every frame of the ID3v2 tag and the MPEG stream\n"
+    "properties of each file. A folder stands for its *.mp3 and *.ogg files.\n"
     "\n"
-    "  -j, --json               print one JSON array with an object per file\n"
-    "  -r, --recursive          list folders with all their subfolders\n"
-    "  -h, --help               show this help and exit\n";
+    "Example: vorel-cli show --json Music/Album > album.json\n"
+    "\n"
+    "  -j, --json               print one JSON object (schemaVersion, files); see\n"
+    "                           the manual page for its schema\n";
 
 constexpr std::array<OptionSpec, 3> ShowOptions{{
     {"json", 0, false, 'j'},
@@ -52,13 +55,22 @@ constexpr std::array<V2Row, 12> V2Rows{{
     {"Album", tags::SlotAlbum},
     {"Year", tags::SlotYear},
     {"Genre", tags::SlotGenre},
-    {"Comm", tags::SlotComment},
-    {"Comp", tags::SlotComposer},
-    {"Orig", tags::SlotOrigArtist},
-    {"Copy", tags::SlotCopyright},
-    {"Url", tags::SlotUrl},
-    {"Encod", tags::SlotEncodedBy},
+    {"Comment", tags::SlotComment},
+    {"Composer", tags::SlotComposer},
+    {"Original artist", tags::SlotOrigArtist},
+    {"Copyright", tags::SlotCopyright},
+    {"URL", tags::SlotUrl},
+    {"Encoded by", tags::SlotEncodedBy},
 }};
+
+// The JSON names of the same rows (the field names of "write --set").
+constexpr std::array<std::string_view, 12> V2RowKeys{{
+    "track", "title", "artist", "album", "year", "genre", "comment", "composer",
+    "original-artist", "copyright", "url", "encoded-by",
+}};
+
+// Version of the JSON layout; raised whenever a member changes meaning or goes.
+constexpr std::uint64_t JsonSchemaVersion = 1;
 
 enum class AudioKind { Mp3, Ogg, Other };
 
@@ -132,8 +144,10 @@ void ReadOggView(const std::string& path, FileView& view) {
   view.oggVersion = text + " 1." + std::to_string(got >= 5 ? static_cast<signed char>(head[4]) : 0);
 }
 
-void LoadView(const std::string& path, FileView& view) {
-  view.v2Read = tags::ReadTagV2(view.v2, path);
+bool LoadView(const std::string& path, FileView& view, std::string& why) {
+  // A tag that cannot be read is a failure, not a file without tags.
+  if (!jobs::ReadTagV2ForWrite(view.v2, path, &why)) return false;
+  view.v2Read = true;
   tags::ReadTagV1(view.v1, path);
   view.kind = KindOf(path);
   if (view.kind == AudioKind::Mp3) {
@@ -141,6 +155,7 @@ void LoadView(const std::string& path, FileView& view) {
   } else if (view.kind == AudioKind::Ogg) {
     ReadOggView(path, view);
   }
+  return true;
 }
 
 std::string BitrateText(const tags::MpegInfo& info) {
@@ -155,6 +170,22 @@ void AppendRow(std::string& out, std::string_view label, std::string_view value)
   out += '\n';
 }
 
+// "    COMM [eng] "desc": text (12 bytes)"; a picture gives its type, MIME
+// type and size; a frame of another layout its size only.
+void AppendFrameLine(std::string& out, const tags::FrameInfo& frame) {
+  out += "    ";
+  out += frame.id;
+  if (!frame.language.empty()) out += " [" + DisplayPath(frame.language) + "]";
+  if (!frame.description.empty()) out += " \"" + DisplayPath(frame.description) + "\"";
+  if (frame.pictureType) {
+    out += ": " + std::string(tags::PictureTypeName(*frame.pictureType)) + ", " +
+           DisplayPath(frame.mime) + ", " + std::to_string(frame.data.size()) + " bytes of picture";
+  } else if (frame.hasText) {
+    out += ": " + DisplayPath(frame.text);
+  }
+  out += " (" + std::to_string(frame.size) + " bytes)\n";
+}
+
 void AppendText(std::string& out, const std::string& path, const FileView& view) {
   out += DisplayPath(path);
   out += '\n';
@@ -167,7 +198,7 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
     AppendRow(out, "Album", view.v1.album);
     AppendRow(out, "Year", view.v1.year);
     AppendRow(out, "Genre", tags::GenreName(view.v1.genre));
-    AppendRow(out, "Comm", view.v1.comment);
+    AppendRow(out, "Comment", view.v1.comment);
   } else {
     out += "  ID3v1 Tag: none\n";
   }
@@ -179,6 +210,9 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
       const auto& value = view.v2.text[row.slot];
       AppendRow(out, row.label, value ? *value : std::string());
     }
+    const std::vector<tags::FrameInfo> frames = tags::ListFrames(view.v2);
+    out += "  ID3v2 frames (" + std::to_string(frames.size()) + ")\n";
+    for (const tags::FrameInfo& frame : frames) AppendFrameLine(out, frame);
   } else {
     out += "  ID3v2 Tag: none\n";
   }
@@ -202,10 +236,32 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
   }
 }
 
-void AppendJson(JsonWriter& json, const std::string& path, const FileView& view) {
-  json.BeginObject();
+// "path" is the name as text (invalid bytes read as CP1251); a name that
+// is not valid UTF-8 also gets "pathBytes": every byte outside printable
+// ASCII, and "%", as %HH, so that percent-decoding gives the exact bytes.
+void AppendJsonPath(JsonWriter& json, const std::string& path) {
   json.Key("path");
   json.String(path);
+  if (text::IsValidUtf8(path)) return;
+  std::string escaped;
+  constexpr char Hex[] = "0123456789ABCDEF";
+  for (char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F || b == '%') {
+      escaped += '%';
+      escaped += Hex[b >> 4];
+      escaped += Hex[b & 0xF];
+    } else {
+      escaped += c;
+    }
+  }
+  json.Key("pathBytes");
+  json.String(escaped);
+}
+
+void AppendJson(JsonWriter& json, const std::string& path, const FileView& view) {
+  json.BeginObject();
+  AppendJsonPath(json, path);
 
   json.Key("id3v1");
   if (view.v1.present) {
@@ -238,15 +294,48 @@ void AppendJson(JsonWriter& json, const std::string& path, const FileView& view)
     json.Number(static_cast<std::uint64_t>(view.v2.version));
     json.Key("tagSize");
     json.Number(view.v2.tagSize);
-    json.Key("frames");
+    json.Key("fields");
     json.BeginObject();
-    for (std::size_t slot = 0; slot < tags::FrameSlotCount; ++slot) {
-      const auto& value = view.v2.text[slot];
+    for (std::size_t row = 0; row < V2Rows.size(); ++row) {
+      const auto& value = view.v2.text[V2Rows[row].slot];
       if (!value) continue;
-      json.Key(tags::FrameIds[slot]);
+      json.Key(V2RowKeys[row]);
       json.String(*value);
     }
     json.EndObject();
+    json.Key("frames");
+    json.BeginArray();
+    for (const tags::FrameInfo& frame : tags::ListFrames(view.v2)) {
+      json.BeginObject();
+      json.Key("id");
+      json.String(frame.id);
+      if (!frame.description.empty()) {
+        json.Key("description");
+        json.String(frame.description);
+      }
+      if (!frame.language.empty()) {
+        json.Key("language");
+        json.String(frame.language);
+      }
+      if (frame.hasText) {
+        json.Key("text");
+        json.String(frame.text);
+      }
+      json.Key("size");
+      json.Number(frame.size);
+      if (frame.pictureType) {
+        json.Key("pictureType");
+        json.Number(static_cast<std::uint64_t>(*frame.pictureType));
+        json.Key("pictureTypeName");
+        json.String(tags::PictureTypeName(*frame.pictureType));
+        json.Key("mime");
+        json.String(frame.mime);
+        json.Key("pictureSize");
+        json.Number(static_cast<std::uint64_t>(frame.data.size()));
+      }
+      json.EndObject();
+    }
+    json.EndArray();
     json.EndObject();
   } else {
     json.Null();
@@ -281,6 +370,15 @@ void AppendJson(JsonWriter& json, const std::string& path, const FileView& view)
   json.EndObject();
 }
 
+// A failed file is an object too, so that a script sees every file it gave.
+void AppendJsonFailure(JsonWriter& json, const std::string& path, std::string_view why) {
+  json.BeginObject();
+  AppendJsonPath(json, path);
+  json.Key("error");
+  json.String(why);
+  json.EndObject();
+}
+
 void Flush(std::string& out) {
   if (out.empty()) return;
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -292,32 +390,45 @@ void Flush(std::string& out) {
 int RunShow(std::span<const std::string> args) {
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArguments(args, ShowOptions, parsed, error)) return UsageError("show", error);
-  if (parsed.Has("help")) {
-    std::fputs(std::string(ShowHelp).c_str(), stdout);
-    return ExitSuccess;
+  if (!ParseArguments(args, WithFileOptions(ShowOptions), parsed, error)) {
+    return UsageError("show", error);
   }
-  if (parsed.operands.empty()) return UsageError("show", "no PATH given");
+  if (parsed.Has("help")) return PrintHelp(std::string(ShowHelp) + std::string(CommonHelp));
 
-  Reporter reporter;
-  std::vector<std::string> files;
-  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
-
+  // A file refused before it is read (not audio, not listable) is an
+  // object with its error in the JSON as well.
   const bool asJson = parsed.Has("json");
+  std::vector<std::pair<std::string, std::string>> refused;
+  Reporter reporter;
+  if (asJson) reporter.RecordFailures(&refused);
+  std::vector<std::string> files;
+  if (!CollectFiles(parsed, files, reporter, error)) return UsageError("show", error);
+  reporter.RecordFailures(nullptr);
+
   ProgressBar progress(files.size(), reporter);
   std::string out;
   JsonWriter json(out);
-  if (asJson) json.BeginArray();
+  if (asJson) {
+    json.BeginObject();
+    json.Key("schemaVersion");
+    json.Number(JsonSchemaVersion);
+    json.Key("files");
+    json.BeginArray();
+    for (const auto& [path, why] : refused) AppendJsonFailure(json, path, why);
+  }
   bool firstText = true;
   std::size_t done = 0;
   for (const std::string& path : files) {
     std::string why;
     if (!CheckReadable(path, why)) {
       reporter.Fail("cannot read", path, why);
+      if (asJson) AppendJsonFailure(json, path, why);
     } else {
       FileView view;
-      LoadView(path, view);
-      if (asJson) {
+      if (!LoadView(path, view, why)) {
+        reporter.Fail("cannot read", path, why);
+        if (asJson) AppendJsonFailure(json, path, why);
+      } else if (asJson) {
         AppendJson(json, path, view);
       } else {
         if (!firstText) out += '\n';
@@ -336,6 +447,7 @@ int RunShow(std::span<const std::string> args) {
   progress.Finish();
   if (asJson) {
     json.EndArray();
+    json.EndObject();
     out += '\n';
   }
   Flush(out);

@@ -1,6 +1,12 @@
 // The tag edit jobs: copy one tag into the other, and write fields.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,9 +14,13 @@
 #include "cli/commands.h"
 #include "cli/file_args.h"
 #include "cli/job_host.h"
+#include "cli/json.h"
+#include "cli/names_io.h"
 #include "cli/report.h"
 #include "jobs/batch_job.h"
+#include "platform/folder_listing.h"
 #include "tags/genres.h"
+#include "tags/id3v2_frames.h"
 #include "tags/tag_v1.h"
 
 namespace vorel::cli {
@@ -25,9 +35,13 @@ constexpr std::string_view CopyHelp =
     "track, year, genre and comment; the other ID3v2 frames stay), or the ID3v2\n"
     "tag into the ID3v1 tag (v2-to-v1). A file without the source tag is left\n"
     "unchanged and reported.\n"
-    "\n";
+    "\n"
+    "Example: vorel-cli copy v1-to-v2 --dry-run old-rips/\n"
+    "\n"
+    "  -n, --dry-run            print each field's old and new value; change nothing\n";
 
-constexpr std::array<OptionSpec, 2> CopyOptions{{
+constexpr std::array<OptionSpec, 3> CopyOptions{{
+    {"dry-run", 0, false, 'n'},
     {"recursive", 0, false, 'r'},
     {"help", 0, false, 'h'},
 }};
@@ -36,28 +50,63 @@ constexpr std::array<OptionSpec, 2> CopyOptions{{
 
 constexpr std::string_view WriteHelp =
     "Usage: vorel-cli write [OPTION]... PATH...\n"
-    "Write tag fields into the files. Fields that are not named are left alone,\n"
-    "or, when --translit or --case is given, replaced by their own text in the\n"
-    "chosen form. An empty TEXT removes the ID3v2 frame and empties the ID3v1\n"
-    "field. A file without an ID3v2 tag gets one only when a field changes.\n"
+    "Write tag fields and ID3v2 frames into the files. Fields that are not named\n"
+    "are left alone, or, when --translit or --case is given, replaced by their\n"
+    "own text in the chosen form. An empty TEXT removes the ID3v2 frame and\n"
+    "empties the ID3v1 field. A tag is written only when something in it\n"
+    "changes, so a file without tags gets none from an edit that changes nothing.\n"
+    "\n"
+    "Example: vorel-cli write --set artist=Kino --set genre=rock --picture cover.jpg *.mp3\n"
     "\n"
     "      --set FIELD=TEXT     set the field in both tags (may be repeated)\n"
     "      --v1-set FIELD=TEXT  set the field in the ID3v1 tag only\n"
     "      --v2-set FIELD=TEXT  set the field in the ID3v2 tag only\n"
+    "      --frame ID=TEXT      set any ID3v2 text frame (T...) or URL frame (W...)\n"
+    "      --remove-frame ID    remove every ID3v2 frame with this ID\n"
+    "      --user-text DESC=TEXT  set the TXXX frame with this description\n"
+    "      --comment DESC=TEXT  set the COMM frame with this description (an empty\n"
+    "                           DESC is the comment field)\n"
+    "      --lyrics FILE        set the USLT lyrics from a text file (- reads standard\n"
+    "                           input); an empty file removes them\n"
+    "      --description DESC   the description of --lyrics and --picture\n"
+    "      --language LANG      the language of --comment and --lyrics (default eng)\n"
+    "      --picture FILE       add a picture (JPEG, PNG, GIF, WebP or BMP; the type\n"
+    "                           comes from its bytes); replaces one of the same type\n"
+    "                           and description\n"
+    "      --picture-type N     the picture type of --picture and --remove-pictures,\n"
+    "                           0-20 (default 3, the front cover)\n"
+    "      --remove-pictures    remove the pictures (of --picture-type when given)\n"
+    "      --extract-pictures DIR  save each picture into DIR as NAME.N.EXT; an\n"
+    "                           existing file is never replaced\n"
     "      --remove-v1          remove the ID3v1 tag\n"
     "      --remove-v2          remove the ID3v2 tag\n"
+    "  -n, --dry-run            print each field's old and new value; change nothing\n"
     "%TRANSFORM%"
     "%COMMON%"
     "\n"
     "FIELD: track, title, artist, album, year, comment, genre (both tags) and\n"
-    "composer, orig-artist, copyright, url, encoded-by (ID3v2 only).\n";
+    "composer, original-artist, copyright, url, encoded-by (ID3v2 only).\n"
+    "A genre is a name of 'vorel-cli genres' in any letter case, or its number;\n"
+    "the ID3v2 tag also takes any other text.\n";
 
-constexpr std::array<OptionSpec, 9> WriteOptions{{
+constexpr std::array<OptionSpec, 21> WriteOptions{{
     {"set", 1, true, 0},
     {"v1-set", 1, true, 0},
     {"v2-set", 1, true, 0},
+    {"frame", 1, true, 0},
+    {"remove-frame", 1, true, 0},
+    {"user-text", 1, true, 0},
+    {"comment", 1, true, 0},
+    {"lyrics", 1, false, 0},
+    {"description", 1, false, 0},
+    {"language", 1, false, 0},
+    {"picture", 1, false, 0},
+    {"picture-type", 1, false, 0},
+    {"remove-pictures", 0, false, 0},
+    {"extract-pictures", 1, false, 0},
     {"remove-v1", 0, false, 0},
     {"remove-v2", 0, false, 0},
+    {"dry-run", 0, false, 'n'},
     {"translit", 1, false, 0},
     {"case", 1, false, 0},
     {"recursive", 0, false, 'r'},
@@ -73,7 +122,7 @@ struct FieldName {
   std::size_t v1Row;  // NoRow for the ID3v2-only fields
 };
 
-constexpr std::array<FieldName, 12> FieldNames{{
+constexpr std::array<FieldName, 13> FieldNames{{
     {"track", jobs::V2Track, jobs::V1Track},
     {"title", jobs::V2Title, jobs::V1Title},
     {"artist", jobs::V2Artist, jobs::V1Artist},
@@ -82,7 +131,8 @@ constexpr std::array<FieldName, 12> FieldNames{{
     {"comment", jobs::V2Comm, jobs::V1Comm},
     {"genre", jobs::V2Genre, jobs::V1Genre},
     {"composer", jobs::V2Comp, NoRow},
-    {"orig-artist", jobs::V2Orig, NoRow},
+    {"original-artist", jobs::V2Orig, NoRow},
+    {"orig-artist", jobs::V2Orig, NoRow},  // the earlier name
     {"copyright", jobs::V2Copy, NoRow},
     {"url", jobs::V2Url, NoRow},
     {"encoded-by", jobs::V2Encod, NoRow},
@@ -107,33 +157,331 @@ std::string ExpandHelp(std::string_view help) {
 }
 
 // Locks one row with the given text. `which`: 0 both tags, 1 ID3v1, 2 ID3v2.
-bool LockField(jobs::TagEditForm& form, std::string_view assignment, int which,
+// `v1Kept`: the ID3v1 tag is written at all (not --remove-v1).
+bool LockField(jobs::TagEditForm& form, std::string_view assignment, int which, bool v1Kept,
                std::string& error) {
   std::string name;
   std::string value;
   if (!SplitAssignment(assignment, name, value)) {
-    error = "expected FIELD=TEXT, got '" + std::string(assignment) + "'";
+    error = "expected FIELD=TEXT, got '" + DisplayPath(assignment) + "'";
     return false;
   }
   const FieldName* field = FindField(name);
   if (field == nullptr) {
-    error = "unknown field '" + name + "'";
+    error = "unknown field '" + DisplayPath(name) + "'";
     return false;
   }
+  if (!CheckUtf8Argument("the text of " + name, value, error)) return false;
   if (which == 1 && field->v1Row == NoRow) {
     error = "the ID3v1 tag has no field '" + name + "'";
     return false;
   }
-  if (which == 1 && field->v1Row == jobs::V1Genre && !value.empty() &&
-      tags::GenreIndex(value) == tags::GenreNone) {
-    error = "'" + value + "' is not an ID3v1 genre name";
-    return false;
+  if (field->v1Row == jobs::V1Genre && !value.empty()) {
+    // "rock" and "17" both mean Rock; any other text is a genre only the
+    // ID3v2 tag can hold.
+    if (auto genre = tags::FindGenre(value)) {
+      value = std::string(tags::GenreName(*genre));
+    } else if (which != 2 && v1Kept) {
+      error = "'" + value + "' is not an ID3v1 genre (see 'vorel-cli genres'; --v2-set " +
+              "genre= sets any text in the ID3v2 tag only)";
+      return false;
+    }
   }
-  if (which != 2 && field->v1Row != NoRow) {
+  if (which != 2 && field->v1Row != NoRow && v1Kept) {
     form.v1Fields[field->v1Row] = {true, value};
   }
   if (which != 1) form.v2Fields[field->v2Row] = {true, value};
   return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& why) {
+  return ReadNamesInput(path, out, why);
+}
+
+// The frame edits of the command line, in a fixed order: text frames,
+// TXXX, COMM, USLT, pictures, removals last.
+bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edits,
+                     std::string& error) {
+  using Kind = tags::FrameEdit::Kind;
+  const std::string language = parsed.Value("language").value_or(std::string());
+  const std::string description = parsed.Value("description").value_or(std::string());
+  if (!CheckUtf8Argument("--description", description, error)) return false;
+  std::optional<std::uint8_t> pictureType;
+  if (auto type = parsed.Value("picture-type")) {
+    std::uint32_t n = 0;
+    if (!ParseUnsigned(*type, n) || n >= tags::PictureTypeCount) {
+      error = "--picture-type needs a number from 0 to 20, got '" + DisplayPath(*type) + "'";
+      return false;
+    }
+    pictureType = static_cast<std::uint8_t>(n);
+  }
+  auto assignments = [&](std::string_view option, Kind kind) {
+    for (const std::string& a : parsed.All(option)) {
+      std::string key, value;
+      if (!SplitAssignment(a, key, value)) {
+        error = "--" + std::string(option) + " expects " +
+                (kind == Kind::SetText ? "ID=TEXT" : "DESC=TEXT") + ", got '" + DisplayPath(a) + "'";
+        return false;
+      }
+      if (!CheckUtf8Argument("the text of --" + std::string(option), a, error)) return false;
+      tags::FrameEdit edit;
+      edit.kind = kind;
+      if (kind == Kind::SetText) edit.id = key;
+      else edit.description = key;
+      edit.text = value;
+      edit.language = language;
+      edits.push_back(std::move(edit));
+    }
+    return true;
+  };
+  if (!assignments("frame", Kind::SetText) || !assignments("user-text", Kind::SetUserText) ||
+      !assignments("comment", Kind::SetComment)) {
+    return false;
+  }
+  if (auto file = parsed.Value("lyrics")) {
+    std::string bytes, why;
+    if (!ReadWholeFile(*file, bytes, why)) {
+      error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + why;
+      return false;
+    }
+    tags::FrameEdit edit;
+    edit.kind = Kind::SetLyrics;
+    if (!DecodeTextInput(bytes, edit.text, why)) {
+      error = "--lyrics '" + DisplayPath(*file) + "': " + why;
+      return false;
+    }
+    // Lines end in LF on this platform; the frame keeps them so.
+    while (edit.text.ends_with('\n')) edit.text.pop_back();
+    edit.description = description;
+    edit.language = language;
+    edits.push_back(std::move(edit));
+  }
+  if (auto file = parsed.Value("picture")) {
+    tags::FrameEdit edit;
+    edit.kind = Kind::AddPicture;
+    std::string why;
+    if (!ReadWholeFile(*file, edit.data, why)) {
+      error = "cannot read --picture '" + DisplayPath(*file) + "': " + why;
+      return false;
+    }
+    edit.mime = std::string(tags::PictureMimeType(edit.data));
+    edit.description = description;
+    edit.pictureType = pictureType;
+    if (!tags::CheckFrameEdit(edit, why)) {
+      error = "--picture '" + DisplayPath(*file) + "': " + why;
+      return false;
+    }
+    edits.push_back(std::move(edit));
+  }
+  if (parsed.Has("remove-pictures")) {
+    tags::FrameEdit edit;
+    edit.kind = Kind::RemovePictures;
+    edit.pictureType = pictureType;
+    edits.push_back(std::move(edit));
+  }
+  for (const std::string& id : parsed.All("remove-frame")) {
+    tags::FrameEdit edit;
+    edit.kind = Kind::Remove;
+    edit.id = id;
+    edits.push_back(std::move(edit));
+  }
+  for (const tags::FrameEdit& edit : edits) {
+    if (edit.kind == Kind::AddPicture) continue;
+    if (!tags::CheckFrameEdit(edit, error)) return false;
+  }
+  return true;
+}
+
+// ---- dry runs ---------------------------------------------------------------
+
+// One frame or field as a dry run shows it: what it is, and its value.
+using Shown = std::vector<std::pair<std::string, std::string>>;
+
+std::string Quoted(std::string_view text) { return "\"" + DisplayPath(text) + "\""; }
+
+Shown ShownFrames(const tags::TagV2& tag) {
+  Shown out;
+  if (!tag.present && tags::ListFrames(tag).empty()) return out;
+  for (const tags::FrameInfo& f : tags::ListFrames(tag)) {
+    std::string key = "ID3v2 " + f.id;
+    if (!f.language.empty()) key += " [" + DisplayPath(f.language) + "]";
+    if (!f.description.empty()) key += " " + Quoted(f.description);
+    std::string value;
+    if (f.pictureType) {
+      key += " " + std::string(tags::PictureTypeName(*f.pictureType));
+      value = DisplayPath(f.mime) + ", " + std::to_string(f.data.size()) + " bytes";
+    } else if (f.hasText) {
+      value = Quoted(f.text);
+    } else {
+      value = std::to_string(f.size) + " bytes";
+    }
+    // A second frame of the same kind is told apart by its place.
+    std::size_t same = 0;
+    for (const auto& [k, v] : out) same += k.starts_with(key) ? 1 : 0;
+    if (same > 0) key += " #" + std::to_string(same + 1);
+    out.emplace_back(std::move(key), std::move(value));
+  }
+  return out;
+}
+
+Shown ShownV1(const tags::TagV1& tag) {
+  Shown out;
+  if (!tag.present) return out;
+  out.emplace_back("ID3v1 track", std::to_string(tag.track & 0xFF));
+  out.emplace_back("ID3v1 title", Quoted(tag.title));
+  out.emplace_back("ID3v1 artist", Quoted(tag.artist));
+  out.emplace_back("ID3v1 album", Quoted(tag.album));
+  out.emplace_back("ID3v1 year", Quoted(tag.year));
+  out.emplace_back("ID3v1 comment", Quoted(tag.comment));
+  out.emplace_back("ID3v1 genre", Quoted(tags::GenreName(tag.genre)));
+  return out;
+}
+
+// "  ID3v2 TIT2: "Old" -> "New"" for every value that changes.
+void AppendChanges(std::string& out, const Shown& before, const Shown& after) {
+  auto find = [](const Shown& list, const std::string& key) -> const std::string* {
+    for (const auto& [k, v] : list) {
+      if (k == key) return &v;
+    }
+    return nullptr;
+  };
+  for (const auto& [key, value] : after) {
+    const std::string* old = find(before, key);
+    if (old && *old == value) continue;
+    out += "  " + key + ": " + (old ? *old : std::string("(none)")) + " -> " + value + "\n";
+  }
+  for (const auto& [key, value] : before) {
+    if (!find(after, key)) out += "  " + key + ": " + value + " -> (none)\n";
+  }
+}
+
+std::string DryRunText(const std::string& path, const jobs::TagEditPlan& plan) {
+  std::string out = DisplayPath(path) + "\n";
+  if (plan.removeV2) out += "  ID3v2 tag removed\n";
+  if (plan.writeV2) {
+    tags::TagV2 after = plan.newV2;
+    after.present = true;
+    AppendChanges(out, ShownFrames(plan.oldV2), ShownFrames(after));
+  }
+  if (plan.removeV1) out += "  ID3v1 tag removed\n";
+  if (plan.writeV1) {
+    tags::TagV1 after = plan.newV1;
+    after.present = true;
+    AppendChanges(out, ShownV1(plan.oldV1), ShownV1(after));
+  }
+  if (!plan.failure.empty()) out += "  " + plan.failure + "\n";
+  if (!plan.Changes() && plan.failure.empty()) out += "  nothing changes\n";
+  return out;
+}
+
+// ---- pictures out -----------------------------------------------------------
+
+std::string_view ExtensionOf(std::string_view mime) {
+  if (mime == "image/jpeg" || mime == "image/jpg") return "jpg";
+  if (mime == "image/png") return "png";
+  if (mime == "image/gif") return "gif";
+  if (mime == "image/webp") return "webp";
+  if (mime == "image/bmp") return "bmp";
+  return "bin";
+}
+
+// Writes a new file; never replaces one.
+bool WriteNewFile(const std::string& path, std::string_view bytes, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = std::strerror(n < 0 ? errno : EIO);
+      ::close(fd);
+      ::unlink(path.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    why = std::strerror(errno);
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Saves the pictures of one file into `folder` as NAME.N.EXT.
+void ExtractPictures(const std::string& path, const std::string& folder, bool dryRun,
+                     CliHost& host, Reporter& reporter) {
+  tags::TagV2 tag;
+  std::string why;
+  if (!jobs::ReadTagV2ForWrite(tag, path, &why)) {
+    reporter.Fail("cannot read", path, why);
+    return;
+  }
+  std::size_t n = 0;
+  for (const tags::FrameInfo& frame : tags::ListFrames(tag)) {
+    if (!frame.pictureType) continue;
+    ++n;
+    const std::string target = platform::WithTrailingSlash(folder) +
+                               std::string(jobs::NameWithoutExtension(path)) + "." +
+                               std::to_string(n) + "." + std::string(ExtensionOf(frame.mime));
+    if (dryRun) {
+      host.Say(DisplayPath(path) + ": would save " +
+               std::string(tags::PictureTypeName(*frame.pictureType)) + " to " +
+               DisplayPath(target));
+      continue;
+    }
+    if (!WriteNewFile(target, frame.data, why)) {
+      reporter.Fail("cannot save", target, why);
+      continue;
+    }
+    host.Detail(DisplayPath(path) + ": saved " +
+                std::string(tags::PictureTypeName(*frame.pictureType)) + " to " +
+                DisplayPath(target));
+  }
+}
+
+// Runs a tag job, or only prints what it would do.
+using Planner = std::function<bool(const std::string&, jobs::TagEditPlan&, std::string&,
+                                   std::string&)>;
+
+void DryRun(const std::vector<std::string>& files, const Planner& plan, CliHost& host,
+            Reporter& reporter, bool reportNotes) {
+  for (const std::string& path : files) {
+    jobs::TagEditPlan p;
+    std::string why, note;
+    if (!plan(path, p, why, note)) {
+      reporter.Fail("cannot read", path, why);
+      continue;
+    }
+    if (!note.empty()) {
+      if (reportNotes) reporter.Fail("cannot copy", path, note);
+      continue;
+    }
+    std::string text = DryRunText(path, p);
+    text.pop_back();
+    host.Print(text);
+  }
+}
+
+void ReportTagStep(const jobs::FileReport& report, CliHost& host, Reporter& reporter,
+                   bool unchangedFails) {
+  switch (report.result.outcome) {
+    case jobs::StepOutcome::Failed:
+      reporter.Fail("cannot write", report.path, report.result.why);
+      break;
+    case jobs::StepOutcome::Unchanged:
+      // A file without the tag to copy was asked for and could not be done.
+      if (unchangedFails) reporter.Fail("cannot copy", report.path, report.result.why);
+      else host.Detail(DisplayPath(report.path) + ": unchanged");
+      break;
+    case jobs::StepOutcome::Changed:
+      host.Detail(DisplayPath(report.path) + ": written");
+      break;
+  }
 }
 
 }  // namespace
@@ -141,34 +489,35 @@ bool LockField(jobs::TagEditForm& form, std::string_view assignment, int which,
 int RunCopy(std::span<const std::string> args) {
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArguments(args, CopyOptions, parsed, error)) return UsageError("copy", error);
+  if (!ParseArguments(args, WithFileOptions(CopyOptions), parsed, error)) {
+    return UsageError("copy", error);
+  }
   if (parsed.Has("help")) return PrintHelp(std::string(CopyHelp) + std::string(CommonHelp));
   if (parsed.operands.empty()) return UsageError("copy", "no direction given");
 
-  const std::string& direction = parsed.operands.front();
+  const std::string direction = parsed.operands.front();
   jobs::BatchJobKind kind;
   if (direction == "v1-to-v2") {
     kind = jobs::BatchJobKind::CopyV1ToV2;
   } else if (direction == "v2-to-v1") {
     kind = jobs::BatchJobKind::CopyV2ToV1;
   } else {
-    return UsageError("copy", "unknown direction '" + direction + "' (v1-to-v2 or v2-to-v1)");
+    return UsageError("copy", "unknown direction '" + DisplayPath(direction) +
+                                  "' (v1-to-v2 or v2-to-v1)");
   }
   parsed.operands.erase(parsed.operands.begin());
-  if (parsed.operands.empty()) return UsageError("copy", "no PATH given");
 
   Reporter reporter;
   std::vector<std::string> files;
-  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  if (!CollectFiles(parsed, files, reporter, error)) return UsageError("copy", error);
   CliHost host(files, reporter);
-  host.onFile = [&reporter](const jobs::FileReport& report) {
-    // A file without the tag to copy was asked for and could not be done.
-    if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot write", report.path, report.result.why);
-    } else if (report.result.outcome == jobs::StepOutcome::Unchanged) {
-      reporter.Fail("cannot copy", report.path, report.result.why);
-    }
-  };
+  if (parsed.Has("dry-run")) {
+    const Planner plan = kind == jobs::BatchJobKind::CopyV1ToV2 ? Planner(&jobs::PlanCopyTagV1ToV2)
+                                                                 : Planner(&jobs::PlanCopyTagV2ToV1);
+    DryRun(files, plan, host, reporter, true);
+    return reporter.Finish();
+  }
+  host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, true); };
   host.RunIndependent(kind);
   return reporter.Finish();
 }
@@ -176,21 +525,35 @@ int RunCopy(std::span<const std::string> args) {
 int RunWrite(std::span<const std::string> args) {
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArguments(args, WriteOptions, parsed, error)) return UsageError("write", error);
+  if (!ParseArguments(args, WithFileOptions(WriteOptions), parsed, error)) {
+    return UsageError("write", error);
+  }
   if (parsed.Has("help")) return PrintHelp(ExpandHelp(WriteHelp));
 
   jobs::TagEditForm form;
   form.singleFile = false;
   form.writeV1 = !parsed.Has("remove-v1");
   form.writeV2 = !parsed.Has("remove-v2");
+  // "--set" with a tag removed sets the field in the other tag; a field
+  // named for the removed tag alone contradicts the removal.
+  if (parsed.Has("remove-v1") && parsed.Has("v1-set")) {
+    return UsageError("write", "--remove-v1 cannot be combined with --v1-set");
+  }
+  if (parsed.Has("remove-v2") && parsed.Has("v2-set")) {
+    return UsageError("write", "--remove-v2 cannot be combined with --v2-set");
+  }
   for (const std::string& a : parsed.All("set")) {
-    if (!LockField(form, a, 0, error)) return UsageError("write", error);
+    if (!LockField(form, a, 0, form.writeV1, error)) return UsageError("write", error);
   }
   for (const std::string& a : parsed.All("v1-set")) {
-    if (!LockField(form, a, 1, error)) return UsageError("write", error);
+    if (!LockField(form, a, 1, form.writeV1, error)) return UsageError("write", error);
   }
   for (const std::string& a : parsed.All("v2-set")) {
-    if (!LockField(form, a, 2, error)) return UsageError("write", error);
+    if (!LockField(form, a, 2, form.writeV1, error)) return UsageError("write", error);
+  }
+  if (!ParseFrameEdits(parsed, form.frameEdits, error)) return UsageError("write", error);
+  if (parsed.Has("remove-v2") && !form.frameEdits.empty()) {
+    return UsageError("write", "--remove-v2 cannot be combined with frame options");
   }
   if (!ParseTransform(parsed, form.transform, error)) return UsageError("write", error);
 
@@ -200,33 +563,89 @@ int RunWrite(std::span<const std::string> args) {
     }
     return false;
   };
-  // "--set" with a tag removed sets the field in the other tag; a field
-  // named for the removed tag alone contradicts the removal.
-  if (parsed.Has("remove-v1") && parsed.Has("v1-set")) {
-    return UsageError("write", "--remove-v1 cannot be combined with --v1-set");
-  }
-  if (parsed.Has("remove-v2") && parsed.Has("v2-set")) {
-    return UsageError("write", "--remove-v2 cannot be combined with --v2-set");
-  }
   const bool transforms = form.transform.translit != text::TranslitMode::None ||
                           form.transform.caseMode != text::CaseMode::None;
-  if (form.writeV1 && form.writeV2 && !transforms && !anyLocked(form.v1Fields) &&
-      !anyLocked(form.v2Fields)) {
-    return UsageError("write", "nothing to write (give --set, a transform or --remove-v1/-v2)");
+  const auto extractTo = parsed.Value("extract-pictures");
+  const bool edits = !form.writeV1 || !form.writeV2 || transforms || anyLocked(form.v1Fields) ||
+                     anyLocked(form.v2Fields) || !form.frameEdits.empty();
+  if (!edits && !extractTo) {
+    return UsageError("write", "nothing to write (give --set, --frame, a transform, "
+                               "--remove-v1/-v2 or --extract-pictures)");
   }
-  if (parsed.operands.empty()) return UsageError("write", "no PATH given");
+  const bool dryRun = parsed.Has("dry-run");
 
   Reporter reporter;
   std::vector<std::string> files;
-  ExpandPathArguments(parsed.operands, parsed.Has("recursive"), files, reporter);
+  if (!CollectFiles(parsed, files, reporter, error)) return UsageError("write", error);
   CliHost host(files, reporter);
+  // Pictures are saved as the files were before this run changes them.
+  if (extractTo) {
+    for (const std::string& path : files) ExtractPictures(path, *extractTo, dryRun, host, reporter);
+  }
+  if (!edits) return reporter.Finish();
+  if (dryRun) {
+    DryRun(
+        files,
+        [&form](const std::string& path, jobs::TagEditPlan& plan, std::string& why, std::string&) {
+          return jobs::PlanTagEdits(path, form, plan, why);
+        },
+        host, reporter, false);
+    return reporter.Finish();
+  }
   host.tagEdit = form;
-  host.onFile = [&reporter](const jobs::FileReport& report) {
-    if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot write", report.path, report.result.why);
-    }
-  };
+  host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, false); };
   host.RunIndependent(jobs::BatchJobKind::WriteTags);
+  return reporter.Finish();
+}
+
+// ---- genres -----------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view GenresHelp =
+    "Usage: vorel-cli genres [--json]\n"
+    "List the ID3v1 genre table: each number and its name. 'write --set genre='\n"
+    "takes either, the name in any letter case.\n"
+    "\n"
+    "Example: vorel-cli genres | grep -i rock\n"
+    "\n"
+    "  -j, --json               print a JSON array of {\"number\", \"name\"}\n"
+    "  -h, --help               show this help and exit\n";
+
+constexpr std::array<OptionSpec, 2> GenresOptions{{
+    {"json", 0, false, 'j'},
+    {"help", 0, false, 'h'},
+}};
+
+}  // namespace
+
+int RunGenres(std::span<const std::string> args) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArguments(args, GenresOptions, parsed, error)) return UsageError("genres", error);
+  if (parsed.Has("help")) return PrintHelp(GenresHelp);
+  if (!parsed.operands.empty()) return UsageError("genres", "takes no PATH");
+  std::string out;
+  if (parsed.Has("json")) {
+    JsonWriter json(out);
+    json.BeginArray();
+    for (unsigned i = 0; i < tags::GenreNone; ++i) {
+      json.BeginObject();
+      json.Key("number");
+      json.Number(static_cast<std::uint64_t>(i));
+      json.Key("name");
+      json.String(tags::GenreName(i));
+      json.EndObject();
+    }
+    json.EndArray();
+    out += '\n';
+  } else {
+    for (unsigned i = 0; i < tags::GenreNone; ++i) {
+      out += std::to_string(i) + "\t" + std::string(tags::GenreName(i)) + "\n";
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  Reporter reporter;
   return reporter.Finish();
 }
 

@@ -1,5 +1,7 @@
 #include "tags/genres.h"
 
+#include <string>
+
 namespace vorel::tags {
 
 // The ID3v1 genre table: the byte in the file, the parenthesised number of an
@@ -38,6 +40,28 @@ std::uint8_t GenreIndex(std::string_view name) {
 
 std::string_view GenreName(unsigned index) {
   return index < GenreNames.size() ? GenreNames[index] : GenreNames[148];
+}
+
+}  // namespace vorel::tags
+
+namespace vorel::tags {
+
+std::optional<std::uint8_t> FindGenre(std::string_view text) {
+  if (!text.empty() && text.size() <= 3 &&
+      text.find_first_not_of("0123456789") == std::string_view::npos) {
+    const unsigned n = static_cast<unsigned>(std::stoul(std::string(text)));
+    if (n + 1 < GenreNames.size()) return static_cast<std::uint8_t>(n);
+    return std::nullopt;
+  }
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < GenreNames.size() - 1; ++i) {  // the last is "no genre"
+    const std::string_view name = GenreNames[i];
+    if (name.size() != text.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(name[k]) == lower(text[k]);
+    if (same) return static_cast<std::uint8_t>(i);
+  }
+  return std::nullopt;
 }
 
 }  // namespace vorel::tags

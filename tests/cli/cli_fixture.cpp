@@ -1,4 +1,6 @@
 #include "cli/cli_fixture.h"
+
+#include <gtest/gtest.h>
 #include "text/utf8.h"
 
 #include <fcntl.h>
@@ -24,7 +26,8 @@ namespace vorel::clitest {
 namespace {
 
 RunResult Spawn(const std::vector<std::string>& args, std::string_view input,
-                const std::string& cwd, const std::string& stdoutPath) {
+                const std::string& cwd, const std::string& stdoutPath,
+                const char* program = VOREL_CLI_PATH) {
   TempFolder io;
   const std::string inPath = io / "stdin";
   const std::string outPath = stdoutPath.empty() ? io / "stdout" : stdoutPath;
@@ -41,7 +44,7 @@ RunResult Spawn(const std::vector<std::string>& args, std::string_view input,
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
   std::vector<std::string> argvStore;
-  argvStore.push_back(VOREL_CLI_PATH);
+  argvStore.push_back(program);
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvStore) argv.push_back(a.data());
@@ -49,7 +52,7 @@ RunResult Spawn(const std::vector<std::string>& args, std::string_view input,
 
   RunResult result;
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, VOREL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     result.err = "posix_spawn failed";
@@ -145,260 +148,129 @@ const Json& Json::operator[](std::string_view key) const {
 
 namespace {
 
-class JsonParser {
- public:
-  explicit JsonParser(std::string_view text) : s_(text) {}
+// python3's json module checks the text (strictly: invalid UTF-8, NaN and
+// trailing text are errors) and hands the value back in a form read here
+// without any parsing of JSON: a letter for the type, then the value.
+constexpr const char* JsonDump = R"PY(
+import json, sys
+def bad(x): raise ValueError("not JSON: " + x)
+try:
+    value = json.loads(sys.stdin.buffer.read().decode("utf-8"), parse_constant=bad)
+except Exception as e:
+    sys.stderr.write(str(e)); sys.exit(1)
+out = []
+def dump(v):
+    if v is None: out.append(b"n")
+    elif v is True or v is False: out.append(b"b1" if v else b"b0")
+    elif isinstance(v, (int, float)): out.append(b"d" + repr(float(v)).encode() + b";")
+    elif isinstance(v, str):
+        b = v.encode("utf-8", "surrogatepass"); out.append(b"s%d;" % len(b) + b)
+    elif isinstance(v, list):
+        out.append(b"a%d;" % len(v))
+        for x in v: dump(x)
+    else:
+        out.append(b"o%d;" % len(v))
+        for k, x in v.items(): dump(k); dump(x)
+dump(value)
+sys.stdout.buffer.write(b"".join(out))
+)PY";
 
-  bool ParseDocument(Json& out, std::string& error) {
-    SkipSpace();
-    if (!ParseValue(out, 0)) {
-      error = error_ + " at byte " + std::to_string(pos_);
-      return false;
+class DumpReader {
+ public:
+  explicit DumpReader(std::string_view text) : s_(text) {}
+  bool Read(Json& out) {
+    if (pos_ >= s_.size()) return false;
+    const char type = s_[pos_++];
+    switch (type) {
+      case 'n':
+        out.type = Json::Null;
+        return true;
+      case 'b':
+        out.type = Json::Bool;
+        out.boolean = pos_ < s_.size() && s_[pos_++] == '1';
+        return true;
+      case 'd':
+        out.type = Json::Number;
+        out.number = std::stod(std::string(Field()));
+        return true;
+      case 's': {
+        out.type = Json::String;
+        const std::size_t n = std::stoul(std::string(Field()));
+        out.string = std::string(s_.substr(pos_, n));
+        pos_ += n;
+        return true;
+      }
+      case 'a': {
+        out.type = Json::Array;
+        const std::size_t n = std::stoul(std::string(Field()));
+        out.array.resize(n);
+        for (Json& item : out.array) {
+          if (!Read(item)) return false;
+        }
+        return true;
+      }
+      case 'o': {
+        out.type = Json::Object;
+        const std::size_t n = std::stoul(std::string(Field()));
+        for (std::size_t i = 0; i < n; ++i) {
+          Json key, value;
+          if (!Read(key) || !Read(value)) return false;
+          out.object.emplace_back(key.string, std::move(value));
+        }
+        return true;
+      }
+      default:
+        return false;
     }
-    SkipSpace();
-    if (pos_ != s_.size()) {
-      error = "trailing bytes at " + std::to_string(pos_);
-      return false;
-    }
-    return true;
   }
+  bool AtEnd() const { return pos_ == s_.size(); }
 
  private:
-  bool Fail(const char* why) {
-    error_ = why;
-    return false;
+  std::string_view Field() {
+    const std::size_t end = s_.find(';', pos_);
+    std::string_view f = s_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return f;
   }
-
-  void SkipSpace() {
-    while (pos_ < s_.size() &&
-           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) {
-      ++pos_;
-    }
-  }
-
-  bool Literal(std::string_view word) {
-    if (s_.substr(pos_, word.size()) != word) return Fail("bad literal");
-    pos_ += word.size();
-    return true;
-  }
-
-  bool ParseValue(Json& out, int depth) {
-    if (depth > 64) return Fail("too deep");
-    if (pos_ >= s_.size()) return Fail("unexpected end");
-    const char c = s_[pos_];
-    if (c == '{') return ParseObject(out, depth);
-    if (c == '[') return ParseArray(out, depth);
-    if (c == '"') {
-      out.type = Json::String;
-      return ParseString(out.string);
-    }
-    if (c == 't') {
-      out.type = Json::Bool;
-      out.boolean = true;
-      return Literal("true");
-    }
-    if (c == 'f') {
-      out.type = Json::Bool;
-      return Literal("false");
-    }
-    if (c == 'n') {
-      out.type = Json::Null;
-      return Literal("null");
-    }
-    return ParseNumber(out);
-  }
-
-  bool ParseNumber(Json& out) {
-    const std::size_t start = pos_;
-    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
-    if (pos_ >= s_.size() || s_[pos_] < '0' || s_[pos_] > '9') return Fail("bad number");
-    if (s_[pos_] == '0') {
-      ++pos_;
-    } else {
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-    }
-    if (pos_ < s_.size() && s_[pos_] == '.') {
-      ++pos_;
-      if (pos_ >= s_.size() || s_[pos_] < '0' || s_[pos_] > '9') return Fail("bad fraction");
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-    }
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (pos_ >= s_.size() || s_[pos_] < '0' || s_[pos_] > '9') return Fail("bad exponent");
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-    }
-    out.type = Json::Number;
-    out.number = std::strtod(std::string(s_.substr(start, pos_ - start)).c_str(), nullptr);
-    return true;
-  }
-
-  static void Append(std::string& out, std::uint32_t cp) { text::AppendUtf8(out, cp); }
-
-
-  bool Hex4(std::uint32_t& v) {
-    if (pos_ + 4 > s_.size()) return Fail("short \\u escape");
-    v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char h = s_[pos_++];
-      v <<= 4;
-      if (h >= '0' && h <= '9') v |= static_cast<std::uint32_t>(h - '0');
-      else if (h >= 'a' && h <= 'f') v |= static_cast<std::uint32_t>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F') v |= static_cast<std::uint32_t>(h - 'A' + 10);
-      else return Fail("bad hex digit");
-    }
-    return true;
-  }
-
-  // One UTF-8 sequence, checked strictly (no overlongs, no surrogates).
-  bool Utf8(std::string& out) {
-    const auto b0 = static_cast<unsigned char>(s_[pos_]);
-    int len = 0;
-    std::uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; }
-    else return Fail("invalid UTF-8");
-    if (pos_ + static_cast<std::size_t>(len) > s_.size()) return Fail("truncated UTF-8");
-    for (int i = 1; i < len; ++i) {
-      const auto b = static_cast<unsigned char>(s_[pos_ + static_cast<std::size_t>(i)]);
-      if ((b & 0xC0) != 0x80) return Fail("invalid UTF-8");
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return Fail("invalid UTF-8");
-    }
-    out.append(s_.substr(pos_, static_cast<std::size_t>(len)));
-    pos_ += static_cast<std::size_t>(len);
-    return true;
-  }
-
-  bool ParseString(std::string& out) {
-    ++pos_;  // opening quote
-    while (true) {
-      if (pos_ >= s_.size()) return Fail("unterminated string");
-      const auto c = static_cast<unsigned char>(s_[pos_]);
-      if (c == '"') {
-        ++pos_;
-        return true;
-      }
-      if (c < 0x20) return Fail("raw control character in string");
-      if (c >= 0x80) {
-        if (!Utf8(out)) return false;
-        continue;
-      }
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        ++pos_;
-        continue;
-      }
-      ++pos_;
-      if (pos_ >= s_.size()) return Fail("bad escape");
-      const char e = s_[pos_++];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          std::uint32_t v = 0;
-          if (!Hex4(v)) return false;
-          if (v >= 0xD800 && v <= 0xDBFF) {
-            if (s_.substr(pos_, 2) != "\\u") return Fail("lone surrogate");
-            pos_ += 2;
-            std::uint32_t low = 0;
-            if (!Hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return Fail("lone surrogate");
-            v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
-          } else if (v >= 0xDC00 && v <= 0xDFFF) {
-            return Fail("lone surrogate");
-          }
-          Append(out, v);
-          break;
-        }
-        default:
-          return Fail("bad escape");
-      }
-    }
-  }
-
-  bool ParseArray(Json& out, int depth) {
-    out.type = Json::Array;
-    ++pos_;
-    SkipSpace();
-    if (pos_ < s_.size() && s_[pos_] == ']') {
-      ++pos_;
-      return true;
-    }
-    while (true) {
-      SkipSpace();
-      Json item;
-      if (!ParseValue(item, depth + 1)) return false;
-      out.array.push_back(std::move(item));
-      SkipSpace();
-      if (pos_ >= s_.size()) return Fail("unterminated array");
-      if (s_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (s_[pos_] == ']') {
-        ++pos_;
-        return true;
-      }
-      return Fail("expected , or ]");
-    }
-  }
-
-  bool ParseObject(Json& out, int depth) {
-    out.type = Json::Object;
-    ++pos_;
-    SkipSpace();
-    if (pos_ < s_.size() && s_[pos_] == '}') {
-      ++pos_;
-      return true;
-    }
-    while (true) {
-      SkipSpace();
-      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected key");
-      std::string key;
-      if (!ParseString(key)) return false;
-      SkipSpace();
-      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected :");
-      ++pos_;
-      SkipSpace();
-      Json value;
-      if (!ParseValue(value, depth + 1)) return false;
-      if (out.Find(key) != nullptr) return Fail("duplicate key");
-      out.object.emplace_back(std::move(key), std::move(value));
-      SkipSpace();
-      if (pos_ >= s_.size()) return Fail("unterminated object");
-      if (s_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (s_[pos_] == '}') {
-        ++pos_;
-        return true;
-      }
-      return Fail("expected , or }");
-    }
-  }
-
   std::string_view s_;
   std::size_t pos_ = 0;
-  std::string error_;
 };
 
 }  // namespace
 
 bool ParseJson(std::string_view text, Json& out, std::string& error) {
+  RunResult r = Spawn({"-c", JsonDump}, text, {}, {}, VOREL_PYTHON);
+  if (r.status != 0) {
+    error = "python3 json: " + r.err;
+    return false;
+  }
   out = Json{};
-  return JsonParser(text).ParseDocument(out, error);
+  DumpReader reader(r.out);
+  if (!reader.Read(out) || !reader.AtEnd()) {
+    error = "unreadable dump of python3 json";
+    return false;
+  }
+  return true;
+}
+
+Json ShowFiles(const Json& top) {
+  EXPECT_EQ(top.type, Json::Object);
+  EXPECT_EQ(top["schemaVersion"].number, 1);
+  Json files = top["files"];
+  for (Json& file : files.array) {
+    for (auto& [key, v2] : file.object) {
+      if (key != "id3v2" || v2.type != Json::Object) continue;
+      Json byId;
+      byId.type = Json::Object;
+      for (const Json& frame : v2["frames"].array) {
+        if (byId.Find(frame["id"].string) == nullptr) {
+          byId.object.emplace_back(frame["id"].string, frame["text"]);
+        }
+      }
+      v2.object.emplace_back("byId", std::move(byId));
+    }
+  }
+  return files;
 }
 
 }  // namespace vorel::clitest

@@ -61,4 +61,9 @@ struct Json {
 // (invalid UTF-8 included).
 bool ParseJson(std::string_view text, Json& out, std::string& error);
 
+// The "files" array of the output of "show --json" (schema version 1, which
+// is checked), each file's "id3v2" given a member "byId": its frames as an
+// object from ID to text, the first frame of each ID.
+Json ShowFiles(const Json& top);
+
 }  // namespace vorel::clitest

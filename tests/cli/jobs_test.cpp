@@ -24,7 +24,7 @@ Json ShowJson(const std::vector<std::string>& paths) {
   Json json;
   std::string error;
   EXPECT_TRUE(ParseJson(r.out, json, error)) << error << "\n" << r.out;
-  return json;
+  return ShowFiles(json);
 }
 
 Json ShowOne(const std::string& path) {
@@ -69,7 +69,7 @@ TEST_F(CliJobsTest, CopyBothWays) {
   RunResult r = RunCli({"copy", "v1-to-v2", a});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  Json frames = ShowOne(a)["id3v2"]["frames"];
+  Json frames = ShowOne(a)["id3v2"]["byId"];
   EXPECT_EQ(frames["TIT2"].string, "Song");
   EXPECT_EQ(frames["TPE1"].string, "Band");
   EXPECT_EQ(frames["TRCK"].string, "0");  // track 0 gives the text 0
@@ -111,29 +111,29 @@ TEST_F(CliJobsTest, WriteSetsNamedFieldsOnlyAndTransforms) {
   RunResult r = RunCli({"write", "--set", "artist=X", "--v2-set", "composer=C", a, b});
   ASSERT_EQ(r.status, 0) << r.err;
   Json ja = ShowOne(a);
-  EXPECT_EQ(ja["id3v2"]["frames"]["TPE1"].string, "X");
-  EXPECT_EQ(ja["id3v2"]["frames"]["TCOM"].string, "C");
-  EXPECT_EQ(ja["id3v2"]["frames"]["TIT2"].string, "first song");
-  EXPECT_EQ(ja["id3v2"]["frames"]["TALB"].string, "album");
+  EXPECT_EQ(ja["id3v2"]["byId"]["TPE1"].string, "X");
+  EXPECT_EQ(ja["id3v2"]["byId"]["TCOM"].string, "C");
+  EXPECT_EQ(ja["id3v2"]["byId"]["TIT2"].string, "first song");
+  EXPECT_EQ(ja["id3v2"]["byId"]["TALB"].string, "album");
   EXPECT_EQ(ja["id3v1"]["artist"].string, "X");
   EXPECT_EQ(ja["id3v1"]["title"].string, "one");
   EXPECT_EQ(AudioOf(a), audio);
   // b had no ID3v1 tag; a locked field gives it one.
   Json jb = ShowOne(b);
   EXPECT_EQ(jb["id3v1"]["artist"].string, "X");
-  EXPECT_EQ(jb["id3v2"]["frames"]["TIT2"].string, "second");
+  EXPECT_EQ(jb["id3v2"]["byId"]["TIT2"].string, "second");
 
   // A transform rewrites every unnamed field in the chosen case.
   r = RunCli({"write", "--case", "words", a});
   ASSERT_EQ(r.status, 0) << r.err;
   ja = ShowOne(a);
-  EXPECT_EQ(ja["id3v2"]["frames"]["TIT2"].string, "First Song");
+  EXPECT_EQ(ja["id3v2"]["byId"]["TIT2"].string, "First Song");
   EXPECT_EQ(ja["id3v1"]["title"].string, "One");
 
   // An empty text removes the frame.
   r = RunCli({"write", "--v2-set", "album=", a});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ShowOne(a)["id3v2"]["frames"].Find("TALB"), nullptr);
+  EXPECT_EQ(ShowOne(a)["id3v2"]["byId"].Find("TALB"), nullptr);
 }
 
 TEST_F(CliJobsTest, WriteKeepsTextsThatCp1251CannotHold) {
@@ -141,7 +141,7 @@ TEST_F(CliJobsTest, WriteKeepsTextsThatCp1251CannotHold) {
   RunResult r = RunCli({"write", "--set", "title=Ёлка 🎄 björk", a});
   ASSERT_EQ(r.status, 0) << r.err;
   Json j = ShowOne(a);
-  EXPECT_EQ(j["id3v2"]["frames"]["TIT2"].string, "Ёлка 🎄 björk");
+  EXPECT_EQ(j["id3v2"]["byId"]["TIT2"].string, "Ёлка 🎄 björk");
   EXPECT_EQ(j["id3v1"]["title"].string, "Ёлка ? bj?rk");
 }
 
@@ -155,12 +155,12 @@ TEST_F(CliJobsTest, WriteRemovesTags) {
   ASSERT_EQ(r.status, 0) << r.err;
   Json j = ShowOne(a);
   EXPECT_EQ(j["id3v1"].type, Json::Null);
-  EXPECT_EQ(j["id3v2"]["frames"]["TIT2"].string, "x");
+  EXPECT_EQ(j["id3v2"]["byId"]["TIT2"].string, "x");
 
   // "--set" beside a removal sets the field in the tag that stays.
   r = RunCli({"write", "--remove-v1", "--set", "title=kept", a});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ShowOne(a)["id3v2"]["frames"]["TIT2"].string, "kept");
+  EXPECT_EQ(ShowOne(a)["id3v2"]["byId"]["TIT2"].string, "kept");
   EXPECT_EQ(ShowOne(a)["id3v1"].type, Json::Null);
 
   r = RunCli({"write", "--remove-v2", a});
@@ -180,7 +180,7 @@ TEST_F(CliJobsTest, WriteFailureIsReportedAndTheRunGoesOn) {
   EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(ro), before);
   EXPECT_FALSE(Exists(ro + "~"));
-  EXPECT_EQ(ShowOne(rw)["id3v2"]["frames"]["TIT2"].string, "New");
+  EXPECT_EQ(ShowOne(rw)["id3v2"]["byId"]["TIT2"].string, "New");
 }
 
 TEST_F(CliJobsTest, WritesOfManyFilesReportInListOrder) {
@@ -208,7 +208,7 @@ TEST_F(CliJobsTest, WritesOfManyFilesReportInListOrder) {
   ASSERT_EQ(all.array.size(), 24u);
   for (std::size_t i = 0; i < 24; ++i) {
     const bool readOnly = i == 3 || i == 11 || i == 20;
-    EXPECT_EQ(all.array[i]["id3v2"]["frames"].Find("TPE1") != nullptr, !readOnly) << i;
+    EXPECT_EQ(all.array[i]["id3v2"]["byId"].Find("TPE1") != nullptr, !readOnly) << i;
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(CliJobsTest, WritesGoOnWhenNoFurtherThreadMayStart) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (const std::string& f : files) EXPECT_EQ(ShowOne(f)["id3v2"]["frames"]["TIT2"].string, title);
+    for (const std::string& f : files) EXPECT_EQ(ShowOne(f)["id3v2"]["byId"]["TIT2"].string, title);
   }
   EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3", "4.mp3"}));
 }
@@ -260,7 +260,7 @@ TEST_F(CliJobsTest, OneFileNamedTwiceIsWrittenOneStepAfterTheOther) {
 
   RunResult r = RunCli({"write", "--set", "artist=Band", "--case", "upper", a, dir / "hard.mp3", a});
   ASSERT_EQ(r.status, 0) << r.err;
-  Json frames = ShowOne(a)["id3v2"]["frames"];
+  Json frames = ShowOne(a)["id3v2"]["byId"];
   EXPECT_EQ(frames["TIT2"].string, "SONG");
   EXPECT_EQ(frames["TPE1"].string, "Band");
   EXPECT_EQ(AudioOf(a), audio);
@@ -360,7 +360,7 @@ TEST_F(CliJobsTest, TagsFromNamesPreviewAndApply) {
                             "--tags", "v2", "--fix", "album=Live", "--apply", a});
   ASSERT_EQ(apply.status, 0) << apply.err;
   EXPECT_EQ(apply.out, expected);
-  Json frames = ShowOne(a)["id3v2"]["frames"];
+  Json frames = ShowOne(a)["id3v2"]["byId"];
   EXPECT_EQ(frames["TRCK"].string, "01");
   EXPECT_EQ(frames["TIT2"].string, "Song");
   EXPECT_EQ(frames["TALB"].string, "Live");
@@ -369,7 +369,7 @@ TEST_F(CliJobsTest, TagsFromNamesPreviewAndApply) {
   const std::string b = Mp3("02. New.mp3", Id3v23Tag({{"TIT2", "Kept"}}));
   RunResult keep = RunCli({"tags-from-names", "--mask", "%0. %1", "--tags", "v2", "--apply", b});
   ASSERT_EQ(keep.status, 0) << keep.err;
-  EXPECT_EQ(ShowOne(b)["id3v2"]["frames"]["TIT2"].string, "Kept");
+  EXPECT_EQ(ShowOne(b)["id3v2"]["byId"]["TIT2"].string, "Kept");
 }
 
 TEST_F(CliJobsTest, TagsFromNamesUsePathSeesTheAbsolutePath) {
@@ -384,7 +384,7 @@ TEST_F(CliJobsTest, TagsFromNamesUsePathSeesTheAbsolutePath) {
                        {}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("./Band/Album/01. Song.mp3\n", 0), 0u) << r.out;
-  Json frames = ShowOne(dir / "Band/Album/01. Song.mp3")["id3v2"]["frames"];
+  Json frames = ShowOne(dir / "Band/Album/01. Song.mp3")["id3v2"]["byId"];
   EXPECT_EQ(frames["TPE1"].string, "Band");
   EXPECT_EQ(frames["TALB"].string, "Album");
   EXPECT_EQ(frames["TRCK"].string, "01");

@@ -16,7 +16,7 @@ Json ParseOrFail(const std::string& text) {
   Json json;
   std::string error;
   EXPECT_TRUE(ParseJson(text, json, error)) << error << "\n" << text;
-  return json;
+  return ShowFiles(json);
 }
 
 std::vector<std::string> Paths(const Json& array) {
@@ -68,7 +68,7 @@ TEST_F(CliShowTest, JsonHoldsBothTagsAndTheStream) {
   ASSERT_EQ(id3v2.type, Json::Object);
   EXPECT_EQ(id3v2["version"].number, 3);
   EXPECT_GT(id3v2["tagSize"].number, 10);
-  const Json& frames = id3v2["frames"];
+  const Json& frames = id3v2["byId"];
   EXPECT_EQ(frames["TIT2"].string, "Ёлка");
   EXPECT_EQ(frames["TRCK"].string, "7/12");
   EXPECT_EQ(frames["COMM"].string, "note");
@@ -112,8 +112,8 @@ TEST_F(CliShowTest, JsonNullsAndAnUnusableHeader) {
   ASSERT_EQ(v2.type, Json::Object);
   EXPECT_EQ(v2["version"].number, 2);
   EXPECT_EQ(v2["tagSize"].number, 0);
-  EXPECT_EQ(v2["frames"].type, Json::Object);
-  EXPECT_TRUE(v2["frames"].object.empty());
+  EXPECT_EQ(v2["byId"].type, Json::Object);
+  EXPECT_TRUE(v2["byId"].object.empty());
 }
 
 TEST_F(CliShowTest, JsonEscapesHostileTextsAndNames) {
@@ -128,7 +128,7 @@ TEST_F(CliShowTest, JsonEscapesHostileTextsAndNames) {
   Json json = ParseOrFail(r.out);
   ASSERT_EQ(json.array.size(), 1u);
   EXPECT_EQ(json.array[0]["path"].string, dir.path() + "/Аб\"q.mp3");
-  EXPECT_EQ(json.array[0]["id3v2"]["frames"]["TIT2"].string, title);
+  EXPECT_EQ(json.array[0]["id3v2"]["byId"]["TIT2"].string, title);
 }
 
 TEST_F(CliShowTest, FolderOrderMatchesTheFileList) {
@@ -168,8 +168,13 @@ TEST_F(CliShowTest, AMissingFileFailsAndTheRunGoesOn) {
   RunResult r = RunCli({"show", "--json", missing, good});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vorel-cli: " + missing + ": No such file or directory\n");
+  // The failed file is an object with its error, so a script sees every file.
   Json json = ParseOrFail(r.out);
-  EXPECT_EQ(Paths(json), (std::vector<std::string>{good}));
+  EXPECT_EQ(Paths(json), (std::vector<std::string>{missing, good}));
+  ASSERT_EQ(json.array.size(), 2u);
+  EXPECT_EQ(json.array[0]["error"].string, "No such file or directory");
+  EXPECT_EQ(json.array[0].Find("id3v2"), nullptr);
+  EXPECT_EQ(json.array[1].Find("error"), nullptr);
 }
 
 TEST_F(CliShowTest, DevicesAndPipesAreRefusedNotOpened) {

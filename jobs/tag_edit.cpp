@@ -76,7 +76,9 @@ bool SameTagV1Fields(const tags::TagV1& a, const tags::TagV1& b) {
 namespace {
 
 bool SameTexts(const tags::TagV2& a, const tags::TagV2& b) {
-  if (a.text != b.text || a.extraFrames.size() != b.extraFrames.size()) return false;
+  if (a.text != b.text || a.commentLanguage != b.commentLanguage ||
+      a.extraFrames.size() != b.extraFrames.size())
+    return false;
   for (std::size_t i = 0; i < a.extraFrames.size(); ++i) {
     const tags::RawFrame& x = a.extraFrames[i];
     const tags::RawFrame& y = b.extraFrames[i];

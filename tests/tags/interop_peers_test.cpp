@@ -398,7 +398,8 @@ TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
   EXPECT_EQ(SampleRateHz(info), 44100);
   EXPECT_EQ(BitrateKbps(info), 128);
   const RunResult json = Cli("show --json a.mp3 | /usr/bin/python3 -c 'import json,sys; "
-                             "print(json.load(sys.stdin)[0][\"id3v2\"][\"frames\"][\"TIT2\"].encode().hex())'");
+                             "f=json.load(sys.stdin)[\"files\"][0][\"id3v2\"][\"frames\"]; "
+                             "print([x[\"text\"] for x in f if x[\"id\"]==\"TIT2\"][0].encode().hex())'");
   ASSERT_EQ(json.status, 0) << json.out;
   EXPECT_EQ(Unhex(json.out.substr(0, json.out.find('\n'))), recipe.v2.at(SlotTitle));
 }

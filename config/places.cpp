@@ -2,9 +2,10 @@
 
 #include "platform/program_paths.h"
 
-// The data folder of the installation (<prefix>/share), set by the build.
-#ifndef VOREL_INSTALL_DATADIR
-#error "VOREL_INSTALL_DATADIR must name the installed data folder"
+// The data folder of the installation (<prefix>/share) and the same folder
+// seen from the folder of the installed programs ("../share"), set by the build.
+#if !defined(VOREL_INSTALL_DATADIR) || !defined(VOREL_DATADIR_FROM_BINDIR)
+#error "VOREL_INSTALL_DATADIR and VOREL_DATADIR_FROM_BINDIR must name the installed data folder"
 #endif
 
 namespace vorel::config {
@@ -23,13 +24,13 @@ ProgramPlaces SystemPlaces() {
   places.programFolder = platform::ExecutableFolder();
   places.configHome = platform::XdgConfigHome();
   places.installedLanguageFolder = platform::InstalledLanguageFolder(VOREL_INSTALL_DATADIR);
+  places.relativeLanguageFolder = platform::InstalledLanguageFolder(VOREL_DATADIR_FROM_BINDIR);
   return places;
 }
 
 SettingsPlace ChooseSettingsFile(const ProgramPlaces& places) {
-  if (!places.programFolder.empty() && platform::IsWritableFolder(places.programFolder)) {
-    return {Join(places.programFolder, "Vorel.ini"), false};
-  }
+  std::string beside = Join(places.programFolder, "Vorel.ini");
+  if (!beside.empty() && platform::IsRegularFile(beside)) return {beside, false};
   if (places.configHome.empty()) return {};
   return {Join(Join(places.configHome, "vorel"), "Vorel.ini"), true};
 }
@@ -37,6 +38,11 @@ SettingsPlace ChooseSettingsFile(const ProgramPlaces& places) {
 std::string ChooseLanguageFolder(const ProgramPlaces& places) {
   std::string beside = Join(places.programFolder, "Language");
   if (!beside.empty() && platform::IsFolder(beside)) return beside;
+  if (!places.programFolder.empty() && !places.relativeLanguageFolder.empty()) {
+    std::string installed =
+        platform::ResolveBeside(places.programFolder, places.relativeLanguageFolder);
+    if (platform::IsFolder(installed)) return installed;
+  }
   return places.installedLanguageFolder;
 }
 

@@ -9,7 +9,10 @@ namespace vorel::config {
 struct ProgramPlaces {
   std::string programFolder;            // the executable's folder
   std::string configHome;               // $XDG_CONFIG_HOME, default ~/.config
-  std::string installedLanguageFolder;  // <prefix>/share/vorel/Language
+  std::string installedLanguageFolder;  // the build's <prefix>/share/vorel/Language
+  // The language folder of an installation under any prefix, seen from the
+  // executable's folder: "../share/vorel/Language" for the usual layout.
+  std::string relativeLanguageFolder;
 };
 
 ProgramPlaces SystemPlaces();
@@ -19,12 +22,16 @@ struct SettingsPlace {
   bool createFolder = false;  // its folder may need to be made on the first write
 };
 
-// "Vorel.ini" beside the executable when that folder is writable (a portable
-// install); otherwise <configHome>/vorel/Vorel.ini.
+// "Vorel.ini" beside the executable when a Vorel.ini is already there (a
+// portable copy is made by putting one there); otherwise
+// <configHome>/vorel/Vorel.ini. A writable program folder alone does not
+// count: root may write into /usr/bin.
 SettingsPlace ChooseSettingsFile(const ProgramPlaces& places);
 
-// "Language" beside the executable when that folder exists; otherwise the
-// installed language folder.
+// "Language" beside the executable when that folder exists (a portable copy,
+// the build tree); else the relative language folder from the executable's
+// folder when it exists (an installation under any prefix); else the
+// language folder of the build's prefix.
 std::string ChooseLanguageFolder(const ProgramPlaces& places);
 
 }  // namespace vorel::config

@@ -81,8 +81,9 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsWritableFolder(const std::string& path) {
-  return IsFolder(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string HomeFolder() {
@@ -114,6 +115,34 @@ std::string XdgDataHome() {
 
 std::string InstalledLanguageFolder(std::string_view dataDir) {
   return JoinPath(dataDir, "vorel/Language");
+}
+
+std::string ResolveBeside(std::string_view folder, std::string_view tail) {
+  if (!tail.empty() && tail.front() == '/') return std::string(tail);
+  if (folder.empty()) return {};
+  std::vector<std::string_view> parts;
+  auto walk = [&parts](std::string_view path) {
+    while (!path.empty()) {
+      std::size_t slash = path.find('/');
+      std::string_view part = path.substr(0, slash);
+      path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();  // ".." of the root is the root
+        continue;
+      }
+      parts.push_back(part);
+    }
+  };
+  const bool absolute = folder.front() == '/';
+  walk(folder);
+  walk(tail);
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out.empty() ? std::string(".") : out;
 }
 
 }  // namespace vorel::platform

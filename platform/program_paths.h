@@ -27,8 +27,8 @@ std::string ExecutableFolder();
 // Whether `path` names a folder (symbolic links followed).
 bool IsFolder(const std::string& path);
 
-// Whether this process may create files in the folder `path`.
-bool IsWritableFolder(const std::string& path);
+// Whether `path` names a regular file (symbolic links followed).
+bool IsRegularFile(const std::string& path);
 
 // The user's home folder: $HOME, else the password database entry.
 std::string HomeFolder();
@@ -40,7 +40,14 @@ std::string XdgConfigHome();
 std::string XdgDataHome();
 
 // The language folder of an installation whose data folder is `dataDir`
-// (normally <prefix>/share): <dataDir>/vorel/Language.
+// (normally <prefix>/share, or "../share" seen from the executable's folder):
+// <dataDir>/vorel/Language.
 std::string InstalledLanguageFolder(std::string_view dataDir);
+
+// `tail` joined to the folder `folder`, with "." and ".." resolved by name
+// ("/opt/vorel/bin", "../share" -> "/opt/vorel/share"); an absolute `tail`
+// comes back on its own. Meant for a folder that holds no symbolic links,
+// such as the executable's folder read from /proc/self/exe.
+std::string ResolveBeside(std::string_view folder, std::string_view tail);
 
 }  // namespace vorel::platform

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "config/language_pack.h"
 #include "config/places.h"
@@ -16,7 +17,6 @@ namespace {
 
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
-using testsupport::RunningAsRoot;
 using testsupport::TempFolder;
 
 TEST(ProgramPaths, PathBesideReplacesBehindTheLastSlash) {
@@ -61,33 +61,74 @@ TEST(ProgramPaths, BaseDirectoriesFollowTheEnvironment) {
   }
 }
 
-TEST(Places, SettingsLieBesideAWritableProgram) {
-  TempFolder folder;
-  ProgramPlaces places{folder.path(), folder / "config", folder / "installed"};
-  SettingsPlace place = ChooseSettingsFile(places);
-  EXPECT_EQ(place.path, folder / "Vorel.ini");
-  EXPECT_FALSE(place.createFolder);
+TEST(ProgramPaths, ResolveBesideJoinsAndResolvesByName) {
+  struct Row {
+    const char* folder;
+    const char* tail;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"/opt/vorel/bin", "../share/vorel/Language", "/opt/vorel/share/vorel/Language"},
+      {"/opt/vorel/bin/", "./../share//vorel/", "/opt/vorel/share/vorel"},
+      {"/usr/games", "../../share", "/share"},
+      {"/bin", "../../../share", "/share"},  // ".." of the root stays at the root
+      {"/", "Language", "/Language"},
+      {"/opt/vorel/bin", "/usr/share/vorel", "/usr/share/vorel"},
+      {"", "../share", ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(platform::ResolveBeside(row.folder, row.tail), row.expected)
+        << row.folder << " + " << row.tail;
+  }
 }
 
-TEST(Places, SettingsGoToTheConfigHomeOtherwise) {
+// Settings lie beside the program only when a Vorel.ini is already there: a
+// folder that is merely writable (root and /usr/bin) does not make a portable
+// copy. This holds for the superuser too, so it runs as whoever runs it.
+TEST(Places, SettingsLieBesideTheProgramOnlyWhenAVorelIniIsThere) {
+  struct Row {
+    const char* what;
+    void (*prepare)(const std::string& program);
+    bool beside;
+  };
+  const Row rows[] = {
+      {"empty writable folder", [](const std::string&) {}, false},
+      {"Vorel.ini there",
+       [](const std::string& p) { testsupport::WriteFile(p + "/Vorel.ini", ""); }, true},
+      {"Vorel.ini is a folder",
+       [](const std::string& p) { ASSERT_EQ(::mkdir((p + "/Vorel.ini").c_str(), 0755), 0); },
+       false},
+      {"only another ini",
+       [](const std::string& p) { testsupport::WriteFile(p + "/vorel.ini", ""); }, false},
+  };
+  for (const Row& row : rows) {
+    TempFolder folder;
+    const std::string program = folder / "bin";
+    ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+    row.prepare(program);
+    ProgramPlaces places{program, folder / "config", folder / "installed", ""};
+    SettingsPlace place = ChooseSettingsFile(places);
+    EXPECT_EQ(place.path, row.beside ? program + "/Vorel.ini" : folder / "config/vorel/Vorel.ini")
+        << row.what;
+    EXPECT_EQ(place.createFolder, !row.beside) << row.what;
+    // A write lands where the choice said, and nowhere else.
+    SettingsStore store = SettingsStore::ForProgram(places);
+    ASSERT_TRUE(store.WriteText(keys::MainIni, "eng.ini")) << row.what;
+    EXPECT_EQ(ReadFile(place.path), "[Main]\r\nini=eng.ini\r\n") << row.what;
+    if (!row.beside) {
+      struct stat st {};
+      EXPECT_FALSE(::stat((program + "/Vorel.ini").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+          << row.what;
+    }
+  }
+}
+
+TEST(Places, SettingsGoToTheConfigHomeWhenTheProgramFolderIsGone) {
   TempFolder folder;
-  ProgramPlaces places{folder / "gone", folder / "config", folder / "installed"};
+  ProgramPlaces places{folder / "gone", folder / "config", folder / "installed", ""};
   SettingsPlace place = ChooseSettingsFile(places);
   EXPECT_EQ(place.path, folder / "config/vorel/Vorel.ini");
   EXPECT_TRUE(place.createFolder);
-  // The first write makes the folders.
-  SettingsStore store = SettingsStore::ForProgram(places);
-  ASSERT_TRUE(store.WriteText(keys::MainIni, "eng.ini"));
-  EXPECT_EQ(ReadFile(folder / "config/vorel/Vorel.ini"), "[Main]\r\nini=eng.ini\r\n");
-}
-
-TEST(Places, ReadOnlyProgramFolderSendsSettingsToTheConfigHome) {
-  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
-  TempFolder folder;
-  const std::string program = folder / "bin";
-  ASSERT_EQ(::mkdir(program.c_str(), 0555), 0);
-  ProgramPlaces places{program, folder / "config", folder / "installed"};
-  EXPECT_EQ(ChooseSettingsFile(places).path, folder / "config/vorel/Vorel.ini");
 }
 
 TEST(Places, NoProgramFolderAndNoHomeMeansNoSettingsFile) {
@@ -100,12 +141,31 @@ TEST(Places, NoProgramFolderAndNoHomeMeansNoSettingsFile) {
   EXPECT_FALSE(why.empty());
 }
 
-TEST(Places, LanguageFolderBesideTheProgramWinsWhenItExists) {
-  TempFolder folder;
-  ProgramPlaces places{folder.path(), folder / "config", "/usr/share/vorel/Language"};
-  EXPECT_EQ(ChooseLanguageFolder(places), "/usr/share/vorel/Language");
-  ASSERT_EQ(::mkdir((folder / "Language").c_str(), 0755), 0);
-  EXPECT_EQ(ChooseLanguageFolder(places), folder / "Language");
+// Language/ beside the program, else <program>/../share/vorel/Language (an
+// installation under any prefix), else the folder of the build's prefix.
+TEST(Places, LanguageFolderIsLookedUpFromTheProgramFirst) {
+  struct Row {
+    const char* what;
+    std::vector<const char*> folders;  // made under the temporary root
+    const char* expected;              // relative to the root, or absolute
+  };
+  const Row rows[] = {
+      {"nothing there", {}, "/usr/share/vorel/Language"},
+      {"installed under the prefix",
+       {"share", "share/vorel", "share/vorel/Language"}, "share/vorel/Language"},
+      {"beside the program", {"bin/Language"}, "bin/Language"},
+      {"beside wins over the prefix",
+       {"bin/Language", "share", "share/vorel", "share/vorel/Language"}, "bin/Language"},
+  };
+  for (const Row& row : rows) {
+    TempFolder root;
+    ASSERT_EQ(::mkdir((root / "bin").c_str(), 0755), 0);
+    for (const char* f : row.folders) ASSERT_EQ(::mkdir((root / f).c_str(), 0755), 0) << f;
+    ProgramPlaces places{root / "bin", root / "config", "/usr/share/vorel/Language",
+                         "../share/vorel/Language"};
+    const std::string expected = row.expected[0] == '/' ? row.expected : root / row.expected;
+    EXPECT_EQ(ChooseLanguageFolder(places), expected) << row.what;
+  }
 }
 
 // The build copies the packs beside its programs, so a build runs with them.

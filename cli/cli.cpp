@@ -5,10 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/report.h"
-
-#ifndef VOREL_VERSION
-#define VOREL_VERSION "unknown"
-#endif
+#include "vorel_version.h"
 
 namespace vorel::cli {
 

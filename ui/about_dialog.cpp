@@ -10,6 +10,7 @@
 #include "config/language_pack.h"
 #include "ui/dialog_layer.h"
 #include "ui/qt_text.h"
+#include "vorel_version.h"
 
 #ifndef VOREL_AUTHOR
 #define VOREL_AUTHOR "DruvenSoft"
@@ -41,8 +42,12 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   setPalette(face);
   setAutoFillBackground(true);
 
+  dialog_->setText(10342, "Vorel " VOREL_VERSION);
   std::vector<QWidget*> statics = dialog_->controls(10300);
-  if (statics.size() >= 3) qobject_cast<QLabel*>(statics[2])->setText(QStringLiteral(VOREL_AUTHOR));
+  if (statics.size() >= 3) {
+    qobject_cast<QLabel*>(statics[0])->setText(QStringLiteral(VOREL_RELEASE_DATE_DOTTED));
+    qobject_cast<QLabel*>(statics[2])->setText(QStringLiteral(VOREL_AUTHOR));
+  }
   if (statics.size() >= 2) {
     auto* description = qobject_cast<QLabel*>(statics[1]);
     description->setText(ToQt(texts.LookupPackTextOr("ABOUT", 2, FromQt(description->text()))));

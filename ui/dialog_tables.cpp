@@ -222,8 +222,8 @@ constexpr ControlDef Settings107[] = {
 };
 
 constexpr ControlDef About108[] = {
-    {10342, K::LabelCenter, 0, 2, 200, 10, Bold, "Vorel.2.09"},
-    {10300, K::LabelCenter, 0, 14, 200, 10, StyleNone, "16.06.2004"},
+    {10342, K::LabelCenter, 0, 2, 200, 10, Bold, ""},       // "Vorel " and the version
+    {10300, K::LabelCenter, 0, 14, 200, 10, StyleNone, ""},  // the release date
     {10300, K::LabelCenter, 0, 26, 200, 30, StyleNone,
      "This program is intended for making and renamings tags in *.mp3-files; renamings of "
      "*.mp3-files"},

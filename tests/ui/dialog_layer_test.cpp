@@ -101,7 +101,7 @@ class DialogLayerTest : public QObject {
     }
     Dialog about(108, nullptr);
     QCOMPARE(about.controls(10300).size(), std::size_t{3});
-    QCOMPARE(about.text(10342), std::string("Vorel.2.09"));
+    QCOMPARE(about.text(1), std::string("Close"));
   }
 
   void fieldsHaveTheFieldBackground() {

@@ -33,6 +33,7 @@
 #include "ui/rename_controller.h"
 #include "ui/rename_preview_model.h"
 #include "ui/start_up.h"
+#include "vorel_version.h"
 
 using namespace vorel;
 using namespace vorel::ui;
@@ -772,12 +773,16 @@ class WindowTest : public QObject {
     QCOMPARE(about.control(501)->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(about.control(10342)->cursor().shape() != Qt::PointingHandCursor);
     QCOMPARE(about.control(10342)->font().bold(), true);
+    // The version and release date come from the build, the same as vorel-cli --version.
+    QCOMPARE(about.text(10342), std::string("Vorel " VOREL_VERSION));
+    QCOMPARE(qobject_cast<QLabel*>(about.controls(10300)[0])->text(),
+             QStringLiteral(VOREL_RELEASE_DATE_DOTTED));
     QTest::mouseClick(about.control(501), Qt::LeftButton);
     QTest::mouseClick(about.control(502), Qt::LeftButton);
     QTest::mouseClick(about.control(10342), Qt::LeftButton);
     QCOMPARE(opened_.size(), std::size_t{2});
     QCOMPARE(opened_[0].scheme(), QStringLiteral("mailto"));
-    QCOMPARE(QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("Subject")), QStringLiteral("Vorel.2.09"));
+    QCOMPARE(QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("Subject")), QStringLiteral("Vorel " VOREL_VERSION));
     QCOMPARE(opened_[1].scheme(), QStringLiteral("https"));
     // The program's keys act in the About dialog too.
     QTest::keyClick(about.control(1), Qt::Key_A, Qt::ControlModifier);

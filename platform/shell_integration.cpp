@@ -24,6 +24,9 @@ namespace vorel::platform {
 namespace {
 
 constexpr std::string_view kProgramName = "Vorel";
+// The icon's name in the icon theme; an installation puts vorel.png and
+// vorel.svg into hicolor.
+constexpr std::string_view kIconName = "vorel";
 constexpr std::string_view kDesktopKey = "XDG_DESKTOP_DIR";
 constexpr std::string_view kHomeVariable = "$HOME";
 
@@ -261,6 +264,7 @@ std::string VerbEntryText(std::string_view caption, std::string_view programPath
   std::string text = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
   text += "Name=" + name + "\n";
   text += "Exec=" + EscapeDesktopString(QuoteExecArgument(programPath)) + " %f\n";
+  text += "Icon=" + std::string(kIconName) + "\n";
   text += "MimeType=" + std::string(mimeType) + ";\n";
   text += "NoDisplay=true\nTerminal=false\n";
   return text;
@@ -271,6 +275,7 @@ std::string ShortcutEntryText(std::string_view programPath, std::string_view des
   text += "Name=" + std::string(kProgramName) + "\n";
   text += "Comment=" + EscapeDesktopString(description) + "\n";
   text += "Exec=" + EscapeDesktopString(QuoteExecArgument(programPath)) + "\n";
+  text += "Icon=" + std::string(kIconName) + "\n";
   text += "Terminal=false\n";
   return text;
 }

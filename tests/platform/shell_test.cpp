@@ -199,9 +199,10 @@ TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {
     EXPECT_EQ(SplitExec(keys["Exec"]), (std::vector<std::string>{row.program, "%f"}));
     EXPECT_EQ(keys["MimeType"], "audio/mpeg;");
     EXPECT_EQ(keys["NoDisplay"], "true");
+    EXPECT_EQ(keys["Icon"], "vorel");
     EXPECT_EQ(keys.count("X"), 0u);
     // The caption never adds a key or a group of its own.
-    EXPECT_EQ(keys.size(), 7u) << text;
+    EXPECT_EQ(keys.size(), 8u) << text;
   }
 }
 
@@ -228,6 +229,7 @@ TEST_F(ShellTest, TickingWritesTheCommandAndUntickingRemovesIt) {
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(ValidatorComplaints(path), "");
     EXPECT_EQ(ReadEntry(testsupport::ReadFile(path))["MimeType"], row.mime);
+    EXPECT_EQ(ReadEntry(testsupport::ReadFile(path))["Icon"], "vorel");
 
     // Ticked again with another caption: the entry is rewritten.
     ASSERT_TRUE(row.set(true, "Vorel", places, &why)) << why;
@@ -267,6 +269,7 @@ TEST_F(ShellTest, TheShortcutIsAnExecutableLauncherWrittenOnce) {
   EXPECT_EQ(keys["Comment"], std::string(ShortcutDescription));
   EXPECT_EQ(SplitExec(keys["Exec"]), (std::vector<std::string>{"/opt/vorel/bin/vorel"}));
   EXPECT_EQ(keys["Type"], "Application");
+  EXPECT_EQ(keys["Icon"], "vorel");
 }
 
 TEST_F(ShellTest, TheShortcutGoesToTheDesktopOfUserDirs) {

@@ -214,6 +214,17 @@ bool ListFolder(const std::string& folder, FolderListing& out, std::string* why)
 }
 
 bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why) {
+  return ListAudioTree(folder, out, why, nullptr);
+}
+
+bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why,
+                   ListingProgress* progress) {
+  auto cancelled = [&] {
+    if (!progress || !progress->cancel.load(std::memory_order_relaxed)) return false;
+    out.files.clear();
+    SetWhyErrno(why, ECANCELED);
+    return true;
+  };
   out.folders.clear();
   out.files.clear();
   // Folders still to read, as full paths ending in "/". An explicit stack
@@ -255,7 +266,12 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
       continue;
     }
     first = false;
+    if (progress) progress->folders.fetch_add(1, std::memory_order_relaxed);
     while (const dirent* entry = readdir(dir)) {
+      if (cancelled()) {
+        closedir(dir);
+        return false;
+      }
       if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
       switch (TypeOf(fd, entry, false)) {
         case EntryType::Folder: {
@@ -270,6 +286,7 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
             std::string path = base;
             path.append(entry->d_name);
             out.files.push_back(std::move(path));
+            if (progress) progress->files.fetch_add(1, std::memory_order_relaxed);
           }
           break;
         case EntryType::Other:
@@ -278,6 +295,7 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
     }
     closedir(dir);
   }
+  if (cancelled()) return false;
   SortNames(out.files);
   return true;
 }

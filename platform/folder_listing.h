@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,17 @@ bool ListFolder(const std::string& folder, FolderListing& out, std::string* why 
 // walked: they hold no audio files and would make "/" endless. Fails only
 // when `folder` itself cannot be opened.
 bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why = nullptr);
+
+// What another thread sees of a running ListAudioTree, and how it stops it:
+// the counts grow as folders are read; `cancel` makes the listing end at the
+// next entry, failing with ECANCELED and an empty `out.files`.
+struct ListingProgress {
+  std::atomic<bool> cancel{false};
+  std::atomic<std::size_t> folders{0};
+  std::atomic<std::size_t> files{0};
+};
+bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why,
+                   ListingProgress* progress);
 
 // Whether `path` names a folder this process can enter (search permission).
 bool IsEnterableFolder(const std::string& path);

@@ -6,7 +6,9 @@
 #include <QItemSelection>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QThread>
 #include <QTreeView>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "ui/file_list_model.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
+#include "ui/tree_listing.h"
 
 namespace vorel::ui {
 
@@ -52,14 +55,15 @@ void MainWindow::SetPathBoxText(const std::string& raw) {
     PathBox()->setText(pathBoxShown_);
   }
   // Setting the text applies it, also when it did not change.
-  ApplyPathText();
+  ApplyPathText(false);
 }
 
-void MainWindow::ApplyPathText() {
+void MainWindow::ApplyPathText(bool typed) {
+  CancelListing();
   const QString shown = PathBox()->text();
   const std::string path = shown == pathBoxShown_ ? pathBoxRaw_ : FromQt(shown);
   if (path.empty()) {
-    RefreshFileList(false);
+    RefreshFileList(false, !typed);
     return;
   }
   // A NUL would cut the path short and enter another folder.
@@ -75,13 +79,16 @@ void MainWindow::ApplyPathText() {
   palette.setColor(QPalette::Active, QPalette::Text, pathRed_ ? colours.alarmText : colours.text);
   palette.setColor(QPalette::Inactive, QPalette::Text, pathRed_ ? colours.alarmText : colours.text);
   PathBox()->setPalette(palette);
-  if (entered) RefreshFileList(true);
+  if (entered) RefreshFileList(true, !typed);
   PathBox()->update();
 }
 
 // ------------------------------------------------------------ filling
 
-void MainWindow::RefreshFileList(bool fromFolder) {
+void MainWindow::RefreshFileList(bool fromFolder) { RefreshFileList(fromFolder, true); }
+
+void MainWindow::RefreshFileList(bool fromFolder, bool moveFocus) {
+  CancelListing();
   model_->BeginRefill();
   list_.entries.clear();
   list_.currentFolder = WorkingFolder();
@@ -89,12 +96,20 @@ void MainWindow::RefreshFileList(bool fromFolder) {
   selectedFiles_ = 0;
   focusedRow_ = -1;
   ++selectionGeneration_;
+  if (fromFolder && list_.allFilesMode) {
+    list_.entries.push_back({std::string(), jobs::KindUp, false});
+    model_->EndRefill();
+    StartTreeListing(moveFocus);
+    return;
+  }
   if (fromFolder) {
     FillFromFolder();
   } else {
     FillWithDrives();
   }
   model_->EndRefill();
+  const bool moved = reselectMovesFocus_;
+  reselectMovesFocus_ = moveFocus;
   if (fromFolder) {
     ReselectFocused();
   } else {
@@ -104,14 +119,64 @@ void MainWindow::RefreshFileList(bool fromFolder) {
     std::string text = at >= 0 ? mounts[static_cast<std::size_t>(at)].path : std::string();
     FindAndSelectEntry(at >= 0 ? &text : nullptr);
   }
+  reselectMovesFocus_ = moved;
+}
+
+void MainWindow::StartTreeListing(bool moveFocus) {
+  auto listing = std::make_unique<TreeListing>();
+  listing->folder = list_.currentFolder;
+  listing->moveFocus = moveFocus;
+  TreeListing* raw = listing.get();
+  listing->thread.reset(QThread::create([raw] {
+    raw->listed = platform::ListAudioTree(raw->folder, raw->result, nullptr, &raw->progress);
+  }));
+  // Finished is sent from the thread's end; the window takes it in its loop.
+  connect(listing->thread.get(), &QThread::finished, this, [this, raw] { TreeListingEnded(raw); });
+  listing_ = std::move(listing);
+  // A moving bar while the tree is read.
+  listing_->progressMaximum = Progress()->maximum();
+  Progress()->setRange(0, 0);
+  listing_->thread->start();
+}
+
+void MainWindow::TreeListingEnded(TreeListing* listing) {
+  if (listing_.get() != listing) {
+    // A cancelled listing: release it now that its thread is done.
+    auto it = std::find_if(endingListings_.begin(), endingListings_.end(),
+                           [listing](const auto& l) { return l.get() == listing; });
+    if (it != endingListings_.end()) endingListings_.erase(it);
+    return;
+  }
+  std::unique_ptr<TreeListing> done = std::move(listing_);
+  Progress()->setRange(0, done->progressMaximum);
+  Progress()->setValue(0);
+  if (done->listed && done->folder == list_.currentFolder) {
+    model_->BeginRefill();
+    list_.entries.reserve(1 + done->result.files.size());
+    for (std::string& path : done->result.files) {
+      list_.entries.push_back({std::move(path), jobs::KindFile, false});
+    }
+    ++selectionGeneration_;
+    model_->EndRefill();
+  }
+  const bool moved = reselectMovesFocus_;
+  reselectMovesFocus_ = done->moveFocus;
+  ReselectFocused();
+  reselectMovesFocus_ = moved;
+}
+
+void MainWindow::CancelListing() {
+  if (!listing_) return;
+  listing_->progress.cancel = true;
+  Progress()->setRange(0, listing_->progressMaximum);
+  Progress()->setValue(0);
+  endingListings_.push_back(std::move(listing_));
 }
 
 void MainWindow::FillFromFolder() {
   list_.entries.push_back({std::string(), jobs::KindUp, false});
   platform::FolderListing listing;
-  const bool listed = list_.allFilesMode ? platform::ListAudioTree(list_.currentFolder, listing)
-                                         : platform::ListFolder(list_.currentFolder, listing);
-  if (!listed) return;
+  if (!platform::ListFolder(list_.currentFolder, listing)) return;
   list_.entries.reserve(1 + listing.folders.size() + listing.files.size());
   for (std::string& name : listing.folders) {
     list_.entries.push_back({std::move(name), jobs::KindFolder, false});
@@ -174,7 +239,7 @@ void MainWindow::ReselectFocused() {
     std::string name = focusedFile_->substr(focusedFile_->rfind('/') + 1);
     FindAndSelectEntry(&name);
   }
-  FileListView()->setFocus();
+  if (reselectMovesFocus_) FileListView()->setFocus();
 }
 
 void MainWindow::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {

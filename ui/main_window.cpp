@@ -34,6 +34,7 @@
 #include "ui/page_tag_editor.h"
 #include "ui/page_tags_from_names.h"
 #include "ui/qt_text.h"
+#include "ui/tree_listing.h"
 
 // The icons live in a static library: their resource must be registered by hand.
 static void InitVorelResources() { Q_INIT_RESOURCE(vorel); }
@@ -143,7 +144,10 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
           [this] { ReactToSelection(-1); });
   connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenEntry(); });
 
-  connect(PathBox(), &QLineEdit::textChanged, this, [this] { ApplyPathText(); });
+  // A change typed in the box keeps the focus there (Enter then takes it
+  // to the list).
+  connect(PathBox(), &QLineEdit::textChanged, this,
+          [this] { ApplyPathText(PathBox()->hasFocus()); });
   connect(folderPanel_->controlAs<QPushButton>(10102), &QPushButton::clicked, this,
           [this] { BrowseForFolder(); });
   connect(folderPanel_->controlAs<QPushButton>(10100), &QPushButton::clicked, this,
@@ -166,6 +170,8 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  CancelListing();
+  endingListings_.clear();
   // The list reports its last changes while it is taken down, after the pages.
   FileListView()->selectionModel()->disconnect(this);
 }
@@ -314,6 +320,14 @@ bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {
   }
   if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
     MoveFocusByTab(focus);
+    return true;
+  }
+  if (key->key() == Qt::Key_Escape && ListingRunning() && focus && focus->window() == this) {
+    CancelListing();
+    return true;
+  }
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && focus == PathBox()) {
+    if (!pathRed_) FileListView()->setFocus();
     return true;
   }
   if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && focus == FileListView()) {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/language_pack.h"
 #include "jobs/batch_job.h"
@@ -35,6 +37,7 @@ class TagEditorPage;
 class RenamePage;
 class TagsFromNamesPage;
 class NamesListPage;
+struct TreeListing;
 
 // ToolTipWindow: the program's tooltips, one per control, shown at once
 // and hidden after 20 seconds.
@@ -108,6 +111,11 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   void BrowseForFolder();
   void ShowAbout();
   bool PathBoxIsRed() const { return pathRed_; }
+  // A recursive listing ("Все файлы") runs on its own thread; the list holds
+  // the up entry until it ends. The next change of the path or Escape
+  // cancels it.
+  bool ListingRunning() const { return listing_ != nullptr; }
+  void CancelListing();
 
   // --- The operations panel.
   void SelectAll();
@@ -141,7 +149,12 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
 
   // Folder panel.
   void SetPathBoxText(const std::string& raw);
-  void ApplyPathText();
+  // `typed`: the change came from the keyboard in the path box, which then
+  // keeps the focus.
+  void ApplyPathText(bool typed);
+  void RefreshFileList(bool fromFolder, bool moveFocus);
+  void StartTreeListing(bool moveFocus);
+  void TreeListingEnded(TreeListing* listing);
   void FillFromFolder();
   void FillWithDrives();
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -206,6 +219,12 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   // The path box: the raw bytes behind the text the program set, so a
   // folder whose name is not UTF-8 can be entered by its real name.
   std::string pathBoxRaw_;
+  // ReselectFocused gives the file list the focus unless this is off.
+  bool reselectMovesFocus_ = true;
+  // The recursive listing whose result the list will show, and cancelled
+  // ones still ending (each is joined before it is released).
+  std::unique_ptr<TreeListing> listing_;
+  std::vector<std::unique_ptr<TreeListing>> endingListings_;
   QString pathBoxShown_;
   bool pathRed_ = false;
 

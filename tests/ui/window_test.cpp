@@ -16,6 +16,9 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QTimer>
+
+#include <functional>
 
 #include <cstdlib>
 #include <memory>
@@ -265,6 +268,8 @@ class WindowTest : public QObject {
     Start(P("M"));
     Click(Ops(), 10203);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
+    // The tree is read on its own thread; the list shows the up entry meanwhile.
+    QTRY_VERIFY(!window_->ListingRunning());
     QCOMPARE(Texts(), (std::vector<std::string>{"", P("M/a.ogg"), P("M/A/b.mp3"), P("M/B.MP3"),
                                                  P("M/z.mp3")}));
     window_->SelectAll();
@@ -278,6 +283,85 @@ class WindowTest : public QObject {
     Click(Ops(), 10203);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
     QVERIFY(window_->Files().entries.front().kind >= jobs::KindRemovable);
+  }
+
+  void aPathTypedCharacterByCharacterKeepsTheFocusInTheBox() {
+    Start(P("M"));
+    for (bool allFiles : {false, true}) {
+      Ops().setChecked(10203, allFiles);
+      PathBox()->setFocus();
+      QVERIFY(PathBox()->hasFocus());
+      PathBox()->selectAll();
+      QTest::keyClick(PathBox(), Qt::Key_Backspace);
+      // Every prefix that names a folder is entered on the way ("/", the
+      // temporary folders above M); the rest of the path still reaches the box.
+      for (QChar c : ToQt(P("M/A"))) {
+        QTest::keyClick(PathBox(), c.toLatin1());
+        QVERIFY2(PathBox()->hasFocus(), qPrintable(PathBox()->text()));
+      }
+      QCOMPARE(PathBox()->text(), ToQt(P("M/A")));
+      QTRY_VERIFY(!window_->ListingRunning());
+      QCOMPARE(Cwd(), P("M/A"));
+      QCOMPARE(Texts(), allFiles ? (std::vector<std::string>{"", P("M/A/b.mp3")})
+                                 : (std::vector<std::string>{"", "b.mp3"}));
+      QVERIFY(PathBox()->hasFocus());
+      QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M/A"));
+      // Enter takes the focus to the list.
+      QTest::keyClick(PathBox(), Qt::Key_Return);
+      QVERIFY(window_->FileListView()->hasFocus());
+    }
+    // A change from elsewhere (going up) gives the list the focus.
+    window_->FileListView()->setFocus();
+    window_->DeselectAll();
+    window_->OpenEntry();
+    QTRY_VERIFY(!window_->ListingRunning());
+    QCOMPARE(PathBox()->text(), ToQt(P("M")));
+    QVERIFY(window_->FileListView()->hasFocus());
+  }
+
+  void aLargeRecursiveListingIsCancelledWhileTheWindowAnswers() {
+    // A tree of many folders takes long enough to read that it is still
+    // running when Escape or the next keystroke comes.
+    Dir("big");
+    for (int i = 0; i < 200; ++i) {
+      const std::string top = "big/d" + std::to_string(i);
+      Dir(top);
+      for (int j = 0; j < 100; ++j) Dir(top + "/" + std::to_string(j));
+      WriteMp3(P(top + "/song.mp3"));
+    }
+    Start(P("M"));
+    Ops().setChecked(10203, true);
+    QTimer timer;
+    int ticks = 0;
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+
+    struct Row {
+      const char* name;
+      std::function<void()> cancel;
+    };
+    const Row rows[] = {
+        {"Escape", [this] { QTest::keyClick(PathBox(), Qt::Key_Escape); }},
+        {"next keystroke", [this] { QTest::keyClick(PathBox(), 'x'); }},
+    };
+    for (const Row& row : rows) {
+      PathBox()->setFocus();
+      PathBox()->selectAll();
+      QTest::keyClicks(PathBox(), ToQt(P("big")));
+      QVERIFY2(window_->ListingRunning(), row.name);
+      QCOMPARE(Ops().controlAs<QProgressBar>(10210)->maximum(), 0);  // the moving bar
+      const int before = ticks;
+      QTest::qWait(20);
+      QVERIFY2(ticks > before, row.name);  // the window's loop runs meanwhile
+      QVERIFY2(window_->ListingRunning(), row.name);
+      row.cancel();
+      QVERIFY2(!window_->ListingRunning(), row.name);
+      QVERIFY(Ops().controlAs<QProgressBar>(10210)->maximum() > 0);
+      QTest::qWait(50);
+      // Nothing of the cancelled tree reaches the list.
+      QCOMPARE(Texts(), std::vector<std::string>{""});
+      QVERIFY(PathBox()->hasFocus());
+    }
   }
 
   void selectAllAndDeselectAllMakeThePageReactOnce() {

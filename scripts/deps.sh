@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Vorel needs, when any
-# is missing. Runs without standard input (CI).
+# Installs the Debian packages that Vorel needs, when any is missing. Runs
+# without standard input (CI).
+#   scripts/deps.sh          what building and running the programs needs
+#   scripts/deps.sh --test   that and what the tests, benchmarks, fuzzers and
+#                            the package checks need
 set -euo pipefail
 
-packages=(
+# Building and running: compiler, CMake, ICU, Qt 6 Widgets; desktop-file-utils
+# refreshes the file-manager commands that the Settings page writes.
+build_packages=(
   cmake ninja-build g++ pkg-config
-  libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libtag1-dev strace desktop-file-utils appstream xvfb xauth
+  libicu-dev qt6-base-dev qt6-base-dev-tools libgl-dev
+  desktop-file-utils
+)
+
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libtag1-dev strace appstream xvfb xauth
   clang libclang-rt-14-dev
   # Other taggers and encoders: the interop tests read what they write and
   # have them read what Vorel writes.
   eyed3 python3-mutagen id3v2 kid3-cli ffmpeg lame
+  # The installation and package checks: man pages rendered, the .deb built
+  # (dpkg-shlibdeps) and checked.
+  man-db dpkg-dev lintian
 )
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,9 @@ constexpr std::string_view RenameHelp =
     "      --start N            the first number (default 0)\n"
     "      --step N             added for each further file (default 1)\n"
     "      --digits N           at least N digits, zeros in front (default 1)\n"
-    "      --replace WHAT WITH  replace every WHAT in the new names by WITH\n";
+    "      --replace WHAT WITH  replace every WHAT in the new names by WITH\n"
+    "      --seed N             the seed of --random (the preview prints the one it\n"
+    "                           used, so that --apply gives the same order)\n";
 
 constexpr std::string_view ApplyHelp =
     "      --apply              rename the files; without it nothing changes\n";
@@ -99,11 +102,17 @@ std::string RenameLine(std::string_view from, std::string_view to) {
 
 // The preview line of one rename, marked when it cannot or need not be done
 // as it reads; nothing for a file that keeps its name.
-std::optional<std::string> PreviewLine(const std::string& from, const std::string& to) {
+// `taken` holds the targets of the earlier lines: a second file given the
+// same name finds it taken when its turn comes.
+std::optional<std::string> PreviewLine(const std::string& from, const std::string& to,
+                                       std::set<std::string>& taken) {
   if (from == to) return std::nullopt;
   std::string line = RenameLine(from, to);
   struct stat target {}, source {};
-  if (DisplayPath(from) == DisplayPath(to)) {
+  const bool takenBefore = !taken.insert(to).second;
+  if (takenBefore) {
+    line += " (exists)";
+  } else if (DisplayPath(from) == DisplayPath(to)) {
     line += " (same name, new bytes)";
   } else if (::lstat(to.c_str(), &target) == 0 &&
              !(::lstat(from.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
@@ -221,10 +230,11 @@ int RunRename(std::span<const std::string> args) {
 
   if (!apply) {
     if (options.random) host.Say("random order: --seed " + std::to_string(*host.seed));
+    std::set<std::string> taken;
     for (std::size_t i = 0; i < host.preview.size(); ++i) {
       if (i < failed.size() && failed[i]) continue;
       const jobs::RenamePreviewRow& row = host.preview[i];
-      auto line = PreviewLine(row.path, jobs::RenamedPath(row.path, row.newName));
+      auto line = PreviewLine(row.path, jobs::RenamedPath(row.path, row.newName), taken);
       if (!line) {
         host.Detail(DisplayPath(row.path) + " (keeps its name)");
         continue;
@@ -281,6 +291,7 @@ int RunRenameFromList(std::span<const std::string> args) {
     // What the job would do: line i + 1 for file i, without the characters
     // a name cannot hold.
     const std::vector<std::string_view> lines = jobs::SplitNamesLines(host.names);
+    std::set<std::string> taken;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const bool hasLine = i < lines.size();
       std::string name = hasLine ? text::RemoveForbiddenNameChars(std::string(lines[i])) : std::string();
@@ -289,7 +300,7 @@ int RunRenameFromList(std::span<const std::string> args) {
                    (hasLine ? "empty line" : "no line") + ")");
         continue;
       }
-      auto line = PreviewLine(files[i], jobs::RenamedPath(files[i], name));
+      auto line = PreviewLine(files[i], jobs::RenamedPath(files[i], name), taken);
       if (!line) {
         host.Detail(DisplayPath(files[i]) + " (keeps its name)");
         continue;

@@ -12,9 +12,13 @@ through a temporary file that it flushes to disk (fsync) before it replaces
 the original. So two floors are given: the plain copy, and the plain copy
 followed by `sync` (what a crash-safe rewrite must at least pay).
 
-Every tool runs once over all files (one process), each measurement is the
-best of --repeat runs, and each writer gets a fresh copy of the files that is
-not timed. Tools that are not installed are left out of the table.
+Renaming: `rename-from-list --apply` over R files (default 100,000) against
+`rename --mask --apply` over the same files, each on a fresh set.
+
+Every tool runs once over all files (one process), each measurement is
+--repeat runs (min and max shown), and each writer gets a fresh copy of the
+files that is not timed. Tools that are not installed are left out of the
+table. --sections picks read, write and rename (all by default).
 
     python3 bench/cli_compare.py --cli build/bin/vorel-cli
 """
@@ -91,8 +95,10 @@ def run(argv, cwd=None):
     return elapsed
 
 
-def best_of(repeat, fn):
-    return min(fn() for _ in range(repeat))
+def runs_of(repeat, fn):
+    """(min, max) of `repeat` runs."""
+    times = [fn() for _ in range(repeat)]
+    return (min(times), max(times))
 
 
 def have(tool):
@@ -104,10 +110,10 @@ def table(title, rows, reference_name):
     print(title)
     ref = dict(rows).get(reference_name)
     width = max(len(name) for name, _ in rows)
-    print("  %-*s  %10s  %s" % (width, "tool", "seconds", "ratio to " + reference_name))
-    for name, seconds in rows:
-        ratio = seconds / ref if ref else float("nan")
-        print("  %-*s  %10.3f  %8.2fx" % (width, name, seconds, ratio))
+    print("  %-*s  %10s  %10s  %s" % (width, "tool", "min s", "max s", "min ratio to " + reference_name))
+    for name, (low, high) in rows:
+        ratio = low / ref[0] if ref else float("nan")
+        print("  %-*s  %10.3f  %10.3f  %8.2fx" % (width, name, low, high, ratio))
 
 
 def main():
@@ -116,6 +122,8 @@ def main():
     parser.add_argument("--read-files", type=int, default=2000)
     parser.add_argument("--write-files", type=int, default=200)
     parser.add_argument("--write-mib", type=float, default=4.0)
+    parser.add_argument("--rename-files", type=int, default=100000)
+    parser.add_argument("--sections", default="read,write,rename")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--dir", default=None, help="folder for the generated files")
     args = parser.parse_args()
@@ -125,7 +133,50 @@ def main():
         sys.exit("no vorel-cli at %s (build it, or give --cli)" % cli)
 
     base = tempfile.mkdtemp(prefix="vorel-cli-bench-", dir=args.dir)
+    sections = set(args.sections.split(","))
+    print("vorel-cli side by side, %d runs each, min and max shown" % args.repeat)
     try:
+        if "read" in sections:
+            read_section(args, cli, base)
+        if "write" in sections:
+            write_section(args, cli, base)
+        if "rename" in sections:
+            rename_section(args, cli, base)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def rename_section(args, cli, base):
+    folder = os.path.join(base, "rename")
+    names = os.path.join(base, "names.txt")
+    with open(names, "w") as f:
+        for i in range(args.rename_files):
+            f.write("Renamed %06d\n" % i)
+    tag = b"ID3\x03\x00\x00" + syncsafe(20) + text_frame(b"TIT2", b"T") + bytes(9)
+
+    def fresh():
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for i in range(args.rename_files):
+            with open(os.path.join(folder, "f%06d.mp3" % i), "wb") as f:
+                f.write(tag + FRAME)
+        subprocess.run(["sync"])
+
+    def timed(argv):
+        fresh()
+        return run(argv)
+
+    rows = [("rename --mask --apply", runs_of(args.repeat, lambda: timed(
+                [cli, "rename", "--mask", "%6 x", "--apply", "-q", folder]))),
+            ("rename-from-list --apply", runs_of(args.repeat, lambda: timed(
+                [cli, "rename-from-list", "--names", names, "--apply", "-q", folder])))]
+    table("Renaming %d files" % args.rename_files, rows, "rename --mask --apply")
+    low = dict(rows)["rename-from-list --apply"][1] / dict(rows)["rename --mask --apply"][0]
+    print("rename-from-list / rename by mask, worst run against best: %.2fx (target <= 2x)" % low)
+
+
+def read_section(args, cli, base):
+    if True:
         # ---- reading ----
         read_dir = os.path.join(base, "read")
         read_paths = make_set(read_dir, args.read_files, 8 * 1024)
@@ -144,8 +195,13 @@ def main():
         for _, argv in readers:  # warm the page cache for everyone alike
             run(argv)
             break
-        read_rows = [(name, best_of(args.repeat, lambda a=argv: run(a))) for name, argv in readers]
+        read_rows = [(name, runs_of(args.repeat, lambda a=argv: run(a))) for name, argv in readers]
+        table("Reading %d files (tags and stream properties)" % args.read_files, read_rows,
+              "vorel-cli show --json")
 
+
+def write_section(args, cli, base):
+    if True:
         # ---- writing ----
         master = os.path.join(base, "master")
         master_paths = make_set(master, args.write_files, int(args.write_mib * 1024 * 1024))
@@ -187,24 +243,19 @@ def main():
             work = fresh_copy()
             return run(make_argv(work))
 
-        write_rows = [("plain copy (cp -r)", best_of(args.repeat, lambda: timed_copy(False))),
-                      ("plain copy + sync", best_of(args.repeat, lambda: timed_copy(True)))]
-        write_rows += [(name, best_of(args.repeat, lambda m=make: timed_writer(m)))
+        write_rows = [("plain copy (cp -r)", runs_of(args.repeat, lambda: timed_copy(False))),
+                      ("plain copy + sync", runs_of(args.repeat, lambda: timed_copy(True)))]
+        write_rows += [(name, runs_of(args.repeat, lambda m=make: timed_writer(m)))
                        for name, make in writers]
 
-        print("vorel-cli side by side, %d runs each, best run shown" % args.repeat)
-        table("Reading %d files (tags and stream properties)" % args.read_files, read_rows,
-              "vorel-cli show --json")
         table("Setting the title of %d files of %.0f MiB" % (args.write_files, args.write_mib),
               write_rows, "vorel-cli write")
         copy = dict(write_rows)
-        ours = copy["vorel-cli write"]
+        ours = copy["vorel-cli write"][0]
         print()
         print("vorel-cli write / plain copy:        %.2fx (target <= 1.3x)" %
-              (ours / copy["plain copy (cp -r)"]))
-        print("vorel-cli write / plain copy + sync: %.2fx" % (ours / copy["plain copy + sync"]))
-    finally:
-        shutil.rmtree(base, ignore_errors=True)
+              (ours / copy["plain copy (cp -r)"][0]))
+        print("vorel-cli write / plain copy + sync: %.2fx" % (ours / copy["plain copy + sync"][0]))
 
 
 if __name__ == "__main__":

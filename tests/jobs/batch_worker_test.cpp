@@ -215,3 +215,52 @@ TEST(BatchWorker, HundredThousandEntriesWithRandomNumbering) {
 
 }  // namespace
 }  // namespace vorel::jobs
+
+namespace vorel::jobs {
+namespace {
+
+// A file that is not named like an MP3 or Ogg file is refused by every kind
+// that changes files, whatever the host hands over, and stays as it was.
+TEST(BatchWorker, FilesThatAreNotAudioAreRefusedByEveryKind) {
+  const BatchJobKind kinds[] = {BatchJobKind::CopyV1ToV2, BatchJobKind::CopyV2ToV1,
+                                BatchJobKind::WriteTags, BatchJobKind::TagsFromNames,
+                                BatchJobKind::RenameFromList};
+  for (BatchJobKind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempFolder dir;
+    const std::string content = "plain text, no tags";
+    testsupport::WriteFile(dir / "notes.txt", content);
+    testsupport::WriteFile(dir / "song.MP3", content);
+    RecordingHost host;
+    host.files.currentFolder = dir.path();
+    host.AddFile("notes.txt");
+    host.AddFile("song.MP3");
+    host.tagEdit.v2Fields[V2Title] = {true, "X"};
+    host.fromName.mask = "%1";
+    host.names = "new name\r\nother name";
+    RunBatchJob(MakeBatchJob(kind), host);
+    // (the renaming kinds go on with a preview run of their own)
+    ASSERT_GE(host.reports.size(), 2u);
+    EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Failed);
+    EXPECT_EQ(host.reports[0].result.why, NotAudioFile);
+    EXPECT_NE(host.reports[1].result.why, NotAudioFile);
+    EXPECT_EQ(testsupport::ReadFile(dir / "notes.txt"), content);
+  }
+}
+
+TEST(BatchWorker, TheRenameOfAFileThatIsNotAudioIsRefused) {
+  TempFolder dir;
+  testsupport::WriteFile(dir / "cover.png", "png");
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  host.AddFile("cover.png");
+  host.rename.mask = "0 %6";
+  RefreshRenamePreview(host);
+  ASSERT_EQ(host.preview.size(), 1u);  // the row keeps its place
+  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  EXPECT_TRUE(testsupport::Exists(dir / "cover.png"));
+  EXPECT_FALSE(testsupport::Exists(dir / "0 cover.mp3"));
+}
+
+}  // namespace
+}  // namespace vorel::jobs

@@ -306,7 +306,10 @@ int RunNames(std::span<const std::string> args) {
       }
       numbering.width = width;
     }
-    if (auto value = parsed.Value("text-after")) numbering.textAfter = *value;
+    if (auto value = parsed.Value("text-after")) {
+      if (!CheckUtf8Argument("--text-after", *value, error)) return UsageError(command, error);
+      numbering.textAfter = *value;
+    }
     jobs::NamesText names;
     if (!ReadStdinNames(names)) return ExitFileFailed;
     return WriteNames(jobs::NumberLines(names, numbering));
@@ -323,6 +326,9 @@ int RunNames(std::span<const std::string> args) {
     return UsageError(command, wanted == 0   ? "takes no arguments"
                                : wanted == 1 ? "needs the count N"
                                              : "needs WHAT and WITH");
+  }
+  if (wanted == 2 && !CheckUtf8Argument("WHAT or WITH", parsed.operands[0] + parsed.operands[1], error)) {
+    return UsageError(command, error);
   }
   std::uint32_t count = 0;
   if (wanted == 1 && !ParseUnsigned(parsed.operands[0], count)) {

@@ -465,10 +465,10 @@ class Habits(Case):
     def test_arguments_that_are_not_utf8(self):
         raw = self.make(b"\xe0.mp3", audio())
         self.ok(run("show", raw))  # a path is used by its bytes
-        for args in (["write", "--set", b"title=\xe0"], ["rename", "--mask", b"\xe0"],
-                     ["write", "--frame", b"TPE2=\xe0"]):
+        for args in (["write", "--set", b"title=\xe0", raw], ["rename", "--mask", b"\xe0", raw],
+                     ["write", "--frame", b"TPE2=\xe0", raw], ["names", "replace", b"\xe0", b"x"]):
             with self.subTest(args=args):
-                r = run(*args, raw)
+                r = run(*args, stdin=b"a\n")
                 self.assertEqual(r.returncode, 2)
                 self.assertIn(b"is not valid UTF-8", r.stderr)
         self.assertEqual(self.read(raw), audio())

@@ -7,9 +7,11 @@
 #include <initializer_list>
 
 #include "platform/file_io.h"
+#include "tags/eight_bit.h"
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
+#include "text/code_page.h"
 #include "text/cp1251.h"
 #include "text/utf8.h"
 
@@ -118,9 +120,38 @@ std::string_view TakeString(unsigned char encoding, std::string_view& rest) {
   return s;
 }
 
-// Encodings: 0 code page 1251 (ISO-8859-1 by the format, CP1251 in practice
-// for the files this program meets), 1 UTF-16 with byte-order mark,
-// 2 UTF-16 big-endian, 3 UTF-8. An unknown encoding byte reads as 0.
+// How the tag being parsed reads its 8-bit strings: the code page, and
+// where the strings go as evidence while the page is being decided. Set for
+// the length of one parse on the parsing thread.
+struct EightBitReading {
+  text::CodePage page = text::CodePage::Cp1252;
+  text::CodePageEvidence* evidence = nullptr;
+};
+
+thread_local const EightBitReading* currentReading = nullptr;
+
+class ReadingScope {
+ public:
+  explicit ReadingScope(const EightBitReading& reading) : previous_(currentReading) {
+    currentReading = &reading;
+  }
+  ~ReadingScope() { currentReading = previous_; }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+ private:
+  const EightBitReading* previous_;
+};
+
+std::string DecodeEightBitString(std::string_view s) {
+  if (!currentReading) return text::DecodeEightBit(s, text::CodePage::Cp1252);
+  if (currentReading->evidence) currentReading->evidence->Add(s);
+  return text::DecodeEightBit(s, currentReading->page);
+}
+
+// Encodings: 0 8-bit text in the code page the file's 8-bit texts are read
+// in (EightBitReading), 1 UTF-16 with byte-order mark, 2 UTF-16 big-endian,
+// 3 UTF-8. An unknown encoding byte reads as 0.
 std::string DecodeString(unsigned char encoding, std::string_view s) {
   if (IsWide(encoding)) {
     bool bigEndian = encoding == 2;
@@ -141,7 +172,7 @@ std::string DecodeString(unsigned char encoding, std::string_view s) {
     if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
     return text::ToValidUtf8(s);
   }
-  return text::Cp1251ToUtf8(s);
+  return DecodeEightBitString(s);
 }
 
 // The text of a frame. Version 4 may hold several terminated strings: the
@@ -192,8 +223,9 @@ std::string ResolveGenre(const std::string& text) {
 }
 
 // Version 4 TCON: each value that is a number alone ("17", as mutagen and
-// other taggers write it) names the ID3v1 genre of that number; several
-// values are joined by "/".
+// other taggers write it) names the ID3v1 genre of that number, and "RX"
+// and "CR" (the version 4 spelling of "(RX)" and "(CR)") are Remix and
+// Cover; several values are joined by "/".
 std::string DecodeGenresV4(unsigned char encoding, std::string_view rest) {
   std::string out;
   while (!rest.empty()) {
@@ -202,6 +234,10 @@ std::string DecodeGenresV4(unsigned char encoding, std::string_view rest) {
     if (value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos) {
       const unsigned long n = std::stoul(value);
       if (n < GenreNone) value = std::string(GenreName(static_cast<unsigned>(n)));
+    } else if (value == "RX") {
+      value = "Remix";
+    } else if (value == "CR") {
+      value = "Cover";
     }
     if (!out.empty()) out.push_back('/');
     out += value;
@@ -503,7 +539,25 @@ class FrameCollector {
   void Carry(const RawFrame& raw) {
     // A frame with no body is not a valid frame; nothing is lost by leaving it out.
     if (raw.body.empty()) return;
+    AddCarriedEvidence(raw);
     tag_.extraFrames.push_back(raw);
+  }
+
+  // The 8-bit texts of carried text, comment and lyrics frames count when
+  // the code page is decided, though the frames themselves stay bytes.
+  static void AddCarriedEvidence(const RawFrame& raw) {
+    if (!currentReading || !currentReading->evidence) return;
+    if (raw.flags & ((V3Compressed | V3Encrypted | V3Grouped) & 0xFF)) return;
+    std::string_view body = raw.body;
+    if (body[0] != '\0') return;
+    body.remove_prefix(1);
+    if (raw.id == "COMM" || raw.id == "USLT") {
+      if (body.size() < 3) return;
+      body.remove_prefix(3);
+    } else if (raw.id[0] != 'T') {
+      return;
+    }
+    currentReading->evidence->Add(body);
   }
 
   // The slot takes the first frame with an empty description, else the
@@ -653,7 +707,9 @@ std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
   return total > fileLength ? 0 : total;
 }
 
-void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag) {
+namespace {
+
+void ParseFrames(std::string_view tagBytes, TagV2& tag) {
   if (tagBytes.size() < 10 || tagBytes.substr(0, 3) != "ID3") return;
   std::array<unsigned char, 10> header;
   std::memcpy(header.data(), tagBytes.data(), header.size());
@@ -690,6 +746,42 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag) {
   collector.Finish();
 }
 
+}  // namespace
+
+void AddTagV2Evidence(std::string_view tagBytes, text::CodePageEvidence& evidence) {
+  TagV2 scratch;
+  const EightBitReading reading{text::CodePage::Cp1252, &evidence};
+  const ReadingScope scope(reading);
+  ParseFrames(tagBytes, scratch);
+}
+
+void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvidence& other) {
+  const text::CodePageChoice choice = EightBitCodePage();
+  if (choice != text::CodePageChoice::Automatic) {
+    const EightBitReading reading{text::ReadingCodePage(choice, {}), nullptr};
+    const ReadingScope scope(reading);
+    ParseFrames(tagBytes, tag);
+    return;
+  }
+  // Parsed once in CP1252 while the 8-bit strings are gathered; parsed
+  // again only when they turn out to be in another page.
+  const TagV2 before = tag;
+  text::CodePageEvidence evidence;
+  {
+    const EightBitReading reading{text::CodePage::Cp1252, &evidence};
+    const ReadingScope scope(reading);
+    ParseFrames(tagBytes, tag);
+  }
+  if (!evidence.highBytes) return;
+  if (!SettlesCodePage(evidence) && other) other(evidence);
+  const text::CodePage page = evidence.Decide();
+  if (page == text::CodePage::Cp1252) return;
+  tag = before;
+  const EightBitReading reading{page, nullptr};
+  const ReadingScope scope(reading);
+  ParseFrames(tagBytes, tag);
+}
+
 void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag) {
   std::uint64_t length = 0;
   platform::FileHandle file;
@@ -697,7 +789,14 @@ void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& t
   const int fd = file.fd();
   std::string bytes;
   const bool ok = ReadTagBytes(fd, totalSize < length ? totalSize : length, bytes, nullptr);
-  if (ok) ParseTagV2Frames(bytes, tag);
+  const OtherTagEvidence tagV1 = [fd, length](text::CodePageEvidence& evidence) {
+    if (length < 128) return;
+    std::string block(128, '\0');
+    if (platform::ReadAt(fd, block.data(), block.size(), length - 128) == 128) {
+      AddTagV1Evidence(block, evidence);
+    }
+  };
+  if (ok) ParseTagV2Frames(bytes, tag, tagV1);
 }
 
 bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
@@ -731,7 +830,16 @@ bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
     ClearTagV2(tag);
     return false;
   }
-  ParseTagV2Frames(bytes, tag);
+  // The file's ID3v1 block, for when the tag's own 8-bit texts leave the
+  // code page open.
+  const OtherTagEvidence tagV1 = [fd, length](text::CodePageEvidence& evidence) {
+    if (length < 128) return;
+    std::string block(128, '\0');
+    if (platform::ReadAt(fd, block.data(), block.size(), length - 128) == 128) {
+      AddTagV1Evidence(block, evidence);
+    }
+  };
+  ParseTagV2Frames(bytes, tag, tagV1);
   return true;
 }
 

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "platform/file_io.h"
-#include "text/cp1251.h"
+#include "tags/eight_bit.h"
+#include "tags/tag_v2.h"
+#include "text/code_page.h"
 #include "text/utf8.h"
 
 namespace vorel::tags {
@@ -103,10 +105,12 @@ Block RenderTagV1(const TagV1& tag) {
   block[0] = 'T';
   block[1] = 'A';
   block[2] = 'G';
+  const text::CodePage page = text::WritingCodePage(
+      EightBitCodePage(), {tag.title, tag.artist, tag.album, tag.year, tag.comment});
   for (const FieldSlot& slot : FieldSlots) {
-    // One character is one byte: what CP1251 cannot hold becomes "?".
+    // One character is one byte: what the code page cannot hold becomes "?".
     std::string_view text = text::Utf8Prefix(tag.*slot.field, slot.width);
-    std::string bytes = text::Utf8ToCp1251(text, '?');
+    std::string bytes = text::EncodeEightBit(text, page, '?');
     std::size_t n = bytes.size() < slot.width ? bytes.size() : slot.width;
     std::memcpy(block.data() + slot.offset, bytes.data(), n);
   }
@@ -116,19 +120,62 @@ Block RenderTagV1(const TagV1& tag) {
   return block;
 }
 
-void ParseTagV1(const Block& block, TagV1& tag) {
+// The bytes of one text field, up to its first NUL.
+std::string_view FieldBytes(std::string_view block, const FieldSlot& slot) {
+  const std::string_view raw = block.substr(slot.offset, slot.width);
+  return raw.substr(0, raw.find('\0'));
+}
+
+std::string_view AsText(const Block& block) {
+  return {reinterpret_cast<const char*>(block.data()), block.size()};
+}
+
+// The ID3v2 tag of the open file, for its 8-bit texts; empty when it has
+// none that can be read.
+std::string TagV2Bytes(int fd, std::uint64_t fileSize) {
+  std::array<unsigned char, 10> header{};
+  if (platform::ReadAt(fd, header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
+    return {};
+  }
+  const std::uint64_t total = TagV2TotalSize(header, fileSize);
+  if (total == 0) return {};
+  std::string bytes(total, '\0');
+  const long long got = platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
+  if (got < 0) return {};
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// The page the block is read in; under Automatic its own texts decide, and
+// the file's ID3v2 tag too when they leave it open.
+text::CodePage ReadingPage(const Block& block, int fd, std::uint64_t fileSize) {
+  const text::CodePageChoice choice = EightBitCodePage();
+  text::CodePageEvidence evidence;
+  if (choice == text::CodePageChoice::Automatic) {
+    AddTagV1Evidence(AsText(block), evidence);
+    if (evidence.highBytes && !SettlesCodePage(evidence)) {
+      AddTagV2Evidence(TagV2Bytes(fd, fileSize), evidence);
+    }
+  }
+  return text::ReadingCodePage(choice, evidence);
+}
+
+void ParseTagV1(const Block& block, text::CodePage page, TagV1& tag) {
   tag.present = true;
   for (const FieldSlot& slot : FieldSlots) {
-    const char* start = reinterpret_cast<const char*>(block.data() + slot.offset);
-    std::string_view raw(start, slot.width);
-    raw = raw.substr(0, raw.find('\0'));
-    CopyFixedField(tag.*slot.field, text::Cp1251ToUtf8(raw), slot.width);
+    const std::string_view raw = FieldBytes(AsText(block), slot);
+    CopyFixedField(tag.*slot.field, text::DecodeEightBit(raw, page), slot.width);
   }
   tag.track = block[TrackOffset];
   tag.genre = block[GenreOffset] > GenreNone ? GenreNone : block[GenreOffset];
 }
 
 }  // namespace
+
+void AddTagV1Evidence(std::string_view block, text::CodePageEvidence& evidence) {
+  if (block.size() < BlockSize || block.substr(0, 3) != "TAG") return;
+  for (const FieldSlot& slot : FieldSlots) evidence.Add(FieldBytes(block, slot));
+}
 
 void TrimTrailingSpaces(std::string& text) {
   std::size_t end = text.find_last_not_of(' ');
@@ -163,12 +210,11 @@ bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why) {
   }
   Block block{};
   if (!ReadExactly(file.fd(), block.data(), block.size(), size - BlockSize, why)) return false;
-  file.Close(nullptr);
   if (!IsTagBlock(block)) {
     SetWhy(why, "no ID3v1 tag");
     return false;
   }
-  ParseTagV1(block, tag);
+  ParseTagV1(block, ReadingPage(block, file.fd(), size), tag);
   return true;
 }
 

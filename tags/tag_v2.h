@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tags/eight_bit.h"
+
 namespace vorel::tags {
 
 inline constexpr std::size_t FrameSlotCount = 16;
@@ -91,8 +93,11 @@ std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
 // is left of it ends the frames.
 void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag);
 // Parses frames from a tag already in memory (the whole tag, header included;
-// bytes past the header's size are ignored).
-void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag);
+// bytes past the header's size are ignored). Strings under encoding 0 are
+// read in the page of EightBitCodePage() (tags/eight_bit.h); under Automatic
+// the tag's 8-bit texts decide, with `other` (the file's ID3v1 block) when
+// they leave it open.
+void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvidence& other = {});
 
 // Clears the record and reads the file's tag. True when the file could be
 // opened and holds at least 10 bytes, with or without a tag.

@@ -9,7 +9,8 @@ namespace vorel::text {
 // of ID3v2 frames whose encoding byte is 0.
 
 // The Unicode code point of one CP1251 byte. 0x98, the one unassigned byte,
-// maps to U+FFFD.
+// maps to U+0098 (as Windows maps it), so that every byte comes back the
+// same through Utf8ToCp1251.
 char32_t Cp1251ToUnicode(unsigned char byte);
 
 // The CP1251 byte of a code point, or -1 when CP1251 cannot hold it.

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <vector>
 
+#include "text/code_page.h"
 #include "text/cp1251.h"
 #include "text/utf8.h"
 
@@ -393,7 +394,9 @@ std::optional<std::string> ApplyTextTransform(std::string_view text, TextTransfo
   if (text.empty()) return std::nullopt;
   // TranslitMode 0 becomes direction 255 in 8 bits: no transliteration.
   const auto direction = static_cast<std::uint8_t>(static_cast<std::uint8_t>(transform.translit) - 1);
-  std::string result = Transliterate(std::string(text), direction);
+  std::string result = transform.translit == TranslitMode::RepairCodePage
+                           ? RepairCodePage(text)
+                           : Transliterate(std::string(text), direction);
   switch (transform.caseMode) {
     case CaseMode::Lower:
     case CaseMode::Upper:

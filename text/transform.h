@@ -14,12 +14,13 @@ namespace vorel::text {
 // read as code page 1251), and no multi-byte character is ever split.
 
 // The index of the transliteration combo box (10030), stored as "Translit".
-// Any value but 1 to 3 (255 is an empty combo box) means no transliteration.
+// Any value but 1 to 4 (255 is an empty combo box) means no transliteration.
 enum class TranslitMode : std::uint8_t {
   None = 0,
   CyrillicToLatin = 1,
   LatinToCyrillic = 2,
   Iso = 3,
+  RepairCodePage = 4,  // RepairCodePage of text/code_page.h
 };
 
 // The index of the case combo box (10031), stored as "Registr". Any value
@@ -185,8 +186,9 @@ std::string TransliterateRowByRow(std::string text, std::uint8_t direction);
 // other character stays.
 void ChangeCyrillicCase(std::string& text, bool toUpper);
 
-// Transliterates a copy of `text` by `transform.translit`, then changes its
-// case by `transform.caseMode`. Returns nothing for an empty text.
+// Transliterates (or repairs the code page of) a copy of `text` by
+// `transform.translit`, then changes its case by `transform.caseMode`.
+// Returns nothing for an empty text.
 std::optional<std::string> ApplyTextTransform(std::string_view text, TextTransform transform);
 
 // The characters removed from every new file name, in this order.

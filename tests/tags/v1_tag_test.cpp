@@ -287,7 +287,9 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
   std::string cyrillic = sample;
   cyrillic.replace(3, 30, "\xCF\xF0\xE8\xE2\xE5\xF2" + std::string(24, '\0'));
   std::string unmapped = sample;
-  unmapped.replace(33, 30, "Bj?rk ?" + std::string(23, '\0'));
+  unmapped.replace(33, 30, "Bj\xF6rk ?" + std::string(23, '\0'));
+  std::string unmappedCyrillic = cyrillic;
+  unmappedCyrillic.replace(33, 30, "Bj?rk ?" + std::string(23, '\0'));
   std::string cut = sample;
   cut.replace(3, 30, std::string(30, 'z'));
   cut.replace(93, 4, "1234");
@@ -300,7 +302,13 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
       {"track 300 keeps its low 8 bits", with([](TagV1& t) { t.track = 300; }), sample44},
       {"genre above 148 is written as 148", with([](TagV1& t) { t.genre = 255; }), noGenre},
       {"Cyrillic as CP1251", with([](TagV1& t) { t.title = "Привет"; }), cyrillic},
-      {"what CP1251 lacks becomes ?", with([](TagV1& t) { t.artist = "Björk 日"; }), unmapped},
+      {"no Cyrillic: CP1252, what it lacks becomes ?", with([](TagV1& t) { t.artist = "Björk 日"; }),
+       unmapped},
+      {"Cyrillic: CP1251 for every field, what it lacks becomes ?", with([](TagV1& t) {
+         t.title = "Привет";
+         t.artist = "Björk 日";
+       }),
+       unmappedCyrillic},
       {"overlong texts are cut to their width", with([](TagV1& t) {
          t.title = std::string(45, 'z');
          t.year = "123456";

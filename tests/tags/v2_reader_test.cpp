@@ -109,6 +109,16 @@ std::vector<ReadCase> ReadCases() {
        }) {
     add(Case(name, Tag(3, Frame3("TCON", "\0"_b + body)), {{SlotGenre, genre}}));
   }
+  // Version 4 spells the references without parentheses.
+  for (const auto& [name, body, genre] : std::initializer_list<std::tuple<const char*, std::string, std::string>>{
+           {"v4_tcon_number", "17", "Rock"},
+           {"v4_tcon_remix", "RX", "Remix"},
+           {"v4_tcon_cover", "CR", "Cover"},
+           {"v4_tcon_several_values", "RX\0" "17\0Gothic"_b, "Remix/Rock/Gothic"},
+           {"v4_tcon_rx_inside_a_name_stays", "RXR", "RXR"},
+       }) {
+    add(Case(name, Tag(4, Frame4("TCON", "\0"_b + body)), {{SlotGenre, genre}}));
+  }
 
   // Frame sequence.
   add(Case("unknown_frame_between_known_is_carried",
@@ -150,8 +160,8 @@ std::vector<ReadCase> ReadCases() {
            Tag(3, Frame3("TYER", "\0" "1999"_b) + Frame3("TDRC", "\0" "2004"_b)),
            {{SlotYear, "1999"}, {SlotRecordingTime, "2004"}}));
   add(Case("v4_frame_unsync_and_data_length",
-           Tag(4, Frame4("TIT2", "\0\0\0\x04\0\xFF\0\xE0" "A"_b, 0x0003)),
-           {{SlotTitle, "\u044F\u0430A"}}));
+           Tag(4, Frame4("TIT2", "\0\0\0\x05\0\xFF\0\xE0 A"_b, 0x0003)),
+           {{SlotTitle, "\u044F\u0430 A"}}));
   add(Case("v4_tag_unsync_flag", Tag(4, Frame4("TIT2", "\0\xFF\0\xC0"_b), 0, 0x80),
            {{SlotTitle, "\u044F\u0410"}}));
   add(Case("v4_grouped_frame", Tag(4, Frame4("TIT2", "\x07\0Grouped"_b, 0x0040)),
@@ -168,8 +178,8 @@ std::vector<ReadCase> ReadCases() {
   add(Case("v3_extended_header_skipped",
            Tag(3, BigEndian(6) + "\0\0\0\0\0\0"_b + Frame3("TIT2", "\0Song"_b), 0, 0x40),
            {{SlotTitle, "Song"}}));
-  add(Case("v3_whole_tag_unsync", Tag(3, Unsync(Frame3("TIT2", "\0\xFF\xE0" "A"_b)), 0, 0x80),
-           {{SlotTitle, "\u044F\u0430A"}}));
+  add(Case("v3_whole_tag_unsync", Tag(3, Unsync(Frame3("TIT2", "\0\xFF\xE0 A"_b)), 0, 0x80),
+           {{SlotTitle, "\u044F\u0430 A"}}));
   {
     const std::string frames = Frame4("TIT2", "\0Foot"_b);
     const std::string tag = Header(4, 0x10, static_cast<std::uint32_t>(frames.size())) + frames +

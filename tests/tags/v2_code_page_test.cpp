@@ -1,0 +1,185 @@
+// 8-bit text in real files: ID3v1 fields and ID3v2 frames under encoding 0,
+// read in the code page the setting names (under Automatic, the one the
+// file's 8-bit texts speak for), and ID3v1 written so that it reads back.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tags/eight_bit.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+#include "tests/support/files.h"
+#include "tests/support/mp3_bytes.h"
+#include "tests/text/real_names.h"
+#include "text/code_page.h"
+#include "text/utf8.h"
+
+namespace vorel::tags {
+namespace {
+
+using testing::RealNames;
+using testing::Script;
+using testsupport::Id3v1Block;
+using testsupport::Id3v23Tag;
+using testsupport::MpegFrames;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+using text::CodePage;
+using text::CodePageChoice;
+
+// Sets the process's code page choice for one test.
+class ChoiceScope {
+ public:
+  explicit ChoiceScope(CodePageChoice choice) { SetEightBitCodePage(choice); }
+  ~ChoiceScope() { SetEightBitCodePage(CodePageChoice::Automatic); }
+};
+
+CodePage PageOf(Script script) { return script == Script::Cyrillic ? CodePage::Cp1251 : CodePage::Cp1252; }
+
+// What an ID3v1 field keeps of a text: 30 characters without trailing blanks.
+std::string V1Field(std::string_view text) {
+  std::string out(text::Utf8Prefix(text, 30));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// Each name alone in a file, once as the title of an ID3v1 tag and once as
+// a TIT2 frame under encoding 0, in the bytes of its own code page.
+TEST(EightBitTags, RealNamesReadAsMeantFromBothTags) {
+  const ChoiceScope automatic(CodePageChoice::Automatic);
+  TempFolder folder;
+  const std::string v1Path = folder / "v1.mp3";
+  const std::string v2Path = folder / "v2.mp3";
+  int right = 0, total = 0;
+  for (const auto& name : RealNames) {
+    const std::string bytes = text::EncodeEightBit(name.text, PageOf(name.script));
+    testsupport::V1Fields fields;
+    fields.title = bytes;
+    WriteFile(v1Path, MpegFrames(2) + Id3v1Block(fields));
+    WriteFile(v2Path, Id3v23Tag({{"TIT2", bytes}}) + MpegFrames(2));
+    TagV1 v1;
+    TagV2 v2;
+    ASSERT_TRUE(ReadTagV1(v1, v1Path));
+    ASSERT_TRUE(ReadTagV2(v2, v2Path));
+    total += 2;
+    const std::string cut = V1Field(name.text);
+    if (v1.title == cut) {
+      ++right;
+    } else {
+      ADD_FAILURE() << "ID3v1 " << name.language << ": " << cut << " read as " << v1.title;
+    }
+    if (v2.text[SlotTitle] == std::string(name.text)) {
+      ++right;
+    } else {
+      ADD_FAILURE() << "ID3v2 " << name.language << ": " << name.text << " read as "
+                    << v2.text[SlotTitle].value_or("<absent>");
+    }
+  }
+  std::printf("8-bit tags: %d of %d texts read as meant\n", right, total);
+  EXPECT_GE(right * 100, total * 98);
+}
+
+// The chosen page is used whatever the texts say; Automatic weighs every
+// 8-bit text of the file, the other tag's too when a tag's own leave it open.
+TEST(EightBitTags, SettingAndFileWideDecision) {
+  TempFolder folder;
+  const std::string path = folder / "f.mp3";
+  struct Row {
+    const char* name;
+    CodePageChoice choice;
+    std::vector<std::pair<std::string, std::string>> frames;
+    testsupport::V1Fields v1;
+    std::string v2Title, v2Artist, v1Title;
+  };
+  const std::string kino = "\xCA\xE8\xED\xEE";  // "Кино" in CP1251
+  const std::string bjork = "Bj\xF6rk";         // "Björk" in CP1252
+  const Row rows[] = {
+      {"Automatic, Cyrillic", CodePageChoice::Automatic, {{"TIT2", kino}}, {kino}, "Кино", "", "Кино"},
+      {"Automatic, Western", CodePageChoice::Automatic, {{"TIT2", bjork}}, {bjork}, "Björk", "", "Björk"},
+      {"1251 chosen", CodePageChoice::Cp1251, {{"TIT2", bjork}}, {bjork}, "Bjцrk", "", "Bjцrk"},
+      {"1252 chosen", CodePageChoice::Cp1252, {{"TIT2", kino}}, {kino}, "Êèíî", "", "Êèíî"},
+      // A lone "Ó"/"У" says nothing; the other frame decides for both.
+      {"frames of one tag together", CodePageChoice::Automatic, {{"TIT2", "\xD3"}, {"TPE1", kino}},
+       {}, "У", "Кино", ""},
+      {"carried frames count too", CodePageChoice::Automatic, {{"TIT2", "\xD3"}, {"TPE2", kino}},
+       {}, "У", "", ""},
+      {"the ID3v1 tag decides for an open ID3v2 tag", CodePageChoice::Automatic,
+       {{"TIT2", "\xD3"}}, {kino}, "У", "", "Кино"},
+      {"the ID3v2 tag decides for an open ID3v1 tag", CodePageChoice::Automatic,
+       {{"TIT2", kino}}, {"\xD3"}, "Кино", "", "У"},
+      {"a tag that settles it alone keeps its own reading", CodePageChoice::Automatic,
+       {{"TIT2", bjork}}, {kino}, "Björk", "", "Кино"},
+      {"UTF-8 under encoding 0", CodePageChoice::Automatic,
+       {{"TIT2", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"}}, {}, "Кино", "", ""},
+  };
+  for (const Row& row : rows) {
+    const ChoiceScope choice(row.choice);
+    const bool hasV1 = !row.v1.title.empty();
+    WriteFile(path, Id3v23Tag(row.frames) + MpegFrames(2) + (hasV1 ? Id3v1Block(row.v1) : ""));
+    TagV2 v2;
+    ASSERT_TRUE(ReadTagV2(v2, path)) << row.name;
+    EXPECT_EQ(v2.text[SlotTitle].value_or(""), row.v2Title) << row.name;
+    EXPECT_EQ(v2.text[SlotArtist].value_or(""), row.v2Artist) << row.name;
+    TagV1 v1;
+    EXPECT_EQ(ReadTagV1(v1, path), hasV1) << row.name;
+    EXPECT_EQ(v1.title, row.v1Title) << row.name;
+  }
+}
+
+// Every name of the table written into an ID3v1 tag by the program and read
+// back under the default setting: Cyrillic goes out in CP1251, everything
+// else in CP1252, and the reader takes each back as it was.
+TEST(EightBitTags, IdV1RoundTripOfTheTable) {
+  const ChoiceScope automatic(CodePageChoice::Automatic);
+  TempFolder folder;
+  const std::string path = folder / "f.mp3";
+  for (const auto& name : RealNames) {
+    WriteFile(path, MpegFrames(2));
+    TagV1 tag;
+    tag.title = V1Field(name.text);
+    tag.artist = name.script == Script::Cyrillic ? "Кино" : "Sigur Rós";
+    ASSERT_TRUE(WriteTagV1(tag, path)) << name.text;
+    const std::string block = ReadFile(path).substr(2 * 417);
+    EXPECT_EQ(block.substr(3, 30).substr(0, block.substr(3, 30).find('\0')),
+              text::EncodeEightBit(tag.title, PageOf(name.script)))
+        << name.text;
+    TagV1 back;
+    ASSERT_TRUE(ReadTagV1(back, path)) << name.text;
+    EXPECT_EQ(back.title, tag.title) << name.text;
+    EXPECT_EQ(back.artist, tag.artist) << name.text;
+  }
+}
+
+TEST(EightBitTags, IdV1WrittenInTheChosenPage) {
+  TempFolder folder;
+  const std::string path = folder / "f.mp3";
+  struct Row {
+    CodePageChoice choice;
+    const char* title;
+    const char* artist;
+    std::string titleBytes, artistBytes;
+  };
+  const Row rows[] = {
+      {CodePageChoice::Automatic, "Кино", "Björk", "\xCA\xE8\xED\xEE", "Bj?rk"},
+      {CodePageChoice::Automatic, "Café", "Björk", "Caf\xE9", "Bj\xF6rk"},
+      {CodePageChoice::Cp1251, "Café", "Кино", "Caf?", "\xCA\xE8\xED\xEE"},
+      {CodePageChoice::Cp1252, "Café", "Кино", "Caf\xE9", "????"},
+  };
+  for (const Row& row : rows) {
+    const ChoiceScope choice(row.choice);
+    WriteFile(path, MpegFrames(1));
+    TagV1 tag;
+    tag.title = row.title;
+    tag.artist = row.artist;
+    ASSERT_TRUE(WriteTagV1(tag, path));
+    const std::string block = ReadFile(path).substr(417);
+    EXPECT_EQ(block.substr(3, row.titleBytes.size() + 1), row.titleBytes + '\0') << row.title;
+    EXPECT_EQ(block.substr(33, row.artistBytes.size() + 1), row.artistBytes + '\0') << row.artist;
+  }
+}
+
+}  // namespace
+}  // namespace vorel::tags

@@ -1,0 +1,254 @@
+#include "text/code_page.h"
+
+#include <array>
+
+#include "text/cp1251.h"
+#include "text/cp1252.h"
+#include "text/utf8.h"
+
+namespace vorel::text {
+
+namespace {
+
+// What one byte of 0x80-0xFF is: a letter in CP1251, a letter in CP1252,
+// and whether a word of that one letter alone is a common word of either.
+enum : std::uint8_t {
+  Letter1251 = 1,
+  Letter1252 = 2,
+  CyrillicWord = 4,  // "в", "с", "к", "у", "о", "я", "і", "ў", "з"
+  WesternWord = 8,   // "à", "è", "é", "í", "å", "ä", "ö", "ø", "Æ"
+  NumeroSign = 16,   // "№" in CP1251, a rare superscript one in CP1252
+};
+
+constexpr std::array<std::uint8_t, 128> MakeHighBytes() {
+  std::array<std::uint8_t, 128> t{};
+  auto set = [&t](std::initializer_list<int> bytes, std::uint8_t bits) {
+    for (int b : bytes) t[static_cast<std::size_t>(b - 0x80)] |= bits;
+  };
+  // CP1251 letters below 0xC0: Ђ Ѓ ѓ Љ Њ Ќ Ћ Џ ђ љ њ ќ ћ џ Ў ў Ј Ґ Ё Є Ї І і ґ ё є ј Ѕ ѕ ї.
+  set({0x80, 0x81, 0x83, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F,
+       0xA1, 0xA2, 0xA3, 0xA5, 0xA8, 0xAA, 0xAF, 0xB2, 0xB3, 0xB4, 0xB8, 0xBA, 0xBC, 0xBD,
+       0xBE, 0xBF},
+      Letter1251);
+  // CP1252 letters below 0xC0: ƒ Š Œ Ž š œ ž Ÿ ª µ º.
+  set({0x83, 0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F, 0xAA, 0xB5, 0xBA}, Letter1252);
+  for (int b = 0xC0; b <= 0xFF; ++b) {
+    t[static_cast<std::size_t>(b - 0x80)] |= Letter1251;
+    if (b != 0xD7 && b != 0xF7) t[static_cast<std::size_t>(b - 0x80)] |= Letter1252;  // × ÷
+  }
+  // Not "У" nor "О": "Ó" and "Ô" are words in Portuguese and French.
+  set({0xE2, 0xC2, 0xF1, 0xD1, 0xEA, 0xCA, 0xF3, 0xEE, 0xFF, 0xDF, 0xB3, 0xB2,
+       0xA2, 0xA1, 0xE7, 0xC7},
+      CyrillicWord);
+  set({0xE0, 0xC0, 0xE8, 0xC8, 0xE9, 0xC9, 0xED, 0xCD, 0xE5, 0xC5, 0xE4, 0xC4, 0xF6, 0xD6,
+       0xF8, 0xD8, 0xC6},
+      WesternWord);
+  set({0xB9}, NumeroSign);
+  return t;
+}
+
+constexpr std::array<std::uint8_t, 128> HighBytes = MakeHighBytes();
+
+bool IsAsciiLetter(unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+std::uint8_t HighClass(unsigned char b) { return b < 0x80 ? 0 : HighBytes[b - 0x80]; }
+
+bool IsWordByte(unsigned char b) {
+  return IsAsciiLetter(b) || (HighClass(b) & (Letter1251 | Letter1252)) != 0;
+}
+
+// The text without a multi-byte sequence cut off at its end (a fixed-width
+// ID3v1 field may end inside one).
+std::string_view WithoutCutSequence(std::string_view s) {
+  for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    const auto b = static_cast<unsigned char>(s[s.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (b >= 0xC0 && need > back) return s.substr(0, s.size() - back);
+    break;
+  }
+  return s;
+}
+
+// In CP1251: "ъ", "ы" and "ь" never follow a vowel or begin a word.
+bool PlausibleCyrillicPair(unsigned char first, unsigned char second) {
+  auto lower = [](unsigned char b) -> unsigned char {
+    if (b >= 0xC0 && b <= 0xDF) return static_cast<unsigned char>(b + 0x20);
+    if (b == 0xA8) return 0xB8;
+    return b;
+  };
+  const unsigned char a = lower(first), b = lower(second);
+  auto sign = [](unsigned char c) { return c == 0xFA || c == 0xFB || c == 0xFC; };
+  // а е и о у ы э ю я ё
+  const bool vowel = a == 0xE0 || a == 0xE5 || a == 0xE8 || a == 0xEE || a == 0xF3 ||
+                     a == 0xFB || a == 0xFD || a == 0xFE || a == 0xFF || a == 0xB8;
+  return !sign(a) && !(vowel && sign(b));
+}
+
+}  // namespace
+
+CodePageChoice MakeCodePageChoice(int index) {
+  switch (index) {
+    case 1:
+      return CodePageChoice::Cp1251;
+    case 2:
+      return CodePageChoice::Cp1252;
+    default:
+      return CodePageChoice::Automatic;
+  }
+}
+
+void CodePageEvidence::Add(std::string_view s) {
+  bool high = false;
+  for (const char c : s) high = high || static_cast<unsigned char>(c) >= 0x80;
+  if (!high) return;
+  highBytes = true;
+  if (validUtf8) {
+    // A cut sequence at the end is forgiven only where the rest holds a
+    // whole one: "Maná" in CP1252 ends in what looks like a cut sequence.
+    const std::string_view whole = WithoutCutSequence(s);
+    bool wholeHigh = false;
+    for (const char c : whole) wholeHigh = wholeHigh || static_cast<unsigned char>(c) >= 0x80;
+    validUtf8 = wholeHigh && IsValidUtf8(whole);
+  }
+
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n;) {
+    if (!IsWordByte(p[i])) {
+      if (HighClass(p[i]) & NumeroSign) ++cyrillic;
+      ++i;
+      continue;
+    }
+    std::uint32_t highCount = 0, asciiCount = 0, otherAscii = 0;
+    unsigned char single = 0;
+    for (; i < n && IsWordByte(p[i]); ++i) {
+      if (p[i] >= 0x80) {
+        ++highCount;
+        single = p[i];
+      } else {
+        ++asciiCount;
+        // Ukrainian and Belarusian texts often write "і" as the Latin "i".
+        if (p[i] != 'i' && p[i] != 'I') ++otherAscii;
+      }
+    }
+    if (highCount == 0) continue;
+    const std::uint32_t length = highCount + asciiCount;
+    if (asciiCount == 0 || (otherAscii == 0 && highCount >= 2)) {
+      if (length == 1) {
+        const std::uint8_t c = HighClass(single);
+        if (c & CyrillicWord) ++cyrillic;
+        if (c & WesternWord) ++western;
+        continue;
+      }
+      // A pair that no Cyrillic word can be ("þú" and "Þú" of Icelandic read
+      // as "юъ") tells nothing.
+      if (length == 2 && !PlausibleCyrillicPair(p[i - 2], p[i - 1])) continue;
+      ++cyrillicWords;
+      cyrillic += highCount;
+      continue;
+    }
+    ++mixedWords;
+    western += highCount;
+  }
+}
+
+CodePage CodePageEvidence::Decide() const {
+  if (highBytes && validUtf8) return CodePage::Utf8;
+  return cyrillic > western ? CodePage::Cp1251 : CodePage::Cp1252;
+}
+
+CodePage DetectCodePage(std::initializer_list<std::string_view> texts) {
+  CodePageEvidence evidence;
+  for (std::string_view t : texts) evidence.Add(t);
+  return evidence.Decide();
+}
+
+CodePage ReadingCodePage(CodePageChoice choice, const CodePageEvidence& evidence) {
+  switch (choice) {
+    case CodePageChoice::Cp1251:
+      return CodePage::Cp1251;
+    case CodePageChoice::Cp1252:
+      return CodePage::Cp1252;
+    default:
+      return evidence.Decide();
+  }
+}
+
+std::string DecodeEightBit(std::string_view bytes, CodePage page) {
+  switch (page) {
+    case CodePage::Cp1251:
+      return Cp1251ToUtf8(bytes);
+    case CodePage::Cp1252:
+      return Cp1252ToUtf8(bytes);
+    case CodePage::Utf8:
+      break;
+  }
+  return ToValidUtf8(WithoutCutSequence(bytes));
+}
+
+std::string EncodeEightBit(std::string_view utf8, CodePage page, char replacement) {
+  switch (page) {
+    case CodePage::Cp1251:
+      return Utf8ToCp1251(utf8, replacement);
+    case CodePage::Cp1252:
+      return Utf8ToCp1252(utf8, replacement);
+    case CodePage::Utf8:
+      break;
+  }
+  return std::string(utf8);
+}
+
+bool HoldsCyrillic(std::string_view utf8) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    if (cp >= 0x0400 && cp <= 0x04FF) return true;
+  }
+  return false;
+}
+
+CodePage WritingCodePage(CodePageChoice choice, std::initializer_list<std::string_view> texts) {
+  switch (choice) {
+    case CodePageChoice::Cp1251:
+      return CodePage::Cp1251;
+    case CodePageChoice::Cp1252:
+      return CodePage::Cp1252;
+    default:
+      break;
+  }
+  for (std::string_view t : texts) {
+    if (HoldsCyrillic(t)) return CodePage::Cp1251;
+  }
+  return CodePage::Cp1252;
+}
+
+std::string RepairCodePage(std::string_view input) {
+  std::string text = IsValidUtf8(input) ? std::string(input) : ToValidUtf8(input);
+  // The bytes the wrong decoding came from: CP1252, or Latin-1 for the
+  // characters CP1252 has no byte for (the C1 controls U+0080-U+009F).
+  std::string bytes;
+  bytes.reserve(text.size());
+  bool high = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = DecodeUtf8(text, pos);
+    int b = UnicodeToCp1252(cp);
+    if (b < 0 && cp <= 0xFF) b = static_cast<int>(cp);
+    if (b < 0) return text;
+    high = high || b >= 0x80;
+    bytes.push_back(static_cast<char>(b));
+  }
+  if (!high) return text;
+  if (IsValidUtf8(bytes)) {
+    bool lossless = false;
+    const std::string asCp1251 = Utf8ToCp1251(bytes, '?', &lossless);
+    CodePageEvidence evidence;
+    evidence.Add(asCp1251);
+    if (lossless && evidence.PlainlyCyrillic()) return bytes;
+  }
+  CodePageEvidence evidence;
+  evidence.Add(bytes);
+  if (evidence.PlainlyCyrillic()) return Cp1251ToUtf8(bytes);
+  return text;
+}
+
+}  // namespace vorel::text

@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/report.h"
+#include "tags/eight_bit.h"
+#include "text/code_page.h"
 #include "vorel_version.h"
 
 namespace vorel::cli {
@@ -32,6 +35,9 @@ constexpr std::string_view MainHelp =
     "Example: vorel-cli rename --mask '%0. %1' Music/Album\n"
     "Run 'vorel-cli COMMAND --help' for the options of a command.\n"
     "\n"
+    "      --code-page PAGE  the code page of 8-bit tags (ID3v1, ID3v2 text under\n"
+    "                        encoding 0), for every command: auto (the default:\n"
+    "                        1251 or 1252 as each file's texts say), 1251 or 1252\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -54,9 +60,53 @@ constexpr std::array<Command, 8> Commands{{
     {"genres", &RunGenres},
 }};
 
+constexpr std::string_view CodePageOption = "--code-page";
+
+// Takes the option --code-page (anywhere before "--") out of the arguments
+// and makes its page the one the tag readers and the ID3v1 writer use.
+bool TakeCodePage(std::vector<std::string>& args, std::string& error) {
+  std::vector<std::string> rest;
+  rest.reserve(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    std::string value;
+    if (arg == CodePageOption) {
+      if (i + 1 == args.size()) {
+        error = "option '--code-page' needs a value";
+        return false;
+      }
+      value = args[++i];
+    } else if (arg.starts_with(std::string(CodePageOption) + "=")) {
+      value = arg.substr(CodePageOption.size() + 1);
+    } else {
+      rest.push_back(arg);
+      continue;
+    }
+    if (value == "auto") {
+      tags::SetEightBitCodePage(text::CodePageChoice::Automatic);
+    } else if (value == "1251") {
+      tags::SetEightBitCodePage(text::CodePageChoice::Cp1251);
+    } else if (value == "1252" || value == "latin1") {
+      tags::SetEightBitCodePage(text::CodePageChoice::Cp1252);
+    } else {
+      error = "unknown --code-page '" + value + "' (auto, 1251, 1252)";
+      return false;
+    }
+  }
+  args = std::move(rest);
+  return true;
+}
+
 }  // namespace
 
-int RunCli(std::span<const std::string> args) {
+int RunCli(std::span<const std::string> given) {
+  std::vector<std::string> args(given.begin(), given.end());
+  std::string error;
+  if (!TakeCodePage(args, error)) return UsageError("", error);
   if (args.empty()) return UsageError("", "no command given");
   const std::string& first = args.front();
   if (first == "--help" || first == "-h") {
@@ -68,7 +118,7 @@ int RunCli(std::span<const std::string> args) {
     return ExitSuccess;
   }
   for (const Command& command : Commands) {
-    if (command.name == first) return command.run(args.subspan(1));
+    if (command.name == first) return command.run(std::span<const std::string>(args).subspan(1));
   }
   if (first.starts_with("-")) return UsageError("", "unknown option '" + first + "'");
   return UsageError("", "unknown command '" + first + "'");

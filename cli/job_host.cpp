@@ -197,8 +197,8 @@ struct ModeName {
   std::uint8_t value;
 };
 
-constexpr std::array<ModeName, 4> TranslitNames{{
-    {"none", 0}, {"ru-lat", 1}, {"lat-ru", 2}, {"iso", 3},
+constexpr std::array<ModeName, 5> TranslitNames{{
+    {"none", 0}, {"ru-lat", 1}, {"lat-ru", 2}, {"iso", 3}, {"repair", 4},
 }};
 constexpr std::array<ModeName, 5> CaseNames{{
     {"none", 0}, {"lower", 1}, {"upper", 2}, {"first", 3}, {"words", 4},
@@ -221,7 +221,7 @@ bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std:
   std::uint8_t translit = 0;
   std::uint8_t caseMode = 0;
   if (auto value = args.Value("translit"); value && !FindMode(TranslitNames, *value, translit)) {
-    error = "unknown --translit mode '" + *value + "' (none, ru-lat, lat-ru, iso)";
+    error = "unknown --translit mode '" + *value + "' (none, ru-lat, lat-ru, iso, repair)";
     return false;
   }
   if (auto value = args.Value("case"); value && !FindMode(CaseNames, *value, caseMode)) {

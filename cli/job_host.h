@@ -81,7 +81,8 @@ int PrintHelp(std::string_view help);
 
 // The help lines of the options that several commands share.
 inline constexpr std::string_view TransformHelp =
-    "      --translit MODE      none, ru-lat, lat-ru or iso (Cyrillic <-> Latin)\n"
+    "      --translit MODE      none, ru-lat, lat-ru or iso (Cyrillic <-> Latin),\n"
+    "                           repair (texts once decoded in the wrong code page)\n"
     "      --case MODE          none, lower, upper, first or words\n";
 inline constexpr std::string_view CommonHelp =
     "  -r, --recursive          a folder stands for every audio file below it\n"

@@ -26,14 +26,16 @@ constexpr std::size_t kMaxPackBytes = 64u << 20;
 // template's text, a pack with them its own.
 constexpr std::array kMainKeys{0,     10,    11,    12,    13,    20,    21,    22,    23,
                                24,    25,    26,    27,    28,    29,    10000, 10001, 10002,
-                               10003, 10020, 10021, 10022, 805,   806,   807,   810,   811,
+                               10003, 10020, 10021, 10022, 805,   806,   807,   808,   810,   811,
                                812,   10100, 10102, 10309, 10310, 10311, 10312, 10313, 10314,
                                10315, 10402, 10403, 10404, 10405, 10406, 10407};
 constexpr std::array kExecKeys{0, 1, 2, 3, 4, 10201, 10202, 10203, 10204};
 constexpr std::array kGrRenKeys{0, 1, 10440, 10441, 10442, 10443, 10444, 10460, 10461};
 constexpr std::array kGrTagKeys{0, 1, 2, 3, 10500, 10501, 10502, 10503, 10504};
 constexpr std::array kNameTxtKeys{10600, 10601, 10602, 10603, 10604, 10605, 10606, 10607, 10620, 10621};
-constexpr std::array kIntegrKeys{0, 10700, 10701, 10702, 10703, 10704, 10300, 1};
+// INTEGR 10705 and 30 to 32: the label and the items of the code page of
+// 8-bit tags (combo box 10725).
+constexpr std::array kIntegrKeys{0, 10700, 10701, 10702, 10703, 10704, 10300, 1, 10705, 30, 31, 32};
 constexpr std::array kTagInfoKeys{0,     10308, 10328, 10329, 10330, 10331, 10332, 10333, 10340, 10334,
                                   10335, 10336, 10337, 10338, 10339, 10341, 10342, 10343, 10344, 10345,
                                   10346, 10347};

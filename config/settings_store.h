@@ -72,6 +72,9 @@ inline constexpr TextKey NameTxtTextAfter{"NameTxt", "TextAfter", ". #", Mark::B
 // The default is the language pack's INTEGR 0: pass it.
 inline constexpr TextKey IntegrEdFile{"Integr", "EdFile", ""};
 inline constexpr TextKey IntegrEdDir{"Integr", "EdDir", ""};
+// The code page of 8-bit tags (text::CodePageChoice): 0 Automatic, 1 code
+// page 1251, 2 Latin-1 (Windows-1252).
+inline constexpr IntKey TagCodePage{"Tag", "CodePage", 0};
 }  // namespace keys
 
 // The settings file, read and written by the rules of the Windows

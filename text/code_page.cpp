@@ -120,12 +120,13 @@ void CodePageEvidence::Add(std::string_view s) {
       ++i;
       continue;
     }
-    std::uint32_t highCount = 0, asciiCount = 0, otherAscii = 0;
+    std::uint32_t highCount = 0, asciiCount = 0, otherAscii = 0, westernOnly = 0;
     unsigned char single = 0;
     for (; i < n && IsWordByte(p[i]); ++i) {
       if (p[i] >= 0x80) {
         ++highCount;
         single = p[i];
+        if (!(HighClass(p[i]) & Letter1251)) ++westernOnly;  // "µ"
       } else {
         ++asciiCount;
         // Ukrainian and Belarusian texts often write "і" as the Latin "i".
@@ -134,7 +135,7 @@ void CodePageEvidence::Add(std::string_view s) {
     }
     if (highCount == 0) continue;
     const std::uint32_t length = highCount + asciiCount;
-    if (asciiCount == 0 || (otherAscii == 0 && highCount >= 2)) {
+    if (westernOnly == 0 && (asciiCount == 0 || (otherAscii == 0 && highCount >= 2))) {
       if (length == 1) {
         const std::uint8_t c = HighClass(single);
         if (c & CyrillicWord) ++cyrillic;

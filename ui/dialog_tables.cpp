@@ -219,6 +219,9 @@ constexpr ControlDef Settings107[] = {
     {10704, K::Button, 187, 60, 80, 30, MultiLine, ""},
     {10300, K::Label, 6, 100, 44, 9, StyleNone, "Language"},
     {10724, K::ComboList, 44, 98, 50, 80, Sorted, ""},
+    // The code page of 8-bit tags: Automatic, 1251, Latin-1.
+    {10705, K::Label, 6, 116, 100, 9, StyleNone, ""},
+    {10725, K::ComboList, 108, 114, 110, 60, StyleNone, ""},
 };
 
 constexpr ControlDef About108[] = {

@@ -238,6 +238,9 @@ void MainWindow::GiveStartValues() {
   if (TagsFromNamesPage* fromNames = TagsFromNames()) fromNames->GiveStartValues(settings_);
   if (NamesListPage* names = NamesList()) names->GiveStartValues(settings_);
   if (TagEditorPage* editor = TagEditor()) editor->GiveStartValues(settings_);
+  if (auto* integration = qobject_cast<SettingsPage*>(pages_[4])) {
+    integration->Controller().GiveStartValues();
+  }
 }
 
 void MainWindow::OpenStartFolder(const std::string& commandLineTail) {

@@ -3,10 +3,14 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QString>
 
 #include "config/language_pack.h"
 #include "config/settings_store.h"
+#include "jobs/tag_cache.h"
+#include "tags/eight_bit.h"
+#include "text/code_page.h"
 #include "ui/page.h"
 #include "ui/qt_text.h"
 
@@ -58,11 +62,30 @@ void SettingsController::ConnectControls() {
       Report(platform::CreateDesktopShortcut(places_(), &why, comment), why);
     });
   }
+  // The code page of 8-bit tags applies from the next file read or written.
+  if (auto* combo = page_.controlAs<QComboBox>(10725)) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (index < 0) return;
+      host_.Settings().WriteText(config::keys::TagCodePage.section, config::keys::TagCodePage.key,
+                                 std::to_string(index));
+      tags::SetEightBitCodePage(text::MakeCodePageChoice(index));
+      // What the previews keep was read in the old page.
+      jobs::SharedTagCache().Clear();
+    });
+  }
   if (auto* combo = page_.controlAs<QComboBox>(10724)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
       if (index >= 0) SwitchLanguage(FromQt(combo->itemText(index)));
     });
   }
+}
+
+void SettingsController::GiveStartValues() {
+  const text::CodePageChoice choice =
+      text::MakeCodePageChoice(host_.Settings().ReadInt(config::keys::TagCodePage));
+  tags::SetEightBitCodePage(choice);
+  QSignalBlocker block(page_.control(10725));
+  page_.setCurrentIndex(10725, static_cast<int>(choice));
 }
 
 bool SettingsController::SwitchLanguage(const std::string& name) {

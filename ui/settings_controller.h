@@ -29,6 +29,10 @@ class SettingsController : public QObject {
   void SetPlacesSource(PlacesSource places) { places_ = std::move(places); }
   void SetRestarter(Restarter restart) { restart_ = std::move(restart); }
 
+  // Selects the stored code page of 8-bit tags in combo box 10725 and
+  // makes it the one the tag readers and the ID3v1 writer use.
+  void GiveStartValues();
+
   // The reason of the last failed integration step (empty after a success).
   const std::string& LastProblem() const { return problem_; }
 

@@ -33,7 +33,10 @@ void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected)
 
 void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected) {
   QSignalBlocker block(page.control(10030));
-  for (int id : {805, 806, 807}) page.addItem(10030, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
+  // 808: "Repair the code page".
+  for (int id : {805, 806, 807, 808}) {
+    page.addItem(10030, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
+  }
   page.setCurrentIndex(10030, selected);
 }
 

@@ -22,8 +22,9 @@ void SetSpin(Dialog& page, int spinId, int low, int high, int position);
 // Combo 10401: strings 810 to 812 (or the pack's MAIN texts of those
 // numbers), then the selection.
 void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected);
-// Combo 10030: behind the pack's first item, strings 805 to 807 (or the
-// pack's MAIN texts of those numbers); then the selection.
+// Combo 10030: behind the pack's first item, strings 805 to 808 (808 is
+// "Repair the code page"; or the pack's MAIN texts of those numbers); then
+// the selection.
 void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected);
 // Combo 10031 already holds the pack's five items: select one.
 void SelectCase(Dialog& page, int selected);

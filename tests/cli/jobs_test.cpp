@@ -145,6 +145,75 @@ TEST_F(CliJobsTest, WriteKeepsTextsThatCp1251CannotHold) {
   EXPECT_EQ(j["id3v1"]["title"].string, "Ёлка ? bj?rk");
 }
 
+// --code-page, for any command and anywhere before "--": the page of 8-bit
+// tags for reading and for the ID3v1 tag written.
+TEST_F(CliJobsTest, CodePageOfEightBitTags) {
+  V1Fields v1;
+  v1.title = "\xCA\xE8\xED\xEE";  // "Кино" in CP1251
+  v1.artist = "Bj\xF6rk";           // "Björk" in CP1252
+  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "\xCA\xE8\xED\xEE"}}), &v1);
+  struct Row {
+    std::vector<std::string> options;
+    const char* v2Title;
+    const char* v1Title;
+    const char* v1Artist;
+  };
+  // Under auto each tag's texts decide: these two speak for both sides, and
+  // the ID3v2 tag adds its Cyrillic title.
+  const Row rows[] = {
+      {{}, "Кино", "Кино", "Bjцrk"},
+      {{"--code-page", "auto"}, "Кино", "Кино", "Bjцrk"},
+      {{"--code-page=1252"}, "Êèíî", "Êèíî", "Björk"},
+      {{"--code-page", "latin1"}, "Êèíî", "Êèíî", "Björk"},
+      {{"--code-page", "1251"}, "Кино", "Кино", "Bjцrk"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"show"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.insert(args.end(), {"--json", a});
+    RunResult r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json top;
+    std::string error;
+    ASSERT_TRUE(ParseJson(r.out, top, error)) << error;
+    const Json all = ShowFiles(top);
+    ASSERT_EQ(all.array.size(), 1u);
+    EXPECT_EQ(all.array[0]["id3v2"]["byId"]["TIT2"].string, row.v2Title);
+    EXPECT_EQ(all.array[0]["id3v1"]["title"].string, row.v1Title);
+    EXPECT_EQ(all.array[0]["id3v1"]["artist"].string, row.v1Artist);
+  }
+  EXPECT_EQ(RunCli({"show", "--code-page", "koi8", a}).status, 2);
+  EXPECT_EQ(RunCli({"show", a, "--code-page"}).status, 2);
+
+  // Written in the chosen page; under auto in 1251 only for Cyrillic.
+  const std::string b = Mp3("b.mp3");
+  ASSERT_EQ(RunCli({"--code-page", "1252", "write", "--set", "title=Кино Café", b}).status, 0);
+  std::string bytes = ReadFile(b);
+  EXPECT_EQ(bytes.substr(bytes.size() - 125, 10), std::string("???? Caf\xE9\0", 10));
+  ASSERT_EQ(RunCli({"write", "--set", "title=Café", b}).status, 0);
+  bytes = ReadFile(b);
+  EXPECT_EQ(bytes.substr(bytes.size() - 125, 5), std::string("Caf\xE9\0", 5));
+}
+
+// "--translit repair" mends texts once decoded in the wrong code page in
+// both tags, and leaves a Western text alone.
+TEST_F(CliJobsTest, WriteRepairsTheCodePage) {
+  V1Fields v1;
+  v1.title = "\xC3\xF0\xF3\xEF\xEF\xE0";  // "Группа" in CP1251
+  const std::string a =
+      Mp3("a.mp3", Id3v23Tag({{"TIT2", "Ãðóïïà êðîâè"}, {"TPE1", "Sigur Rós"}, {"TALB", "ÐšÐ¸Ð½Ð¾"}}), &v1);
+  // The ID3v2 texts are garbled Unicode (UTF-8 under encoding 0); the ID3v1
+  // title reads right already and stays.
+  RunResult r = RunCli({"write", "--translit", "repair", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json j = ShowOne(a);
+  EXPECT_EQ(j["id3v2"]["byId"]["TIT2"].string, "Группа крови");
+  EXPECT_EQ(j["id3v2"]["byId"]["TPE1"].string, "Sigur Rós");
+  EXPECT_EQ(j["id3v2"]["byId"]["TALB"].string, "Кино");
+  EXPECT_EQ(j["id3v1"]["title"].string, "Группа");
+  EXPECT_EQ(RunCli({"write", "--translit", "mend", a}).status, 2);
+}
+
 TEST_F(CliJobsTest, WriteRemovesTags) {
   V1Fields v1;
   v1.title = "t";

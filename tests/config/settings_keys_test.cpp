@@ -43,6 +43,7 @@ const IntRow kIntRows[] = {
     {keys::GrTagUsePath, 0, "1", 1},
     {keys::NameTxtStart, 0, "000012", 12},
     {keys::NameTxtStep, 1, "7", 7},
+    {keys::TagCodePage, 0, "2", 2},
     {keys::NameTxtCol, 1, "3", 3},
 };
 

@@ -23,7 +23,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  constexpr std::uint8_t translits[] = {0, 1, 2, 3, 255};
+  constexpr std::uint8_t translits[] = {0, 1, 2, 3, 4, 255};
   constexpr std::uint8_t cases[] = {0, 1, 2, 3, 4, 255};
   for (const std::uint8_t t : translits) {
     for (const std::uint8_t c : cases) {

@@ -110,7 +110,8 @@ class PackTextsTest : public QObject {
     for (int page = 0; page < 3; ++page) {
       QCOMPARE(Items(w.window.PageAt(page), 10030),
                (QStringList{QStringLiteral("No change"), QStringLiteral("Cyrillic -> Latin"),
-                            QStringLiteral("Latin -> Cyrillic"), QStringLiteral("Cyrillic -> ISO")}));
+                            QStringLiteral("Latin -> Cyrillic"), QStringLiteral("Cyrillic -> ISO"),
+                            QStringLiteral("Repair code page")}));
     }
     for (int page : {1, 2}) {
       QCOMPARE(Items(w.window.PageAt(page), 10401),

@@ -7,6 +7,7 @@
 
 #include "jobs/masks.h"
 #include "jobs/tag_cache.h"
+#include "tags/eight_bit.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "tests/ui/pages_fixture.h"
@@ -259,6 +260,63 @@ class PagesTest : public QObject {
       QCOMPARE(QString::fromStdString(v2.text[tags::SlotComment].value_or("")),
                QString::fromStdString(row.stored));
     }
+  }
+
+  // "Repair the code page" from the keyboard, then Execute: the file holds
+  // the mended Cyrillic and keeps what needed no repair. Then the code page
+  // of 8-bit tags on the settings page: written, used for the next file
+  // shown, and the start value of the next run.
+  void repairTheCodePageAndChooseThePageOf8BitTags() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("pages");
+    // Garbled Unicode (UTF-8 under encoding 0), and an ID3v1 title in CP1251.
+    WriteFile(folder + "/g.mp3", V2Tag({{"TIT2", "Ãðóïïà êðîâè"}, {"TPE1", "Sigur Rós"}}) +
+                                     MpegFrames(4));
+    WriteFile(folder + "/k.mp3", MpegFrames(4) + Id3v1Block(V1Fields{"\xCA\xE8\xED\xEE", "", "", "", "", 1, 148}));
+    Window w(home.Path("Vorel.ini"), folder);
+    ui::Page& editor = w.page(0);
+    w.SelectOnly("g.mp3");
+    QCOMPARE(Text(editor, 10317), QStringLiteral("Ãðóïïà êðîâè"));
+    QComboBox* translit = Combo(editor, 10030);
+    QCOMPARE(translit->count(), 5);
+    translit->setFocus();
+    QTest::keyClick(translit, Qt::Key_End);
+    QCOMPARE(w.settings.ReadInt("TagInfo", "Translit", -1), 4);
+    QCOMPARE(Text(editor, 10317), QStringLiteral("Группа крови"));
+    QCOMPARE(Text(editor, 10318), QStringLiteral("Sigur Rós"));
+    QVERIFY(w.Execute());
+    tags::TagV2 v2;
+    QVERIFY(tags::ReadTagV2(v2, folder + "/g.mp3"));
+    QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("Группа крови"));
+    QCOMPARE(QString::fromStdString(v2.text[tags::SlotArtist].value_or("")), QStringLiteral("Sigur Rós"));
+
+    ui::Page& settings = w.page(4);
+    QComboBox* codePage = Combo(settings, 10725);
+    QCOMPARE(codePage->count(), 3);
+    QCOMPARE(codePage->currentIndex(), 0);  // Automatic
+    w.ShowPage(4);
+    codePage->setFocus();
+    QTest::keyClick(codePage, Qt::Key_Down);
+    QTest::keyClick(codePage, Qt::Key_Down);
+    QCOMPARE(Stored(w.settings, "Tag", "CodePage"), QStringLiteral("2"));
+    QVERIFY(tags::EightBitCodePage() == text::CodePageChoice::Cp1252);
+    w.ShowPage(0);
+    translit->setFocus();
+    QTest::keyClick(translit, Qt::Key_Home);  // no transliteration, or it would repair
+    w.SelectOnly("k.mp3");
+    QCOMPARE(Text(editor, 10302), QStringLiteral("Êèíî"));
+    w.ShowPage(4);
+    codePage->setFocus();
+    QTest::keyClick(codePage, Qt::Key_Up);
+    QCOMPARE(Stored(w.settings, "Tag", "CodePage"), QStringLiteral("1"));
+    {
+      Window again(home.Path("Vorel.ini"), folder);
+      QCOMPARE(Combo(again.page(4), 10725)->currentIndex(), 1);
+      QVERIFY(tags::EightBitCodePage() == text::CodePageChoice::Cp1251);
+      again.SelectOnly("k.mp3");
+      QCOMPARE(Text(again.page(0), 10302), QStringLiteral("Кино"));
+    }
+    tags::SetEightBitCodePage(text::CodePageChoice::Automatic);
   }
 
   // --- Rename -----------------------------------------------------------

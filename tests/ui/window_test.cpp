@@ -607,6 +607,8 @@ class WindowTest : public QObject {
     Page& settings = window_->PageAt(4);
     settings.control(10724)->setFocus();
     QTest::keyClick(settings.control(10724), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(settings), settings.control(10725));
+    QTest::keyClick(settings.control(10725), Qt::Key_Tab);
     QCOMPARE(FocusedControl(settings), settings.control(10720));
     QTest::keyClick(settings.control(10720), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(FocusedControl(settings), settings.control(10721));
@@ -795,7 +797,8 @@ class WindowTest : public QObject {
                             QStringLiteral("12"), QStringLiteral("13")}));
       QCOMPARE(items(window_->PageAt(page), 10030),
                (QStringList{QStringLiteral("0"), QStringLiteral("Русский -> Russkij"),
-                            QStringLiteral("Russkij -> Русский"), QStringLiteral("ISO")}));
+                            QStringLiteral("Russkij -> Русский"), QStringLiteral("ISO"),
+                            QStringLiteral("Перекодировать")}));
     }
     QCOMPARE(window_->PageAt(4).text(10721), std::string("0"));
     QCOMPARE(window_->PageAt(4).text(10723), std::string("0"));

@@ -91,6 +91,7 @@ inline constexpr std::string_view CommonHelp =
     "  -0, --null               the PATHs of --files-from end with NUL, not a line break\n"
     "  -q, --quiet              print nothing but errors (no progress bar)\n"
     "  -v, --verbose            also say what was done to each file\n"
+    "      --code-page PAGE     code page of 8-bit tags: auto (the default), 1251, 1252\n"
     "  -h, --help               show this help and exit\n";
 
 }  // namespace vorel::cli

@@ -551,7 +551,8 @@ class Completion(Case):
     def test_bash_completes_commands_options_and_values(self):
         self.assertIn("rename-from-list", self.complete("ren"))
         self.assertEqual(self.complete("write", "--dry"), ["--dry-run"])
-        self.assertEqual(sorted(self.complete("rename", "--translit", "")), ["iso", "lat-ru", "none", "ru-lat"])
+        self.assertEqual(sorted(self.complete("rename", "--translit", "")), ["iso", "lat-ru", "none", "repair", "ru-lat"])
+        self.assertEqual(sorted(self.complete("show", "--code-page", "")), ["1251", "1252", "auto"])
         self.assertEqual(sorted(self.complete("copy", "")), ["v1-to-v2", "v2-to-v1"])
 
 

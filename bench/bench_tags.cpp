@@ -2,7 +2,11 @@
 // the same run:
 //  - reading the ID3v2 tag, the ID3v1 tag and the MPEG stream properties of
 //    2,000 generated files, against TagLib reading the same files (both tags
-//    and its audio properties);
+//    and its audio properties); once with ASCII texts and once with 8-bit
+//    texts (encoding 0 and ID3v1) in code page 1251 and in 1252, half each,
+//    which the code page detector has to tell apart (a Cyrillic tag is
+//    parsed twice, and every tenth file has an ID3v1 tag whose texts leave
+//    the page open, so its ID3v2 tag is consulted too);
 //  - rewriting the ID3v2 tag of 200 files of 5 MB, against a plain copy of
 //    the same files: a copy that ends in the page cache (like cp), the same
 //    copy with its data flushed to disk, and a copy fsynced file by file, as
@@ -18,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,7 @@
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
+#include "text/code_page.h"
 
 #ifdef VOREL_HAVE_TAGLIB
 #include <taglib/audioproperties.h>
@@ -61,16 +67,36 @@ void AppendFrame(std::string& out, const char* id, const std::string& body) {
   out += body;
 }
 
+// The 8-bit texts of file n: Cyrillic in code page 1251 for even n,
+// Western in 1252 for odd n.
+struct EightBitTexts {
+  std::string title, artist, album;
+};
+
+EightBitTexts MakeEightBitTexts(int n) {
+  using vorel::text::CodePage;
+  using vorel::text::EncodeEightBit;
+  const std::string number = " " + std::to_string(n);
+  if (n % 2 == 0) {
+    return {EncodeEightBit("Группа крови" + number, CodePage::Cp1251),
+            EncodeEightBit("Кино", CodePage::Cp1251),
+            EncodeEightBit("Звезда по имени Солнце", CodePage::Cp1251)};
+  }
+  return {EncodeEightBit("Grüße aus der Hölle" + number, CodePage::Cp1252),
+          EncodeEightBit("Björk", CodePage::Cp1252),
+          EncodeEightBit("Ágætis byrjun", CodePage::Cp1252)};
+}
+
 // A version 3 tag with the common text frames (encoding 0), a comment, a
 // small picture and padding, as taggers write them.
-std::string MakeTagV2(int n) {
+std::string MakeTagV2(int n, const EightBitTexts* eightBit = nullptr) {
   std::string frames;
   auto text = [&](const char* id, const std::string& value) {
     AppendFrame(frames, id, std::string(1, '\0') + value);
   };
-  text("TIT2", "Title number " + std::to_string(n));
-  text("TPE1", "Artist " + std::to_string(n % 97));
-  text("TALB", "Album " + std::to_string(n % 13));
+  text("TIT2", eightBit ? eightBit->title : "Title number " + std::to_string(n));
+  text("TPE1", eightBit ? eightBit->artist : "Artist " + std::to_string(n % 97));
+  text("TALB", eightBit ? eightBit->album : "Album " + std::to_string(n % 13));
   text("TRCK", std::to_string(n % 20 + 1));
   text("TYER", "1999");
   text("TCON", "(17)");
@@ -100,12 +126,15 @@ std::string MakeFrames(std::size_t bytes) {
   return audio;
 }
 
-std::string MakeTagV1(int n) {
+std::string MakeTagV1(int n, const EightBitTexts* eightBit = nullptr) {
   std::string block(128, '\0');
   block.replace(0, 3, "TAG");
-  std::string title = "Title number " + std::to_string(n);
-  block.replace(3, title.size(), title);
-  block.replace(33, 6, "Artist");
+  std::string title = eightBit ? eightBit->title : "Title number " + std::to_string(n);
+  std::string artist = eightBit ? eightBit->artist : "Artist";
+  // "Ó" or "У" alone: these texts leave the page to the ID3v2 tag.
+  if (eightBit && n % 10 == 0) title = "\xD3 " + std::to_string(n), artist = "";
+  block.replace(3, std::min<std::size_t>(title.size(), 30), title.substr(0, 30));
+  block.replace(33, artist.size(), artist);
   block[126] = static_cast<char>(n % 20 + 1);
   block[127] = 17;
   return block;
@@ -141,21 +170,9 @@ class Workspace {
 
   // Files of about 4 MB: the tag, 30 frames, a hole that takes no disk
   // space (neither reader looks there), 30 more frames and the ID3v1 block.
-  const std::vector<std::string>& ReadFiles() {
-    if (readFiles_.empty()) {
-      std::filesystem::create_directories(root_ + "/read");
-      const std::string frames = MakeFrames(30 * FrameBytes);
-      const std::uint64_t tailOffset = 9600 * FrameBytes;
-      for (int i = 0; i < ReadFileCount; ++i) {
-        std::string path = root_ + "/read/" + std::to_string(i) + ".mp3";
-        std::string head = MakeTagV2(i) + frames;
-        if (!WriteSparseFile(path, head, head.size() + tailOffset, frames + MakeTagV1(i))) {
-          std::abort();
-        }
-        readFiles_.push_back(path);
-      }
-    }
-    return readFiles_;
+  const std::vector<std::string>& ReadFiles() { return MakeReadFiles("read", false, readFiles_); }
+  const std::vector<std::string>& EightBitReadFiles() {
+    return MakeReadFiles("read8", true, eightBitReadFiles_);
   }
 
   const std::vector<std::string>& RewriteFiles() {
@@ -187,15 +204,35 @@ class Workspace {
     root_ = pattern;
   }
 
+  const std::vector<std::string>& MakeReadFiles(const std::string& folder, bool eightBit,
+                                                std::vector<std::string>& files) {
+    if (files.empty()) {
+      std::filesystem::create_directories(root_ + "/" + folder);
+      const std::string frames = MakeFrames(30 * FrameBytes);
+      const std::uint64_t tailOffset = 9600 * FrameBytes;
+      for (int i = 0; i < ReadFileCount; ++i) {
+        std::string path = root_ + "/" + folder + "/" + std::to_string(i) + ".mp3";
+        const EightBitTexts texts = MakeEightBitTexts(i);
+        const EightBitTexts* chosen = eightBit ? &texts : nullptr;
+        std::string head = MakeTagV2(i, chosen) + frames;
+        if (!WriteSparseFile(path, head, head.size() + tailOffset, frames + MakeTagV1(i, chosen))) {
+          std::abort();
+        }
+        files.push_back(path);
+      }
+    }
+    return files;
+  }
+
   std::string root_;
   std::vector<std::string> readFiles_;
+  std::vector<std::string> eightBitReadFiles_;
   std::vector<std::string> rewriteFiles_;
 };
 
 // ------------------------------------------------------------------ reading
 
-void BM_ReadVorel(benchmark::State& state) {
-  const auto& files = Workspace::Get().ReadFiles();
+void ReadVorel(benchmark::State& state, const std::vector<std::string>& files) {
   std::uint64_t seconds = 0;
   for (auto _ : state) {
     for (const std::string& path : files) {
@@ -212,11 +249,13 @@ void BM_ReadVorel(benchmark::State& state) {
   if (seconds == 0) state.SkipWithError("no stream was read");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
+void BM_ReadVorel(benchmark::State& state) { ReadVorel(state, Workspace::Get().ReadFiles()); }
+void BM_ReadVorel8Bit(benchmark::State& state) { ReadVorel(state, Workspace::Get().EightBitReadFiles()); }
 BENCHMARK(BM_ReadVorel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadVorel8Bit)->Unit(benchmark::kMillisecond);
 
 #ifdef VOREL_HAVE_TAGLIB
-void BM_ReadTagLib(benchmark::State& state) {
-  const auto& files = Workspace::Get().ReadFiles();
+void ReadTagLib(benchmark::State& state, const std::vector<std::string>& files) {
   std::uint64_t seconds = 0;
   for (auto _ : state) {
     for (const std::string& path : files) {
@@ -231,7 +270,10 @@ void BM_ReadTagLib(benchmark::State& state) {
   if (seconds == 0) state.SkipWithError("no stream was read");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
+void BM_ReadTagLib(benchmark::State& state) { ReadTagLib(state, Workspace::Get().ReadFiles()); }
+void BM_ReadTagLib8Bit(benchmark::State& state) { ReadTagLib(state, Workspace::Get().EightBitReadFiles()); }
 BENCHMARK(BM_ReadTagLib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTagLib8Bit)->Unit(benchmark::kMillisecond);
 #endif
 
 // ------------------------------------------------------------------ rewriting
@@ -349,11 +391,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       return it == seconds_.end() ? 0.0 : it->second;
     };
     std::printf("\nSummary\n");
-    const double vorel = find("BM_ReadVorel");
-    const double taglib = find("BM_ReadTagLib");
-    if (vorel > 0) {
-      std::printf("read %d files (both tags and the stream): vorel %.0f files/s", ReadFileCount,
-                  ReadFileCount / vorel);
+    for (const char* kind : {"", "8Bit"}) {
+      const double vorel = find(("BM_ReadVorel" + std::string(kind)).c_str());
+      const double taglib = find(("BM_ReadTagLib" + std::string(kind)).c_str());
+      if (vorel <= 0) continue;
+      std::printf("read %d files (both tags and the stream, %s texts): vorel %.0f files/s",
+                  ReadFileCount, *kind ? "8-bit 1251/1252" : "ASCII", ReadFileCount / vorel);
       if (taglib > 0) {
         std::printf(", TagLib %.0f files/s, ratio %.2fx (target >= 3x)", ReadFileCount / taglib,
                     taglib / vorel);

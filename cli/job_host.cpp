@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/folder_listing.h"
+#include "tags/tag_v2.h"
 
 namespace vorel::cli {
 
@@ -229,6 +230,20 @@ bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std:
     return false;
   }
   transform = text::MakeTextTransform(translit, caseMode);
+  return true;
+}
+
+bool ApplyV2TextOption(const ParsedArgs& args, std::string& error) {
+  const auto value = args.Value("v2-text");
+  if (!value) return true;
+  if (*value == "unicode") {
+    tags::SetV2TextForm(tags::V2TextForm::Unicode);
+  } else if (*value == "old-players") {
+    tags::SetV2TextForm(tags::V2TextForm::OldPlayers);
+  } else {
+    error = "unknown --v2-text form '" + *value + "' (unicode, old-players)";
+    return false;
+  }
   return true;
 }
 

@@ -70,6 +70,10 @@ class CliHost : public jobs::BasicBatchHost {
 // for an unknown mode name.
 bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std::string& error);
 
+// Parses "--v2-text" ("unicode" or "old-players") and makes it the form in
+// which this run writes ID3v2 texts; false (with `error`) for another name.
+bool ApplyV2TextOption(const ParsedArgs& args, std::string& error);
+
 // "v1", "v2" or "v2v1".
 bool ParseTagSource(std::string_view name, jobs::TagSource& source);
 
@@ -84,6 +88,10 @@ inline constexpr std::string_view TransformHelp =
     "      --translit MODE      none, ru-lat, lat-ru or iso (Cyrillic <-> Latin),\n"
     "                           repair (texts once decoded in the wrong code page)\n"
     "      --case MODE          none, lower, upper, first or words\n";
+inline constexpr std::string_view V2TextHelp =
+    "      --v2-text FORM       ID3v2 texts that are not all ASCII: unicode (UTF-16,\n"
+    "                           the default) or old-players (code page 1251 where\n"
+    "                           it holds the text, else UTF-16)\n";
 inline constexpr std::string_view CommonHelp =
     "  -r, --recursive          a folder stands for every audio file below it\n"
     "      --files-from FILE    read further PATHs from FILE, one per line (- reads\n"

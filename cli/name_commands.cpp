@@ -42,7 +42,8 @@ constexpr std::string_view FromNamesHelp =
 constexpr std::string_view FromNamesApplyHelp =
     "      --apply              write the tags; without it nothing changes\n";
 
-constexpr std::array<OptionSpec, 11> FromNamesOptions{{
+constexpr std::array<OptionSpec, 12> FromNamesOptions{{
+    {"v2-text", 1, false, 0},
     {"mask", 1, false, 0},
     {"method", 1, false, 0},
     {"tags", 1, false, 0},
@@ -165,7 +166,8 @@ int RunTagsFromNames(std::span<const std::string> args) {
   }
   if (parsed.Has("help")) {
     return PrintHelp(std::string(FromNamesHelp) + std::string(TransformHelp) +
-                     std::string(FromNamesApplyHelp) + std::string(CommonHelp) +
+                     std::string(FromNamesApplyHelp) + std::string(V2TextHelp) +
+                     std::string(CommonHelp) +
                      "\nFIELD for --fix: track, title, artist, album, year, comment.\n");
   }
 
@@ -221,6 +223,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
     options.replaceWith = (*replace)[1];
   }
   if (!ParseTransform(parsed, options.transform, error)) return UsageError(Command, error);
+  if (!ApplyV2TextOption(parsed, error)) return UsageError(Command, error);
 
   Reporter reporter;
   std::vector<std::string> files;

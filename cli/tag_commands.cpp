@@ -40,7 +40,8 @@ constexpr std::string_view CopyHelp =
     "\n"
     "  -n, --dry-run            print each field's old and new value; change nothing\n";
 
-constexpr std::array<OptionSpec, 3> CopyOptions{{
+constexpr std::array<OptionSpec, 4> CopyOptions{{
+    {"v2-text", 1, false, 0},
     {"dry-run", 0, false, 'n'},
     {"recursive", 0, false, 'r'},
     {"help", 0, false, 'h'},
@@ -82,6 +83,7 @@ constexpr std::string_view WriteHelp =
     "      --remove-v2          remove the ID3v2 tag\n"
     "  -n, --dry-run            print each field's old and new value; change nothing\n"
     "%TRANSFORM%"
+    "%V2TEXT%"
     "%COMMON%"
     "\n"
     "FIELD: track, title, artist, album, year, comment, genre (both tags) and\n"
@@ -89,7 +91,8 @@ constexpr std::string_view WriteHelp =
     "A genre is a name of 'vorel-cli genres' in any letter case, or its number;\n"
     "the ID3v2 tag also takes any other text.\n";
 
-constexpr std::array<OptionSpec, 21> WriteOptions{{
+constexpr std::array<OptionSpec, 22> WriteOptions{{
+    {"v2-text", 1, false, 0},
     {"set", 1, true, 0},
     {"v1-set", 1, true, 0},
     {"v2-set", 1, true, 0},
@@ -152,6 +155,7 @@ std::string ExpandHelp(std::string_view help) {
     if (at != std::string::npos) out.replace(at, mark.size(), text);
   };
   put("%TRANSFORM%", TransformHelp);
+  put("%V2TEXT%", V2TextHelp);
   put("%COMMON%", CommonHelp);
   return out;
 }
@@ -492,7 +496,10 @@ int RunCopy(std::span<const std::string> args) {
   if (!ParseArguments(args, WithFileOptions(CopyOptions), parsed, error)) {
     return UsageError("copy", error);
   }
-  if (parsed.Has("help")) return PrintHelp(std::string(CopyHelp) + std::string(CommonHelp));
+  if (parsed.Has("help")) {
+    return PrintHelp(std::string(CopyHelp) + std::string(V2TextHelp) + std::string(CommonHelp));
+  }
+  if (!ApplyV2TextOption(parsed, error)) return UsageError("copy", error);
   if (parsed.operands.empty()) return UsageError("copy", "no direction given");
 
   const std::string direction = parsed.operands.front();
@@ -556,6 +563,7 @@ int RunWrite(std::span<const std::string> args) {
     return UsageError("write", "--remove-v2 cannot be combined with frame options");
   }
   if (!ParseTransform(parsed, form.transform, error)) return UsageError("write", error);
+  if (!ApplyV2TextOption(parsed, error)) return UsageError("write", error);
 
   auto anyLocked = [](const auto& rows) {
     for (const jobs::FieldEdit& row : rows) {

@@ -75,6 +75,9 @@ inline constexpr TextKey IntegrEdDir{"Integr", "EdDir", ""};
 // The code page of 8-bit tags (text::CodePageChoice): 0 Automatic, 1 code
 // page 1251, 2 Latin-1 (Windows-1252).
 inline constexpr IntKey TagCodePage{"Tag", "CodePage", 0};
+// "ID3v2 text for old players": 0 UTF-16 beyond ASCII, 1 code page 1251
+// where it holds the text (combo box 10726).
+inline constexpr IntKey TagV2Text{"Tag", "V2Text", 0};
 }  // namespace keys
 
 // The settings file, read and written by the rules of the Windows

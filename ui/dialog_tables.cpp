@@ -222,6 +222,9 @@ constexpr ControlDef Settings107[] = {
     // The code page of 8-bit tags: Automatic, 1251, Latin-1.
     {10705, K::Label, 6, 116, 100, 9, StyleNone, ""},
     {10725, K::ComboList, 108, 114, 110, 60, StyleNone, ""},
+    // The ID3v2 text for old players: UTF-16 beyond ASCII, or code page 1251.
+    {10706, K::Label, 6, 134, 120, 9, StyleNone, ""},
+    {10726, K::ComboList, 128, 132, 244, 40, StyleNone, ""},
 };
 
 constexpr ControlDef About108[] = {

@@ -146,10 +146,11 @@ void MainWindow::ApplyLanguagePack() {
   // 11. The names list page.
   for (int key = 10600; key <= 10607; ++key) SetQuietly(names, key, text("NAMETXT", key));
   // 12. The settings page and the two captions.
-  for (int key : {10700, 10701, 10702, 10703, 10704, 10705}) {
+  for (int key : {10700, 10701, 10702, 10703, 10704, 10705, 10706}) {
     SetQuietly(integration, key, text("INTEGR", key));
   }
   for (int key : {30, 31, 32}) AddQuietly(integration, 10725, text("INTEGR", key));
+  for (int key : {40, 41}) AddQuietly(integration, 10726, text("INTEGR", key));
   const std::string caption = text("INTEGR", 0);
   SetQuietly(integration, 10721, settings_.ReadText(config::keys::IntegrEdFile, caption));
   SetQuietly(integration, 10723, settings_.ReadText(config::keys::IntegrEdDir, caption));

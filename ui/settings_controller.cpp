@@ -11,10 +11,19 @@
 #include "jobs/tag_cache.h"
 #include "tags/eight_bit.h"
 #include "text/code_page.h"
+#include "tags/tag_v2.h"
 #include "ui/page.h"
 #include "ui/qt_text.h"
 
 namespace vorel::ui {
+
+namespace {
+
+tags::V2TextForm V2TextFormOf(int index) {
+  return index == 1 ? tags::V2TextForm::OldPlayers : tags::V2TextForm::Unicode;
+}
+
+}  // namespace
 
 SettingsController::SettingsController(Dialog& page, PageHost& host)
     : QObject(&page),
@@ -73,6 +82,13 @@ void SettingsController::ConnectControls() {
       jobs::SharedTagCache().Clear();
     });
   }
+  if (auto* combo = page_.controlAs<QComboBox>(10726)) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (index < 0) return;
+      host_.Settings().WriteComboIndex(true, index, config::keys::TagV2Text);
+      tags::SetV2TextForm(V2TextFormOf(index));
+    });
+  }
   if (auto* combo = page_.controlAs<QComboBox>(10724)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
       if (index >= 0) SwitchLanguage(FromQt(combo->itemText(index)));
@@ -86,6 +102,12 @@ void SettingsController::GiveStartValues() {
   tags::SetEightBitCodePage(choice);
   QSignalBlocker block(page_.control(10725));
   page_.setCurrentIndex(10725, static_cast<int>(choice));
+  const int index = host_.Settings().ReadInt(config::keys::TagV2Text) == 1 ? 1 : 0;
+  if (auto* combo = page_.controlAs<QComboBox>(10726)) {
+    QSignalBlocker block(combo);
+    combo->setCurrentIndex(index);
+  }
+  tags::SetV2TextForm(V2TextFormOf(index));
 }
 
 bool SettingsController::SwitchLanguage(const std::string& name) {

@@ -30,7 +30,9 @@ class SettingsController : public QObject {
   void SetRestarter(Restarter restart) { restart_ = std::move(restart); }
 
   // Selects the stored code page of 8-bit tags in combo box 10725 and
-  // makes it the one the tag readers and the ID3v1 writer use.
+  // makes it the one the tag readers and the ID3v1 writer use; selects the
+  // stored "ID3v2 text for old players" in box 10726 and makes it the form
+  // in which the program writes ID3v2 texts.
   void GiveStartValues();
 
   // The reason of the last failed integration step (empty after a success).

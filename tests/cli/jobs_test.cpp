@@ -214,6 +214,53 @@ TEST_F(CliJobsTest, WriteRepairsTheCodePage) {
   EXPECT_EQ(RunCli({"write", "--translit", "mend", a}).status, 2);
 }
 
+// --v2-text: UTF-16 beyond ASCII by default, code page 1251 where it holds
+// the text for old players; ASCII under encoding 0 either way.
+TEST_F(CliJobsTest, V2TextOptionChoosesTheFormOfTheWrittenFrames) {
+  using namespace std::string_literals;
+  const std::string kino16 = "\x01\xFF\xFE\x1A\x04\x38\x04\x3D\x04\x3E\x04"s;
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string title;
+    std::string frameBody;  // of the written TIT2
+  } rows[] = {
+      {"default_utf16", {}, "Кино", kino16},
+      {"unicode_utf16", {"--v2-text", "unicode"}, "Кино", kino16},
+      {"old_players_cp1251", {"--v2-text=old-players"}, "Кино", "\0\xCA\xE8\xED\xEE"s},
+      {"old_players_beyond_cp1251", {"--v2-text", "old-players"}, "é", "\x01\xFF\xFE\xE9\0"s},
+      {"old_players_ascii", {"--v2-text", "old-players"}, "Song", "\0Song"s},
+  };
+  for (const auto& row : rows) {
+    const std::string a = Mp3("a.mp3");
+    std::vector<std::string> args = {"write", "--set", "title=" + row.title};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back(a);
+    const RunResult r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << row.name << r.err;
+    const std::string bytes = ReadFile(a);
+    const std::size_t at = bytes.find("TIT2");
+    ASSERT_NE(at, std::string::npos) << row.name;
+    EXPECT_EQ(bytes.substr(at + 10, static_cast<unsigned char>(bytes[at + 7])), row.frameBody)
+        << row.name;
+  }
+  // copy and tags-from-names take it too.
+  V1Fields v1{"\xCA\xE8\xED\xEE", "", "", "", "", 1, 148};  // "Кино" in code page 1251
+  const std::string b = Mp3("b.mp3", {}, &v1);
+  ASSERT_EQ(RunCli({"copy", "v1-to-v2", "--v2-text", "old-players", b}).status, 0);
+  EXPECT_NE(ReadFile(b).find("TIT2\0\0\0\x05\0\0\0\xCA\xE8\xED\xEE"s), std::string::npos);
+  const std::string c = Mp3("01 - Кино.mp3");
+  ASSERT_EQ(RunCli({"tags-from-names", "--mask", "%0 - %1", "--tags", "v2", "--apply", "--v2-text",
+                    "old-players", c})
+                .status,
+            0);
+  EXPECT_NE(ReadFile(c).find("TIT2\0\0\0\x05\0\0\0\xCA\xE8\xED\xEE"s), std::string::npos);
+
+  const RunResult bad = RunCli({"write", "--set", "title=x", "--v2-text", "latin1", Mp3("d.mp3")});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("unknown --v2-text form 'latin1'"), std::string::npos) << bad.err;
+}
+
 TEST_F(CliJobsTest, WriteRemovesTags) {
   V1Fields v1;
   v1.title = "t";

@@ -652,6 +652,60 @@ class PagesTest : public QObject {
     QVERIFY(controller.LastProblem().empty());
   }
 
+  // Box 10726 "ID3v2 text for old players": chosen by keys, stored at once,
+  // and followed by the next write; a new start selects the stored choice.
+  void oldPlayersChoiceDecidesHowTheNextWriteStoresItsText() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("texts");
+    WriteFile(folder + "/k.mp3", V2Tag({{"TIT2", "old"}}) + MpegFrames(4));
+    // The title frame the file holds now: its encoding byte and text bytes.
+    auto titleFrame = [&folder] {
+      const std::string bytes = ReadFile(folder + "/k.mp3");
+      const std::size_t at = bytes.find("TIT2");
+      if (at == std::string::npos || bytes.size() < at + 10) return std::string();
+      const std::size_t size = static_cast<unsigned char>(bytes[at + 7]);
+      return bytes.substr(at + 10, size);
+    };
+    {
+      Window w(home.Path("Vorel.ini"), folder);
+      QComboBox* box = Combo(w.page(4), 10726);
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->count(), 2);
+      QCOMPARE(box->currentIndex(), 0);
+      QCOMPARE(Stored(w.settings, "Tag", "V2Text"), QStringLiteral("<missing>"));
+
+      w.SelectOnly("k.mp3");
+      w.page(0).setText(10317, "Кино");
+      QVERIFY(w.Execute());
+      QCOMPARE(titleFrame(), std::string("\x01\xFF\xFE\x1A\x04\x38\x04\x3D\x04\x3E\x04", 11));
+
+      w.ShowPage(4);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Down);
+      QCOMPARE(box->currentIndex(), 1);
+      QCOMPARE(Stored(w.settings, "Tag", "V2Text"), QStringLiteral("1"));
+      w.ShowPage(0);
+      w.SelectOnly("k.mp3");
+      w.page(0).setText(10317, "Кино!");
+      QVERIFY(w.Execute());
+      QCOMPARE(titleFrame(), std::string("\0\xCA\xE8\xED\xEE!", 6));
+    }
+    {
+      Window w(home.Path("Vorel.ini"), folder);
+      QComboBox* box = Combo(w.page(4), 10726);
+      QCOMPARE(box->currentIndex(), 1);
+      w.ShowPage(4);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Up);
+      QCOMPARE(Stored(w.settings, "Tag", "V2Text"), QStringLiteral("0"));
+      w.ShowPage(0);
+      w.SelectOnly("k.mp3");
+      w.page(0).setText(10317, "Ёж");
+      QVERIFY(w.Execute());
+      QCOMPARE(titleFrame(), std::string("\x01\xFF\xFE\x01\x04\x36\x04", 7));
+    }
+  }
+
   void choosingThePackRestartsOnlyForAnotherPack() {
     TempHome home;
     Album album(home);

@@ -4,12 +4,14 @@
 // file for every key (a fresh store per read: open, read, parse).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "config/ini_document.h"
 #include "config/settings_store.h"
 
 namespace {
@@ -77,6 +79,39 @@ void BM_StartupReadsFromFileEachTime(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartupReadsFromFileEachTime);
+
+// A large settings file or pack: the heap the parsed document holds, per
+// byte of the file (the counter "heap_per_file_byte"), and the time to parse
+// it. Arguments: the line (0 empty LF lines, 1 empty CR LF lines, 2 "k=v"
+// keys of one section) and the file's size in MiB.
+void BM_LargeFileParse(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(1)) << 20;
+  std::string bytes;
+  switch (state.range(0)) {
+    case 0: bytes.assign(size, '\n'); break;
+    case 1:
+      for (std::size_t i = 0; bytes.size() < size; ++i) bytes += "\r\n";
+      break;
+    default:
+      bytes = "[Main]\r\n";
+      for (std::size_t i = 0; bytes.size() < size; ++i) bytes += "k" + std::to_string(i) + "=v\r\n";
+      break;
+  }
+  double perByte = 0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    IniDocument doc = IniDocument::Parse(bytes);
+    perByte = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(bytes.size());
+    benchmark::DoNotOptimize(doc.Value("Main", "k1"));
+  }
+  state.counters["heap_per_file_byte"] = perByte;
+}
+BENCHMARK(BM_LargeFileParse)
+    ->Args({0, 60})
+    ->Args({1, 60})
+    ->Args({2, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

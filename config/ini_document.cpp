@@ -2,6 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
 #include "text/cp1251.h"
 #include "text/utf8.h"
 
@@ -48,11 +52,15 @@ ParsedLine Classify(std::string_view line) {
   return out;
 }
 
-std::string KeyIndex(std::size_t section, std::string_view key) {
-  std::string out = std::to_string(section);
-  out += '\0';
-  out += FoldName(key);
-  return out;
+// FNV-1a over the folded name: the index compares hashes first, then the
+// names themselves.
+std::uint32_t HashName(std::string_view folded) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : folded) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
 }
 
 }  // namespace
@@ -82,90 +90,129 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
 }
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
+  return ParseOwned(std::string(bytes));
+}
+
+IniDocument IniDocument::ParseOwned(std::string&& bytes) {
   IniDocument doc;
-  std::string decoded;
-  std::string_view text;
   // The mark is taken off first: a file that begins with it and holds one
   // stray 8-bit byte further on must not have the mark decoded into its
   // first section's header line.
-  if (bytes.substr(0, kBom.size()) == kBom) {
+  if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
     doc.bom_ = true;
-    bytes.remove_prefix(kBom.size());
+    bytes.erase(0, kBom.size());
   }
   if (text::IsValidUtf8(bytes)) {
-    text = bytes;
+    doc.text_ = std::move(bytes);
   } else {
     // Packs and settings made by older tools are 8-bit Cyrillic.
-    decoded = text::Cp1251ToUtf8(bytes);
-    text = decoded;
+    doc.text_ = text::Cp1251ToUtf8(bytes);
     doc.cp1251_ = true;
   }
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    Line line;
-    if (nl == std::string_view::npos) {
-      line.text = std::string(text.substr(pos));
-      pos = text.size();
-    } else {
-      std::size_t end = nl;
-      if (end > pos && text[end - 1] == '\r') --end;
-      line.text = std::string(text.substr(pos, end - pos));
-      line.ending = std::string(text.substr(end, nl + 1 - end));
-      pos = nl + 1;
-    }
-    doc.lines_.push_back(std::move(line));
-  }
-  doc.Reindex();
+  doc.Index();
   return doc;
 }
 
 std::string IniDocument::Serialize() const {
-  std::size_t size = bom_ ? kBom.size() : 0;
-  for (const Line& line : lines_) size += line.text.size() + line.ending.size();
   std::string out;
-  out.reserve(size);
+  out.reserve((bom_ ? kBom.size() : 0) + text_.size());
   if (bom_) out += kBom;
-  for (const Line& line : lines_) {
-    out += line.text;
-    out += line.ending;
-  }
+  out += text_;
   return out;
 }
 
-void IniDocument::Reindex() {
-  sections_.clear();
+std::size_t IniDocument::NextLine(std::size_t start) const {
+  std::size_t nl = text_.find('\n', start);
+  return nl == std::string::npos ? text_.size() : nl + 1;
+}
+
+std::string_view IniDocument::LineAt(std::size_t start) const {
+  std::size_t nl = text_.find('\n', start);
+  if (nl == std::string::npos) return std::string_view(text_).substr(start);
+  std::size_t end = nl;
+  if (end > start && text_[end - 1] == '\r') --end;
+  return std::string_view(text_).substr(start, end - start);
+}
+
+void IniDocument::Index() {
   sectionStarts_.clear();
+  sectionNames_.clear();
   keys_.clear();
+  // Every section header, and which of them is the first of its name.
+  std::vector<bool> first;
+  std::unordered_multimap<std::uint32_t, std::uint32_t> byHash;  // hash -> first occurrence
   std::size_t current = kNoSection;
-  bool currentIsFirst = false;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    ParsedLine parsed = Classify(lines_[i].text);
+  for (std::size_t pos = 0; pos < text_.size(); pos = NextLine(pos)) {
+    ParsedLine parsed = Classify(LineAt(pos));
     if (parsed.kind == ParsedLine::Section) {
       current = sectionStarts_.size();
-      sectionStarts_.push_back(i);
-      currentIsFirst = sections_.emplace(FoldName(parsed.name), current).second;
-    } else if (parsed.kind == ParsedLine::Key && current != kNoSection && currentIsFirst) {
+      sectionStarts_.push_back(static_cast<std::uint32_t>(pos));
+      const std::string folded = FoldName(parsed.name);
+      const std::uint32_t hash = HashName(folded);
+      bool seen = false;
+      for (auto [it, last] = byHash.equal_range(hash); it != last && !seen; ++it) {
+        seen = FoldName(Classify(LineAt(sectionStarts_[it->second])).name) == folded;
+      }
+      first.push_back(!seen);
+      if (!seen) {
+        sectionNames_.push_back({hash, static_cast<std::uint32_t>(current)});
+        byHash.emplace(hash, static_cast<std::uint32_t>(current));
+      }
+    } else if (parsed.kind == ParsedLine::Key && current != kNoSection && first[current]) {
       // Only the first section of a name is ever read, and in it the first key.
-      keys_.emplace(KeyIndex(current, parsed.name), i);
+      keys_.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(current),
+                       HashName(FoldName(parsed.name))});
     }
   }
+  std::sort(sectionNames_.begin(), sectionNames_.end(), [](const auto& a, const auto& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
+  });
+  std::sort(keys_.begin(), keys_.end(), [](const KeyLine& a, const KeyLine& b) {
+    if (a.section != b.section) return a.section < b.section;
+    if (a.hash != b.hash) return a.hash < b.hash;
+    return a.start < b.start;
+  });
+  keys_.shrink_to_fit();
+}
+
+std::size_t IniDocument::FindSection(std::string_view name) const {
+  const std::string folded = FoldName(Trim(name));
+  const std::uint32_t hash = HashName(folded);
+  auto it = std::lower_bound(sectionNames_.begin(), sectionNames_.end(), hash,
+                             [](const SectionName& s, std::uint32_t h) { return s.hash < h; });
+  for (; it != sectionNames_.end() && it->hash == hash; ++it) {
+    if (FoldName(Classify(LineAt(sectionStarts_[it->index])).name) == folded) return it->index;
+  }
+  return std::string::npos;
+}
+
+std::size_t IniDocument::FindKey(std::size_t section, std::string_view key) const {
+  const std::string folded = FoldName(Trim(key));
+  const std::uint32_t hash = HashName(folded);
+  auto it = std::lower_bound(keys_.begin(), keys_.end(), std::make_pair(section, hash),
+                             [](const KeyLine& k, const std::pair<std::size_t, std::uint32_t>& v) {
+                               return k.section != v.first ? k.section < v.first
+                                                           : k.hash < v.second;
+                             });
+  for (; it != keys_.end() && it->section == section && it->hash == hash; ++it) {
+    if (FoldName(Classify(LineAt(it->start)).name) == folded) return it->start;
+  }
+  return std::string::npos;
 }
 
 std::string IniDocument::NewLineEnding() const {
-  for (const Line& line : lines_) {
-    if (!line.ending.empty()) return line.ending;
-  }
-  return "\r\n";
+  std::size_t nl = text_.find('\n');
+  if (nl == std::string::npos) return "\r\n";
+  return nl > 0 && text_[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-  auto s = sections_.find(FoldName(Trim(section)));
-  if (s == sections_.end()) return std::nullopt;
-  auto k = keys_.find(KeyIndex(s->second, Trim(key)));
-  if (k == keys_.end()) return std::nullopt;
-  std::string_view value = Classify(lines_[k->second].text).value;
+  const std::size_t s = FindSection(section);
+  if (s == std::string::npos) return std::nullopt;
+  const std::size_t line = FindKey(s, key);
+  if (line == std::string::npos) return std::nullopt;
+  std::string_view value = Classify(LineAt(line)).value;
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
@@ -177,35 +224,36 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   section = Trim(section);
   key = Trim(key);
   const std::string nl = NewLineEnding();
-  auto s = sections_.find(FoldName(section));
-  if (s == sections_.end()) {
-    if (!lines_.empty() && lines_.back().ending.empty()) lines_.back().ending = nl;
-    lines_.push_back({"[" + std::string(section) + "]", nl});
-    lines_.push_back({std::string(key) + "=" + std::string(value), nl});
-    Reindex();
+  const std::size_t s = FindSection(section);
+  if (s == std::string::npos) {
+    if (!text_.empty() && text_.back() != '\n') text_ += nl;
+    text_ += "[" + std::string(section) + "]" + nl;
+    text_ += std::string(key) + "=" + std::string(value) + nl;
+    Index();
     return;
   }
-  auto k = keys_.find(KeyIndex(s->second, key));
-  if (k != keys_.end()) {
-    Line& line = lines_[k->second];
+  const std::size_t line = FindKey(s, key);
+  if (line != std::string::npos) {
     // The key keeps the spelling it has in the file.
-    line.text = std::string(Classify(line.text).name) + "=" + std::string(value);
-    Reindex();
+    const std::string_view old = LineAt(line);
+    const std::string replaced = std::string(Classify(old).name) + "=" + std::string(value);
+    text_.replace(line, old.size(), replaced);
+    Index();
     return;
   }
-  std::size_t header = sectionStarts_[s->second];
-  std::size_t end = s->second + 1 < sectionStarts_.size() ? sectionStarts_[s->second + 1]
-                                                           : lines_.size();
+  const std::size_t header = sectionStarts_[s];
+  const std::size_t end = s + 1 < sectionStarts_.size() ? sectionStarts_[s + 1] : text_.size();
   // Behind the section's last line that is not blank, so that blank lines
   // separating it from the next section stay where they are.
   std::size_t after = header;
-  for (std::size_t i = header + 1; i < end; ++i) {
-    if (!Trim(lines_[i].text).empty()) after = i;
+  for (std::size_t pos = NextLine(header); pos < end; pos = NextLine(pos)) {
+    if (!Trim(LineAt(pos)).empty()) after = pos;
   }
-  if (lines_[after].ending.empty()) lines_[after].ending = nl;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after) + 1,
-                Line{std::string(key) + "=" + std::string(value), nl});
-  Reindex();
+  std::size_t at = NextLine(after);
+  std::string added = std::string(key) + "=" + std::string(value) + nl;
+  if (at == text_.size() && (text_.empty() || text_.back() != '\n')) added.insert(0, nl);
+  text_.insert(at, added);
+  Index();
 }
 
 }  // namespace vorel::config

@@ -70,7 +70,7 @@ LanguagePack::LanguagePack(std::string path, std::string* why) : path_(std::move
   std::string problem;
   switch (ReadFileBytes(path_, kMaxPackBytes, bytes, nullptr, &problem)) {
     case ReadResult::Read:
-      doc_ = IniDocument::Parse(bytes);
+      doc_ = IniDocument::ParseOwned(std::move(bytes));
       break;
     case ReadResult::Missing:
       if (why != nullptr) *why = std::strerror(ENOENT);

@@ -124,7 +124,7 @@ const IniDocument& SettingsStore::Current() const {
     case ReadResult::Read:
       break;
   }
-  doc_ = IniDocument::Parse(bytes);
+  doc_ = IniDocument::ParseOwned(std::move(bytes));
   stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
   racy_ = IsRacy(st.st_mtim);
   state_ = State::Read;
@@ -163,10 +163,10 @@ bool SettingsStore::WriteText(std::string_view section, std::string_view key,
   IniDocument next = current;
   // The file is UTF-8; bytes of another encoding are taken as CP1251.
   next.Set(section, key, text::ToValidUtf8(text));
-  std::string bytes = next.Serialize();
-  if (state_ == State::Read && !current.readAsCp1251() && bytes == current.Serialize()) {
+  if (state_ == State::Read && !current.readAsCp1251() && next.SameBytes(current)) {
     return true;  // the file already says so
   }
+  std::string bytes = next.Serialize();
   if (createFolder_ && !MakeFolders(FolderOf(path_), why)) return false;
   if (!platform::WriteFileAtomically(path_, bytes, why)) return false;
   doc_ = std::move(next);

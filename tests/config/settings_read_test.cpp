@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/ini_document.h"
 #include "config/settings_store.h"
 #include "tests/support/files.h"
 
@@ -129,3 +130,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadInt, ::testing::ValuesIn(kIntCases),
 
 }  // namespace
 }  // namespace vorel::config
+
+// A large file (many empty lines, or many keys) is held compactly: its text
+// once and a small index of the lines that name sections and keys, and its
+// keys stay readable and writable.
+TEST(LargeFile, IsHeldInLittleMoreThanItsSize) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    double atMost;  // heap bytes per file byte
+  };
+  std::string keys = "[Main]\r\n";
+  for (int i = 0; keys.size() < (4u << 20); ++i) keys += "k" + std::to_string(i) + "=v\r\n";
+  const Row rows[] = {
+      {"empty LF lines", std::string(8u << 20, '\n') + "[Main]\nWidth=7\n", 1.1},
+      {"empty CR LF lines", [] {
+         std::string s;
+         for (int i = 0; i < (4 << 20); ++i) s += "\r\n";
+         return s + "[Main]\r\nWidth=7\r\n";
+       }(), 1.1},
+      {"keys of one section", keys + "Width=7\r\n", 2.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    vorel::config::IniDocument doc = vorel::config::IniDocument::Parse(row.bytes);
+    EXPECT_LE(static_cast<double>(doc.HeapBytes()), row.atMost * row.bytes.size());
+    EXPECT_EQ(doc.Value("main", "WIDTH"), std::optional<std::string>("7"));
+    doc.Set("Main", "Height", "9");
+    EXPECT_EQ(doc.Value("Main", "Height"), std::optional<std::string>("9"));
+    EXPECT_EQ(doc.Serialize().size(), row.bytes.size() + std::string("Height=9").size() +
+                                          (row.bytes.find("\r\n") == std::string::npos ? 1 : 2));
+  }
+}

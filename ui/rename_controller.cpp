@@ -73,8 +73,10 @@ void RenameController::ConnectControls() {
   }
   const std::pair<int, const config::IntKey*> checks[] = {
       {10442, &config::keys::GrRenTrim}, {10443, &config::keys::GrRenRandom}};
-  for (const auto& [id, key] : checks) {
-    if (auto* box = page_.controlAs<QAbstractButton>(id)) {
+  for (const auto& check : checks) {
+    // A named copy: clang 14 lambdas cannot capture a structured binding.
+    const config::IntKey* key = check.second;
+    if (auto* box = page_.controlAs<QAbstractButton>(check.first)) {
       connect(box, &QAbstractButton::toggled, this, [this, key](bool checked) {
         host_.Settings().WriteBool(*key, checked);
         Refresh();

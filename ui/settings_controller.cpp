@@ -55,8 +55,10 @@ void SettingsController::ConnectControls() {
   }
   const std::pair<int, const config::TextKey*> captions[] = {
       {10721, &config::keys::IntegrEdFile}, {10723, &config::keys::IntegrEdDir}};
-  for (const auto& [id, key] : captions) {
-    if (auto* edit = page_.controlAs<QLineEdit>(id)) {
+  for (const auto& caption : captions) {
+    // A named copy: clang 14 lambdas cannot capture a structured binding.
+    const config::TextKey* key = caption.second;
+    if (auto* edit = page_.controlAs<QLineEdit>(caption.first)) {
       connect(edit, &QLineEdit::textChanged, this, [this, key](const QString& text) {
         host_.Settings().WriteText(*key, FromQt(text));
       });

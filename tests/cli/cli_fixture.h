@@ -47,14 +47,23 @@ RunResult RunCliWithStdout(const std::vector<std::string>& args, const std::stri
 
 struct Json {
   enum Type { Null, Bool, Number, String, Array, Object } type = Null;
+  // One member of an object. A std::pair<std::string, Json> here would be a
+  // pair of a type not yet complete, which clang rejects.
+  struct Member;
   bool boolean = false;
   double number = 0;
   std::string string;
   std::vector<Json> array;
-  std::vector<std::pair<std::string, Json>> object;
+  std::vector<Member> object;
 
   const Json* Find(std::string_view key) const;
   const Json& operator[](std::string_view key) const;  // a Null for a missing key
+};
+
+struct Json::Member {
+  Member(std::string name, Json value) : first(std::move(name)), second(std::move(value)) {}
+  std::string first;
+  Json second;
 };
 
 // Strict RFC 8259 parsing of the whole text; false with `error` on any fault

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QThread>
 #include <QTreeView>
 #include <QUrl>
 
@@ -170,6 +171,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  if (worker_) worker_->wait();
   CancelListing();
   endingListings_.clear();
   // The list reports its last changes while it is taken down, after the pages.
@@ -200,12 +202,26 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   // Height are the size inside the frame, read and written alike: a window
   // manager tells the frame only after the window is shown, and sizes mixed
   // from both would grow the window by its frame at every start.
-  const int width = std::max(0, settings_.ReadInt(config::keys::MainWidth));
-  const int height = std::max(0, settings_.ReadInt(config::keys::MainHeight));
-  QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+  // A stored size larger than the screen (a damaged or hand-made file) is
+  // cut to the screen's free area, so the window always fits on it.
+  QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int width = std::clamp(settings_.ReadInt(config::keys::MainWidth), 0, screen.width());
+  const int height = std::clamp(settings_.ReadInt(config::keys::MainHeight), 0, screen.height());
   move(screen.x() + (screen.width() - width) / 2, screen.y() + (screen.height() - height) / 2);
   resize(width, height);
   show();
+  // Once shown, the frame is known (where the window system tells it at
+  // once): the window with its frame is kept on the screen.
+  const QRect frame = frameGeometry();
+  if (!screen.contains(frame)) {
+    const int frameWidth = frame.width() - this->width();
+    const int frameHeight = frame.height() - this->height();
+    resize(std::max(0, std::min(this->width(), screen.width() - frameWidth)),
+           std::max(0, std::min(this->height(), screen.height() - frameHeight)));
+    const QSize outer = frameGeometry().size();
+    move(screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
+         screen.y() + std::max(0, (screen.height() - outer.height()) / 2));
+  }
   initialised_ = true;
   // 6: icons 40 to 43 beside the operations panel's buttons.
   for (int i = 0; i < 4; ++i) {

@@ -21,6 +21,7 @@
 class QLineEdit;
 class QProgressBar;
 class QTabWidget;
+class QThread;
 class QTreeView;
 class QItemSelection;
 class QUrl;
@@ -236,9 +237,12 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   // While a window-thread run is on, the records above were read once at its
   // start: the disabled window cannot change them, and reading the controls
   // for every file would cost more than the file's own step.
-  int formsFrozen_ = 0;
-  void FreezeForms();
-  void ThawForms() { --formsFrozen_; }
+  enum : unsigned { FrozenTagForm = 1, FrozenRename = 2, FrozenFromName = 4, FrozenNames = 8 };
+  unsigned formsFrozen_ = 0;
+  // Reads the record a job of `kind` needs; returns the record's bit when
+  // this call froze it, for ThawForms.
+  unsigned FreezeForms(jobs::BatchJobKind kind);
+  void ThawForms(unsigned frozen) { formsFrozen_ &= ~frozen; }
   jobs::RenamePreviewList previewRows_;
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
 
@@ -246,6 +250,8 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   bool jobRunning_ = false;
   bool closeAfterJob_ = false;
   QPointer<QWidget> focusBeforeJob_;
+  // The worker thread of a job of kind 3 or 6, while it runs.
+  std::unique_ptr<QThread> worker_;
 };
 
 }  // namespace vorel::ui

@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QThread>
 #include <QTabWidget>
 #include <QTreeView>
 
 #include <memory>
-#include <thread>
 
 #include "config/settings_store.h"
 #include "ui/file_list_model.h"
@@ -43,9 +43,9 @@ class MainWindow::WorkerHost : public jobs::BasicBatchHost {
   void RefreshTagsFromNamePreview() override {
     Post([](MainWindow* w) { w->RefreshTagsFromNamePreview(); });
   }
-  void EnableMainWindow() override {
-    Post([](MainWindow* w) { w->JobFinished(); });
-  }
+  // The window takes input again when the worker thread has finished
+  // (QThread::finished, queued behind everything posted here).
+  void EnableMainWindow() override {}
 
  private:
   template <class F>
@@ -151,9 +151,9 @@ void MainWindow::RunDirectJob(jobs::BatchJobKind kind) {
   setEnabled(false);
   jobRunning_ = true;
   runningKind_ = kind;
-  FreezeForms();
+  const unsigned frozen = FreezeForms(kind);
   jobs::RunBatchJob(jobs::MakeBatchJob(kind), static_cast<jobs::BatchHost&>(*this));
-  ThawForms();
+  ThawForms(frozen);
 }
 
 void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
@@ -166,12 +166,21 @@ void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
   }
   jobRunning_ = true;
   runningKind_ = kind;
-  try {
-    std::thread([host = std::move(host), kind] {
-      jobs::RunBatchJob(jobs::MakeBatchJob(kind), *host);
-    }).detach();
-  } catch (const std::system_error&) {
+  // The window owns the worker and joins it: the job's end reaches the
+  // window as the thread's finished signal, behind the progress and the end
+  // action the worker posted.
+  worker_.reset(QThread::create([host = std::move(host), kind] {
+    jobs::RunBatchJob(jobs::MakeBatchJob(kind), *host);
+  }));
+  connect(worker_.get(), &QThread::finished, this, [this] {
+    worker_->wait();
+    worker_.reset();
+    JobFinished();
+  });
+  worker_->start();
+  if (!worker_->isRunning() && !worker_->isFinished()) {
     // No thread: nothing runs, and the window takes input again.
+    worker_.reset();
     JobFinished();
   }
 }
@@ -185,25 +194,25 @@ void MainWindow::JobFinished() {
 }
 
 const jobs::TagEditForm& MainWindow::TagEditOptions() const {
-  if (formsFrozen_ > 0) return tagForm_;
+  if (formsFrozen_ & FrozenTagForm) return tagForm_;
   if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
   return tagForm_;
 }
 
 const jobs::RenameOptions& MainWindow::Rename() const {
-  if (formsFrozen_ > 0) return renameOptions_;
+  if (formsFrozen_ & FrozenRename) return renameOptions_;
   if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
   return renameOptions_;
 }
 
 const jobs::TagsFromNameOptions& MainWindow::FromNameOptions() const {
-  if (formsFrozen_ > 0) return fromNameOptions_;
+  if (formsFrozen_ & FrozenFromName) return fromNameOptions_;
   if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
   return fromNameOptions_;
 }
 
 const jobs::NamesText& MainWindow::Names() const {
-  if (formsFrozen_ > 0) return namesText_;
+  if (formsFrozen_ & FrozenNames) return namesText_;
   if (NamesListPage* page = NamesList()) namesText_ = page->Names();
   return namesText_;
 }
@@ -228,17 +237,41 @@ void MainWindow::RenamePreviewRebuilt() {
 void MainWindow::EnableMainWindow() { JobFinished(); }
 
 void MainWindow::RefreshRenamePreview() {
-  FreezeForms();
+  const unsigned frozen = FreezeForms(jobs::BatchJobKind::PreviewRename);
   jobs::RefreshRenamePreview(static_cast<jobs::BatchHost&>(*this));
-  ThawForms();
+  ThawForms(frozen);
 }
 
-void MainWindow::FreezeForms() {
-  if (formsFrozen_++ > 0) return;
-  if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
-  if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
-  if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
-  if (NamesListPage* page = NamesList()) namesText_ = page->Names();
+unsigned MainWindow::FreezeForms(jobs::BatchJobKind kind) {
+  // Only the record the job reads: the names text can be large, and the
+  // rename preview is rebuilt at every keystroke of an option. A record
+  // already frozen by the run around this one stays as that run read it.
+  unsigned bit = 0;
+  switch (kind) {
+    case jobs::BatchJobKind::WriteTags: bit = FrozenTagForm; break;
+    case jobs::BatchJobKind::PreviewRename:
+    case jobs::BatchJobKind::ApplyRename: bit = FrozenRename; break;
+    case jobs::BatchJobKind::TagsFromNames: bit = FrozenFromName; break;
+    case jobs::BatchJobKind::RenameFromList: bit = FrozenNames; break;
+    default: break;
+  }
+  if (bit == 0 || (formsFrozen_ & bit)) return 0;
+  switch (bit) {
+    case FrozenTagForm:
+      if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
+      break;
+    case FrozenRename:
+      if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
+      break;
+    case FrozenFromName:
+      if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
+      break;
+    default:
+      if (NamesListPage* page = NamesList()) namesText_ = page->Names();
+      break;
+  }
+  formsFrozen_ |= bit;
+  return bit;
 }
 
 // ------------------------------------------------------------ layout

@@ -1,10 +1,17 @@
 #include "ui/start_up.h"
 
+#include <unistd.h>
+
 #include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "config/places.h"
 #include "config/settings_store.h"
 #include "ui/main_window.h"
+#include "vorel_version.h"
 
 namespace vorel::ui {
 
@@ -32,13 +39,129 @@ std::string TailFromArguments(int argc, const char* const* argv) {
   return tail;
 }
 
+std::string AbsoluteTail(const std::string& tail, const std::string& folder) {
+  std::string body = tail;
+  std::string quote;
+  if (!body.empty() && body.front() == '"') {
+    quote = "\"";
+    body.erase(0, 1);
+  }
+  if (body.empty() || body.front() == '/' || body.front() == '~' || folder.empty()) return tail;
+  while (body.rfind("./", 0) == 0) {
+    body.erase(0, 2);
+    while (!body.empty() && body.front() == '/') body.erase(0, 1);
+  }
+  if (body == "." || body.empty()) return quote + folder;
+  return quote + (folder.back() == '/' ? folder : folder + "/") + body;
+}
+
+StartRequest ReadArguments(int argc, const char* const* argv, const std::string& startFolder) {
+  StartRequest request;
+  std::vector<std::string> paths;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && (arg == "--help" || arg == "-h")) return {StartRequest::Help, {}};
+    if (options && arg == "--version") return {StartRequest::Version, {}};
+    if (options && arg.size() > 1 && arg.front() == '-') {
+      return {StartRequest::BadOption, std::string(arg)};
+    }
+    paths.emplace_back(arg);
+  }
+  std::string tail;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) tail.push_back(' ');
+    tail += paths[i];
+  }
+  request.tail = AbsoluteTail(tail, startFolder);
+  return request;
+}
+
+std::string UsageText() {
+  return "Usage: vorel [OPTION]... [--] [FOLDER | FILE]\n"
+         "Edit the ID3 tags of MP3 files and rename them in batches.\n"
+         "Opens FOLDER, or the folder of FILE with FILE selected; without one,\n"
+         "the folder of the last run.\n"
+         "\n"
+         "  -h, --help     show this text and exit\n"
+         "      --version  show the version and exit\n"
+         "  --             every argument after it is a path, even one that begins with -\n"
+         "\n"
+         "Qt's own options (such as -platform and -style) are taken too.\n";
+}
+
+namespace {
+
+// While the application object is made: Qt's messages about the display are
+// held back, and its fatal one (no platform could be started) becomes one
+// line and a plain exit instead of an abort.
+bool gStarting = false;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!gStarting) {
+    if (gPreviousHandler) gPreviousHandler(type, context, message);
+    return;
+  }
+  if (type != QtFatalMsg) return;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string where;
+  if (display && *display) where = std::string(" (DISPLAY=") + display + ")";
+  else if (wayland && *wayland) where = std::string(" (WAYLAND_DISPLAY=") + wayland + ")";
+  else where = " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  std::fprintf(stderr, "vorel: cannot open the window: no display could be reached%s\n",
+               where.c_str());
+  std::fflush(stderr);
+  std::_Exit(ExitNoDisplay);
+}
+
+std::string StartFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string folder = cwd ? cwd : "";
+  std::free(cwd);
+  return folder;
+}
+
+}  // namespace
+
 int RunVorel(int argc, char** argv) {
+  // Help and version need no display; Qt's options are not known yet, so
+  // only these two are looked for before the application object exists.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("vorel %s\n", VOREL_VERSION);
+      return 0;
+    }
+  }
+  // Relative paths are taken against the folder the program was started
+  // in, before start-up changes the working folder.
+  const std::string startFolder = StartFolder();
+
+  gPreviousHandler = qInstallMessageHandler(StartUpMessages);
+  gStarting = true;
   QApplication app(argc, argv);
+  gStarting = false;
   QApplication::setApplicationName(QStringLiteral("vorel"));
   QApplication::setDesktopFileName(QStringLiteral("vorel"));
   InstallToolTipDelays();
-  // Qt may have taken its own options out of argv.
-  const std::string tail = TailFromArguments(argc, argv);
+  // Qt has taken its own options out of argv.
+  const StartRequest request = ReadArguments(argc, argv, startFolder);
+  if (request.action == StartRequest::BadOption) {
+    std::fprintf(stderr, "vorel: unknown option %s (see vorel --help)\n", request.tail.c_str());
+    return ExitBadOption;
+  }
+  const std::string& tail = request.tail;
 
   const config::ProgramPlaces places = config::SystemPlaces();
   config::SettingsStore settings = config::SettingsStore::ForProgram(places);

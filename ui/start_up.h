@@ -14,6 +14,32 @@ std::string CommandLineTail(std::string_view commandLine);
 // by single blanks.
 std::string TailFromArguments(int argc, const char* const* argv);
 
+// What the arguments behind the program name ask for.
+struct StartRequest {
+  enum Action { Open, Help, Version, BadOption } action = Open;
+  // Open: the command-line tail (the paths joined by single blanks), made
+  // absolute against the folder the program was started in. BadOption: the
+  // option.
+  std::string tail;
+};
+
+// Reads the arguments (Qt's own options already taken out): "--help" and
+// "-h", "--version", "--" after which every argument is a path, and paths.
+// Any other argument that begins with "-" before "--" is a bad option.
+StartRequest ReadArguments(int argc, const char* const* argv, const std::string& startFolder);
+
+// A relative tail made absolute against `folder` (a leading quote stays in
+// front; "." and a leading "./" name the folder itself); an absolute tail,
+// one that starts with "~", and an empty one are returned unchanged.
+std::string AbsoluteTail(const std::string& tail, const std::string& folder);
+
+// The usage text of --help.
+std::string UsageText();
+
+// Exit statuses of the window program besides 0.
+inline constexpr int ExitNoDisplay = 1;
+inline constexpr int ExitBadOption = 2;
+
 // The main routine of the window program.
 int RunVorel(int argc, char** argv);
 

@@ -131,8 +131,16 @@ void TagEditorController::SetField(int control, const std::string& text) {
 
 std::string TagEditorController::FieldText(int control) const {
   std::string shown = page_.text(control);
-  if (control == V2Comment && shown == commentShown_) return commentPut_;
-  return shown;
+  if (control != V2Comment) return shown;
+  if (shown == commentShown_) return commentPut_;
+  // The edit separates its lines by LF; a comment's lines end in CR LF.
+  std::string comment;
+  comment.reserve(shown.size() + shown.size() / 8);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\n' && (i == 0 || shown[i - 1] != '\r')) comment.push_back('\r');
+    comment.push_back(shown[i]);
+  }
+  return comment;
 }
 
 void TagEditorController::ClearTagEditorFields(int kind) {

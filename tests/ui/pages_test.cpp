@@ -246,7 +246,8 @@ class PagesTest : public QObject {
     const Row rows[] = {
         {"c.mp3", "", "line one\r\nline two"},
         {"d.mp3", "", "first\nsecond"},
-        {"c.mp3", "new\ntext", "new\ntext"},
+        // Typed lines end in CR LF, as a comment's lines do.
+        {"c.mp3", "new\ntext", "new\r\ntext"},
     };
     for (const Row& row : rows) {
       w.SelectOnly(row.file);

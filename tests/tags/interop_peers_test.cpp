@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <algorithm>
@@ -31,24 +32,52 @@ using testing::Slurp;
 using testing::TempFolder;
 
 // Reads a file with mutagen, strictly (no translation between versions),
-// and prints one line per frame: key and value, both hex of their UTF-8.
-// Encoding 0 holds code page 1251 in the files this program meets, so it is
-// decoded so, as a mutagen user in that setting would.
+// and prints one line per frame: key and value, both hex of their UTF-8,
+// the texts as mutagen gives them to every program that uses it (encoding 0
+// as Latin-1). Chapters and tables of contents by their fields and the
+// frames they hold. The ID3v1 block, whose code page the format leaves
+// open, in code page 1251 when that gives Cyrillic, else in 1252.
 constexpr const char* kDumpScript = R"PY(
 import sys, hashlib
 import mutagen.id3 as id3
 from mutagen.id3 import ParseID3v1
-def cp(s, enc):
-    if enc == 0:
-        try:
-            return s.encode('latin1').decode('cp1251')
-        except (UnicodeEncodeError, UnicodeDecodeError):
-            return s
-    return s
+def v1text(s):
+    raw = s.encode('latin1', 'replace')
+    ru = raw.decode('cp1251', 'replace')
+    return ru if any('\u0400' <= c <= '\u04ff' for c in ru) else raw.decode('cp1252', 'replace')
 def out(key, value):
     print(key.encode('utf-8').hex(), value.encode('utf-8').hex())
 def genres(texts):
     return '/'.join(id3.TCON(encoding=3, text=texts).genres)
+def frame(f, version, emit):
+    fid = f.FrameID
+    enc = int(getattr(f, 'encoding', 0))
+    if version == 3 and enc > 1:
+        emit('bad-v23-encoding:' + fid, str(enc))  # version 3 knows encodings 0 and 1
+    if fid == 'APIC':
+        emit('APIC:' + f.desc, '%s|%d|%s' % (f.mime, f.type, hashlib.md5(f.data).hexdigest()))
+    elif fid in ('COMM', 'USLT'):
+        text = f.text if isinstance(f.text, str) else '/'.join(f.text)
+        emit('%s:%s:%s' % (fid, f.desc, f.lang), text)
+    elif fid == 'TXXX':
+        emit('TXXX:' + f.desc, '/'.join(f.text))
+    elif fid == 'WXXX':
+        emit('WXXX:' + f.desc, f.url)
+    elif fid == 'TCON':
+        emit('TCON', genres(list(f.text)))
+    elif fid in ('CHAP', 'CTOC'):
+        inner = []
+        for g in f.sub_frames.values():
+            frame(g, version, lambda k, v: inner.append(k + '=' + v))
+        if fid == 'CHAP':
+            head = '%d|%d|%d|%d' % (f.start_time, f.end_time, f.start_offset, f.end_offset)
+        else:
+            head = '%d|%s' % (int(f.flags), ','.join(f.child_element_ids))
+        emit(fid + ':' + f.element_id, head + '|' + ';'.join(sorted(inner)))
+    elif isinstance(f, id3.TextFrame):
+        emit(fid, '/'.join(str(t) for t in f.text))
+    else:
+        emit(fid, hashlib.md5(repr(f).encode()).hexdigest())
 path = sys.argv[1]
 try:
     tag = id3.ID3(path, translate=False, load_v1=False)
@@ -57,29 +86,11 @@ except id3.ID3NoHeaderError:
 if tag is not None:
     out('version', str(tag.version[1]))
     for f in tag.values():
-        fid = f.FrameID
-        enc = int(getattr(f, 'encoding', 0))
-        if tag.version[1] == 3 and enc > 1:
-            out('bad-v23-encoding:' + fid, str(enc))  # version 3 knows encodings 0 and 1
-        if fid == 'APIC':
-            out('APIC:' + cp(f.desc, enc), '%s|%d|%s' % (f.mime, f.type, hashlib.md5(f.data).hexdigest()))
-        elif fid in ('COMM', 'USLT'):
-            text = f.text if isinstance(f.text, str) else '/'.join(f.text)
-            out('%s:%s:%s' % (fid, cp(f.desc, enc), f.lang), cp(text, enc))
-        elif fid == 'TXXX':
-            out('TXXX:' + cp(f.desc, enc), cp('/'.join(f.text), enc))
-        elif fid == 'WXXX':
-            out('WXXX:' + cp(f.desc, enc), f.url)
-        elif fid == 'TCON':
-            out('TCON', genres([cp(t, enc) for t in f.text]))
-        elif isinstance(f, id3.TextFrame):
-            out(fid, cp('/'.join(str(t) for t in f.text), enc))
-        else:
-            out(fid, hashlib.md5(repr(f).encode()).hexdigest())
+        frame(f, tag.version[1], out)
 data = open(path, 'rb').read()
 if len(data) >= 128 and data[-128:-125] == b'TAG':
     for key, f in ParseID3v1(data[-128:]).items():
-        value = genres([str(t) for t in f.text]) if key == 'TCON' else cp(str(f), 0)
+        value = genres([str(t) for t in f.text]) if key == 'TCON' else v1text(str(f))
         out('v1.' + key, value)
 )PY";
 
@@ -285,26 +296,38 @@ const Recipe kRecipes[] = {
 };
 
 // A folder with real audio, a picture, a lyrics file and a HOME of its own
-// for the tools' settings.
-class PeerTest : public ::testing::TestWithParam<Recipe> {
+// for the tools' settings. The audio and the picture are made once and
+// copied into each test's folder.
+template <typename Param>
+class PeerFixture : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     for (const char* tool : {"ffmpeg", "/usr/bin/python3"}) {
       if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     if (!HaveMutagen()) GTEST_SKIP() << "python3-mutagen is not installed";
-    if (!Have(GetParam().tool)) GTEST_SKIP() << GetParam().tool << " is not installed";
+    if (!Have(this->GetParam().tool)) GTEST_SKIP() << this->GetParam().tool << " is not installed";
     if (::access(CliPath().c_str(), X_OK) != 0) GTEST_SKIP() << CliPath() << " is not built";
     ASSERT_FALSE(folder_.path().empty());
     ASSERT_EQ(::mkdir((folder_ / "home").c_str(), 0700), 0);
     Put(folder_ / "dump.py", kDumpScript);
     Put(folder_ / "mutagen_v23.py", kMutagenV23Script);
     Put(folder_ / "lyrics.txt", "Первая строка\nSecond line élan\n");
-    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=8x8 -frames:v 1 pic.png").status, 0);
-    ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=4 -ac 2 "
-                    "-c:a libmp3lame -b:a 128k -id3v2_version 0 a.mp3")
-                  .status,
-              0);
+    MadeOnce("pic.png", "ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=8x8 -frames:v 1 pic.png");
+    MadeOnce("a.mp3", "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=4 -ac 2 "
+                      "-c:a libmp3lame -b:a 128k -id3v2_version 0 a.mp3");
+  }
+
+  // The file the command makes in the folder, made by the first test only.
+  void MadeOnce(const std::string& name, const std::string& command) {
+    static std::map<std::string, std::string> made;
+    if (!made.count(name)) {
+      const RunResult r = Shell(command);
+      ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
+      made[name] = Slurp(Path(name));
+      ASSERT_FALSE(made[name].empty()) << name;
+    }
+    Put(Path(name), made[name]);
   }
 
   // Runs a command in the folder with the folder's HOME.
@@ -320,7 +343,7 @@ class PeerTest : public ::testing::TestWithParam<Recipe> {
   }
 
   void MakePeerFile() {
-    std::string command = GetParam().command;
+    std::string command = this->GetParam().command;
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"{f}", "a.mp3"},
                                    {"{pic}", "pic.png"}, {"{lyr}", "lyrics.txt"}}) {
       for (std::size_t at = command.find(from); at != std::string::npos; at = command.find(from)) {
@@ -352,6 +375,8 @@ class PeerTest : public ::testing::TestWithParam<Recipe> {
 
   TempFolder folder_;
 };
+
+using PeerTest = PeerFixture<Recipe>;
 
 std::string Text(const TagV2& tag, std::size_t slot) {
   return tag.text[slot] ? *tag.text[slot] : std::string("<absent>");
@@ -595,6 +620,185 @@ TEST_P(PeerTest, RenameByTrackAndTitle) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, PeerTest, ::testing::ValuesIn(kRecipes),
                          [](const ::testing::TestParamInfo<Recipe>& info) { return info.param.name; });
+
+// ---- One field written into files the peers wrote ---------------------------
+
+// mutagen writing chapters and a table of contents (v2.4, UTF-8 frames in
+// the chapters, one embedded frame past 127 bytes), a noise cover of more
+// than 64 KiB, and the artist and a comment behind it; with "itunes" as
+// second argument every frame size of the tag becomes a plain 32-bit
+// number, as iTunes wrote them.
+constexpr const char* kMutagenChaptersScript = R"PY(
+import sys, struct
+import mutagen.id3 as id3
+path, form, picture = sys.argv[1], sys.argv[2], open(sys.argv[3], 'rb').read()
+tag = id3.ID3()
+tag.add(id3.TIT2(encoding=3, text='Don’t Stop – Live…'))
+tag.add(id3.APIC(encoding=3, mime='image/png', type=3, desc='Обложка', data=picture))
+tag.add(id3.TPE1(encoding=3, text='Кино'))
+tag.add(id3.COMM(encoding=3, lang='rus', desc='', text='Комментарий «в кавычках»'))
+tag.add(id3.TPE2(encoding=1, text=['Björk', 'Sigur Rós']))
+tag.add(id3.CTOC(element_id='toc', flags=id3.CTOCFlags.TOP_LEVEL | id3.CTOCFlags.ORDERED,
+                 child_element_ids=['ch0', 'ch1'],
+                 sub_frames=[id3.TIT2(encoding=3, text='Содержание')]))
+tag.add(id3.CHAP(element_id='ch0', start_time=0, end_time=2000,
+                 sub_frames=[id3.TIT2(encoding=3, text='Глава первая'),
+                             id3.TIT3(encoding=3, text='Подзаголовок ' * 20)]))
+tag.add(id3.CHAP(element_id='ch1', start_time=2000, end_time=4000,
+                 sub_frames=[id3.TIT2(encoding=1, text='Chapter “two”')]))
+tag.save(path, v2_version=4, padding=lambda info: 512)
+if form == 'itunes':
+    data = bytearray(open(path, 'rb').read())
+    def syncsafe(b):
+        return (b[0] << 21) | (b[1] << 14) | (b[2] << 7) | b[3]
+    end = 10 + syncsafe(data[6:10])
+    pos = 10
+    while pos + 10 <= end and data[pos] != 0:
+        size = syncsafe(data[pos + 4:pos + 8])
+        data[pos + 4:pos + 8] = struct.pack('>I', size)
+        pos += 10 + size
+    open(path, 'wb').write(bytes(data))
+)PY";
+
+// What ffprobe (the reader of ffmpeg and the players built on it) shows:
+// the tags of the file and of each chapter, and the chapters' times.
+constexpr const char* kFfprobeCommand =
+    "ffprobe -v error -show_entries format_tags:chapter=start_time,end_time:chapter_tags "
+    "-of compact ";
+
+struct OneField {
+  const char* name;
+  const char* tool;
+  const char* command;  // makes {f} (a.mp3 holds the audio)
+  const char* field;    // the field vorel-cli writes ("title", "track"...)
+  const char* value;
+  const char* frame;    // the frame that field is (its mutagen key)
+};
+
+// Every encoding and version the peers write: UTF-8 and UTF-16BE in v2.4,
+// UTF-16 and Latin-1 in v2.3; Cyrillic, typographic punctuation, Western
+// accents; chapters; plain frame sizes.
+const OneField kOneField[] = {
+    {"mid3v2_v24_utf8_cyrillic_typography", "mid3v2",
+     "mid3v2 -a 'Кино' -A 'Группа крови' -t 'Don’t Stop – Live…' --TPE2 'Виктор Цой' "
+     "-c 'Комментарий' -c 'iTunNORM: 0000 0001' -g 'Пост-панк' --TIT3 '«Ёлка» — 1988' {f}",
+     "track", "3", "TRCK"},
+    {"eyed3_v24_utf16be_accents", "eyeD3",
+     "eyeD3 -Q --to-v2.4 --encoding utf16-be -a 'Björk' -A 'Homogénic' -t '«Jóga» – Live…' "
+     "-c 'Ça va, Grüße' --user-text-frame 'настроение:спокойно' "
+     "--add-image {pic}:FRONT_COVER:Обложка {f}",
+     "track", "2", "TRCK"},
+    {"eyed3_v23_utf16_cyrillic", "eyeD3",
+     "eyeD3 -Q --to-v2.3 --encoding utf16 -a 'Кино' -A 'Группа крови' -t 'Don’t Stop – Live…' "
+     "-c 'Комментарий' --add-lyrics {lyr}:слова:rus {f}",
+     "title", "Звезда", "TIT2"},
+    {"eyed3_v23_latin1_accents", "eyeD3",
+     "eyeD3 -Q --to-v2.3 --encoding latin1 -a 'Björk Guðmundsdóttir' -A 'Café Grüße' "
+     "-t 'Señor Niño' -c 'Ça va' {f}",
+     "track", "4", "TRCK"},
+    {"kid3_v24_utf16", "kid3-cli",
+     "kid3-cli -c 'config Tag.id3v2Version 1' -c 'config Tag.textEncoding TE_UTF16' "
+     "-c 'select {f}' -c 'tag 2' -c \"set title 'Don’t Stop – Live…'\" -c \"set artist 'Кино'\" "
+     "-c \"set album 'Café'\" -c 'set date 1988' -c save",
+     "track", "5", "TRCK"},
+    {"mutagen_v24_chapters", "mid3v2", "/usr/bin/python3 chapters.py {f} syncsafe cover.png", "track", "1",
+     "TRCK"},
+    {"mutagen_v24_itunes_sizes", "mid3v2", "/usr/bin/python3 chapters.py {f} itunes cover.png", "track", "1",
+     "TRCK"},
+    {"ffmpeg_v24_chapters", "ffprobe",
+     "ffmpeg -nostdin -v error -y -i a.mp3 -i meta.txt -map 0 -map_metadata 1 -map_chapters 1 "
+     "-c copy -id3v2_version 4 b.mp3 && mv b.mp3 {f}",
+     "track", "7", "TRCK"},
+    {"ffmpeg_v23_chapters", "ffprobe",
+     "ffmpeg -nostdin -v error -y -i a.mp3 -i meta.txt -map 0 -map_metadata 1 -map_chapters 1 "
+     "-c copy -id3v2_version 3 b.mp3 && mv b.mp3 {f}",
+     "track", "7", "TRCK"},
+};
+
+class OneFieldTest : public PeerFixture<OneField> {
+ protected:
+  std::set<std::string> Ffprobe() const {
+    const RunResult r = Shell(std::string(kFfprobeCommand) + "a.mp3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::set<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+  }
+};
+
+TEST_P(OneFieldTest, EveryOtherFrameReadsAsBeforeInMutagenAndFfprobe) {
+  const OneField& c = GetParam();
+  Put(Path("chapters.py"), kMutagenChaptersScript);
+  MadeOnce("cover.png", "ffmpeg -nostdin -v error -y -f lavfi "
+                        "-i 'nullsrc=s=200x200,geq=random(1)*255:128:128' -frames:v 1 cover.png");
+  Put(Path("meta.txt"),
+      ";FFMETADATA1\ntitle=Don’t Stop – Live…\nartist=Кино\nalbum=Café Grüße\n"
+      "comment=Ёлка, élan\n\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\n"
+      "title=Глава первая\n\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=4000\n"
+      "title=Chapter “two”\n");
+  MakePeerFile();
+  const Frames before = Dump();
+  const std::set<std::string> probedBefore = Ffprobe();
+  const std::string audio = AudioPart(Slurp(Path()));
+  ASSERT_GT(audio.size(), 10000u);
+
+  const RunResult r =
+      Cli("write --v2-set " + Quote(std::string(c.field) + "=" + c.value) + " a.mp3");
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  const Frames after = Dump();
+  EXPECT_EQ(after.count("version") ? after.at("version") : "", "3");
+  EXPECT_EQ(after.count(c.frame) ? after.at(c.frame) : "", c.value);
+  for (const auto& [key, value] : after) {
+    EXPECT_NE(key.rfind("bad-v23-encoding:", 0), 0u) << key << " has encoding " << value;
+    // A version 4 year goes into TYER beside the TDRC it came from.
+    if (!before.count(key) && key != c.frame && key != "TYER") {
+      ADD_FAILURE() << "new frame " << key << " = " << value;
+    }
+  }
+  if (after.count("TYER")) {
+    EXPECT_EQ(after.at("TYER"), before.count("TYER") ? before.at("TYER") : before.at("TDRC").substr(0, 4));
+  }
+  for (const auto& [key, value] : before) {
+    if (key == c.frame || key == "version") continue;
+    ASSERT_TRUE(after.count(key)) << "lost frame " << key;
+    EXPECT_EQ(after.at(key), value) << key;
+  }
+
+  // ffprobe: the same tags and chapters; the track is the new one.
+  std::set<std::string> probedAfter = Ffprobe();
+  for (const std::string& line : probedBefore) {
+    if (line.rfind("format|", 0) == 0) continue;
+    EXPECT_TRUE(probedAfter.count(line)) << "ffprobe lost: " << line;
+  }
+  auto tags = [](const std::set<std::string>& lines) {
+    std::set<std::string> out;
+    for (const std::string& line : lines) {
+      if (line.rfind("format|", 0) != 0) continue;
+      std::istringstream fields(line.substr(7));
+      for (std::string field; std::getline(fields, field, '|');) out.insert(field);
+    }
+    return out;
+  };
+  std::set<std::string> tagsAfter = tags(probedAfter);
+  for (const std::string& field : tags(probedBefore)) {
+    if (std::string(c.frame) == "TIT2" && field.rfind("tag:title=", 0) == 0) continue;
+    if (std::string(c.frame) == "TRCK" && field.rfind("tag:track=", 0) == 0) continue;
+    if (tagsAfter.count(field)) continue;
+    // ffprobe shows the first value of a version 4 frame with several; in
+    // version 3 they are one text joined by "/", which it shows whole.
+    bool joined = false;
+    for (const std::string& now : tagsAfter) joined = joined || now.rfind(field + "/", 0) == 0;
+    EXPECT_TRUE(joined) << "ffprobe reads otherwise: " << field;
+  }
+
+  EXPECT_EQ(AudioPart(Slurp(Path())), audio) << "audio bytes changed";
+  ExpectDecodes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, OneFieldTest, ::testing::ValuesIn(kOneField),
+                         [](const ::testing::TestParamInfo<OneField>& info) { return info.param.name; });
 
 // Version 4 names an ID3v1 genre by its number alone, as mid3v2 -g 17
 // writes it; version 3 only by the parenthesised number.

@@ -16,7 +16,7 @@ build_packages=(
 
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtag1-dev strace appstream xvfb xauth
+  libtag1-dev strace appstream xvfb xauth openbox
   clang libclang-rt-14-dev
   # Other taggers and encoders: the interop tests read what they write and
   # have them read what Vorel writes.

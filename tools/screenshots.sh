@@ -32,6 +32,14 @@ with open(os.path.join(root.encode(), b"05 - \xcf\xee\xeb\xff.mp3"), "wb") as ou
 PY
 
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/vorel-screenshots" "$work/music" "$out" "$pack"
+# Under a window manager when one is installed (openbox, from scripts/deps.sh),
+# so the window is placed, framed and activated as on a desktop.
+if command -v openbox >/dev/null 2>&1; then
+  xvfb-run -a -s "-screen 0 1024x768x24" sh -c \
+    'openbox >/dev/null 2>&1 & sleep 2; exec "$0" "$@"' \
+    "$build/bin/vorel-screenshots" "$work/music" "$out" "$pack"
+else
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/vorel-screenshots" "$work/music" "$out" "$pack"
+fi
 rm -f "$out/Vorel.ini"
 ls "$out"

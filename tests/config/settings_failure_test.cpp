@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "config/settings_store.h"
@@ -17,7 +19,7 @@ namespace {
 
 using testsupport::ListNames;
 using testsupport::ReadFile;
-using testsupport::RunningAsRoot;
+using testsupport::RunAsNobodyText;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -59,21 +61,28 @@ TEST(SettingsFailure, MissingFolderIsMadeOnlyWhenAsked) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// Permission bits do not bind the superuser: the store runs as "nobody"
+// when the tests run as root.
 TEST(SettingsFailure, ReadOnlyFolderLeavesTheOldFileWhole) {
-  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
   TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   const std::string dir = folder / "program";
   ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
   const std::string path = dir + "/Vorel.ini";
   WriteFile(path, kOld);
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-  SettingsStore store(path);
-  std::string why;
-  EXPECT_FALSE(store.WriteInt(keys::MainWidth, 1, &why));
-  EXPECT_EQ(why, "Permission denied");
-  EXPECT_EQ(store.ReadInt(keys::MainWidth), 700);
+  std::optional<std::string> seen = RunAsNobodyText([&] {
+    SettingsStore store(path);
+    std::string why;
+    const bool written = store.WriteInt(keys::MainWidth, 1, &why);
+    return std::string(written ? "written" : "refused") + " (" + why + "), width " +
+           std::to_string(store.ReadInt(keys::MainWidth));
+  });
+  ASSERT_TRUE(seen) << "cannot run as nobody";
+  EXPECT_EQ(*seen, "refused (Permission denied), width 700");
   ::chmod(dir.c_str(), 0755);
   EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(ListNames(dir), (std::vector<std::string>{"Vorel.ini"}));
 }
 
 // A file nobody may write stays as it is, for the superuser too.
@@ -88,17 +97,29 @@ TEST(SettingsFailure, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(ReadFile(path), kOld);
 }
 
+// The file belongs to the user who runs the store ("nobody" under root), who
+// may write it and its folder but not read it.
 TEST(SettingsFailure, UnreadableFileIsNotReplacedByOneKey) {
-  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
   TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
   const std::string path = folder / "Vorel.ini";
-  WriteFile(path, kOld);
-  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-  SettingsStore store(path);
-  EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
-  EXPECT_FALSE(store.WriteInt(keys::MainHeight, 1));
-  ::chmod(path.c_str(), 0644);
+  std::optional<std::string> seen = RunAsNobodyText([&] {
+    try {
+      WriteFile(path, kOld);
+      if (::chmod(path.c_str(), 0200) != 0) return std::string("cannot take the read right");
+      SettingsStore store(path);
+      const int width = store.ReadInt(keys::MainWidth);
+      const bool written = store.WriteInt(keys::MainHeight, 1);
+      return std::string(written ? "written" : "refused") + ", width " + std::to_string(width);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  });
+  ASSERT_TRUE(seen) << "cannot run as nobody";
+  EXPECT_EQ(*seen, "refused, width 578");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(ListNames(folder.path()), (std::vector<std::string>{"Vorel.ini"}));
 }
 
 // A disk that fills up during the write: the file size limit makes the write

@@ -87,10 +87,10 @@ struct Library {
   std::vector<std::string> paths;
 };
 
-Library& Files() {
-  static Library library;
-  return library;
-}
+// Made in main before the application and removed after it, with the window
+// that the benchmarks share, which must go before the application does.
+Library* files = nullptr;
+Library& Files() { return *files; }
 
 // The window on the rename page with every file selected.
 struct WindowOnFiles {
@@ -131,9 +131,11 @@ struct WindowOnFiles {
   ui::RenamePreviewModel* model = nullptr;
 };
 
+std::unique_ptr<WindowOnFiles> window;
+
 WindowOnFiles& Window() {
-  static WindowOnFiles window;
-  return window;
+  if (!window) window = std::make_unique<WindowOnFiles>();
+  return *window;
 }
 
 void BM_WindowKeystrokeFirst(benchmark::State& state) {
@@ -192,11 +194,22 @@ BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  Library library;
+  files = &library;
   // Keep HOME and the settings out of the user's folders.
-  ::setenv("HOME", Files().root.c_str(), 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  ::setenv("HOME", library.root.c_str(), 1);
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+      status = 1;
+    } else {
+      benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    window.reset();
+  }
+  files = nullptr;
+  return status;
 }

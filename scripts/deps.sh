@@ -18,6 +18,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtag1-dev strace appstream xvfb xauth openbox
   clang libclang-rt-14-dev
+  # The compiler cache that CI uses when it is installed.
+  ccache
   # Other taggers and encoders: the interop tests read what they write and
   # have them read what Vorel writes.
   eyed3 python3-mutagen id3v2 kid3-cli ffmpeg lame

@@ -6,12 +6,40 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 #include "ui/dialog_layer.h"
 #include "ui/qt_text.h"
 
 using namespace vorel::ui;
+
+// Dialog units as the templates define them, from the font alone: 4
+// horizontal units are the average width of the 52 Latin letters (rounded
+// from half), 8 vertical units are the line height. Edges are converted, so
+// that neighbours in units are neighbours on the screen.
+struct Units {
+  explicit Units(const QFont& font) {
+    QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    perFourX = std::max(1, (letters / 26 + 1) / 2);
+    perEightY = std::max(1, metrics.height());
+  }
+  int x(int du) const { return du * perFourX / 4; }
+  int y(int du) const { return du * perEightY / 8; }
+  QRect rect(const ControlDef& c) const {
+    return QRect(x(c.x), y(c.y), x(c.x + c.w) - x(c.x), y(c.y + c.h) - y(c.y));
+  }
+  int perFourX, perEightY;
+};
+
+// Spins sit on their buddy and combo boxes show one line: the template's
+// rectangle is not theirs.
+bool PlacedAsInTheTemplate(const ControlDef& c) {
+  return c.kind != ControlKind::UpDown && c.kind != ControlKind::ComboList &&
+         c.kind != ControlKind::ComboEdit;
+}
 
 class DialogLayerTest : public QObject {
   Q_OBJECT
@@ -25,21 +53,19 @@ class DialogLayerTest : public QObject {
   void everyTemplateControlExistsAtItsPlace() {
     QFETCH(int, dialog);
     Dialog d(dialog, nullptr);
-    const DialogDef& def = d.def();
-    QCOMPARE(d.size(), d.duSize());
+    const DialogDef& def = DialogTable(dialog);
+    const Units units(DialogFont());
+    QCOMPARE(d.size(), QSize(units.x(def.w), units.y(def.h)));
     std::map<int, std::size_t> seen;
     for (const ControlDef& c : def.controls) {
       if (c.id < 0) continue;
       QWidget* w = d.controls(c.id)[seen[c.id]++];
       QVERIFY2(w, qPrintable(QString::number(c.id)));
       QCOMPARE(d.controlId(w), c.id);
-      if (c.kind == ControlKind::UpDown || c.kind == ControlKind::ComboList ||
-          c.kind == ControlKind::ComboEdit) {
-        continue;  // spins sit on their buddy; combo boxes show one line
-      }
+      if (!PlacedAsInTheTemplate(c)) continue;
       // A spin takes the right part of its buddy; everything else stands
       // where the template says.
-      QRect expected = d.duRect(c.x, c.y, c.w, c.h);
+      QRect expected = units.rect(c);
       if (w->geometry().width() < expected.width() && qobject_cast<QLineEdit*>(w)) {
         expected.setWidth(w->geometry().width());
       }
@@ -47,14 +73,26 @@ class DialogLayerTest : public QObject {
     }
   }
 
-  void dialogUnitsFollowTheFont() {
-    Dialog d(102, nullptr);
-    QFontMetrics metrics(d.font());
-    // 4 horizontal units are one average character, 8 vertical ones a line.
-    QVERIFY(qAbs(d.duX(4) - metrics.averageCharWidth()) <= 2);
-    QCOMPARE(d.duY(8), metrics.height());
-    // Neighbours that touch in dialog units touch in pixels.
-    QCOMPARE(d.duRect(0, 0, 7, 3).right() + 1, d.duRect(7, 3, 5, 5).left());
+  // Controls that touch in the template touch on the screen, and a field of
+  // 12 units holds a line of the dialog font.
+  void neighboursInTheTemplateTouchOnTheScreen() {
+    int pairs = 0;
+    for (int id = 101; id <= 108; ++id) {
+      Dialog d(id, nullptr);
+      for (const ControlDef& a : DialogTable(id).controls) {
+        if (a.id < 0 || !PlacedAsInTheTemplate(a)) continue;
+        for (const ControlDef& b : DialogTable(id).controls) {
+          if (b.id < 0 || !PlacedAsInTheTemplate(b) || a.id == b.id) continue;
+          if (a.x + a.w == b.x && a.y == b.y && a.h == b.h) {
+            QCOMPARE(d.control(a.id)->geometry().right() + 1, d.control(b.id)->geometry().left());
+            ++pairs;
+          }
+        }
+      }
+    }
+    QVERIFY(pairs > 0);
+    Dialog folder(101, nullptr);
+    QVERIFY(folder.control(10101)->height() >= QFontMetrics(folder.font()).height());
   }
 
   void sortedComboBoxesPlaceTheirItems() {

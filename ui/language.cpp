@@ -98,7 +98,7 @@ void MainWindow::ApplyLanguagePack() {
   Page& integration = PageAt(4);
   Dialog& ops = OperationsPanel();
 
-  // 1. The transform labels and the replacement labels.
+  // The transform labels and the replacement labels.
   for (Page* page : {&editor, &rename, &fromNames}) {
     SetQuietly(*page, 10000, text("MAIN", 10000));
     SetQuietly(*page, 10001, text("MAIN", 10001));
@@ -107,7 +107,7 @@ void MainWindow::ApplyLanguagePack() {
     SetQuietly(*page, 10002, text("MAIN", 10002));
     SetQuietly(*page, 10003, text("MAIN", 10003));
   }
-  // 2, 3. The first item of the transform boxes, then the four case modes.
+  // The first item of the transform boxes, then the four case modes.
   for (Page* page : {&editor, &rename, &fromNames}) {
     AddQuietly(*page, 10030, text("MAIN", 0));
     AddQuietly(*page, 10031, text("MAIN", 0));
@@ -115,37 +115,37 @@ void MainWindow::ApplyLanguagePack() {
   for (Page* page : {&editor, &rename, &fromNames}) {
     for (int key : {10, 11, 12, 13}) AddQuietly(*page, 10031, text("MAIN", key));
   }
-  // 4. The numbering labels.
+  // The numbering labels.
   for (Page* page : {&rename, &names}) {
     for (int key : {10020, 10021, 10022}) SetQuietly(*page, key, text("MAIN", key));
   }
-  // 5. The five tabs.
+  // The five tabs.
   {
     QTabWidget* tabs = Tabs();
     QSignalBlocker block(tabs);
     for (int i = 0; i < 5; ++i) tabs->addTab(new QWidget(tabs), ToQt(text("EXEC", i)));
   }
-  // 6. The operations panel's buttons and the two apply buttons of page 106.
+  // The operations panel's buttons and the two apply buttons of page 106.
   for (int key : {10201, 10202, 10203, 10204}) SetQuietly(ops, key, text("EXEC", key));
   // Each of the two has a text of its own saying what it does; a pack without
   // them gives both the execute button's text.
   SetQuietly(names, 10620, pack_.LookupPackTextOr("NAMETXT", 10620, text("EXEC", 10204)));
   SetQuietly(names, 10621, pack_.LookupPackTextOr("NAMETXT", 10621, text("EXEC", 10204)));
-  // 7. The rename page; "%6 " and "%7 " stand before their texts.
+  // The rename page; "%6 " and "%7 " stand before their texts.
   for (int key : {10440, 10441, 10442, 10443, 10444}) SetQuietly(rename, key, text("GRREN", key));
   for (int key : {10460, 10461}) {
     std::string caption = (key == 10460 ? "%6 " : "%7 ") + text("GRREN", key);
     SetQuietly(rename, key, std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
   }
-  // 8. The file list's single column needs no heading (the model has one).
-  // 9. The rename preview's three columns.
+  // The file list's single column needs no heading (the model has one).
+  // The rename preview's three columns.
   if (RenamePage* page = RenamePageOf()) page->MakePreviewColumns(text("GRREN", 0), text("GRREN", 1));
-  // 10. The tags-from-names page and its method items.
+  // The tags-from-names page and its method items.
   for (int key : {10500, 10501, 10502, 10503, 10504}) SetQuietly(fromNames, key, text("GRTAG", key));
   for (int key : {0, 1, 2, 3}) AddQuietly(fromNames, 10520, text("GRTAG", key));
-  // 11. The names list page.
+  // The names list page.
   for (int key = 10600; key <= 10607; ++key) SetQuietly(names, key, text("NAMETXT", key));
-  // 12. The settings page and the two captions.
+  // The settings page and the two captions.
   for (int key : {10700, 10701, 10702, 10703, 10704, 10705, 10706}) {
     SetQuietly(integration, key, text("INTEGR", key));
   }
@@ -179,7 +179,7 @@ void MainWindow::ApplyLanguagePack() {
       }
     }
   }
-  // 13, 14. The tooltips MAIN 20 to 29, in key order.
+  // The tooltips MAIN 20 to 29, in key order.
   struct Tip {
     Dialog* dialog;
     int control;

@@ -1,4 +1,5 @@
-// The main window: start-up (initialisation steps 1 to 12), the keyboard
+// The main window: start-up (the language pack, the stored size and place,
+// the icons, the pages' stored options, the first folder), the keyboard
 // handling of the message loop, resizing, dropped files and closing.
 
 #include "ui/main_window.h"
@@ -110,7 +111,8 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   setFont(DialogFont());
   setAcceptDrops(true);
 
-  // Main routine step 2: the panels, then the pages in the order 103 to 107.
+  // The folder and operations panels, then the five pages (dialogs 103 to
+  // 107) over the tab control, the first one shown.
   folderPanel_ = new Dialog(101, this);
   operationsPanel_ = new Dialog(102, this);
   operationsPanel_->move(0, folderPanel_->height());
@@ -192,13 +194,12 @@ TagsFromNamesPage* MainWindow::TagsFromNames() const {
 NamesListPage* MainWindow::NamesList() const { return qobject_cast<NamesListPage*>(pages_[3]); }
 
 void MainWindow::Initialise(const std::string& commandLineTail) {
-  // 1, 2: the language pack.
+  // The packs beside the program, then the chosen pack's texts.
   ListLanguagePacks();
   ApplyLanguagePack();
-  // 3: FieldBackground is a constant colour (dialog layer).
-  // 4: the small icon.
+  // The window's icon: the desktop theme's, else the bundled one.
   setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), BundledIcon(QStringLiteral(":/icons/ico20.png"))));
-  // 5: centred on the screen at the stored size, then shown. Width and
+  // Centred on the screen at the stored size, then shown. Width and
   // Height are the size inside the frame, read and written alike: a window
   // manager tells the frame only after the window is shown, and sizes mixed
   // from both would grow the window by its frame at every start.
@@ -223,29 +224,29 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
          screen.y() + std::max(0, (screen.height() - outer.height()) / 2));
   }
   initialised_ = true;
-  // 6: icons 40 to 43 beside the operations panel's buttons.
+  // The icons beside the operations panel's four buttons.
   for (int i = 0; i < 4; ++i) {
     operationsPanel_->addIconBeside(10201 + i,
                                     BundledIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
   }
   operationsPanel_->repaint();
-  // 7: "Все файлы" from Exec/All.
+  // The "all files" button (10203) pressed as stored in Exec/All.
   {
     QSignalBlocker block(operationsPanel_->control(10203));
     operationsPanel_->setChecked(10203, settings_.ReadBool(config::keys::ExecAll));
     list_.allFilesMode = operationsPanel_->isChecked(10203);
   }
-  // 8: the browse button's image; icon 22 beside the About button.
+  // The browse button's image and the icon beside the About button.
   auto* browse = folderPanel_->controlAs<QPushButton>(10102);
   browse->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), BundledIcon(QStringLiteral(":/icons/ico21.png"))));
   browse->setIconSize(QSize(16, 16));
   folderPanel_->addIconBeside(10100, BundledIcon(QStringLiteral(":/icons/ico22.png")));
-  // 9: the file list's colours and pictures are set by the dialog layer and the model.
+  // The file list's pictures are 16 pixels (the model gives them, the
+  // dialog layer the colours).
   FileListView()->setIconSize(QSize(16, 16));
-  // 10: the copy buttons' images are set by the tag editor page.
-  // 11: the pages' start values.
+  // The pages' options as stored.
   GiveStartValues();
-  // 12: the folder to open.
+  // The folder or file named on the command line, else the stored folder.
   OpenStartFolder(commandLineTail);
 }
 

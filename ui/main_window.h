@@ -77,7 +77,9 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   MainWindow(config::SettingsStore& settings, std::string languageFolder, Services services = {});
   ~MainWindow() override;
 
-  // The initialisation steps 1 to 12, with the command-line tail.
+  // Start-up after construction: applies the language pack, shows the window
+  // at its stored size, gives the pages their stored options and opens what
+  // the command-line tail names (else the stored folder).
   void Initialise(const std::string& commandLineTail);
 
   // --- Part of the window that the pages and tests reach.

@@ -97,21 +97,21 @@ TEST(EightBitTags, SettingAndFileWideDecision) {
   const std::string kino = "\xCA\xE8\xED\xEE";  // "Кино" in CP1251
   const std::string bjork = "Bj\xF6rk";         // "Björk" in CP1252
   const Row rows[] = {
-      {"Automatic, Cyrillic", CodePageChoice::Automatic, {{"TIT2", kino}}, {kino}, "Кино", "", "Кино"},
-      {"Automatic, Western", CodePageChoice::Automatic, {{"TIT2", bjork}}, {bjork}, "Björk", "", "Björk"},
-      {"1251 chosen", CodePageChoice::Cp1251, {{"TIT2", bjork}}, {bjork}, "Bjцrk", "", "Bjцrk"},
-      {"1252 chosen", CodePageChoice::Cp1252, {{"TIT2", kino}}, {kino}, "Êèíî", "", "Êèíî"},
+      {"Automatic, Cyrillic", CodePageChoice::Automatic, {{"TIT2", kino}}, {kino, "", "", "", ""}, "Кино", "", "Кино"},
+      {"Automatic, Western", CodePageChoice::Automatic, {{"TIT2", bjork}}, {bjork, "", "", "", ""}, "Björk", "", "Björk"},
+      {"1251 chosen", CodePageChoice::Cp1251, {{"TIT2", bjork}}, {bjork, "", "", "", ""}, "Bjцrk", "", "Bjцrk"},
+      {"1252 chosen", CodePageChoice::Cp1252, {{"TIT2", kino}}, {kino, "", "", "", ""}, "Êèíî", "", "Êèíî"},
       // A lone "Ó"/"У" says nothing; the other frame decides for both.
       {"frames of one tag together", CodePageChoice::Automatic, {{"TIT2", "\xD3"}, {"TPE1", kino}},
        {}, "У", "Кино", ""},
       {"carried frames count too", CodePageChoice::Automatic, {{"TIT2", "\xD3"}, {"TPE2", kino}},
        {}, "У", "", ""},
       {"the ID3v1 tag decides for an open ID3v2 tag", CodePageChoice::Automatic,
-       {{"TIT2", "\xD3"}}, {kino}, "У", "", "Кино"},
+       {{"TIT2", "\xD3"}}, {kino, "", "", "", ""}, "У", "", "Кино"},
       {"the ID3v2 tag decides for an open ID3v1 tag", CodePageChoice::Automatic,
-       {{"TIT2", kino}}, {"\xD3"}, "Кино", "", "У"},
+       {{"TIT2", kino}}, {"\xD3", "", "", "", ""}, "Кино", "", "У"},
       {"a tag that settles it alone keeps its own reading", CodePageChoice::Automatic,
-       {{"TIT2", bjork}}, {kino}, "Björk", "", "Кино"},
+       {{"TIT2", bjork}}, {kino, "", "", "", ""}, "Björk", "", "Кино"},
       {"UTF-8 under encoding 0", CodePageChoice::Automatic,
        {{"TIT2", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"}}, {}, "Кино", "", ""},
   };

@@ -7,25 +7,11 @@
 
 #include "jobs/tag_cache.h"
 #include "tags/genres.h"
+#include "tags/tag_file.h"
 #include "tags/tag_v1.h"
 
 namespace vorel::jobs {
 namespace {
-
-// A step works on regular files only: an entry that became a folder (or
-// vanished) since the listing fails with the reason.
-bool CheckRegularFile(const std::string& path, std::string& why) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    return false;
-  }
-  return true;
-}
 
 // An empty text writes no frame; say so in the record.
 std::optional<std::string> FrameText(std::string text) {
@@ -87,15 +73,24 @@ bool SameTexts(const tags::TagV2& a, const tags::TagV2& b) {
   return true;
 }
 
-// Reads both tags into the plan's old and new records.
+// Reads both tags into the plan's old and new records. A tag that cannot
+// be read (anything but "the file has no such tag") fails the step.
 bool ReadPlan(const std::string& path, TagEditPlan& plan, std::string& why) {
-  if (!CheckRegularFile(path, why)) return false;
-  if (!ReadTagV2ForWrite(plan.oldV2, path, &why)) return false;
-  tags::ClearTagV1(plan.oldV1);
-  tags::ReadTagV1(plan.oldV1, path);
+  tags::TagFileEdit edit;
+  if (!edit.Open(path, &why)) return false;
+  plan.oldV2 = edit.v2;
+  plan.oldV1 = edit.v1;
   plan.newV2 = plan.oldV2;
   plan.newV1 = plan.oldV1;
   return true;
+}
+
+// Whether the file's tags as read under the lock are those the plan was
+// made from.
+bool SameAsPlanned(const tags::TagFileEdit& edit, const TagEditPlan& plan) {
+  return edit.v2.present == plan.oldV2.present && edit.v2.tagSize == plan.oldV2.tagSize &&
+         SameTexts(edit.v2, plan.oldV2) && edit.v1.present == plan.oldV1.present &&
+         SameTagV1Fields(edit.v1, plan.oldV1);
 }
 
 // An ID3v1 record is written when it differs from what the file holds; a
@@ -110,16 +105,12 @@ bool V1Changes(const TagEditPlan& plan) {
 bool PlanCopyTagV1ToV2(const std::string& path, TagEditPlan& plan, std::string& why,
                        std::string& note) {
   plan = TagEditPlan{};
-  if (!CheckRegularFile(path, why)) return false;
-  tags::ClearTagV1(plan.oldV1);
-  tags::ReadTagV1(plan.oldV1, path);
-  plan.newV1 = plan.oldV1;
+  if (!ReadPlan(path, plan, why)) return false;
   if (!plan.oldV1.present) {
     note = "no ID3v1 tag";
     return true;
   }
-  if (!tags::ReadTagV2(plan.oldV2, path, &why)) return false;
-  tags::TagV2& v2 = plan.newV2 = plan.oldV2;
+  tags::TagV2& v2 = plan.newV2;
   const tags::TagV1& v1 = plan.oldV1;
   tags::SetTagText(v2, tags::SlotTitle, FrameText(v1.title));
   tags::SetTagText(v2, tags::SlotArtist, FrameText(v1.artist));
@@ -136,12 +127,8 @@ bool PlanCopyTagV1ToV2(const std::string& path, TagEditPlan& plan, std::string& 
 bool PlanCopyTagV2ToV1(const std::string& path, TagEditPlan& plan, std::string& why,
                        std::string& note) {
   plan = TagEditPlan{};
-  if (!CheckRegularFile(path, why)) return false;
-  if (!tags::ReadTagV2(plan.oldV2, path, &why)) return false;
-  plan.newV2 = plan.oldV2;
-  tags::ClearTagV1(plan.oldV1);
-  tags::ReadTagV1(plan.oldV1, path);  // replace or append; track and genre start from it
-  plan.newV1 = plan.oldV1;
+  // The ID3v1 record is replaced or appended; track and genre start from it.
+  if (!ReadPlan(path, plan, why)) return false;
   if (!plan.oldV2.present) {
     note = "no ID3v2 tag";
     return true;
@@ -219,30 +206,26 @@ bool PlanTagEdits(const std::string& path, const TagEditForm& form, TagEditPlan&
 }
 
 StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
+  using Change = tags::TagFileEdit::Change;
+  const Change v2Change = plan.writeV2 ? Change::Write : plan.removeV2 ? Change::Remove : Change::Keep;
+  const Change v1Change = plan.writeV1 ? Change::Write : plan.removeV1 ? Change::Remove : Change::Keep;
+  if (v2Change == Change::Keep && v1Change == Change::Keep) {
+    return plan.failure.empty() ? Unchanged() : Failed(plan.failure);
+  }
+  // Both tags change in one step on the locked file: it goes from its old
+  // content to its new one at once. A part that cannot be done (plan.failure)
+  // does not keep the other part from being done.
   std::string why;
-  bool wrote = false;
-  std::string failure = plan.failure;  // a failed ID3v2 step does not keep the ID3v1 step from running
-  auto fail = [&failure](std::string_view tag, const std::string& reason) {
-    failure += (failure.empty() ? "" : "; ") + std::string(tag) + reason;
-  };
-  if (plan.writeV2 || plan.removeV2) {
-    SharedTagCache().Forget(path);
-    const bool ok = plan.writeV2 ? tags::WriteTagV2(plan.newV2, path, &why)
-                                 : tags::RemoveTagV2(plan.oldV2, path, &why);
-    if (ok) wrote = true;
-    else fail("ID3v2: ", why);
+  tags::TagFileEdit edit;
+  if (!edit.Open(path, &why)) return Failed(why);
+  if (!SameAsPlanned(edit, plan)) return Failed(platform::ChangedByAnotherProgram);
+  edit.v2 = plan.newV2;
+  edit.v1 = plan.newV1;
+  SharedTagCache().Forget(path);
+  if (!edit.Commit(v2Change, v1Change, &why)) {
+    return Failed(plan.failure.empty() ? why : plan.failure + "; " + why);
   }
-  if (plan.writeV1 || plan.removeV1) {
-    // The ID3v2 step copied the file's end as it was: the block read before
-    // it is still the file's block.
-    SharedTagCache().Forget(path);
-    const bool ok = plan.writeV1 ? tags::WriteTagV1(plan.newV1, path, &why)
-                                 : tags::RemoveTagV1(plan.oldV1, path, &why);
-    if (ok) wrote = true;
-    else fail("ID3v1: ", why);
-  }
-  if (!failure.empty()) return Failed(failure);
-  return wrote ? Changed() : Unchanged();
+  return plan.failure.empty() ? Changed() : Failed(plan.failure);
 }
 
 StepResult CopyTagV1ToV2(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "jobs/tag_edit.h"
+#include "tags/tag_file.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/utf8.h"
@@ -123,26 +124,19 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
   }
 
   if (!ReadsV2(source) && !ReadsV1(source)) return Unchanged("no tag version chosen");
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return Failed(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return Failed(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
 
-  // The records of the chosen versions are read whatever the method, so
-  // that the writers replace the file's tags.
+  // Both tags are read from the locked file (a tag that cannot be read
+  // fails the step) and change in one step.
   std::string why;
-  tags::TagV2 v2;
-  bool v2Read = false;
-  if (ReadsV2(source)) {
-    v2Read = ReadTagV2ForWrite(v2, path, &why);
-    if (!v2Read) return Failed(why.empty() ? "cannot read the file" : why);
-  }
-  tags::TagV1 v1;
-  tags::ClearTagV1(v1);
-  if (ReadsV1(source)) tags::ReadTagV1(v1, path);
+  tags::TagFileEdit edit;
+  if (!edit.Open(path, &why)) return Failed(why.empty() ? "cannot read the file" : why);
+  tags::TagV2& v2 = edit.v2;
+  tags::TagV1& v1 = edit.v1;
+  if (!ReadsV1(source)) tags::ClearTagV1(v1);
 
   FileTagFields held;
-  held.v2Loaded = v2Read;
-  held.v2Usable = v2Read && v2.present;
+  held.v2Loaded = ReadsV2(source);
+  held.v2Usable = ReadsV2(source) && v2.present;
   for (std::size_t i = 0; i < MainFieldCount; ++i)
     if (held.v2Usable) held.v2[i] = v2.text[MainFieldSlots[i]];
   held.v1Loaded = true;
@@ -155,7 +149,7 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
     if (options.fixed[i]) result[i] = options.fixedTexts[i];
 
   SharedTagCache().Forget(path);
-  std::string failure;  // a failed ID3v2 write does not keep the ID3v1 write from running
+  using Change = tags::TagFileEdit::Change;
   if (ReadsV2(source)) {
     // Slots outside the six keep what the file held.
     for (std::size_t i = 0; i < MainFieldCount; ++i) {
@@ -163,13 +157,8 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
       if (text && text->empty()) text.reset();  // an empty text writes no frame
       tags::SetTagText(v2, MainFieldSlots[i], std::move(text));
     }
-    if (!tags::WriteTagV2(v2, path, &why)) failure = "ID3v2: " + why;
   }
   if (ReadsV1(source)) {
-    // Read again: the rewrite above left the ID3v1 block as it was, but the
-    // record must describe the file as it now is.
-    tags::ClearTagV1(v1);
-    tags::ReadTagV1(v1, path);
     if (result[0]) v1.track = LeadingNumber(*result[0]);
     auto text = [&](std::size_t i) {
       return result[i] ? std::string_view(*result[i]) : std::string_view();
@@ -179,10 +168,10 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
     tags::CopyFixedField(v1.album, text(3), tags::AlbumWidth);
     tags::CopyFixedField(v1.year, text(4), tags::YearWidth);
     tags::CopyFixedField(v1.comment, text(5), tags::CommentWidth);
-    if (!tags::WriteTagV1(v1, path, &why))
-      failure += (failure.empty() ? "ID3v1: " : "; ID3v1: ") + why;
   }
-  if (!failure.empty()) return Failed(failure);
+  if (!edit.Commit(ReadsV2(source) ? Change::Write : Change::Keep,
+                   ReadsV1(source) ? Change::Write : Change::Keep, &why))
+    return Failed(why);
   return Changed();
 }
 

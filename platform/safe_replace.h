@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locked_file.h"
+
 namespace vorel::platform {
 
 // Where the new content of a file being replaced goes. Every write is
@@ -18,6 +20,8 @@ class FileSink {
   // Writes all of `bytes` (partial writes and EINTR are retried). False,
   // with the reason in `why`, on any failure (ENOSPC, EFBIG, EIO...).
   bool Write(std::string_view bytes, std::string* why = nullptr);
+  // Writes `count` zero bytes.
+  bool WriteZeros(std::uint64_t count, std::string* why = nullptr);
   std::uint64_t written() const { return written_; }
 
  private:
@@ -30,21 +34,42 @@ class FileSink {
 // replacement.
 using ContentWriter = std::function<bool(FileSink& out, std::string* why)>;
 
-// The temporary file a replacement of `path` writes: the path with "~" appended.
-std::string TemporaryPathFor(const std::string& path);
+// Temporary files are named ".vorel-" + 16 hexadecimal digits + ".tmp" in
+// the target's folder: 27 bytes, whatever the length of the target's name.
+bool IsTemporaryName(std::string_view name);
+std::string NewTemporaryName();
 
-// Replaces the content of the existing regular file `path` by what `write`
-// produces, so that at every moment the file holds either its old or its
-// new content:
-//  - symbolic links are followed; the real file is replaced and the link kept;
-//  - a file this process may not write, or whose permission bits allow
-//    nobody to write it, is left alone (false, "Permission denied");
-//  - the content goes to the path + "~" (an existing file of that name is
-//    replaced), every write is checked, the data is flushed with fsync, the
-//    temporary file gets the original's permission bits (and owner, when
-//    the process may set it) and is then renamed over the original;
-//  - any failure removes the temporary file, leaves the original byte for
-//    byte as it was and returns false with the reason in `why`.
+struct ReplaceOptions {
+  // Give the new file the modification time of the old one.
+  bool keepMtime = false;
+  // Called with the folder and the name just before a temporary file gets
+  // that name, so that a journal can tell a leftover as ours after a crash.
+  std::function<void(const std::string& folder, const std::string& name)> naming;
+  // Called once the temporary is renamed over the file or removed.
+  std::function<void()> named_done;
+};
+
+// Replaces the content of the locked regular file by what `write` produces,
+// so that at every moment the file holds either its old or its new content:
+//  - a file that may not be written (also one without any write permission
+//    bit, even for the superuser) is left alone ("Permission denied");
+//  - the content goes to a temporary file in the same folder: unnamed
+//    (O_TMPFILE) where the file system allows, else created exclusively
+//    under a unique name; nothing that exists is ever removed or replaced
+//    but the file itself;
+//  - every write is checked, the data is flushed with fsync, the temporary
+//    gets the original's permission bits (and owner, when the process may
+//    set it);
+//  - it is renamed over the file only if the file is still the one that was
+//    read (device, inode, size, modification time), else the step fails
+//    with "changed by another program";
+//  - any failure removes the temporary, leaves the original byte for byte as
+//    it was and returns false with the reason in `why`.
+bool ReplaceLockedFile(const LockedFile& file, const ContentWriter& write,
+                       const ReplaceOptions& options, std::string* why = nullptr);
+
+// The same for a path: opens and locks the file first (symbolic links are
+// followed; the real file is replaced and the link kept).
 bool ReplaceFileContents(const std::string& path, const ContentWriter& write,
                          std::string* why = nullptr);
 
@@ -52,5 +77,8 @@ bool ReplaceFileContents(const std::string& path, const ContentWriter& write,
 // need not exist; a new one gets the permission bits 0666 less the umask.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* why = nullptr);
+
+// The folder part of a path.
+std::string FolderOf(const std::string& path);
 
 }  // namespace vorel::platform

@@ -652,7 +652,13 @@ void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
   }
 }
 
+// Reads the tag's bytes, but never past the first hole of a sparse file: a
+// header may claim a tag of 256 MB over a file that holds a few bytes on
+// disk, and the zeros of a hole are padding, which ends the frames anyway.
+// Memory so stays bounded by what the file holds on disk.
 bool ReadTagBytes(int fd, std::uint64_t size, std::string& bytes, std::string* why) {
+  const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+  if (hole >= 0 && static_cast<std::uint64_t>(hole) < size) size = static_cast<std::uint64_t>(hole);
   bytes.resize(size);
   std::size_t got = 0;
   if (!platform::ReadAt(fd, bytes.data(), bytes.size(), 0, got, why)) return false;
@@ -804,18 +810,25 @@ bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
   std::uint64_t length = 0;
   platform::FileHandle file;
   if (!platform::OpenRegularFile(path, O_RDONLY, file, length, why)) return false;
-  const int fd = file.fd();
+  std::string bytes;
+  if (!ReadTagV2(tag, file.fd(), length, bytes, why)) return false;
+  if (tag.fileLength < 10 && !tag.present) {
+    SetWhy(why, "shorter than an ID3v2 header");
+    return false;
+  }
+  return true;
+}
+
+bool ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes, std::string* why) {
+  ClearTagV2(tag);
+  bytes.clear();
   std::array<unsigned char, 10> header{};
   std::size_t got = 0;
   if (!platform::ReadAt(fd, header.data(), header.size(), 0, got, why)) {
     return false;
   }
-  if (got < header.size()) {
-    SetWhy(why, "shorter than an ID3v2 header");
-    return false;
-  }
   tag.fileLength = length;
-  if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') {
+  if (got < header.size() || header[0] != 'I' || header[1] != 'D' || header[2] != '3') {
     return true;
   }
   tag.present = true;
@@ -824,7 +837,6 @@ bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
   if (tag.version <= 2 || tag.tagSize == 0) {
     return true;
   }
-  std::string bytes;
   const bool ok = ReadTagBytes(fd, tag.tagSize, bytes, why);
   if (!ok) {
     ClearTagV2(tag);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "platform/safe_replace.h"
+#include "tags/tag_file.h"
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -21,7 +21,6 @@ namespace {
 
 // The header's size field has 28 bits.
 constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
-constexpr std::size_t MaxCopyBuffer = std::size_t{1} << 20;
 
 using platform::SetWhy;
 
@@ -175,55 +174,18 @@ std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag) {
 
 bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,
                       std::string* why) {
-  std::string newTag;
-  if (tag) {
-    newTag = BuildTagV2(*tag);
-    if (newTag.size() - 10 > MaxFramesSize) {
-      SetWhy(why, "the tag is larger than ID3v2 allows");
-      return false;
-    }
-  }
-
-  platform::FileHandle source;
-  std::uint64_t length = 0;
-  if (!platform::OpenRegularFile(path, O_RDONLY, source, length, why)) return false;
-
+  TagFileEdit edit;
+  if (!edit.Open(path, why)) return false;
   // The record says how many bytes at the start are the old tag. If the
   // file no longer starts with a tag of exactly that size, dropping them
   // would cut audio or leave pieces of a tag: refuse.
-  if (dropBytes > 0) {
-    std::array<unsigned char, 10> header{};
-    std::size_t got = 0;
-    if (!platform::ReadAt(source.fd(), header.data(), header.size(), 0, got, why)) {
-      return false;
-    }
-    if (got < header.size() || TagV2TotalSize(header, length) != dropBytes) {
-      SetWhy(why, "the file's ID3v2 tag changed since it was read");
-      return false;
-    }
+  if (edit.v2.tagSize != dropBytes) {
+    SetWhy(why, "the file's ID3v2 tag changed since it was read");
+    return false;
   }
-
-  const std::size_t bufferSize = static_cast<std::size_t>(
-      length - dropBytes < MaxCopyBuffer ? (length - dropBytes > 0 ? length - dropBytes : 1)
-                                         : MaxCopyBuffer);
-  std::vector<char> buffer(bufferSize);
-
-  const int fd = source.fd();
-  return platform::ReplaceFileContents(
-      path,
-      [&](platform::FileSink& out, std::string* reason) {
-        if (!newTag.empty() && !out.Write(newTag, reason)) return false;
-        std::uint64_t offset = dropBytes;
-        for (;;) {
-          std::size_t got = 0;
-          if (!platform::ReadAt(fd, buffer.data(), buffer.size(), offset, got, reason)) return false;
-          if (got == 0) break;
-          if (!out.Write(std::string_view(buffer.data(), got), reason)) return false;
-          offset += got;
-        }
-        return true;
-      },
-      why);
+  if (tag == nullptr) return edit.Commit(TagFileEdit::Change::Remove, TagFileEdit::Change::Keep, why);
+  edit.v2 = *tag;
+  return edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep, why);
 }
 
 bool WriteTagV2(const TagV2& tag, const std::string& path, std::string* why) {

@@ -12,6 +12,7 @@
 #include "tags/eight_bit.h"
 #include "tags/tag_v2.h"
 #include "text/code_page.h"
+#include "tags/tag_file.h"
 #include "text/utf8.h"
 
 namespace vorel::tags {
@@ -75,32 +76,13 @@ bool ReadExactly(int fd, unsigned char* data, std::size_t count, std::uint64_t o
   return true;
 }
 
-// A short write is a failure: the loop goes on after a partial write and
-// reports the error that stops it.
-bool WriteExactly(int fd, const unsigned char* data, std::size_t count, std::uint64_t offset,
-                  std::string* why) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(fd, data + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetWhyErrno(why, errno);
-      return false;
-    }
-    if (n == 0) {
-      SetWhyErrno(why, ENOSPC);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+}  // namespace
 
-bool IsTagBlock(const Block& block) {
+bool IsTagBlock(const std::array<unsigned char, 128>& block) {
   return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
 }
 
-Block RenderTagV1(const TagV1& tag) {
+std::array<unsigned char, 128> RenderTagV1(const TagV1& tag) {
   Block block{};
   block[0] = 'T';
   block[1] = 'A';
@@ -119,6 +101,8 @@ Block RenderTagV1(const TagV1& tag) {
   block[GenreOffset] = tag.genre > GenreNone ? GenreNone : tag.genre;
   return block;
 }
+
+namespace {
 
 // The bytes of one text field, up to its first NUL.
 std::string_view FieldBytes(std::string_view block, const FieldSlot& slot) {
@@ -160,7 +144,8 @@ text::CodePage ReadingPage(const Block& block, int fd, std::uint64_t fileSize) {
   return text::ReadingCodePage(choice, evidence);
 }
 
-void ParseTagV1(const Block& block, text::CodePage page, TagV1& tag) {
+void ParseBlock(const Block& block, text::CodePage page, TagV1& tag) {
+  ClearTagV1(tag);
   tag.present = true;
   for (const FieldSlot& slot : FieldSlots) {
     const std::string_view raw = FieldBytes(AsText(block), slot);
@@ -175,6 +160,20 @@ void ParseTagV1(const Block& block, text::CodePage page, TagV1& tag) {
 void AddTagV1Evidence(std::string_view block, text::CodePageEvidence& evidence) {
   if (block.size() < BlockSize || block.substr(0, 3) != "TAG") return;
   for (const FieldSlot& slot : FieldSlots) evidence.Add(FieldBytes(block, slot));
+}
+
+bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view tagV2Bytes,
+                TagV1& tag) {
+  ClearTagV1(tag);
+  if (!IsTagBlock(block)) return false;
+  const text::CodePageChoice choice = EightBitCodePage();
+  text::CodePageEvidence evidence;
+  if (choice == text::CodePageChoice::Automatic) {
+    AddTagV1Evidence(AsText(block), evidence);
+    if (evidence.highBytes && !SettlesCodePage(evidence)) AddTagV2Evidence(tagV2Bytes, evidence);
+  }
+  ParseBlock(block, text::ReadingCodePage(choice, evidence), tag);
+  return true;
 }
 
 void TrimTrailingSpaces(std::string& text) {
@@ -214,72 +213,39 @@ bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why) {
     SetWhy(why, "no ID3v1 tag");
     return false;
   }
-  ParseTagV1(block, ReadingPage(block, file.fd(), size), tag);
+  ParseBlock(block, ReadingPage(block, file.fd(), size), tag);
   return true;
 }
 
 bool WriteTagV1(const TagV1& tag, const std::string& path, std::string* why) {
-  const Block block = RenderTagV1(tag);
-  // Never O_CREAT: a file that vanished since it was listed is not made anew
-  // as a bare tag.
-  FileHandle file;
-  std::uint64_t size = 0;
-  if (!OpenTagFile(path, O_RDWR, file, size, why)) return false;
-
-  if (tag.present) {
-    if (size < BlockSize) {
-      SetWhy(why, "the file holds no ID3v1 block to replace");
-      return false;
-    }
-    // The block is replaced only where it still is; otherwise the last 128
-    // bytes may by now be audio.
-    const std::uint64_t offset = size - BlockSize;
-    Block old{};
-    if (!ReadExactly(file.fd(), old.data(), old.size(), offset, why)) return false;
-    if (!IsTagBlock(old)) {
-      SetWhy(why, "the file holds no ID3v1 block to replace");
-      return false;
-    }
-    if (!WriteExactly(file.fd(), block.data(), block.size(), offset, why)) {
-      // A write cut short in the middle would leave a mixed block; put the
-      // old one back as far as the file system lets us.
-      WriteExactly(file.fd(), old.data(), old.size(), offset, nullptr);
-      return false;
-    }
-  } else {
-    // Written at the old end rather than with O_APPEND, so that a failed
-    // write can be cut off again and the file keeps its old length.
-    if (!WriteExactly(file.fd(), block.data(), block.size(), size, why)) {
-      while (::ftruncate(file.fd(), static_cast<off_t>(size)) != 0 && errno == EINTR) {
-      }
-      return false;
-    }
+  TagFileEdit edit;
+  if (!edit.Open(path, why)) return false;
+  // The block is replaced only where it still is (otherwise the last 128
+  // bytes may by now be audio), and a file that already ends in a block
+  // gets no second one.
+  if (tag.present && !edit.v1.present) {
+    SetWhy(why, "the file holds no ID3v1 block to replace");
+    return false;
   }
-  return file.Close(why);
+  if (!tag.present && edit.v1.present) {
+    SetWhy(why, "the file already ends in an ID3v1 block");
+    return false;
+  }
+  edit.v1 = tag;
+  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Write, why);
 }
 
 bool RemoveTagV1(const TagV1& tag, const std::string& path, std::string* why) {
   if (!tag.present) return true;
-  FileHandle file;
-  std::uint64_t size = 0;
-  if (!OpenTagFile(path, O_RDWR, file, size, why)) return false;
-  if (size < BlockSize) {
-    SetWhy(why, "the file holds no ID3v1 block to remove");
-    return false;
-  }
+  TagFileEdit edit;
+  if (!edit.Open(path, why)) return false;
   // Only a block that is still there is cut off: the record may be older
   // than the file, and the last 128 bytes might by now be audio.
-  Block block{};
-  if (!ReadExactly(file.fd(), block.data(), block.size(), size - BlockSize, why)) return false;
-  if (!IsTagBlock(block)) {
+  if (!edit.v1.present) {
     SetWhy(why, "the file holds no ID3v1 block to remove");
     return false;
   }
-  if (::ftruncate(file.fd(), static_cast<off_t>(size - BlockSize)) != 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  return file.Close(why);
+  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Remove, why);
 }
 
 }  // namespace vorel::tags

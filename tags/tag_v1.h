@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,15 @@ void CopyFixedField(std::string& field, const char* source, std::size_t width);
 void CopyFixedField(std::string& field, std::string_view source, std::size_t width);
 
 void ClearTagV1(TagV1& tag);
+
+// The 128-byte block: whether it begins with "TAG", the record it holds
+// (false and a cleared record when it is no block), and the block of a record.
+bool IsTagBlock(const std::array<unsigned char, 128>& block);
+// `tagV2Bytes` (the file's ID3v2 tag, or nothing) helps decide the code page
+// of the 8-bit texts under the automatic choice.
+bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view tagV2Bytes,
+                TagV1& tag);
+std::array<unsigned char, 128> RenderTagV1(const TagV1& tag);
 
 // `why`, when given, receives the reason of a false result.
 

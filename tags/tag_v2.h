@@ -102,6 +102,11 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvide
 // Clears the record and reads the file's tag. True when the file could be
 // opened and holds at least 10 bytes, with or without a tag.
 bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why = nullptr);
+// The same from an open file of `length` bytes; `bytes` receives the bytes
+// of the tag as read (empty without a usable tag). A file shorter than a
+// header holds no tag here. False only when reading fails.
+bool ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes,
+               std::string* why = nullptr);
 
 // How the writer puts a slot text that is not all ASCII into its frame (an
 // all-ASCII text always goes under encoding 0). A setting of the whole

@@ -159,26 +159,29 @@ TEST_F(TagsFromNameTest, V1FieldsAreCutAndTheGenreKept) {
   EXPECT_FALSE(V2Of(path).present);  // V1 alone writes no ID3v2 tag
 }
 
-TEST_F(TagsFromNameTest, FailedV2WriteStillWritesTheV1Tag) {
-  // A folder in the place of the temporary file keeps the ID3v2 rewrite
-  // from happening; the ID3v1 block is written in place all the same.
-  std::string path = Make("01. Song.mp3", {{"TIT2", "Old"}}, V1Fields{"Old", "", "", "", "", 0, 17});
-  const std::string tagV2 = ReadFile(path).substr(0, Id3v23Tag({{"TIT2", "Old"}}).size());
-  ASSERT_EQ(::mkdir((path + "~").c_str(), 0755), 0);
-  TagsFromNameOptions options;
-  options.mask = "%0. %1";
-  options.tagSource = TagSource::V2AndV1;
-  options.method = FillMethod::PreferName;
-  StepResult r = TagsFromName(path, true, options);
-  EXPECT_EQ(r.outcome, StepOutcome::Failed);
-  EXPECT_EQ(r.why.rfind("ID3v2: ", 0), 0u) << r.why;
-  EXPECT_EQ(ReadFile(path).substr(0, tagV2.size()), tagV2);
-  tags::TagV1 v1;
-  tags::ClearTagV1(v1);
-  tags::ReadTagV1(v1, path);
-  EXPECT_EQ(v1.title, "Song");
-  EXPECT_EQ(v1.track, 1u);
-  EXPECT_EQ(v1.genre, 17);
+TEST_F(TagsFromNameTest, AFailedRewriteWritesNeitherTag) {
+  // Both tags change in one step. The new ID3v2 tag does not fit in the old
+  // one, and the folder (not writable for the user) takes no temporary
+  // file: the step fails and the ID3v1 block stays as it was too.
+  const std::string sub = dir / "locked";
+  ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+  const std::string path = sub + "/01. Song.mp3";
+  WriteFile(path, Id3v23Tag({{"TIT2", "Old"}}) + AudioBytes(9) +
+                      Id3v1Block(V1Fields{"Old", "", "", "", "", 0, 17}));
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  const std::string before = ReadFile(path);
+  const std::optional<std::string> why = testsupport::RunAsNobodyText([&] {
+    TagsFromNameOptions options;
+    options.mask = "%0. %1";
+    options.tagSource = TagSource::V2AndV1;
+    options.method = FillMethod::PreferName;
+    StepResult r = TagsFromName(path, true, options);
+    return r.outcome == StepOutcome::Failed ? r.why : std::string("not failed");
+  });
+  ASSERT_TRUE(why.has_value());
+  EXPECT_EQ(*why, "Permission denied");
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(testsupport::ListNames(sub), std::vector<std::string>{"01. Song.mp3"});
 }
 
 TEST_F(TagsFromNameTest, FixedFieldGoesIntoEveryFileOfTheJob) {

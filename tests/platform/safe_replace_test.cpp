@@ -58,15 +58,15 @@ TEST_F(SafeReplaceTest, NewFileGetsUmaskedMode) {
   EXPECT_FALSE(Exists(Path("new.ini~")));
 }
 
-TEST_F(SafeReplaceTest, ReplacementKeepsModeAndRemovesLeftover) {
+TEST_F(SafeReplaceTest, ReplacementKeepsModeAndLeavesTheUsersBackupAlone) {
   Put(Path("a"), "old content");
   ASSERT_EQ(::chmod(Path("a").c_str(), 0604), 0);
-  Put(Path("a~"), "stale temporary file");
+  Put(Path("a~"), "an editor's backup");
   std::string why;
   ASSERT_TRUE(WriteFileAtomically(Path("a"), "new", &why)) << why;
   EXPECT_EQ(Slurp(Path("a")), "new");
   EXPECT_EQ(ModeOf(Path("a")), 0604u);
-  EXPECT_FALSE(Exists(Path("a~")));
+  EXPECT_EQ(Slurp(Path("a~")), "an editor's backup");
 }
 
 TEST_F(SafeReplaceTest, TemporaryNameThatIsALinkIsNotFollowed) {

@@ -362,14 +362,14 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
   EXPECT_EQ(bytes.substr(0, 300), Audio(300));
   EXPECT_EQ(bytes.substr(303, 3), "New");
 
-  // A record not read from the file appends a second block.
+  // A record that says "no block" never puts a second block behind one
+  // that is there: the file stays as it was.
   WriteFile(path, original);
   tag.present = false;
-  ASSERT_TRUE(WriteTagV1(tag, path));
-  bytes = ReadFile(path);
-  ASSERT_EQ(bytes.size(), original.size() + 128);
-  EXPECT_EQ(bytes.substr(0, original.size()), original);
-  EXPECT_EQ(bytes.substr(original.size() + 3, 3), "New");
+  std::string why;
+  EXPECT_FALSE(WriteTagV1(tag, path, &why));
+  EXPECT_EQ(why, "the file already ends in an ID3v1 block");
+  EXPECT_EQ(ReadFile(path), original);
 
   // A file shorter than a block gets one appended.
   WriteFile(path, "abc");

@@ -1,12 +1,16 @@
-// The rewrite is killed at each of its write calls in turn (and at its
-// fsync and rename): every time the file afterwards holds its old or its
-// new content byte for byte.
+// A write of both tags is killed, or has a call fail, at each of its file
+// system calls in turn, in place and by a rewrite: every time the file
+// afterwards holds its old or its new content byte for byte, and after the
+// recovery that the next start runs, nothing is left behind (no temporary
+// file, no journal).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <climits>
 #include <cstdlib>
 
+#include "support/env.h"
+#include "support/files.h"
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
 
@@ -17,69 +21,106 @@ using namespace testing;  // NOLINT: the byte builders
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-// Runs the rewrite tool on `path` under strace, counting for the injection
-// only the calls on `traced` (the temporary file, or the folder): the
-// program's other writes (a sanitizer's, say) do not shift the count.
-// True when the tool ran to its end with success.
-bool RunKilled(const std::string& path, const std::string& traced, const std::string& inject) {
-  // LeakSanitizer cannot run under ptrace; a sanitized build turns it off here.
-  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P '" + traced +
-                              "' -e trace=write,fsync,rename -e inject=" + inject + " '" VOREL_REWRITE_TOOL
-                              "' '" + path + "' 'New title' 2>/dev/null";
-  const int status = std::system(command.c_str());
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  std::string out = real ? real : "";
+  std::free(real);
+  return out;
 }
 
-TEST(KillDuringRewrite, FileIsAlwaysOldOrNew) {
+// Runs the tool under strace with one injection; its exit status, or -1
+// when it was killed.
+int RunInjected(const std::string& args, const std::string& syscall, const std::string& action,
+                int n) {
+  // LeakSanitizer cannot run under ptrace; a sanitized build turns it off here.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=" +
+                              syscall + " -e inject=" + syscall + ":" + action +
+                              ":when=" + std::to_string(n) + " '" VOREL_REWRITE_TOOL "' " + args +
+                              " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status)) return -1;
+  const int code = WEXITSTATUS(status);
+  return code >= 128 ? -1 : code;  // the shell reports a killed child as 128 + signal
+}
+
+std::string Recover() {
+  std::string out;
+  FILE* p = ::popen("'" VOREL_REWRITE_TOOL "' --recover", "r");
+  if (!p) return "popen failed";
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+  ::pclose(p);
+  return out;
+}
+
+struct KillCase {
+  const char* name;
+  std::string old;
+  const char* title;  // the new ID3v2 title
+  // A rewrite replaces the file at once; a file changed in place halfway is
+  // put back by the recovery.
+  bool atomic;
+};
+
+// The file's states: the kill may leave old or new, the error old only.
+const char* const Syscalls[] = {"write",  "pwrite64", "fsync",     "fdatasync", "ftruncate",
+                                "linkat", "renameat", "renameat2", "rename",    "unlink",
+                                "unlinkat", "openat"};
+
+TEST(KillDuringWrite, FileIsAlwaysOldOrNewAndNothingIsLeft) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   TempFolder folder;
-  char* real = ::realpath(folder.path().c_str(), nullptr);
-  ASSERT_NE(real, nullptr);
-  const std::string realFolder = real;
-  std::free(real);
-  const std::string path = realFolder + "/a.mp3";
-  const std::string temporary = path + "~";
-  // Audio of several copy buffers, so that the copy takes several writes.
-  const std::string old = Tag(3, Frame3("TIT2", "\0Old title"_b) +
-                                     Frame3("APIC", "\0image/png\0\x03\0\x89PNG"_b), 512) +
-                          Audio((3 << 20) + 12345) + V1Block();
-  Put(path, old);
-  const std::string command = "'" VOREL_REWRITE_TOOL "' '" + path + "' 'New title'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string fresh = Slurp(path);
-  ASSERT_NE(fresh, old);
+  const std::string realFolder = RealPath(folder.path());
+  const std::string state = realFolder + "/state";
+  const std::string music = realFolder + "/music";
+  ASSERT_EQ(::mkdir(music.c_str(), 0755), 0);
+  testsupport::ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  const std::string path = music + "/a.mp3";
+  const std::string frames = Frame3("TIT2", "\0Old title"_b) +
+                             Frame3("APIC", "\0image/png\0\x03\0\x89PNG"_b);
+  const KillCase cases[] = {
+      // The new tag fits the old one's padding: written in place.
+      {"in_place", Tag(3, frames, 2048) + Audio(300000) + V1Block(), "New title", false},
+      // No padding and a longer title: the whole file is rewritten.
+      {"rewrite", Tag(3, frames) + Audio((3 << 20) + 12345) + V1Block(), "A much longer new title", true},
+      // No ID3v1 block yet: it is appended in place.
+      {"v1_append", Tag(3, frames, 512) + Audio(5000), "New title", false},
+  };
+  for (const KillCase& c : cases) {
+    const std::string args = "'" + path + "' '" + c.title + "' 'New v1'";
+    Put(path, c.old);
+    ASSERT_EQ(RunInjected(args, "getpid", "retval=1", 1000), 0) << c.name;
+    const std::string fresh = Slurp(path);
+    ASSERT_NE(fresh, c.old);
+    ASSERT_EQ(Recover(), "");
 
-  int kills = 0;
-  bool finished = false;
-  for (int n = 1; n <= 16 && !finished; ++n) {
-    Put(path, old);
-    finished = RunKilled(path, temporary, "write:signal=KILL:when=" + std::to_string(n));
-    const std::string now = Slurp(path);
-    EXPECT_TRUE(now == old || now == fresh) << "killed at write " << n;
-    if (finished) {
-      EXPECT_EQ(now, fresh);
-    } else {
-      EXPECT_EQ(now, old) << "killed at write " << n;
-      ++kills;
+    int points = 0;
+    int repaired = 0;  // recoveries that put a file back or removed a temporary
+    for (const char* syscall : Syscalls) {
+      for (const char* action : {"signal=KILL", "error=EIO", "error=ENOSPC"}) {
+        const bool kill = std::string(action) == "signal=KILL";
+        for (int n = 1; n <= 64; ++n) {
+          Put(path, c.old);
+          const int code = RunInjected(args, syscall, action, n);
+          const std::string at = std::string(c.name) + " " + syscall + " " + action + " #" +
+                                 std::to_string(n);
+          const std::string now = Slurp(path);
+          if (c.atomic || !kill) EXPECT_TRUE(now == c.old || now == fresh) << at;
+          // A failed call is undone at once.
+          if (!kill && code != 0) EXPECT_EQ(now, c.old) << at;
+          const std::string said = Recover();
+          const std::string after = Slurp(path);
+          if (!said.empty()) ++repaired;
+          EXPECT_TRUE(after == c.old || after == fresh) << at << ": " << said;
+          EXPECT_EQ(testsupport::ListNames(music), std::vector<std::string>{"a.mp3"}) << at;
+          EXPECT_TRUE(testsupport::ListNames(state + "/vorel").empty()) << at << ": " << said;
+          if (code == 0) break;  // the call was not reached: this syscall is done
+          ++points;
+        }
+      }
     }
-  }
-  EXPECT_TRUE(finished);
-  EXPECT_GE(kills, 4);  // the tag and at least three pieces of the copy
-  EXPECT_LE(kills, 8);
-
-  // Killed before the rename the old content stays; killed at the folder's
-  // fsync, after the rename, the new content is there.
-  const struct {
-    const char* inject;
-    bool onFolder;
-    bool fresh;
-  } later[] = {{"fsync:signal=KILL:when=1", false, false},
-               {"rename:signal=KILL:when=1", false, false},
-               {"fsync:signal=KILL:when=1", true, true}};
-  for (const auto& k : later) {
-    Put(path, old);
-    EXPECT_FALSE(RunKilled(path, k.onFolder ? realFolder : temporary, k.inject)) << k.inject;
-    EXPECT_EQ(Slurp(path), k.fresh ? fresh : old) << k.inject;
+    EXPECT_GE(points, 10) << c.name;
+    EXPECT_GE(repaired, 1) << c.name;  // some kills fell between the steps
   }
 }
 

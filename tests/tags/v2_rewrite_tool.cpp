@@ -1,23 +1,33 @@
-// Rewrites one file's ID3v2 tag with a new title; the kill test runs it
-// under strace and kills it at each of its system calls in turn.
+// Writes one file's tags in one step (a new ID3v2 title and, when given, a
+// new ID3v1 title), or recovers interrupted writes; the kill tests run it
+// under strace and kill it, or fail its calls, at each of them in turn.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "tags/tag_v2.h"
+#include "tags/tag_file.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: v2_rewrite_tool FILE TITLE\n");
+  using vorel::tags::TagFileEdit;
+  if (argc == 2 && std::strcmp(argv[1], "--recover") == 0) {
+    for (const std::string& line : vorel::tags::RecoverInterruptedWrites())
+      std::printf("%s\n", line.c_str());
+    return 0;
+  }
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: v2_rewrite_tool FILE TITLE [V1TITLE] | --recover\n");
     return 2;
   }
-  vorel::tags::TagV2 tag;
+  TagFileEdit edit;
   std::string why;
-  if (!vorel::tags::ReadTagV2(tag, argv[1], &why)) {
+  if (!edit.Open(argv[1], &why)) {
     std::fprintf(stderr, "cannot read %s: %s\n", argv[1], why.c_str());
     return 1;
   }
-  vorel::tags::SetTagText(tag, vorel::tags::SlotTitle, std::string(argv[2]));
-  if (!vorel::tags::WriteTagV2(tag, argv[1], &why)) {
+  vorel::tags::SetTagText(edit.v2, vorel::tags::SlotTitle, std::string(argv[2]));
+  if (argc == 4) edit.v1.title = argv[3];
+  if (!edit.Commit(TagFileEdit::Change::Write,
+                   argc == 4 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep, &why)) {
     std::fprintf(stderr, "cannot write %s: %s\n", argv[1], why.c_str());
     return 1;
   }

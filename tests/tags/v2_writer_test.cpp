@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
 
@@ -108,6 +109,14 @@ TEST(BuildTagV2, CarriedFramesFollowTheSlots) {
 
 class WriteTagV2Test : public ::testing::Test {
  protected:
+  // Without padding the writer lays out the tag exactly; padding has its
+  // own tests.
+  void SetUp() override {
+    TagWriteOptions options;
+    options.padding = 0;
+    SetTagWriteOptions(options);
+  }
+  void TearDown() override { SetTagWriteOptions(TagWriteOptions{}); }
   std::string Path(std::string_view name = "a.mp3") { return folder_ / name; }
   TagV2 Read(const std::string& path) {
     TagV2 tag;
@@ -255,13 +264,13 @@ TEST_F(WriteTagV2Test, RemoveDropsExactlyTheTag) {
   EXPECT_EQ(Slurp(Path()), audio_);
 }
 
-TEST_F(WriteTagV2Test, LeftoverTemporaryFileIsReplacedThenGone) {
+TEST_F(WriteTagV2Test, TheUsersTildeFileIsLeftAlone) {
   Put(Path(), audio_);
-  Put(Path() + "~", "left from a crash");
+  Put(Path() + "~", "an editor's backup");
   TagV2 tag = Read(Path());
   SetTagText(tag, SlotTitle, "T");
   ASSERT_TRUE(WriteTagV2(tag, Path()));
-  EXPECT_FALSE(Exists(Path() + "~"));
+  EXPECT_EQ(Slurp(Path() + "~"), "an editor's backup");
   EXPECT_EQ(Slurp(Path()).substr(Read(Path()).tagSize), audio_);
 }
 

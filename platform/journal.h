@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/locked_file.h"
+
+namespace vorel::platform {
+
+// One piece of a file changed in place. Either `before` and `after` have
+// the same length (an overwrite), or the piece lies at the end of the file
+// and one of them is empty (bytes appended or cut off).
+struct Region {
+  std::uint64_t offset = 0;
+  std::string before;  // the file's bytes there now
+  std::string after;   // what goes there
+};
+
+// A change of one file in place: regions in increasing order that do not
+// overlap, and the file's length afterwards.
+struct InPlaceChange {
+  std::vector<Region> regions;
+  std::uint64_t newSize = 0;
+  bool keepMtime = false;  // give the file back its modification time
+};
+
+// The undo journal that makes in-place writes crash-safe. One journal file
+// per process in the journal folder, held under an exclusive flock while
+// the process lives, so that a recovery never touches the journal of a
+// running program. Safe to use from several threads.
+//
+// File: the 8 bytes "VORELJ1\n", then records, each "VJR1", a 32-bit
+// payload length, the payload and a 64-bit FNV-1a hash of the payload (all
+// numbers little-endian). A record cut short by a crash fails its hash and
+// ends the journal. Payload: a type byte and a 64-bit entry number, then
+//  - 1, in place: device, inode, length before, length after, modification
+//    time (seconds, nanoseconds), the path, then per region its offset, its
+//    bytes before, the length of its bytes after and a 64-bit hash of each
+//    512-byte block of the file (blocks aligned on file offsets) that the
+//    bytes after fill;
+//  - 2, temporary: the target's device and inode, the folder and the name
+//    of a temporary file about to be created or linked;
+//  - 3, done: the entry with that number is finished.
+class Journal {
+ public:
+  explicit Journal(std::string folder);
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  // The journal's file, empty until it is first needed.
+  std::string path() const;
+
+  // Whether the journal can be written (its file is created at the first
+  // call); without it nothing is written in place.
+  bool Usable(std::string* why = nullptr);
+  // After Usable() failed: whether the journal is simply not to be had here
+  // (no home folder, a folder we may not write, a read-only file system),
+  // rather than failing with an I/O error or a full disk.
+  bool Unavailable() const;
+
+  // Writes the change into the locked file in place: the regions' old bytes
+  // go into the journal and are made durable first; then the regions are
+  // written and made durable, and the entry is marked done. The file must
+  // still be as it was read. A write that fails is undone at once from the
+  // old bytes; should even that fail, the entry stays for the recovery at
+  // the next start. False with the reason: the file then holds its old
+  // content (or the journal can put it back).
+  bool ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::string* why = nullptr);
+
+  // Notes a temporary file name before it is created, so that a leftover
+  // after a crash is known to be ours; the number goes to Done afterwards.
+  // 0 when the journal cannot be written (nothing to mark done then).
+  std::uint64_t NoteTemporary(const FileIdentity& target, const std::string& folder,
+                              const std::string& name);
+  void Done(std::uint64_t entry);
+
+ private:
+  bool EnsureOpenLocked(std::string* why);
+  bool AppendLocked(const std::string& payload, bool durable, std::string* why);
+  void DoneLocked(std::uint64_t entry);
+
+  mutable std::mutex mutex_;
+  std::string folder_;
+  std::string path_;
+  FileHandle file_;
+  std::uint64_t nextEntry_ = 1;
+  std::size_t pending_ = 0;
+  bool broken_ = false;
+  int openError_ = 0;
+};
+
+// $XDG_STATE_HOME/vorel, else ~/.local/state/vorel (an absolute
+// XDG_STATE_HOME only, as the base directory rules ask).
+std::string JournalFolder();
+
+// The journal of this process, in JournalFolder() as it is at the first
+// call (a later change of the variable is followed while nothing is pending).
+Journal& ProcessJournal();
+
+// What a recovery did with one leftover entry.
+struct RecoveryNote {
+  enum class Kind { PutBack, Finished, RemovedTemporary, LeftAlone };
+  Kind kind = Kind::PutBack;
+  std::string path;    // the file or the temporary
+  std::string detail;  // for LeftAlone: why; the journal that keeps the entry
+};
+
+// Handles the journals in `folder` that runs which ended before finishing
+// their changes left behind (the journals of running programs are left
+// alone): a file changed in place halfway is put back to its old content,
+// but only if it is still the same file (device, inode) and its bytes are
+// all either those before or those after the change; a temporary file the
+// journal names is removed when it is still a regular file of ours with one
+// link. A journal whose entries are all handled is removed; one with an
+// entry that had to be left alone is renamed to "unrecovered-..." so that
+// it is reported once and kept for the user.
+std::vector<RecoveryNote> RecoverJournals(const std::string& folder);
+
+// A line of text for the user about one note.
+std::string DescribeRecovery(const RecoveryNote& note);
+
+}  // namespace vorel::platform

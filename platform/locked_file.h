@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_io.h"
+
+namespace vorel::platform {
+
+// What tells one state of one file from another: which file it is (device,
+// inode) and whether its content may have changed (size, modification time).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeSec = 0;
+  std::int64_t mtimeNsec = 0;
+
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const struct stat& st);
+
+// The reason a step fails when someone else changed or replaced the file
+// between its read and its write.
+inline constexpr const char* ChangedByAnotherProgram = "changed by another program";
+
+// A regular file opened for its read-modify-write and held under an
+// exclusive advisory lock (flock) until it is closed. Another run of this
+// program that wants the same file waits for the lock.
+class LockedFile {
+ public:
+  // Opens the real file behind `path` (symbolic links followed) for reading
+  // and writing, or for reading only when it may not be written (the write
+  // then fails with that reason), waits for the lock, and makes sure that
+  // the name still leads to the locked file: a run that replaced the file
+  // while we waited gave the name a new file, which is then opened instead.
+  // FIFOs, devices and folders are refused.
+  bool Open(const std::string& path, std::string* why = nullptr);
+
+  int fd() const { return file_.fd(); }
+  bool writable() const { return writable_; }
+  // Why the file cannot be written (when !writable()).
+  const std::string& notWritableWhy() const { return notWritableWhy_; }
+  // The real path of the file (symbolic links resolved).
+  const std::string& path() const { return path_; }
+  // The file as it was when the lock was taken.
+  const FileIdentity& identity() const { return identity_; }
+  unsigned mode() const { return mode_; }
+  unsigned uid() const { return uid_; }
+  unsigned gid() const { return gid_; }
+
+  // Whether the file is still the one that was read, unchanged: its name
+  // leads to the same device and inode, and it has the same size and
+  // modification time. False with "changed by another program" otherwise.
+  bool StillAsRead(std::string* why = nullptr) const;
+
+  // Records the file's present state as the state read (after this process
+  // changed it in place).
+  bool Refresh(std::string* why = nullptr);
+
+  void Close() { file_.reset(-1); }
+
+ private:
+  FileHandle file_;
+  std::string path_;
+  FileIdentity identity_;
+  unsigned mode_ = 0, uid_ = 0, gid_ = 0;
+  bool writable_ = false;
+  std::string notWritableWhy_;
+};
+
+}  // namespace vorel::platform

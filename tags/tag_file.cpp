@@ -1,0 +1,247 @@
+#include "tags/tag_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/safe_replace.h"
+
+namespace vorel::tags {
+
+namespace {
+
+// The header's size field has 28 bits.
+constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
+constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
+constexpr std::size_t V1Size = 128;
+
+using platform::SetWhy;
+
+std::mutex optionsMutex;
+TagWriteOptions processOptions;
+
+void SetHeaderSize(std::string& tag, std::uint64_t framesSize) {
+  const auto s = static_cast<std::uint32_t>(framesSize);
+  tag[6] = static_cast<char>((s >> 21) & 0x7F);
+  tag[7] = static_cast<char>((s >> 14) & 0x7F);
+  tag[8] = static_cast<char>((s >> 7) & 0x7F);
+  tag[9] = static_cast<char>(s & 0x7F);
+}
+
+bool ReadExactlyAt(int fd, std::string& out, std::uint64_t count, std::uint64_t offset,
+                   std::string* why) {
+  out.resize(static_cast<std::size_t>(count));
+  std::size_t got = 0;
+  if (!platform::ReadAt(fd, out.data(), out.size(), offset, got, why)) return false;
+  if (got != out.size()) {
+    SetWhy(why, platform::ChangedByAnotherProgram);  // the file got shorter
+    return false;
+  }
+  return true;
+}
+
+// The smallest region of `before` that differs from `after` (same length).
+void AddDifference(std::vector<platform::Region>& regions, std::uint64_t offset,
+                   std::string_view before, std::string_view after) {
+  std::size_t first = 0;
+  while (first < before.size() && before[first] == after[first]) ++first;
+  if (first == before.size()) return;
+  std::size_t last = before.size();
+  while (before[last - 1] == after[last - 1]) --last;
+  regions.push_back({offset + first, std::string(before.substr(first, last - first)),
+                     std::string(after.substr(first, last - first))});
+}
+
+}  // namespace
+
+void SetTagWriteOptions(const TagWriteOptions& options) {
+  std::lock_guard<std::mutex> lock(optionsMutex);
+  processOptions = options;
+}
+
+TagWriteOptions CurrentTagWriteOptions() {
+  std::lock_guard<std::mutex> lock(optionsMutex);
+  return processOptions;
+}
+
+std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
+  if (padding == 0) return 0;
+  return std::max<std::uint64_t>(padding * 16, 64 * 1024);
+}
+
+bool TagFileEdit::Open(const std::string& path, std::string* why) {
+  ClearTagV2(v2);
+  ClearTagV1(v1);
+  if (!file_.Open(path, why)) return false;
+  size_ = file_.identity().size;
+  std::string reason;
+  if (!ReadTagV2(v2, file_.fd(), size_, tagBytes_, &reason)) {
+    SetWhy(why, "cannot read the ID3v2 tag: " + reason);
+    return false;
+  }
+  readV2_ = v2;
+  readV1Present_ = false;
+  if (size_ >= V1Size) {
+    std::size_t got = 0;
+    if (!platform::ReadAt(file_.fd(), readV1Block_.data(), V1Size, size_ - V1Size, got, &reason)) {
+      SetWhy(why, "cannot read the ID3v1 tag: " + reason);
+      return false;
+    }
+    if (got != V1Size) {
+      SetWhy(why, platform::ChangedByAnotherProgram);
+      return false;
+    }
+    readV1Present_ = ParseTagV1(readV1Block_, tagBytes_, v1);
+  }
+  return true;
+}
+
+bool TagFileEdit::Commit(Change v2Change, Change v1Change, std::string* why) {
+  return Commit(v2Change, v1Change, CurrentTagWriteOptions(), &platform::ProcessJournal(), why);
+}
+
+bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
+                         platform::Journal* journal, std::string* why) {
+  lastInPlace_ = false;
+  if (file_.fd() < 0) {
+    SetWhy(why, "the file is not open");
+    return false;
+  }
+  const std::uint64_t oldSpace = readV2_.tagSize;  // 0: no usable tag
+  if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
+  if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;
+  if (v2Change == Change::Keep && v1Change == Change::Keep) return true;
+  if (!file_.writable()) {
+    SetWhy(why, file_.notWritableWhy());
+    return false;
+  }
+
+  std::string frames;  // the new tag, header and frames, without padding
+  if (v2Change == Change::Write) {
+    frames = BuildTagV2(v2);
+    if (frames.size() - 10 > MaxFramesSize) {
+      SetWhy(why, "the tag is larger than ID3v2 allows");
+      return false;
+    }
+  }
+  const std::uint64_t v1Offset = readV1Present_ ? size_ - V1Size : size_;
+  const std::uint64_t audioBegin = std::min(oldSpace, v1Offset);
+
+  // In place: the new frames fit into the old tag's space and not too much
+  // padding is left; the ID3v1 block changes at the end in any case.
+  const bool v2InPlace =
+      v2Change == Change::Keep ||
+      (v2Change == Change::Write && oldSpace > 0 && frames.size() <= oldSpace &&
+       oldSpace - frames.size() <= KeptPaddingLimit(options.padding) && oldSpace <= v1Offset);
+  std::string reason;
+  bool journaled = journal != nullptr && journal->Usable(&reason);
+  if (v2InPlace && journal != nullptr && !journaled && !journal->Unavailable()) {
+    // The journal's disk fails or is full: the file is left alone rather
+    // than written without a way back.
+    SetWhy(why, "cannot write the journal: " + reason);
+    return false;
+  }
+  if (v2InPlace && journaled) {
+    platform::InPlaceChange change;
+    change.keepMtime = options.keepMtime;
+    change.newSize = size_;
+    if (v2Change == Change::Write) {
+      std::string before;
+      if (!ReadExactlyAt(file_.fd(), before, oldSpace, 0, why)) return false;
+      std::string after = frames;
+      SetHeaderSize(after, oldSpace - 10);
+      after.resize(static_cast<std::size_t>(oldSpace), '\0');
+      AddDifference(change.regions, 0, before, after);
+    }
+    const std::string oldBlock(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);
+    if (v1Change == Change::Write) {
+      const auto block = RenderTagV1(v1);
+      const std::string newBlock(reinterpret_cast<const char*>(block.data()), V1Size);
+      if (readV1Present_) {
+        AddDifference(change.regions, v1Offset, oldBlock, newBlock);
+      } else {
+        change.regions.push_back({size_, {}, newBlock});
+        change.newSize = size_ + V1Size;
+      }
+    } else if (v1Change == Change::Remove) {
+      change.regions.push_back({v1Offset, oldBlock, {}});
+      change.newSize = v1Offset;
+    }
+    if (change.regions.empty() && change.newSize == size_) return true;  // same bytes
+    if (!journal->ApplyInPlace(file_, change, why)) return false;
+    lastInPlace_ = true;
+    file_.Close();
+    return true;
+  }
+
+  // A rewrite of the whole file: the new tag with padding (or the old tag,
+  // or none), the audio, the ID3v1 block.
+  std::uint64_t copyFrom = audioBegin;
+  if (v2Change == Change::Write) {
+    const std::uint64_t padding =
+        std::min<std::uint64_t>(options.padding, MaxFramesSize - (frames.size() - 10));
+    SetHeaderSize(frames, frames.size() - 10 + padding);
+    frames.resize(frames.size() + static_cast<std::size_t>(padding), '\0');
+  } else if (v2Change == Change::Keep) {
+    copyFrom = 0;
+  }
+  std::string newBlock;
+  if (v1Change == Change::Write) {
+    const auto block = RenderTagV1(v1);
+    newBlock.assign(reinterpret_cast<const char*>(block.data()), V1Size);
+  } else if (v1Change == Change::Keep && readV1Present_) {
+    newBlock.assign(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);
+  }
+
+  std::vector<std::uint64_t> notes;
+  platform::ReplaceOptions replace;
+  replace.keepMtime = options.keepMtime;
+  if (journaled) {
+    const platform::FileIdentity target = file_.identity();
+    replace.naming = [&](const std::string& folder, const std::string& name) {
+      notes.push_back(journal->NoteTemporary(target, folder, name));
+    };
+    replace.named_done = [&] {
+      for (std::uint64_t n : notes) journal->Done(n);
+      notes.clear();
+    };
+  }
+  const int fd = file_.fd();
+  const bool ok = platform::ReplaceLockedFile(
+      file_,
+      [&](platform::FileSink& out, std::string* failure) {
+        if (!frames.empty() && !out.Write(frames, failure)) return false;
+        std::vector<char> buffer(static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(v1Offset - std::min(copyFrom, v1Offset), 1, CopyBuffer)));
+        for (std::uint64_t offset = copyFrom; offset < v1Offset;) {
+          const std::size_t want =
+              static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), v1Offset - offset));
+          std::size_t got = 0;
+          if (!platform::ReadAt(fd, buffer.data(), want, offset, got, failure)) return false;
+          if (got == 0) {
+            SetWhy(failure, platform::ChangedByAnotherProgram);  // the file got shorter
+            return false;
+          }
+          if (!out.Write(std::string_view(buffer.data(), got), failure)) return false;
+          offset += got;
+        }
+        return newBlock.empty() || out.Write(newBlock, failure);
+      },
+      replace, why);
+  file_.Close();
+  return ok;
+}
+
+std::vector<std::string> RecoverInterruptedWrites() {
+  std::vector<std::string> lines;
+  for (const platform::RecoveryNote& note : platform::RecoverJournals(platform::JournalFolder()))
+    lines.push_back(platform::DescribeRecovery(note));
+  return lines;
+}
+
+}  // namespace vorel::tags

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/journal.h"
+#include "platform/locked_file.h"
+#include "tags/tag_v1.h"
+#include "tags/tag_v2.h"
+
+namespace vorel::tags {
+
+// How tags reach the files.
+struct TagWriteOptions {
+  // Padding left behind the frames when the whole file is rewritten, so
+  // that later edits fit in place; 0 writes the frames with no padding.
+  std::uint64_t padding = 4096;
+  // Give a file back its modification time after a write.
+  bool keepMtime = false;
+};
+
+inline constexpr std::uint64_t DefaultTagPadding = 4096;
+
+// The options of this process (the settings of the window, the options of
+// the command line); the writers below use them.
+void SetTagWriteOptions(const TagWriteOptions& options);
+TagWriteOptions CurrentTagWriteOptions();
+
+// The most padding an in-place write leaves; a tag that shrinks by more
+// gives the space back through a rewrite with the usual padding.
+std::uint64_t KeptPaddingLimit(std::uint64_t padding);
+
+// One file's read-modify-write of its tags: opened and locked, both tags
+// read from the locked file, then changed in one step, so that the file
+// goes from its old content to its new one at once:
+//  - in place when the new ID3v2 tag fits in the space of the old one (its
+//    frames and padding; the rest becomes padding) and the ID3v1 block is
+//    replaced, appended or cut off, under the process journal;
+//  - otherwise by one rewrite of the whole file (new tag, padding, audio,
+//    ID3v1 block) through a temporary file.
+class TagFileEdit {
+ public:
+  enum class Change { Keep, Write, Remove };
+
+  // Opens and locks the file and reads both tags. False with the reason
+  // when the file cannot be opened or either tag cannot be read (a file
+  // without a tag is no failure).
+  bool Open(const std::string& path, std::string* why = nullptr);
+
+  // The tags as read; edit them and commit.
+  TagV2 v2;
+  TagV1 v1;
+
+  // Applies the changes: Write puts the record's tag into the file, Remove
+  // takes the tag out, Keep leaves it. False with the reason leaves the file
+  // as it was ("changed by another program" when someone else changed it
+  // since it was read). Both Keep: nothing is written.
+  bool Commit(Change v2Change, Change v1Change, std::string* why = nullptr);
+  bool Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
+              platform::Journal* journal, std::string* why);
+
+  // What the last commit did (for the tests and the benchmarks).
+  bool lastInPlace() const { return lastInPlace_; }
+  const platform::LockedFile& file() const { return file_; }
+
+ private:
+  platform::LockedFile file_;
+  std::string tagBytes_;     // the ID3v2 tag as read (up to the first hole)
+  std::uint64_t size_ = 0;   // the file's length as read
+  TagV2 readV2_;             // the tag as read, before the caller's edits
+  bool readV1Present_ = false;
+  std::array<unsigned char, 128> readV1Block_{};
+  bool lastInPlace_ = false;
+};
+
+// Puts back what interrupted writes of earlier runs left (see
+// platform::RecoverJournals) from the journal folder, one line per file for
+// the user; nothing when nothing was left.
+std::vector<std::string> RecoverInterruptedWrites();
+
+}  // namespace vorel::tags

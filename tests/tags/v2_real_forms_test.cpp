@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
 
@@ -30,6 +31,13 @@ const std::string kAudio = Audio(3000);
 
 class RealFormsTest : public ::testing::Test {
  protected:
+  // The expected files are laid out exactly, without padding.
+  void SetUp() override {
+    TagWriteOptions options;
+    options.padding = 0;
+    SetTagWriteOptions(options);
+  }
+  void TearDown() override { SetTagWriteOptions(TagWriteOptions{}); }
   std::string Path() { return folder_ / "a.mp3"; }
   TagV2 Read() {
     TagV2 tag;

@@ -105,9 +105,13 @@ TEST(KillDuringWrite, FileIsAlwaysOldOrNewAndNothingIsLeft) {
           const std::string at = std::string(c.name) + " " + syscall + " " + action + " #" +
                                  std::to_string(n);
           const std::string now = Slurp(path);
-          if (c.atomic || !kill) EXPECT_TRUE(now == c.old || now == fresh) << at;
+          if (c.atomic || !kill) {
+            EXPECT_TRUE(now == c.old || now == fresh) << at;
+          }
           // A failed call is undone at once.
-          if (!kill && code != 0) EXPECT_EQ(now, c.old) << at;
+          if (!kill && code != 0) {
+            EXPECT_EQ(now, c.old) << at;
+          }
           const std::string said = Recover();
           const std::string after = Slurp(path);
           if (!said.empty()) ++repaired;

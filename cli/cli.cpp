@@ -27,6 +27,7 @@ constexpr std::string_view MainHelp =
     "  rename-from-list  rename files from a list of names, one per line\n"
     "  names             edit a names list (standard input to standard output)\n"
     "  genres            list the ID3v1 genre table\n"
+    "  recover           put back files that an interrupted write left half-done\n"
     "\n"
     "A folder PATH stands for its *.mp3 and *.ogg files in alphabetical order;\n"
     "with --recursive for every audio file below it. Any other file given by\n"
@@ -49,7 +50,7 @@ struct Command {
   int (*run)(std::span<const std::string>);
 };
 
-constexpr std::array<Command, 8> Commands{{
+constexpr std::array<Command, 9> Commands{{
     {"show", &RunShow},
     {"copy", &RunCopy},
     {"write", &RunWrite},
@@ -58,6 +59,7 @@ constexpr std::array<Command, 8> Commands{{
     {"rename-from-list", &RunRenameFromList},
     {"names", &RunNames},
     {"genres", &RunGenres},
+    {"recover", &RunRecover},
 }};
 
 constexpr std::string_view CodePageOption = "--code-page";
@@ -118,7 +120,12 @@ int RunCli(std::span<const std::string> given) {
     return ExitSuccess;
   }
   for (const Command& command : Commands) {
-    if (command.name == first) return command.run(std::span<const std::string>(args).subspan(1));
+    if (command.name != first) continue;
+    // A write that a killed run left half-done is put back before any file
+    // is read, and the user is told (on standard error; "recover" says it
+    // on standard output).
+    if (command.run != &RunRecover) RecoverInterruptedWrites(stderr);
+    return command.run(std::span<const std::string>(args).subspan(1));
   }
   if (first.starts_with("-")) return UsageError("", "unknown option '" + first + "'");
   return UsageError("", "unknown command '" + first + "'");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -15,6 +16,11 @@ int RunTagsFromNames(std::span<const std::string> args);
 int RunRenameFromList(std::span<const std::string> args);
 int RunNames(std::span<const std::string> args);
 int RunGenres(std::span<const std::string> args);
+int RunRecover(std::span<const std::string> args);
+
+// Puts back what interrupted writes of earlier runs left, one line on `out`
+// per file; ExitFileFailed when a file had to be left alone.
+int RecoverInterruptedWrites(std::FILE* out);
 
 // The whole program: argv without the program name.
 int RunCli(std::span<const std::string> args);

@@ -5,6 +5,7 @@
 #include "cli/names_io.h"
 #include "jobs/batch_job.h"
 #include "platform/folder_listing.h"
+#include "tags/tag_file.h"
 #include "text/utf8.h"
 
 namespace vorel::cli {
@@ -53,6 +54,8 @@ std::vector<OptionSpec> WithFileOptions(std::span<const OptionSpec> own) {
   all.push_back({"null", 0, false, '0'});
   all.push_back({"quiet", 0, false, 'q'});
   all.push_back({"verbose", 0, false, 'v'});
+  all.push_back({"keep-mtime", 0, false, 0});
+  all.push_back({"padding", 1, false, 0});
   return all;
 }
 
@@ -77,6 +80,17 @@ bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Rep
     error = "--quiet and --verbose exclude each other";
     return false;
   }
+  tags::TagWriteOptions writeOptions;
+  writeOptions.keepMtime = parsed.Has("keep-mtime");
+  if (auto padding = parsed.Value("padding")) {
+    std::uint32_t bytes = 0;
+    if (!ParseUnsigned(*padding, bytes) || bytes > MaxPadding) {
+      error = "--padding takes a number of bytes from 0 to " + std::to_string(MaxPadding);
+      return false;
+    }
+    writeOptions.padding = bytes;
+  }
+  tags::SetTagWriteOptions(writeOptions);
   reporter.SetVerbosity(parsed.Has("quiet") ? Verbosity::Quiet
                         : parsed.Has("verbose") ? Verbosity::Verbose
                                                 : Verbosity::Normal);

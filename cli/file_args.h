@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,7 +27,11 @@ void ExpandPathArguments(const std::vector<std::string>& operands, bool recursiv
 std::vector<OptionSpec> WithFileOptions(std::span<const OptionSpec> own);
 // (Their help lines are part of CommonHelp.)
 
-// Sets the reporter's verbosity from --quiet and --verbose, and gathers the
+// The largest --padding.
+inline constexpr std::uint32_t MaxPadding = 16u << 20;
+
+// Sets the reporter's verbosity from --quiet and --verbose and the writers'
+// options from --keep-mtime and --padding, and gathers the
 // files from the operands and --files-from. False with a usage error in
 // `error` (both --quiet and --verbose, --null without --files-from, no PATH
 // at all); a list that cannot be read is a usage error too.

@@ -100,6 +100,9 @@ inline constexpr std::string_view CommonHelp =
     "  -q, --quiet              print nothing but errors (no progress bar)\n"
     "  -v, --verbose            also say what was done to each file\n"
     "      --code-page PAGE     code page of 8-bit tags: auto (the default), 1251, 1252\n"
+    "      --keep-mtime         give each written file back its modification time\n"
+    "      --padding BYTES      padding left in a tag when a file is rewritten\n"
+    "                           (default 4096; 0 writes the tag without padding)\n"
     "  -h, --help               show this help and exit\n";
 
 }  // namespace vorel::cli

@@ -78,6 +78,11 @@ inline constexpr IntKey TagCodePage{"Tag", "CodePage", 0};
 // "ID3v2 text for old players": 0 UTF-16 beyond ASCII, 1 code page 1251
 // where it holds the text (combo box 10726).
 inline constexpr IntKey TagV2Text{"Tag", "V2Text", 0};
+// How tags reach the files: the padding a rewritten tag keeps for later
+// edits in place (bytes; 0 writes the tag without padding), and whether a
+// written file gets back its modification time.
+inline constexpr IntKey TagPadding{"Tag", "Padding", 4096};
+inline constexpr IntKey TagKeepTime{"Tag", "KeepTime", 0};
 }  // namespace keys
 
 // The settings file, read and written by the rules of the Windows

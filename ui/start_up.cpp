@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "config/places.h"
 #include "config/settings_store.h"
+#include "tags/tag_file.h"
 #include "ui/main_window.h"
 #include "vorel_version.h"
 
@@ -129,6 +132,14 @@ std::string StartFolder() {
 
 }  // namespace
 
+void ApplyTagWriteSettings(const config::SettingsStore& settings) {
+  tags::TagWriteOptions options;
+  const int padding = settings.ReadInt(config::keys::TagPadding);
+  options.padding = padding < 0 ? 0 : static_cast<std::uint64_t>(padding);
+  options.keepMtime = settings.ReadInt(config::keys::TagKeepTime) != 0;
+  tags::SetTagWriteOptions(options);
+}
+
 int RunVorel(int argc, char** argv) {
   // Help and version need no display; Qt's options are not known yet, so
   // only these two are looked for before the application object exists.
@@ -165,8 +176,17 @@ int RunVorel(int argc, char** argv) {
 
   const config::ProgramPlaces places = config::SystemPlaces();
   config::SettingsStore settings = config::SettingsStore::ForProgram(places);
+  ApplyTagWriteSettings(settings);
+  // A write that a killed run left half-done is put back before any file
+  // is shown, and the user is told.
+  const std::vector<std::string> recovered = tags::RecoverInterruptedWrites();
   MainWindow window(settings, config::ChooseLanguageFolder(places));
   window.Initialise(tail);
+  if (!recovered.empty()) {
+    std::string text;
+    for (const std::string& line : recovered) text += line + "\n";
+    QMessageBox::information(&window, QStringLiteral("Vorel"), QString::fromStdString(text));
+  }
   return QApplication::exec();
 }
 

@@ -3,7 +3,15 @@
 #include <string>
 #include <string_view>
 
+namespace vorel::config {
+class SettingsStore;
+}
+
 namespace vorel::ui {
+
+// Gives the tag writers the padding and the keep-file-times choice of the
+// settings (keys Tag/Padding and Tag/KeepTime).
+void ApplyTagWriteSettings(const config::SettingsStore& settings);
 
 // The part of a whole command line behind the program's own name: behind a
 // quoted name (and the blanks after it), or behind the first blank (and the

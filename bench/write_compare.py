@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Setting one field in many files: vorel-cli beside kid3-cli, mid3v2, eyeD3,
+id3v2 and a plain copy that is synced, in one run.
+
+Sets: 200 files of 4 MB and 20 files of 40 MB, each with and without a
+500 KB cover, once from files whose tag has padding (4096 bytes, room for the
+new title) and once from files whose tag has none. For every tool and set it
+gives the wall time of one process over all files (best and worst of
+--repeat runs, each on a fresh copy of the files that is not timed) and the
+bytes the process wrote: `wchar` (bytes handed to write calls, journal
+included) and `write_bytes` (bytes sent to the storage layer), both from
+/proc/PID/io of a shell that waited for the tool (Linux adds a reaped child's
+counts to its parent). Bytes are per file.
+
+With --cold the page cache is dropped before each timed run (needs root).
+
+    python3 bench/write_compare.py --cli build/bin/vorel-cli [--cold]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def syncsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+
+def frame(frame_id, body):
+    return frame_id + len(body).to_bytes(4, "big") + b"\x00\x00" + body
+
+
+def make_file(path, index, size, cover, padding):
+    frames = (frame(b"TIT2", b"\x00Title %d" % index) +
+              frame(b"TPE1", b"\x00Artist %d" % (index % 37)) +
+              frame(b"TALB", b"\x00Album %d" % (index % 11)) +
+              frame(b"TRCK", b"\x00%d" % (index % 20 + 1)))
+    if cover:
+        image = bytes((i * 31 + 7) % 251 for i in range(500 * 1024))
+        frames += frame(b"APIC", b"\x00image/jpeg\x00\x03\x00" + image)
+    tag = b"ID3\x03\x00\x00" + syncsafe(len(frames) + padding) + frames + b"\x00" * padding
+    mpeg = b"\xff\xfb\x90\x00" + bytes(413)
+    audio = (mpeg * (size // len(mpeg) + 1))[:size - len(tag) - 128]
+    v1 = (b"TAG" + (b"Title %d" % index).ljust(30, b"\x00") + bytes(30 + 30 + 4 + 28) +
+          b"\x00" + bytes([index % 256, 17]))
+    with open(path, "wb") as f:
+        f.write(tag + audio + v1)
+
+
+def have(tool):
+    return shutil.which(tool) is not None
+
+
+def drop_caches():
+    subprocess.run(["sync"])
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
+def run_counted(argv, cwd):
+    """Wall time and the child's /proc io counters (wchar, write_bytes)."""
+    script = '"$@" >/dev/null 2>&1; status=$?; cat /proc/$$/io; exit $status'
+    start = time.perf_counter()
+    r = subprocess.run(["sh", "-c", script, "sh"] + argv, cwd=cwd, capture_output=True, text=True)
+    wall = time.perf_counter() - start
+    io = {}
+    for line in r.stdout.splitlines():
+        key, _, value = line.partition(":")
+        io[key.strip()] = int(value)
+    if r.returncode != 0:
+        print("  %s exited with %d" % (argv[0], r.returncode), file=sys.stderr)
+    return wall, io.get("wchar", 0), io.get("write_bytes", 0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--cold", action="store_true")
+    parser.add_argument("--sets", default="4mb,40mb")
+    parser.add_argument("--dir", default=None, help="folder for the files (default: a temporary one)")
+    args = parser.parse_args()
+    cli = os.path.abspath(args.cli)
+
+    base = tempfile.mkdtemp(prefix="vorel_write_", dir=args.dir)
+    state = os.path.join(base, "state")
+    os.environ["XDG_STATE_HOME"] = state
+    try:
+        shapes = []
+        if "4mb" in args.sets:
+            shapes.append(("200 x 4 MB", 200, 4 << 20))
+        if "40mb" in args.sets:
+            shapes.append(("20 x 40 MB", 20, 40 << 20))
+        tools = [("vorel-cli", lambda fs: [cli, "write", "--quiet", "--set", "title=New title"] + fs)]
+        if have("kid3-cli"):
+            tools.append(("kid3-cli", lambda fs: ["kid3-cli", "-c", "select all", "-c",
+                                                  "set title 'New title' 2", "-c", "save"] + fs))
+        if have("mid3v2"):
+            tools.append(("mid3v2", lambda fs: ["mid3v2", "-t", "New title"] + fs))
+        if have("eyeD3"):
+            tools.append(("eyeD3", lambda fs: ["eyeD3", "--no-color", "-Q", "-t", "New title"] + fs))
+        if have("id3v2"):
+            tools.append(("id3v2", lambda fs: ["id3v2", "-2", "-t", "New title"] + fs))
+        copier = os.path.join(base, "copy.py")
+        with open(copier, "w") as f:
+            f.write("import os, shutil, sys\n"
+                    "for src in sys.argv[1:]:\n"
+                    "    dst = src + '.copy'\n"
+                    "    shutil.copyfile(src, dst)\n"
+                    "    fd = os.open(dst, os.O_RDONLY); os.fsync(fd); os.close(fd)\n")
+        tools.append(("plain copy + fsync", lambda fs: [sys.executable, copier] + fs))
+
+        for shape, count, size in shapes:
+            for cover in (False, True):
+                for padding in (4096, 0):
+                    master = os.path.join(base, "master")
+                    os.makedirs(master)
+                    names = ["%03d.mp3" % i for i in range(count)]
+                    for i, name in enumerate(names):
+                        make_file(os.path.join(master, name), i, size, cover, padding)
+                    title = "%s, %s, %s" % (shape, "500 KB cover" if cover else "no cover",
+                                            "padding 4096" if padding else "no padding")
+                    print("\n%s%s" % (title, " (cold cache)" if args.cold else " (warm cache)"))
+                    print("  %-20s %17s %15s %15s" % ("tool", "seconds min-max", "wchar/file",
+                                                      "write_bytes/file"))
+                    for name, make_argv in tools:
+                        walls, wchars, wbytes = [], [], []
+                        for _ in range(args.repeat):
+                            work = os.path.join(base, "work")
+                            shutil.rmtree(work, ignore_errors=True)
+                            shutil.copytree(master, work)
+                            subprocess.run(["sync"])
+                            if args.cold:
+                                drop_caches()
+                            files = [os.path.join(work, n) for n in names]
+                            wall, wchar, wbyte = run_counted(make_argv(files), work)
+                            walls.append(wall)
+                            wchars.append(wchar / count)
+                            wbytes.append(wbyte / count)
+                        print("  %-20s %8.3f-%-8.3f %15.0f %15.0f" %
+                              (name, min(walls), max(walls), min(wchars), min(wbytes)))
+                    shutil.rmtree(master)
+                    shutil.rmtree(os.path.join(base, "work"), ignore_errors=True)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

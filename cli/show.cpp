@@ -16,6 +16,7 @@
 #include "cli/report.h"
 #include "cli/job_host.h"
 #include "jobs/tag_edit.h"
+#include "jobs/tag_fields.h"
 #include "tags/genres.h"
 #include "tags/id3v2_frames.h"
 #include "tags/mpeg_info.h"
@@ -41,32 +42,6 @@ constexpr std::array<OptionSpec, 3> ShowOptions{{
     {"json", 0, false, 'j'},
     {"recursive", 0, false, 'r'},
     {"help", 0, false, 'h'},
-}};
-
-// The rows of the tag editor page's ID3v2 group, in the page's order.
-struct V2Row {
-  std::string_view label;
-  std::size_t slot;
-};
-constexpr std::array<V2Row, 12> V2Rows{{
-    {"Track", tags::SlotTrack},
-    {"Title", tags::SlotTitle},
-    {"Artist", tags::SlotArtist},
-    {"Album", tags::SlotAlbum},
-    {"Year", tags::SlotYear},
-    {"Genre", tags::SlotGenre},
-    {"Comment", tags::SlotComment},
-    {"Composer", tags::SlotComposer},
-    {"Original artist", tags::SlotOrigArtist},
-    {"Copyright", tags::SlotCopyright},
-    {"URL", tags::SlotUrl},
-    {"Encoded by", tags::SlotEncodedBy},
-}};
-
-// The JSON names of the same rows (the field names of "write --set").
-constexpr std::array<std::string_view, 12> V2RowKeys{{
-    "track", "title", "artist", "album", "year", "genre", "comment", "composer",
-    "original-artist", "copyright", "url", "encoded-by",
 }};
 
 // Version of the JSON layout; raised whenever a member changes meaning or goes.
@@ -206,7 +181,7 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
   if (view.v2Read && view.v2.present) {
     out += "  ID3v2 Tag (version 2." + std::to_string(view.v2.version) + ", " +
            std::to_string(view.v2.tagSize) + " bytes)\n";
-    for (const V2Row& row : V2Rows) {
+    for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
       const auto& value = view.v2.text[row.slot];
       AppendRow(out, row.label, value ? *value : std::string());
     }
@@ -296,10 +271,10 @@ void AppendJson(JsonWriter& json, const std::string& path, const FileView& view)
     json.Number(view.v2.tagSize);
     json.Key("fields");
     json.BeginObject();
-    for (std::size_t row = 0; row < V2Rows.size(); ++row) {
-      const auto& value = view.v2.text[V2Rows[row].slot];
+    for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+      const auto& value = view.v2.text[row.slot];
       if (!value) continue;
-      json.Key(V2RowKeys[row]);
+      json.Key(row.cliName);
       json.String(*value);
     }
     json.EndObject();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "cli/names_io.h"
 #include "cli/report.h"
 #include "jobs/batch_job.h"
+#include "jobs/tag_fields.h"
 #include "platform/folder_listing.h"
 #include "tags/genres.h"
 #include "tags/id3v2_frames.h"
@@ -120,32 +122,20 @@ constexpr std::size_t NoRow = static_cast<std::size_t>(-1);
 
 // A field name of the command line and the page rows it edits.
 struct FieldName {
-  std::string_view name;
   std::size_t v2Row;
   std::size_t v1Row;  // NoRow for the ID3v2-only fields
 };
 
-constexpr std::array<FieldName, 13> FieldNames{{
-    {"track", jobs::V2Track, jobs::V1Track},
-    {"title", jobs::V2Title, jobs::V1Title},
-    {"artist", jobs::V2Artist, jobs::V1Artist},
-    {"album", jobs::V2Album, jobs::V1Album},
-    {"year", jobs::V2Year, jobs::V1Year},
-    {"comment", jobs::V2Comm, jobs::V1Comm},
-    {"genre", jobs::V2Genre, jobs::V1Genre},
-    {"composer", jobs::V2Comp, NoRow},
-    {"original-artist", jobs::V2Orig, NoRow},
-    {"orig-artist", jobs::V2Orig, NoRow},  // the earlier name
-    {"copyright", jobs::V2Copy, NoRow},
-    {"url", jobs::V2Url, NoRow},
-    {"encoded-by", jobs::V2Encod, NoRow},
-}};
-
-const FieldName* FindField(std::string_view name) {
-  for (const FieldName& field : FieldNames) {
-    if (field.name == name) return &field;
+std::optional<FieldName> FindField(std::string_view name) {
+  for (std::size_t v2 = 0; v2 < jobs::V2RowCount; ++v2) {
+    const jobs::V2FieldRow& row = jobs::V2FieldRows[v2];
+    if (row.cliName != name && (row.cliAlias.empty() || row.cliAlias != name)) continue;
+    for (std::size_t v1 = 0; v1 < jobs::V1RowCount; ++v1) {
+      if (jobs::V1FieldRows[v1].cliName == row.cliName) return FieldName{v2, v1};
+    }
+    return FieldName{v2, NoRow};
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 std::string ExpandHelp(std::string_view help) {
@@ -170,8 +160,8 @@ bool LockField(jobs::TagEditForm& form, std::string_view assignment, int which, 
     error = "expected FIELD=TEXT, got '" + DisplayPath(assignment) + "'";
     return false;
   }
-  const FieldName* field = FindField(name);
-  if (field == nullptr) {
+  const std::optional<FieldName> field = FindField(name);
+  if (!field) {
     error = "unknown field '" + DisplayPath(name) + "'";
     return false;
   }

@@ -157,7 +157,7 @@ bool PlanTagEdits(const std::string& path, const TagEditForm& form, TagEditPlan&
   tags::TagV2& v2 = plan.newV2;
   if (form.writeV2) {
     for (std::size_t row = 0; row < V2RowCount; ++row) {
-      const std::size_t slot = V2RowSlots[row];
+      const std::size_t slot = V2FieldRows[row].slot;
       auto value = ResolveField(form.v2Fields[row].lock, form.v2Fields[row].text, v2.text[slot],
                                 form.transform, form.singleFile);
       if (value) tags::SetTagText(v2, slot, FrameText(std::move(*value)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/step_result.h"
+#include "jobs/tag_fields.h"
 #include "tags/id3v2_frames.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -19,27 +20,6 @@ namespace vorel::jobs {
 struct FieldEdit {
   bool lock = false;
   std::string text;
-};
-
-// The ID3v2 rows of the tag editor page, in the page's order.
-enum V2Row : std::size_t {
-  V2Track, V2Title, V2Artist, V2Album, V2Year, V2Genre,
-  V2Comm, V2Comp, V2Orig, V2Copy, V2Url, V2Encod,
-  V2RowCount
-};
-
-// The frame slot (tags::FrameSlot) each ID3v2 row edits. TLAN, TDRC, TIT1
-// and TOAL have no row and are written back as they were read.
-inline constexpr std::array<std::size_t, V2RowCount> V2RowSlots = {
-    tags::SlotTrack,    tags::SlotTitle,      tags::SlotArtist,    tags::SlotAlbum,
-    tags::SlotYear,     tags::SlotGenre,      tags::SlotComment,   tags::SlotComposer,
-    tags::SlotOrigArtist, tags::SlotCopyright, tags::SlotUrl,      tags::SlotEncodedBy,
-};
-
-// The ID3v1 rows of the tag editor page, in the page's order.
-enum V1Row : std::size_t {
-  V1Track, V1Title, V1Artist, V1Album, V1Year, V1Comm, V1Genre,
-  V1RowCount
 };
 
 // The tag editor page as the WriteTags job reads it.

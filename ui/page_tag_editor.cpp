@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 
 #include "config/settings_store.h"
+#include "jobs/tag_fields.h"
 #include "tags/genres.h"
 #include "text/transform.h"
 #include "config/language_pack.h"
@@ -12,21 +13,6 @@
 #include "ui/tag_editor_controller.h"
 
 namespace vorel::ui {
-
-namespace {
-
-// (lock box, field) of the ID3v2 rows in jobs::V2Row order and of the
-// ID3v1 rows in jobs::V1Row order.
-constexpr std::pair<int, int> V2Rows[] = {
-    {10329, 10316}, {10330, 10317}, {10331, 10318}, {10332, 10319}, {10333, 10320}, {10340, 10327},
-    {10334, 10321}, {10335, 10322}, {10336, 10323}, {10337, 10324}, {10338, 10325}, {10339, 10326},
-};
-constexpr std::pair<int, int> V1Rows[] = {
-    {10309, 10301}, {10310, 10302}, {10311, 10303}, {10312, 10304},
-    {10313, 10305}, {10314, 10306}, {10315, 10307},
-};
-
-}  // namespace
 
 TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
     : Page(103, host, parent), controller_(new TagEditorController(*this, host)) {
@@ -48,14 +34,13 @@ void TagEditorPage::JobEnded(jobs::BatchJobKind) {
 
 std::vector<std::pair<int, int>> TagEditorPage::LockPairs() const {
   std::vector<std::pair<int, int>> pairs;
-  // The ID3v1 group first, in number order (10309 + i locks 10301 + i).
-  for (int i = 0; i < 7; ++i) pairs.emplace_back(10309 + i, 10301 + i);
-  for (int i = 0; i < 12; ++i) pairs.emplace_back(10329 + i, 10316 + i);
+  for (const jobs::V1FieldRow& row : jobs::V1FieldRows) pairs.emplace_back(row.lock, row.field);
+  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) pairs.emplace_back(row.lock, row.field);
   return pairs;
 }
 
 void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
-  for (int id : {10307, 10327}) {
+  for (int id : {jobs::V1GenreField, jobs::V2GenreField}) {
     QSignalBlocker block(control(id));
     for (std::string_view name : tags::GenreNames) addItem(id, std::string(name));
     setCurrentIndex(id, -1);
@@ -69,11 +54,13 @@ jobs::TagEditForm TagEditorPage::Form() const {
   jobs::TagEditForm form;
   form.writeV2 = isChecked(10328);
   form.writeV1 = isChecked(10308);
-  for (std::size_t i = 0; i < std::size(V2Rows); ++i) {
-    form.v2Fields[i] = {isChecked(V2Rows[i].first), controller_->FieldText(V2Rows[i].second)};
+  for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
+    const jobs::V2FieldRow& row = jobs::V2FieldRows[i];
+    form.v2Fields[i] = {isChecked(row.lock), controller_->FieldText(row.field)};
   }
-  for (std::size_t i = 0; i < std::size(V1Rows); ++i) {
-    form.v1Fields[i] = {isChecked(V1Rows[i].first), text(V1Rows[i].second)};
+  for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
+    const jobs::V1FieldRow& row = jobs::V1FieldRows[i];
+    form.v1Fields[i] = {isChecked(row.lock), text(row.field)};
   }
   form.transform = text::MakeTextTransform(currentIndex(10030), currentIndex(10031));
   form.singleFile = host_.SelectedFileCount() == 1;
@@ -90,13 +77,14 @@ void TagEditorPage::resizeEvent(QResizeEvent* event) {
     group->setGeometry(r.x(), r.y(), std::max(0, w - r.x() - 2), r.height());
   }
   // The genre box keeps its size, but never reaches past its group.
-  if (QWidget* genre = control(10327)) {
+  if (QWidget* genre = control(jobs::V2GenreField)) {
     QRect r = genre->geometry();
-    const int template_ = templateRect(10327).width();
+    const int template_ = templateRect(jobs::V2GenreField).width();
     genre->setGeometry(r.x(), r.y(), std::max(0, std::min(template_, w - r.x() - 6)), r.height());
   }
-  for (int id : {10316, 10317, 10318, 10319, 10321, 10322, 10323, 10324, 10325, 10326}) {
-    QWidget* edit = control(id);
+  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+    if (!row.wide) continue;
+    QWidget* edit = control(row.field);
     QRect r = edit->geometry();
     edit->setGeometry(r.x(), r.y(), std::max(0, w - r.x() - 6), r.height());
   }

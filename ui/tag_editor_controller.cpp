@@ -12,6 +12,7 @@
 
 #include "config/settings_store.h"
 #include "jobs/batch_job.h"
+#include "jobs/tag_fields.h"
 #include "tags/genres.h"
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
@@ -23,29 +24,8 @@ namespace vorel::ui {
 
 namespace {
 
-// The ID3v2 rows: (field, lock box, frame slot) in the page's order.
-struct V2Field {
-  int field;
-  int lock;
-  std::size_t slot;
-};
-constexpr std::array<V2Field, 12> V2Fields = {{
-    {10316, 10329, tags::SlotTrack},     {10317, 10330, tags::SlotTitle},
-    {10318, 10331, tags::SlotArtist},    {10319, 10332, tags::SlotAlbum},
-    {10320, 10333, tags::SlotYear},      {10327, 10340, tags::SlotGenre},
-    {10321, 10334, tags::SlotComment},   {10322, 10335, tags::SlotComposer},
-    {10323, 10336, tags::SlotOrigArtist}, {10324, 10337, tags::SlotCopyright},
-    {10325, 10338, tags::SlotUrl},       {10326, 10339, tags::SlotEncodedBy},
-}};
-
-// The ID3v1 edits 10301-10306 and the genre list 10307, locked by the box 8
-// above; the ID3v2 fields 10316-10327, locked by the box 13 above.
-constexpr int V1FirstField = 10301, V1LastField = 10306, V1Genre = 10307;
-constexpr int V1LockOffset = 8;
-constexpr int V2FirstField = 10316, V2LastField = 10326, V2Genre = 10327;
-constexpr int V2LockOffset = 13;
 constexpr int V1Box = 10308, V2Box = 10328;
-constexpr int V2Comment = 10321;
+constexpr int V2Comment = jobs::V2FieldRows[jobs::V2Comm].field;
 constexpr int StreamFirst = 10341, StreamLast = 10347;
 
 std::string LowerAscii(std::string text) {
@@ -79,19 +59,14 @@ void TagEditorController::ConnectControls() {
             [this](int index) { TransformChosen(index, false); });
   }
   // A lock box applies the lock rule to the field it locks.
-  struct LockGroup {
-    int firstField, lastField, offset;
-  };
-  for (const LockGroup& group : {LockGroup{V1FirstField, V1Genre, V1LockOffset},
-                                 LockGroup{V2FirstField, V2Genre, V2LockOffset}}) {
-    for (int field = group.firstField; field <= group.lastField; ++field) {
-      const int lock = field + group.offset;
-      if (auto* box = page_.controlAs<QAbstractButton>(lock)) {
-        connect(box, &QAbstractButton::clicked, this,
-                [this, lock, field] { host_.EnableFieldByCheck(page_, lock, field); });
-      }
+  auto connectLock = [this](int lock, int field) {
+    if (auto* box = page_.controlAs<QAbstractButton>(lock)) {
+      connect(box, &QAbstractButton::clicked, this,
+              [this, lock, field] { host_.EnableFieldByCheck(page_, lock, field); });
     }
-  }
+  };
+  for (const jobs::V1FieldRow& row : jobs::V1FieldRows) connectLock(row.lock, row.field);
+  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) connectLock(row.lock, row.field);
   if (auto* button = page_.controlAs<QAbstractButton>(10349)) {
     connect(button, &QAbstractButton::clicked, this,
             [this] { host_.RunDirectJob(jobs::BatchJobKind::CopyV1ToV2); });
@@ -151,19 +126,25 @@ void TagEditorController::ClearTagEditorFields(int kind) {
       break;
     case 1:
       page_.setChecked(V1Box, false);
-      if (!page_.isChecked(V1Genre + V1LockOffset)) page_.setCurrentIndex(V1Genre, -1);
-      for (int field = V1FirstField; field <= V1LastField; ++field) {
-        if (!page_.isChecked(field + V1LockOffset)) page_.setText(field, {});
+      for (const jobs::V1FieldRow& row : jobs::V1FieldRows) {
+        if (page_.isChecked(row.lock)) continue;
+        if (row.field == jobs::V1GenreField) {
+          page_.setCurrentIndex(row.field, -1);
+        } else {
+          page_.setText(row.field, {});
+        }
       }
       break;
     case 2:
       page_.setChecked(V2Box, false);
-      if (!page_.isChecked(V2Genre + V2LockOffset)) {
-        page_.setCurrentIndex(V2Genre, -1);
-        page_.setText(V2Genre, {});
-      }
-      for (int field = V2FirstField; field <= V2LastField; ++field) {
-        if (!page_.isChecked(field + V2LockOffset)) SetField(field, {});
+      for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+        if (page_.isChecked(row.lock)) continue;
+        if (row.field == jobs::V2GenreField) {
+          page_.setCurrentIndex(row.field, -1);
+          page_.setText(row.field, {});
+        } else {
+          SetField(row.field, {});
+        }
       }
       break;
     case 3:
@@ -176,7 +157,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
 }
 
 void TagEditorController::SelectGenre(const std::string& name) {
-  auto* combo = page_.controlAs<QComboBox>(V1Genre);
+  auto* combo = page_.controlAs<QComboBox>(jobs::V1GenreField);
   if (combo == nullptr) return;
   // The list is sorted, so the first item that begins with the name is the
   // name itself ("Rock" before "Rock & Roll"); the empty name of genre 148
@@ -200,7 +181,9 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   tags::TagV2 v2;
   if (tags::ReadTagV2(v2, *path) && v2.present) {
     page_.setChecked(V2Box, true);
-    for (const V2Field& row : V2Fields) ShowFieldText(row.field, row.lock, v2.text[row.slot], transform);
+    for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+      ShowFieldText(row.field, row.lock, v2.text[row.slot], transform);
+    }
   } else {
     ClearTagEditorFields(2);
   }
@@ -208,13 +191,22 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   tags::TagV1 v1;
   if (tags::ReadTagV1(v1, *path) && v1.present) {
     page_.setChecked(V1Box, true);
-    if (!page_.isChecked(10309)) page_.setText(10301, std::to_string(v1.track));
-    if (!page_.isChecked(10313)) page_.setText(10305, v1.year);
-    if (!page_.isChecked(10315)) SelectGenre(std::string(tags::GenreName(v1.genre)));
-    ShowFieldText(10302, 10310, v1.title, transform);
-    ShowFieldText(10303, 10311, v1.artist, transform);
-    ShowFieldText(10304, 10312, v1.album, transform);
-    ShowFieldText(10306, 10314, v1.comment, transform);
+    using jobs::V1FieldRows;
+    const auto shownAsRead = [this](jobs::V1Row row, const std::string& text) {
+      if (!page_.isChecked(V1FieldRows[row].lock)) page_.setText(V1FieldRows[row].field, text);
+    };
+    const auto shownTransformed = [&](jobs::V1Row row, const std::string& text) {
+      ShowFieldText(V1FieldRows[row].field, V1FieldRows[row].lock, text, transform);
+    };
+    shownAsRead(jobs::V1Track, std::to_string(v1.track));
+    shownAsRead(jobs::V1Year, v1.year);
+    if (!page_.isChecked(V1FieldRows[jobs::V1Genre].lock)) {
+      SelectGenre(std::string(tags::GenreName(v1.genre)));
+    }
+    shownTransformed(jobs::V1Title, v1.title);
+    shownTransformed(jobs::V1Artist, v1.artist);
+    shownTransformed(jobs::V1Album, v1.album);
+    shownTransformed(jobs::V1Comm, v1.comment);
   } else {
     ClearTagEditorFields(1);
   }

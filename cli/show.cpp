@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "tags/genres.h"
 #include "tags/id3v2_frames.h"
 #include "tags/mpeg_info.h"
+#include "tags/ogg_head.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/utf8.h"
@@ -102,21 +104,10 @@ bool CheckReadable(const std::string& path, std::string& why) {
 // The page's Ogg line: the first four bytes up to a NUL, " 1." and the
 // fifth byte as a signed number ("OggS 1.0").
 void ReadOggView(const std::string& path, FileView& view) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) view.oggSize = static_cast<std::uint64_t>(st.st_size);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  unsigned char head[5] = {};
-  ssize_t got = 0;
-  while (got < 5) {
-    const ssize_t n = ::read(fd, head + got, static_cast<std::size_t>(5 - got));
-    if (n <= 0) break;
-    got += n;
-  }
-  ::close(fd);
-  std::string text;
-  for (int i = 0; i < 4 && i < got && head[i] != 0; ++i) text += static_cast<char>(head[i]);
-  view.oggVersion = text + " 1." + std::to_string(got >= 5 ? static_cast<signed char>(head[4]) : 0);
+  const std::optional<tags::OggHead> head = tags::ReadOggHead(path);
+  if (!head) return;
+  view.oggSize = head->fileSize;
+  view.oggVersion = head->capture + " 1." + std::to_string(head->version);
 }
 
 bool LoadView(const std::string& path, FileView& view, std::string& why) {

@@ -3,10 +3,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 
-#include <sys/stat.h>
 
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -15,6 +13,7 @@
 #include "jobs/tag_fields.h"
 #include "tags/genres.h"
 #include "tags/mpeg_info.h"
+#include "tags/ogg_head.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "ui/page.h"
@@ -228,23 +227,13 @@ void TagEditorController::ShowStream(const std::string& path, const std::string&
     page_.setText(10346, tags::ChannelModeText(info));
     page_.setText(10347, std::to_string(tags::FrameCount(info)));
   } else if (extension == "ogg") {
-    // A folder opens as a stream too, with a length of its own: only a
-    // regular file has a size and a first page to show.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return;
-    const std::streamoff length = in.tellg();
-    page_.setText(10341, std::to_string(length < 0 ? 0 : length));
+    // Only a regular file has a size and a first page to show.
+    const std::optional<tags::OggHead> head = tags::ReadOggHead(path);
+    if (!head) return;
+    page_.setText(10341, std::to_string(head->fileSize));
     // The capture pattern "OggS" and the stream structure version behind it.
-    char head[5] = {};
-    in.seekg(0);
-    in.read(head, sizeof head);
-    if (in.gcount() < static_cast<std::streamsize>(sizeof head)) return;
-    std::string magic(head, 4);
-    magic.resize(magic.find('\0') == std::string::npos ? 4 : magic.find('\0'));
-    page_.setText(10342, FromQt(FileNameToQt(magic)) + " 1." +
-                             std::to_string(static_cast<int>(static_cast<signed char>(head[4]))));
+    if (!head->complete) return;
+    page_.setText(10342, FromQt(FileNameToQt(head->capture)) + " 1." + std::to_string(head->version));
   }
 }
 

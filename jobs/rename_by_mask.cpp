@@ -10,6 +10,7 @@
 
 #include "jobs/tag_cache.h"
 #include "platform/rename.h"
+#include "text/leading_number.h"
 #include "text/utf8.h"
 
 namespace vorel::jobs {
@@ -36,19 +37,9 @@ std::size_t CountOccurrences(std::string_view text, std::string_view what) {
   return count;
 }
 
-// The leading decimal number of a text (0 when it has none), saturated.
-unsigned LeadingNumber(std::string_view text) {
-  unsigned long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1u << 30);
-  }
-  return static_cast<unsigned>(value);
-}
-
 std::string NumberText(std::uint32_t number, std::string_view digits) {
   std::string text = std::to_string(number);
-  unsigned width = std::min(LeadingNumber(digits), MaxNumberWidth);
+  const auto width = static_cast<unsigned>(text::LeadingNumber(digits, MaxNumberWidth));
   if (text.size() < width) text.insert(0, width - text.size(), '0');
   return text;
 }

@@ -9,6 +9,7 @@
 #include "tags/genres.h"
 #include "tags/tag_file.h"
 #include "tags/tag_v1.h"
+#include "text/leading_number.h"
 
 namespace vorel::jobs {
 namespace {
@@ -26,12 +27,7 @@ bool HasTransform(const text::TextTransform& t) {
 }  // namespace
 
 std::uint32_t LeadingNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
-  }
-  return static_cast<std::uint32_t>(value);
+  return static_cast<std::uint32_t>(text::LeadingNumber(text, 0xFFFFFFFFu));
 }
 
 bool ReadTagV2ForWrite(tags::TagV2& tag, const std::string& path, std::string* why) {

@@ -95,7 +95,7 @@ constexpr std::array<OptionSpec, 4> FromListOptions{{
 // "old path -> new name": the new path without the old file's folder, so
 // that a "/" that a replacement put into the name shows.
 std::string RenameLine(std::string_view from, std::string_view to) {
-  const std::string_view folder = jobs::FolderOf(from);
+  const std::string_view folder = jobs::FolderPartOf(from);
   if (to.starts_with(folder)) to.remove_prefix(folder.size());
   return DisplayPath(from) + " -> " + DisplayPath(to);
 }

@@ -39,13 +39,6 @@ bool IsRacy(const timespec& modified) {
   return modified.tv_sec + kRacySeconds >= now.tv_sec;
 }
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Texts that would break the line structure of the file, or change which
 // section or key a line names.
 const char* CannotStore(std::string_view section, std::string_view key, std::string_view text) {
@@ -167,7 +160,7 @@ bool SettingsStore::WriteText(std::string_view section, std::string_view key,
     return true;  // the file already says so
   }
   std::string bytes = next.Serialize();
-  if (createFolder_ && !MakeFolders(FolderOf(path_), why)) return false;
+  if (createFolder_ && !MakeFolders(platform::FolderOf(path_), why)) return false;
   if (!platform::WriteFileAtomically(path_, bytes, why)) return false;
   doc_ = std::move(next);
   racy_ = true;  // read the file itself next time

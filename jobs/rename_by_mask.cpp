@@ -134,19 +134,19 @@ bool IsOggExtension(std::string_view ext) {
 
 }  // namespace
 
-std::string_view FolderOf(std::string_view path) {
+std::string_view FolderPartOf(std::string_view path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 std::string_view NameWithoutExtension(std::string_view path) {
-  std::string_view name = path.substr(FolderOf(path).size());
+  std::string_view name = path.substr(FolderPartOf(path).size());
   std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
 std::string RenamedPath(const std::string& path, std::string_view newName) {
-  std::string_view folder = FolderOf(path);
+  std::string_view folder = FolderPartOf(path);
   std::string_view name = std::string_view(path).substr(folder.size());
   std::size_t dot = name.rfind('.');
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
@@ -227,9 +227,9 @@ StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
   if (!unreadable.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     row.newName = row.oldName;
   // The files of a folder follow each other: its shown form is made once.
-  std::string_view folder = FolderOf(path);
+  std::string_view folder = FolderPartOf(path);
   if (!rows.empty() && fileIndex > 0 && fileIndex <= rows.size() &&
-      FolderOf(rows[fileIndex - 1].path) == folder)
+      FolderPartOf(rows[fileIndex - 1].path) == folder)
     row.folder = rows[fileIndex - 1].folder;
   else
     row.folder = text::ToValidUtf8(folder);

@@ -83,7 +83,7 @@ StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& row
 std::string RenamedPath(const std::string& path, std::string_view newName);
 
 // The last "/" separates folder and name; the name's last "." its extension.
-std::string_view FolderOf(std::string_view path);      // up to and including the "/"
+std::string_view FolderPartOf(std::string_view path);  // up to and including the "/", or empty
 std::string_view NameWithoutExtension(std::string_view path);
 
 }  // namespace vorel::jobs

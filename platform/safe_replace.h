@@ -78,7 +78,8 @@ bool ReplaceFileContents(const std::string& path, const ContentWriter& write,
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* why = nullptr);
 
-// The folder part of a path.
+// The folder that holds a path: "." for a bare name, "/" for a name in the
+// root (jobs::FolderPartOf is the text in front of the name instead).
 std::string FolderOf(const std::string& path);
 
 }  // namespace vorel::platform

@@ -265,6 +265,21 @@ bool TakesTabStop(ControlKind kind) {
   }
 }
 
+bool TakesInput(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::DigitsEdit:
+    case ControlKind::MultiEdit:
+    case ControlKind::TextArea:
+    case ControlKind::ValueField:
+    case ControlKind::ComboList:
+    case ControlKind::ComboEdit:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Breaks a button's text into lines that fit its width, at blanks.
 QString WrapToWidth(const QString& text, const QFont& font, int width) {
   QFontMetrics metrics(font);
@@ -306,6 +321,12 @@ Dialog::Dialog(int dialogId, QWidget* parent) : QWidget(parent), def_(&DialogTab
     byId_.emplace(c.id, widget);
     ordered_.emplace_back(c.id, widget);
     previous = widget;
+  }
+  // A label names the input control that follows it in the table: its buddy,
+  // which its mnemonic focuses and a screen reader names after it.
+  for (std::size_t i = 0; i + 1 < ordered_.size(); ++i) {
+    auto* label = qobject_cast<QLabel*>(ordered_[i].second);
+    if (label && TakesInput(def_->controls[i + 1].kind)) label->setBuddy(ordered_[i + 1].second);
   }
   resize(duSize());
 }

@@ -66,6 +66,55 @@ void ApplyStreamTexts(Dialog& editor, const config::LanguagePack& pack) {
   }
 }
 
+// A control's text as a screen reader says it: without the mnemonic marks.
+QString Spoken(const std::string& text) {
+  QString out = ToQt(text);
+  out.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  out.remove(QLatin1Char('&'));
+  out.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+  return out;
+}
+
+void Name(Dialog& dialog, int id, const QString& name) {
+  if (QWidget* w = dialog.control(id)) w->setAccessibleName(name);
+}
+
+// Accessible names for the controls that no label names: the tag fields
+// after their lock boxes, the fields inside a titled group after the group,
+// the count fields after the button they serve, the icon buttons after
+// their tooltips. (Labels name their buddies themselves.)
+void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& names, Page& integration,
+                            Dialog& folder, const config::LanguagePack& pack) {
+  for (const auto& [check, field] : editor.LockPairs()) {
+    const int tagBox = field >= 10316 ? 10328 : 10308;
+    Name(editor, field, Spoken(editor.text(tagBox)) + QStringLiteral(": ") + Spoken(editor.text(check)));
+  }
+  for (const auto& [check, field] : fromNames.LockPairs()) {
+    Name(fromNames, field, Spoken(fromNames.text(10504)) + QStringLiteral(": ") + Spoken(fromNames.text(check)));
+  }
+  Name(rename, 10400, Spoken(rename.text(10440)));
+  Name(fromNames, 10400, Spoken(fromNames.text(10500)));
+  Name(names, 10622, Spoken(names.text(10605)));
+  Name(names, 10623, Spoken(names.text(10606)));
+  Name(names, 10626, Spoken(pack.LookupPackText("EXEC", 3)));
+  for (const auto& [group, ids] : {std::pair{10702, std::pair{10720, 10721}}, std::pair{10703, std::pair{10722, 10723}}}) {
+    Name(integration, ids.first, Spoken(integration.text(group)));
+    Name(integration, ids.second, Spoken(integration.text(group)));
+  }
+  // Each label names its buddy (a combo box would otherwise be called by
+  // its current item).
+  for (Dialog* dialog : {static_cast<Dialog*>(&editor), static_cast<Dialog*>(&fromNames),
+                         static_cast<Dialog*>(&rename), static_cast<Dialog*>(&names),
+                         static_cast<Dialog*>(&integration)}) {
+    for (auto* label : dialog->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      if (label->buddy()) label->buddy()->setAccessibleName(Spoken(FromQt(label->text())));
+    }
+  }
+  Name(folder, 10102, Spoken(pack.LookupPackText("MAIN", 21)));
+  Name(editor, 10349, Spoken(pack.LookupPackText("MAIN", 26)));
+  Name(editor, 10350, Spoken(pack.LookupPackText("MAIN", 27)));
+}
+
 }  // namespace
 
 void MainWindow::ListLanguagePacks() {
@@ -179,6 +228,7 @@ void MainWindow::ApplyLanguagePack() {
       }
     }
   }
+  NameUnlabelledControls(editor, fromNames, rename, names, integration, *folderPanel_, pack_);
   // The tooltips MAIN 20 to 29, in key order.
   struct Tip {
     Dialog* dialog;

@@ -42,8 +42,15 @@ struct Overflow {
   int has;
 };
 
+// The text as drawn: a mnemonic mark "&" is not drawn, "&&" is one "&".
+inline QString Drawn(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
 inline int TextWidth(const QWidget* w, const QString& text) {
-  return QFontMetrics(w->font()).horizontalAdvance(text);
+  return QFontMetrics(w->font()).horizontalAdvance(Drawn(text));
 }
 
 // The room the style gives a button's or check box's text: its contents
@@ -124,7 +131,10 @@ inline void MeasureControl(int dialog, int id, QWidget* w, std::vector<Overflow>
     option.editable = combo->isEditable();
     const int room =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-    for (int i = 0; i < combo->count(); ++i) add(combo->itemText(i), TextWidth(combo, combo->itemText(i)), room);
+    for (int i = 0; i < combo->count(); ++i) {
+      // Items show every character.
+      add(combo->itemText(i), QFontMetrics(combo->font()).horizontalAdvance(combo->itemText(i)), room);
+    }
   } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
     // Every tab shown without scrolling: the tabs together fit the widget.
     int together = 0;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "tests/ui/pages_fixture.h"
+#include "tests/ui/pack_window.h"
 #include "ui/about_dialog.h"
 #include "ui/qt_text.h"
 
@@ -25,19 +25,6 @@ ui::Dialog& DialogAt(ui::MainWindow& window, int index) {
   if (index == -1) return window.OperationsPanel();
   return window.PageAt(index);
 }
-
-// A main window over its own Language folder holding `pack` as "pack.ini".
-struct PackWindow {
-  PackWindow(const TempHome& home, const std::string& pack)
-      : language(home.MakeFolder("Language")),
-        settings((WriteFile(language + "/pack.ini", pack), home.Path("Vorel.ini"))),
-        window((void(settings.WriteText(config::keys::MainIni, "pack.ini")), settings), language) {
-    window.Initialise(home.root());
-  }
-  std::string language;
-  config::SettingsStore settings;
-  ui::MainWindow window;
-};
 
 // The texts of the unnumbered labels of the tag editor's stream group, in
 // table order.
@@ -55,8 +42,6 @@ QStringList Items(ui::Dialog& page, int id) {
   for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
   return out;
 }
-
-std::string Shipped(const char* name) { return ReadFile(LanguageFolder() + "/" + name); }
 
 }  // namespace
 
@@ -79,10 +64,10 @@ class PackTextsTest : public QObject {
     row("eng comment lock on tags from names", "eng.ini", 2, 10314, "Note");
     row("eng mask button keeps its placeholder", "eng.ini", 1, 10407, "%5 Note");
     row("eng mask button on tags from names", "eng.ini", 2, 10402, "%0 Track");
-    row("eng names list replace button", "eng.ini", 3, 10620, "Replace all");
-    row("eng names list numbering button", "eng.ini", 3, 10621, "Number lines");
-    row("eng execute button", "eng.ini", -1, 10204, "Apply to the selected files");
-    row("eng language label", "eng.ini", 4, 10300, "Language");
+    row("eng names list replace button", "eng.ini", 3, 10620, "Replace a&ll");
+    row("eng names list numbering button", "eng.ini", 3, 10621, "N&umber lines");
+    row("eng execute button", "eng.ini", -1, 10204, "A&pply to the selected files");
+    row("eng language label", "eng.ini", 4, 10300, "&Language");
     row("rus comment lock is the template's", "rus.ini", 0, 10334, "Comm");
     row("rus encoder lock is the template's", "rus.ini", 0, 10339, "Encod");
     row("rus mask button is the template's", "rus.ini", 1, 10407, "%5 Comm");

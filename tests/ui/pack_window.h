@@ -1,0 +1,27 @@
+#pragma once
+
+// A main window over a Language folder of its own that holds one pack, for
+// the tests of what the packs' texts reach.
+
+#include <string>
+
+#include "tests/ui/pages_fixture.h"
+
+namespace vorel::pagetest {
+
+struct PackWindow {
+  PackWindow(const TempHome& home, const std::string& pack)
+      : language(home.MakeFolder("Language")),
+        settings((WriteFile(language + "/pack.ini", pack), home.Path("Vorel.ini"))),
+        window((void(settings.WriteText(config::keys::MainIni, "pack.ini")), settings), language) {
+    window.Initialise(home.root());
+  }
+  std::string language;
+  config::SettingsStore settings;
+  ui::MainWindow window;
+};
+
+// A shipped pack's bytes, as copied beside the built programs.
+inline std::string Shipped(const char* name) { return ReadFile(LanguageFolder() + "/" + name); }
+
+}  // namespace vorel::pagetest

@@ -157,7 +157,7 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
     case BatchJobKind::ApplyRename:
     case BatchJobKind::RenameFromList:
       host.RefreshFileList();
-      RefreshRenamePreview(host);
+      host.RebuildRenamePreview();
       break;
     case BatchJobKind::TagsFromNames:
       host.RefreshTagsFromNamePreview();
@@ -167,6 +167,8 @@ void RunBatchJob(const BatchJob& job, BatchHost& host) {
   }
   host.EnableMainWindow();
 }
+
+void BatchHost::RebuildRenamePreview() { RefreshRenamePreview(*this); }
 
 void RefreshRenamePreview(BatchHost& host) {
   host.PreviewRows().clear();

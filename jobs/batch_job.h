@@ -72,6 +72,9 @@ class BatchHost {
   virtual void RefreshFileList() {}
   // Kind 6: run the tags-from-names preview for the focused file.
   virtual void RefreshTagsFromNamePreview() {}
+  // After kinds 5 and 7 have refilled the list: rebuilds the rename
+  // preview (RefreshRenamePreview; the window makes its rows when shown).
+  virtual void RebuildRenamePreview();
   // After RefreshRenamePreview has rebuilt PreviewRows().
   virtual void RenamePreviewRebuilt() {}
   // The end of every run: the main window takes input again.

@@ -213,33 +213,68 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
                     options, why);
 }
 
-StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
-                         const RandomOrder* order, const RenameOptions& options,
-                         RenamePreviewList& rows) {
-  std::string why, unreadable;
+RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
+                                const RandomOrder* order, const RenameOptions& options,
+                                std::string* why, std::string* failure) {
+  std::string unreadable;
   RenamePreviewRow row;
   row.oldName = text::ToValidUtf8(NameWithoutExtension(path));
-  row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, &why, &unreadable);
+  row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, why, &unreadable);
   // A name is never built from the tags of a file that is there but whose
   // tags could not be read: it keeps its own. (A vanished file keeps the
   // name the mask gives; its rename fails when it is tried.)
   struct stat st{};
   if (!unreadable.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     row.newName = row.oldName;
-  // The files of a folder follow each other: its shown form is made once.
-  std::string_view folder = FolderPartOf(path);
-  if (!rows.empty() && fileIndex > 0 && fileIndex <= rows.size() &&
-      FolderPartOf(rows[fileIndex - 1].path) == folder)
-    row.folder = rows[fileIndex - 1].folder;
-  else
-    row.folder = text::ToValidUtf8(folder);
+  row.folder = text::ToValidUtf8(FolderPartOf(path));
   row.path = path;
+  if (failure) *failure = std::move(unreadable);
+  return row;
+}
+
+StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
+                         const RandomOrder* order, const RenameOptions& options,
+                         RenamePreviewList& rows) {
+  std::string why, unreadable;
+  RenamePreviewRow row = MakePreviewRow(path, fileIndex, order, options, &why, &unreadable);
   std::size_t at = std::min<std::size_t>(fileIndex, rows.size());
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
   // The row stays, so that the rows still follow fileIndex; the caller
   // learns that this file (vanished, or now a folder) cannot be renamed.
   if (!unreadable.empty()) return Failed(std::move(unreadable));
   return Unchanged(std::move(why));
+}
+
+void RenamePreviewRows::SetFiles(std::vector<std::string> paths) {
+  paths_ = std::move(paths);
+  made_.clear();
+}
+
+void RenamePreviewRows::SetOptions(RenameOptions options, RandomOrder order) {
+  options_ = std::move(options);
+  order_ = std::move(order);
+  made_.clear();
+}
+
+const RenamePreviewRow& RenamePreviewRows::Row(std::size_t i) {
+  auto it = made_.find(i);
+  if (it != made_.end()) return it->second;
+  RenamePreviewRow row = MakePreviewRow(paths_[i], static_cast<std::uint32_t>(i),
+                                        options_.random ? &order_ : nullptr, options_);
+  return made_.emplace(i, std::move(row)).first->second;
+}
+
+RenamePreviewList RenamePreviewRows::All() {
+  RenamePreviewList rows;
+  rows.reserve(paths_.size());
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    auto it = made_.find(i);
+    rows.push_back(it != made_.end() ? it->second
+                                     : MakePreviewRow(paths_[i], static_cast<std::uint32_t>(i),
+                                                      options_.random ? &order_ : nullptr,
+                                                      options_));
+  }
+  return rows;
 }
 
 StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "jobs/masks.h"
@@ -72,6 +73,40 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
                          RenamePreviewList& rows);
+
+// The row AddPreviewRow makes for `path`, alone. `failure` receives why the
+// file cannot be examined (it vanished, or is a folder now), `why` a note
+// when the name could not be built.
+RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
+                                const RandomOrder* order, const RenameOptions& options,
+                                std::string* why = nullptr, std::string* failure = nullptr);
+
+// The rename preview of one selection, made a row at a time when the row is
+// asked for and kept until the files or the options change. The number and
+// the random order of a row depend only on its index, so a row made alone
+// is the row the whole preview run makes.
+class RenamePreviewRows {
+ public:
+  // The selected files' paths in list order; drops the rows made.
+  void SetFiles(std::vector<std::string> paths);
+  // The options and the run's random order (empty unless options.random);
+  // drops the rows made.
+  void SetOptions(RenameOptions options, RandomOrder order);
+
+  std::size_t Size() const { return paths_.size(); }
+  // Row i (i < Size()), made now unless it was made since the last change.
+  const RenamePreviewRow& Row(std::size_t i);
+  std::size_t MadeCount() const { return made_.size(); }
+  // Every row in order: the rows made before as they were shown, the
+  // others made now.
+  RenamePreviewList All();
+
+ private:
+  std::vector<std::string> paths_;
+  RenameOptions options_;
+  RandomOrder order_;
+  std::unordered_map<std::size_t, RenamePreviewRow> made_;
+};
 
 // The ApplyRename step: renames the file of row `fileIndex` as the row shows.
 // Never replaces an existing file; an unchanged name is Unchanged.

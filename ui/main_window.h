@@ -183,6 +183,7 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   void ShowFocusedFile() override;
   void RefreshFileList() override { RefreshFileList(true); }
   void RefreshTagsFromNamePreview() override;
+  void RebuildRenamePreview() override { RefreshRenamePreview(); }
   void RenamePreviewRebuilt() override;
   void EnableMainWindow() override;
 

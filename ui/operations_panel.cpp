@@ -138,7 +138,11 @@ void MainWindow::StartJob() {
       // The rename applies what the preview shows; a preview made for
       // another list or selection is made again first.
       if (previewGeneration_ != selectionGeneration_) RefreshRenamePreview();
+      // The table makes its rows as it shows them: every row is made now,
+      // the rows shown as they were shown.
+      if (RenamePage* page = RenamePageOf()) previewRows_ = page->AllPreviewRows();
       RunDirectJob(jobs::BatchJobKind::ApplyRename);
+      previewRows_ = {};
       break;
     case 2: StartThreadJob(jobs::BatchJobKind::TagsFromNames); break;
     case 3: RunDirectJob(jobs::BatchJobKind::RenameFromList); break;
@@ -229,17 +233,40 @@ void MainWindow::ShowFocusedFile() { pages_[0]->JobEnded(runningKind_); }
 
 void MainWindow::RefreshTagsFromNamePreview() { pages_[2]->JobEnded(runningKind_); }
 
-void MainWindow::RenamePreviewRebuilt() {
-  previewGeneration_ = selectionGeneration_;
-  if (RenamePage* page = RenamePageOf()) page->ShowPreviewRows(previewRows_);
-}
+void MainWindow::RenamePreviewRebuilt() { previewGeneration_ = selectionGeneration_; }
 
 void MainWindow::EnableMainWindow() { JobFinished(); }
 
 void MainWindow::RefreshRenamePreview() {
-  const unsigned frozen = FreezeForms(jobs::BatchJobKind::PreviewRename);
-  jobs::RefreshRenamePreview(static_cast<jobs::BatchHost&>(*this));
-  ThawForms(frozen);
+  RenamePage* page = RenamePageOf();
+  if (!page) {
+    // Another page in its place: the whole preview is made at once.
+    const unsigned frozen = FreezeForms(jobs::BatchJobKind::PreviewRename);
+    jobs::RefreshRenamePreview(static_cast<jobs::BatchHost&>(*this));
+    ThawForms(frozen);
+    return;
+  }
+  // The table makes the rows it shows; here only the files and the options
+  // are handed over, and the random order drawn as the preview run draws it.
+  const jobs::RenameOptions& options = Rename();
+  jobs::RandomOrder order;
+  if (options.random) {
+    const std::size_t selected = jobs::SelectedEntryCount(list_);
+    if (selected > 0)
+      order = jobs::DrawRandomOrder(static_cast<std::uint32_t>(selected),
+                                    static_cast<std::uint32_t>(Now()));
+  }
+  if (previewGeneration_ == selectionGeneration_) {
+    page->ShowPreviewOptions(options, std::move(order));
+    return;
+  }
+  std::vector<std::string> paths;
+  paths.reserve(selectedFiles_);
+  for (const jobs::FileListEntry& entry : list_.entries) {
+    if (entry.selected && entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(list_, entry));
+  }
+  page->ShowPreviewFiles(std::move(paths), options, std::move(order));
+  previewGeneration_ = selectionGeneration_;
 }
 
 unsigned MainWindow::FreezeForms(jobs::BatchJobKind kind) {

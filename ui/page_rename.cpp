@@ -55,9 +55,19 @@ jobs::RenameOptions RenamePage::Options() const {
   return options;
 }
 
-void RenamePage::ShowPreviewRows(const jobs::RenamePreviewList& rows) {
-  controller_->ShowPreviewRows(rows);
+void RenamePage::ShowPreviewFiles(std::vector<std::string> paths,
+                                  const jobs::RenameOptions& options, jobs::RandomOrder order) {
+  controller_->ShowPreviewFiles(std::move(paths), options, std::move(order));
   SizeColumns();
+}
+
+void RenamePage::ShowPreviewOptions(const jobs::RenameOptions& options,
+                                    jobs::RandomOrder order) {
+  controller_->ShowPreviewOptions(options, std::move(order));
+}
+
+jobs::RenamePreviewList RenamePage::AllPreviewRows() {
+  return controller_->PreviewModel().AllRows();
 }
 
 void RenamePage::MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading) {

@@ -6,6 +6,9 @@
 // the preview model.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "jobs/rename_by_mask.h"
 #include "ui/page.h"
 
@@ -30,8 +33,13 @@ class RenamePage : public Page {
   // RenameOptions as the controls hold them.
   jobs::RenameOptions Options() const;
 
-  // Shows the preview rows in 10456: folder, old name, new name.
-  void ShowPreviewRows(const jobs::RenamePreviewList& rows);
+  // Shows the preview in 10456 (folder, old name, new name) of new files,
+  // or of the same files under new options.
+  void ShowPreviewFiles(std::vector<std::string> paths, const jobs::RenameOptions& options,
+                        jobs::RandomOrder order);
+  void ShowPreviewOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
+  // Every preview row: the rows shown as they were shown, the others made now.
+  jobs::RenamePreviewList AllPreviewRows();
 
   // The three columns of 10456 ("Dir" hidden, old name, new name) with
   // their start widths.

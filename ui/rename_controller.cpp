@@ -57,8 +57,15 @@ RenameController::RenameController(Dialog& page, PageHost& host)
 
 std::string RenameController::CurrentMask() const { return mask_->CurrentMask(); }
 
-void RenameController::ShowPreviewRows(const jobs::RenamePreviewList& rows) {
-  model_->ShowRows(rows);
+void RenameController::ShowPreviewFiles(std::vector<std::string> paths,
+                                        const jobs::RenameOptions& options,
+                                        jobs::RandomOrder order) {
+  model_->ShowFiles(std::move(paths), options, std::move(order));
+}
+
+void RenameController::ShowPreviewOptions(const jobs::RenameOptions& options,
+                                          jobs::RandomOrder order) {
+  model_->ShowOptions(options, std::move(order));
 }
 
 void RenameController::ConnectControls() {

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <string>
+#include <vector>
 
 #include "jobs/rename_by_mask.h"
 
@@ -27,8 +28,11 @@ class RenameController : public QObject {
   std::string CurrentMask() const;
 
   RenamePreviewModel& PreviewModel() { return *model_; }
-  // Shows the rebuilt preview rows: one reset of the model.
-  void ShowPreviewRows(const jobs::RenamePreviewList& rows);
+  // The preview of new files (a reset of the model), or of the same files
+  // under new options; the rows are made as the table shows them.
+  void ShowPreviewFiles(std::vector<std::string> paths, const jobs::RenameOptions& options,
+                        jobs::RandomOrder order);
+  void ShowPreviewOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,16 +2,28 @@
 
 #include "ui/qt_text.h"
 
+#include <algorithm>
+
 namespace vorel::ui {
 
 RenamePreviewModel::RenamePreviewModel(QObject* parent)
     : QAbstractTableModel(parent),
       headings_{QStringLiteral("Dir"), QString(), QString()} {}
 
-void RenamePreviewModel::ShowRows(const jobs::RenamePreviewList& rows) {
+void RenamePreviewModel::ShowFiles(std::vector<std::string> paths,
+                                   const jobs::RenameOptions& options, jobs::RandomOrder order) {
   beginResetModel();
-  rows_ = rows;
+  rows_.SetFiles(std::move(paths));
+  rows_.SetOptions(options, std::move(order));
   endResetModel();
+}
+
+void RenamePreviewModel::ShowOptions(const jobs::RenameOptions& options,
+                                     jobs::RandomOrder order) {
+  rows_.SetOptions(options, std::move(order));
+  if (rows_.Size() > 0)
+    emit dataChanged(index(0, NewNameColumn),
+                     index(static_cast<int>(rows_.Size()) - 1, NewNameColumn));
 }
 
 void RenamePreviewModel::SetHeadings(const QString& folder, const QString& oldName,
@@ -21,7 +33,7 @@ void RenamePreviewModel::SetHeadings(const QString& folder, const QString& oldNa
 }
 
 int RenamePreviewModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_.Size());
 }
 
 int RenamePreviewModel::columnCount(const QModelIndex& parent) const {
@@ -29,9 +41,15 @@ int RenamePreviewModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RenamePreviewModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.Size())) return {};
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  const jobs::RenamePreviewRow& row = rows_[static_cast<std::size_t>(index.row())];
+  const auto wanted = static_cast<std::size_t>(index.row());
+  // The view draws the rows of a screen one after the other: the block
+  // around the row is made at once, so scrolling finds its rows ready.
+  const std::size_t first = wanted / BlockRows * BlockRows;
+  const std::size_t end = std::min(first + BlockRows, rows_.Size());
+  for (std::size_t i = first; i < end; ++i) rows_.Row(i);
+  const jobs::RenamePreviewRow& row = rows_.Row(wanted);
   switch (index.column()) {
     case FolderColumn: return FileNameToQt(row.folder);
     case OldNameColumn: return FileNameToQt(row.oldName);

@@ -4,18 +4,20 @@
 #include <QString>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "jobs/rename_by_mask.h"
 
 namespace vorel::ui {
 
-// The rename preview table (list view 10456) over the rows that the
-// preview job builds: column 0 the folder ("Dir", kept hidden), column 1 the
-// old name, column 2 the new name. The model keeps its own copy of the rows,
-// so the view never reads rows that their owner has dropped (the window's
-// rows go before its child widgets when it is destroyed); copying into the
-// same rows again reuses their memory, and texts for the view are made only
-// for the rows it draws.
+// The rename preview table (list view 10456): column 0 the folder ("Dir",
+// kept hidden), column 1 the old name, column 2 the new name. The model
+// holds the selected files and the options of the preview and makes a row
+// only when the view asks for it (the rows it draws, and a few around
+// them), keeping it until the files or the options change: a key typed into
+// the mask costs the rows on the screen, not the whole selection. The model
+// owns its rows, so the view never reads rows that their owner has dropped.
 class RenamePreviewModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -23,8 +25,15 @@ class RenamePreviewModel : public QAbstractTableModel {
 
   explicit RenamePreviewModel(QObject* parent = nullptr);
 
-  // Shows a copy of `rows`: one reset of the model.
-  void ShowRows(const jobs::RenamePreviewList& rows);
+  // The preview of new files: one reset of the model.
+  void ShowFiles(std::vector<std::string> paths, const jobs::RenameOptions& options,
+                 jobs::RandomOrder order);
+  // The same files under new options: the new names change, nothing else.
+  void ShowOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
+  // Every row as the table shows it (rows not made yet are made now).
+  jobs::RenamePreviewList AllRows() { return rows_.All(); }
+  // How many rows have been made since the last change.
+  std::size_t MadeRowCount() const { return rows_.MadeCount(); }
 
   void SetHeadings(const QString& folder, const QString& oldName, const QString& newName);
 
@@ -36,7 +45,9 @@ class RenamePreviewModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  jobs::RenamePreviewList rows_;
+  // Rows asked for are made with the rows of their block.
+  static constexpr std::size_t BlockRows = 16;
+  mutable jobs::RenamePreviewRows rows_;
   std::array<QString, ColumnCount> headings_;
 };
 

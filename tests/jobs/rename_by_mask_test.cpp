@@ -480,5 +480,99 @@ TEST(SubstitutePlaceholders, AgreesWithEightPlainPasses) {
   }
 }
 
+
+// The preview made a row at a time, in any order, gives the rows of the
+// whole preview run: numbers and the random order follow the row's index,
+// and a vanished file or a folder gets the row the run gives it.
+TEST_F(RenameTest, RowsMadeAloneAreTheRowsOfThePreviewRun) {
+  class FixedClockHost : public RecordingHost {
+   public:
+    std::time_t Now() const override { return 1234567; }
+  };
+  ASSERT_EQ(::mkdir((dir / "folder.mp3").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    bool random;
+    const char* mask;
+  };
+  const Case cases[] = {
+      {"numbered", false, "%7 %1"},
+      {"random order", true, "%7-%1"},
+      {"old name", false, "%6 [%0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedTagCache().Clear();
+    FixedClockHost host;
+    host.files.currentFolder = dir.path();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 7; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".mp3";
+      if (i != 3) MakeFile(name, {{"TIT2", "t" + std::to_string(i)}}, kV1Track3, i);
+      host.AddFile(i == 5 ? "folder.mp3" : name);
+      paths.push_back(dir / (i == 5 ? "folder.mp3" : name));
+    }
+    host.rename.mask = c.mask;
+    host.rename.tagSource = TagSource::V2;
+    host.rename.random = c.random;
+    host.rename.start = 10;
+    host.rename.step = 3;
+    host.rename.digits = "3";
+    RefreshRenamePreview(host);
+    ASSERT_EQ(host.preview.size(), paths.size());
+
+    RenamePreviewRows rows;
+    rows.SetFiles(paths);
+    rows.SetOptions(host.rename, c.random ? DrawRandomOrder(7, 1234567) : RandomOrder{});
+    for (std::size_t i : {6u, 0u, 3u, 5u, 2u, 1u, 4u}) {
+      const RenamePreviewRow& row = rows.Row(i);
+      EXPECT_EQ(row.newName, host.preview[i].newName) << i;
+      EXPECT_EQ(row.oldName, host.preview[i].oldName) << i;
+      EXPECT_EQ(row.folder, host.preview[i].folder) << i;
+      EXPECT_EQ(row.path, host.preview[i].path) << i;
+    }
+    RenamePreviewList all = rows.All();
+    ASSERT_EQ(all.size(), paths.size());
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].newName, host.preview[i].newName);
+  }
+}
+
+// A row reads its own file only; All() keeps the rows already shown and
+// makes the others; new options drop every row made.
+TEST_F(RenameTest, PreviewRowsAreMadeWhenAskedAndDroppedOnChange) {
+  SharedTagCache().SetRacyMargin(0);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i)
+    paths.push_back(MakeFile("f" + std::to_string(i) + ".mp3", {{"TIT2", "t" + std::to_string(i)}}));
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  RenamePreviewRows rows;
+  rows.SetFiles(paths);
+  rows.SetOptions(options, {});
+  const std::uint64_t before = SharedTagCache().FileReads();
+  EXPECT_EQ(rows.Row(17).newName, "t17");
+  EXPECT_EQ(rows.Row(17).newName, "t17");
+  EXPECT_EQ(SharedTagCache().FileReads(), before + 1);
+  EXPECT_EQ(rows.MadeCount(), 1u);
+
+  // A title changed after row 17 was shown: Execute applies what was shown.
+  WriteFile(paths[17], Id3v23Tag({{"TIT2", "changed"}}) + AudioBytes());
+  WriteFile(paths[18], Id3v23Tag({{"TIT2", "changed too"}}) + AudioBytes());
+  RenamePreviewList all = rows.All();
+  EXPECT_EQ(all[17].newName, "t17");
+  EXPECT_EQ(all[18].newName, "changed too");
+  EXPECT_EQ(all[0].newName, "t0");
+
+  options.mask = "%1!";
+  rows.SetOptions(options, {});
+  EXPECT_EQ(rows.MadeCount(), 0u);
+  EXPECT_EQ(rows.Row(17).newName, "changed!");
+  rows.SetFiles({paths[1]});
+  EXPECT_EQ(rows.MadeCount(), 0u);
+  EXPECT_EQ(rows.Size(), 1u);
+  EXPECT_EQ(rows.Row(0).newName, "t1!");
+}
+
 }  // namespace
 }  // namespace vorel::jobs

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -391,6 +392,65 @@ class SelectionTest : public QObject {
     }
     std::sort(expected.begin(), expected.end());
     QCOMPARE(FilesInFolder(disc.folder), expected);
+  }
+
+  // With many files selected, keys typed into the mask make only the rows
+  // the table shows; Execute renames every file as its row says, the
+  // random numbers included, and the rows shown are the names given.
+  void renamePreviewMakesTheShownRowsAndExecuteRenamesEveryFile() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("many");
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.mp3", i);
+      WriteFile(folder + "/" + name, V2Tag({{"TIT2", "t" + std::to_string(i)}}) + MpegFrames(2));
+    }
+    Window w(home.Path("Vorel.ini"), folder);
+    w.ShowPage(1);
+    ui::Page& page = w.page(1);
+    page.controlAs<QComboBox>(10401)->setCurrentIndex(1);  // ID3v2
+    auto* random = page.controlAs<QAbstractButton>(10443);
+    if (random->isChecked()) QTest::mouseClick(random, Qt::LeftButton);
+    QTest::mouseClick(random, Qt::LeftButton);
+    QVERIFY(random->isChecked());
+    List(w)->setFocus();
+    Key(w, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w.window.SelectedFileCount(), std::size_t(count));
+
+    QComboBox* mask = page.controlAs<QComboBox>(10400);
+    mask->setFocus();
+    mask->lineEdit()->selectAll();
+    QTest::keyClicks(mask->lineEdit(), QStringLiteral("%7 %1"));
+    QTest::qWait(20);
+    auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
+    QCOMPARE(model.rowCount(), count);
+    QVERIFY2(model.MadeRowCount() > 0, "the table shows its first rows");
+    QVERIFY2(model.MadeRowCount() < 100, std::to_string(model.MadeRowCount()).c_str());
+
+    std::map<std::string, std::string> shown;  // old name -> new name
+    for (int row : {0, 1, 2, 300, count - 1}) {
+      shown[model.index(row, 1).data().toString().toStdString()] =
+          model.index(row, 2).data().toString().toStdString();
+    }
+    ClickExecute(w);
+    std::set<int> numbers;
+    std::set<std::string> titles;
+    for (const std::string& name : FilesInFolder(folder)) {
+      const std::size_t blank = name.find(' ');
+      QVERIFY2(blank != std::string::npos, name.c_str());
+      numbers.insert(std::stoi(name.substr(0, blank)));
+      titles.insert(name.substr(blank + 1));
+    }
+    QCOMPARE(numbers.size(), std::size_t(count));
+    QCOMPARE(*numbers.begin(), 0);
+    QCOMPARE(*numbers.rbegin(), count - 1);
+    QCOMPARE(titles.size(), std::size_t(count));
+    for (const auto& [oldName, newName] : shown) {
+      const std::string title = "t" + std::to_string(std::stoi(oldName));
+      QCOMPARE(newName.substr(newName.find(' ') + 1), title);
+      QVERIFY2(testsupport::Exists(folder + "/" + newName + ".mp3"), newName.c_str());
+    }
   }
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "jobs/tag_edit.h"
+#include "tags/file_reader.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 
@@ -37,10 +38,10 @@ void NoteUnreadable(bool statOk, const struct stat& st, std::string* why) {
   else *why = "not a regular file";
 }
 
-void LoadV2(const std::string& path, FileTagFields& out) {
+void LoadV2(tags::FileReader& file, FileTagFields& out) {
   tags::TagV2 tag;
   std::string why;
-  bool ok = ReadTagV2ForWrite(tag, path, &why);
+  bool ok = ReadTagV2ForWrite(tag, file, &why);
   if (!ok && out.readError.empty()) out.readError = why.empty() ? "cannot read the tags" : why;
   out.v2Loaded = true;
   out.v2Usable = ok && tag.present;
@@ -48,12 +49,12 @@ void LoadV2(const std::string& path, FileTagFields& out) {
     out.v2[i] = out.v2Usable ? tag.text[MainFieldSlots[i]] : std::nullopt;
 }
 
-void LoadV1(const std::string& path, FileTagFields& out) {
+void LoadV1(tags::FileReader& file, FileTagFields& out) {
   tags::TagV1 tag;
   tags::ClearTagV1(tag);
   std::string why;
   // "no ID3v1 tag" is the answer for a file without a block (or shorter than one).
-  if (!tags::ReadTagV1(tag, path, &why) && why != "no ID3v1 tag" && out.readError.empty()) {
+  if (!tags::ReadTagV1(tag, file, &why) && why != "no ID3v1 tag" && out.readError.empty()) {
     out.readError = why.empty() ? "cannot read the tags" : why;
   }
   out.v1Loaded = true;
@@ -62,6 +63,21 @@ void LoadV1(const std::string& path, FileTagFields& out) {
   const std::string* texts[] = {&tag.title, &tag.artist, &tag.album, &tag.year, &tag.comment};
   for (std::size_t i = 0; i < out.v1Texts.size(); ++i)
     out.v1Texts[i] = tag.present ? *texts[i] : std::string();
+}
+
+// The parts asked for, from one open of the file.
+void LoadParts(const std::string& path, bool v2, bool v1, FileTagFields& out) {
+  if (!v2 && !v1) return;
+  tags::FileReader file;
+  std::string why;
+  if (!file.Open(path, &why)) {
+    if (out.readError.empty()) out.readError = why.empty() ? "cannot read the tags" : why;
+    out.v2Loaded = out.v2Loaded || v2;
+    out.v1Loaded = out.v1Loaded || v1;
+    return;
+  }
+  if (v2) LoadV2(file, out);
+  if (v1) LoadV1(file, out);
 }
 
 }  // namespace
@@ -86,8 +102,7 @@ NameFields FileValues(const FileTagFields& fields, TagSource source) {
 
 FileTagFields ReadFileTagFields(const std::string& path, TagSource source) {
   FileTagFields out;
-  if (NeedsV2(source)) LoadV2(path, out);
-  if (NeedsV1(source)) LoadV1(path, out);
+  LoadParts(path, NeedsV2(source), NeedsV1(source), out);
   return out;
 }
 
@@ -130,8 +145,7 @@ void TagCache::With(const std::string& path, TagSource source, std::string* why,
   FileTagFields fields = partial ? std::move(*partial) : FileTagFields();
   // The key was taken before the read, so what is read is at least as new
   // as the key says; a change after it moves the time stamps on.
-  if (needV2 && !fields.v2Loaded) LoadV2(path, fields);
-  if (needV1 && !fields.v1Loaded) LoadV1(path, fields);
+  LoadParts(path, needV2 && !fields.v2Loaded, needV1 && !fields.v1Loaded, fields);
   if (!fields.readError.empty()) {
     if (why) *why = fields.readError;
     const FileTagFields none;

@@ -7,6 +7,7 @@
 
 #include "jobs/tag_cache.h"
 #include "tags/genres.h"
+#include "tags/file_reader.h"
 #include "tags/tag_file.h"
 #include "tags/tag_v1.h"
 #include "text/leading_number.h"
@@ -28,6 +29,16 @@ bool HasTransform(const text::TextTransform& t) {
 
 std::uint32_t LeadingNumber(std::string_view text) {
   return static_cast<std::uint32_t>(text::LeadingNumber(text, 0xFFFFFFFFu));
+}
+
+bool ReadTagV2ForWrite(tags::TagV2& tag, tags::FileReader& file, std::string* why) {
+  if (tags::ReadTagV2(tag, file, why)) return true;
+  // An ID3v2 header takes 10 bytes.
+  if (file.Size() >= 10) return false;
+  tags::ClearTagV2(tag);
+  tag.fileLength = file.Size();
+  if (why) why->clear();
+  return true;
 }
 
 bool ReadTagV2ForWrite(tags::TagV2& tag, const std::string& path, std::string* why) {

@@ -81,6 +81,8 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
 // short to hold an ID3v2 header (an empty file) holds no tag, so that a new
 // tag goes in front of its bytes, instead of failing the read.
 bool ReadTagV2ForWrite(tags::TagV2& tag, const std::string& path, std::string* why = nullptr);
+// The same from a file already open.
+bool ReadTagV2ForWrite(tags::TagV2& tag, tags::FileReader& file, std::string* why = nullptr);
 
 // Kind 1: the ID3v1 fields go into the ID3v2 tag. A file without an ID3v1
 // block is left alone (Unchanged).

@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "tags/eight_bit.h"
+#include "tags/file_reader.h"
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -666,6 +667,33 @@ bool ReadTagBytes(int fd, std::uint64_t size, std::string& bytes, std::string* w
   return true;
 }
 
+// The same from a reader: a tag within the head is in memory already; only
+// a larger one is bounded by the first hole.
+bool ReadTagBytes(FileReader& file, std::uint64_t size, std::string& bytes, std::string* why) {
+  if (size > FileReader::HeadSize) {
+    const off_t hole = ::lseek(file.Fd(), 0, SEEK_HOLE);
+    if (hole >= 0 && static_cast<std::uint64_t>(hole) < size) size = static_cast<std::uint64_t>(hole);
+  }
+  bytes.resize(size);
+  std::size_t got = 0;
+  if (!file.ReadAt(bytes.data(), bytes.size(), 0, got, why)) return false;
+  bytes.resize(got);  // the file may have shrunk since its length was taken
+  return true;
+}
+
+// The file's ID3v1 block, for when the tag's own 8-bit texts leave the
+// code page open.
+OtherTagEvidence TagV1EvidenceOf(FileReader& file) {
+  return [&file](text::CodePageEvidence& evidence) {
+    const std::uint64_t length = file.Size();
+    if (length < 128) return;
+    std::string block(128, '\0');
+    if (file.ReadAt(block.data(), block.size(), length - 128) == 128) {
+      AddTagV1Evidence(block, evidence);
+    }
+  };
+}
+
 }  // namespace
 
 void ClearTagV2(TagV2& tag) {
@@ -684,6 +712,19 @@ void ClearTagV2(TagV2& tag) {
 
 void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text) {
   if (slot < FrameSlotCount) tag.text[slot] = std::move(text);
+}
+
+bool ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
+                     std::uint64_t& fileLength, std::string* why) {
+  header.fill(0);
+  fileLength = file.Size();
+  std::size_t got = 0;
+  if (!file.ReadAt(header.data(), header.size(), 0, got, why)) return false;
+  if (got < header.size()) {
+    SetWhy(why, "shorter than an ID3v2 header");
+    return false;
+  }
+  return true;
 }
 
 bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& header,
@@ -807,11 +848,31 @@ void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& t
 
 bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
   ClearTagV2(tag);
-  std::uint64_t length = 0;
-  platform::FileHandle file;
-  if (!platform::OpenRegularFile(path, O_RDONLY, file, length, why)) return false;
-  std::string bytes;
-  if (!ReadTagV2(tag, file.fd(), length, bytes, why)) return false;
+  FileReader file;
+  if (!file.Open(path, why)) return false;
+  return ReadTagV2(tag, file, why);
+}
+
+bool ReadTagV2(TagV2& tag, FileReader& file, std::string* why) {
+  ClearTagV2(tag);
+  const std::uint64_t length = file.Size();
+  std::array<unsigned char, 10> header{};
+  std::size_t got = 0;
+  if (!file.ReadAt(header.data(), header.size(), 0, got, why)) return false;
+  tag.fileLength = length;
+  if (got >= header.size() && header[0] == 'I' && header[1] == 'D' && header[2] == '3') {
+    tag.present = true;
+    tag.version = header[3];
+    tag.tagSize = TagV2TotalSize(header, length);
+    if (tag.version > 2 && tag.tagSize != 0) {
+      std::string bytes;
+      if (!ReadTagBytes(file, tag.tagSize, bytes, why)) {
+        ClearTagV2(tag);
+        return false;
+      }
+      ParseTagV2Frames(bytes, tag, TagV1EvidenceOf(file));
+    }
+  }
   if (tag.fileLength < 10 && !tag.present) {
     SetWhy(why, "shorter than an ID3v2 header");
     return false;

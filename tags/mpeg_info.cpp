@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/file_io.h"
+#include "tags/file_reader.h"
 #include "tags/tag_v2.h"
 
 namespace vorel::tags {
@@ -108,20 +109,20 @@ using platform::SetWhy;
 using platform::SetWhyErrno;
 
 // Size of the usable ID3v2 tag at the start of the file, 0 when there is none.
-std::uint64_t UsableTagV2Size(const std::string& path, std::uint64_t fileSize) {
+std::uint64_t UsableTagV2Size(FileReader& file, std::uint64_t fileSize) {
   std::array<unsigned char, 10> header{};
   std::uint64_t length = 0;
-  if (!ReadTagV2Header(path, header, length)) return 0;
+  if (!ReadTagV2Header(file, header, length)) return 0;
   // Measured against the size this analysis works with, so the tag never
   // reaches past the end of the file.
   const std::uint64_t size = TagV2TotalSize(header, fileSize);
   return size <= fileSize ? size : 0;
 }
 
-bool HasTagV1Block(int fd, std::uint64_t audioStart, std::uint64_t fileSize) {
+bool HasTagV1Block(FileReader& file, std::uint64_t audioStart, std::uint64_t fileSize) {
   if (fileSize < audioStart + TagV1Size) return false;
   unsigned char mark[3] = {};
-  return ReadAt(fd, mark, sizeof mark, fileSize - TagV1Size) == 3 && mark[0] == 'T' &&
+  return file.ReadAt(mark, sizeof mark, fileSize - TagV1Size) == 3 && mark[0] == 'T' &&
          mark[1] == 'A' && mark[2] == 'G';
 }
 
@@ -135,15 +136,20 @@ bool IsValidFrameHeader(std::uint32_t header) {
 
 bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
   info = MpegInfo{};
-  platform::FileHandle file;
-  if (!platform::OpenRegularFile(path, O_RDONLY, file, info.fileSize, why)) return false;
-  const int fd = file.fd();
+  FileReader file;
+  if (!file.Open(path, why)) return false;
+  return ReadMpegInfo(info, file, why);
+}
+
+bool ReadMpegInfo(MpegInfo& info, FileReader& file, std::string* why) {
+  info = MpegInfo{};
+  info.fileSize = file.Size();
 
   // The audio starts behind a usable ID3v2 tag, so that cover art of any size
   // does not hide it and no sync pattern inside the tag is taken for a frame.
-  const std::uint64_t audioStart = UsableTagV2Size(path, info.fileSize);
+  const std::uint64_t audioStart = UsableTagV2Size(file, info.fileSize);
   info.audioSize = info.fileSize - audioStart;
-  if (HasTagV1Block(fd, audioStart, info.fileSize)) info.audioSize -= TagV1Size;
+  if (HasTagV1Block(file, audioStart, info.fileSize)) info.audioSize -= TagV1Size;
 
   // Candidate positions audioStart + 0 ... audioStart + SearchWindow, each
   // needing four bytes of the file. The first frame nearly always sits right
@@ -164,7 +170,7 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
       piece.reset(new unsigned char[want]);
       capacity = want;
     }
-    const long long got = ReadAt(fd, piece.get(), want, audioStart + base);
+    const long long got = file.ReadAt(piece.get(), want, audioStart + base);
     if (got < 0) {
       SetWhyErrno(why, errno);
       return false;
@@ -191,7 +197,7 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
   // The Xing header follows the side information of the first frame.
   const std::uint64_t xingOffset = audioStart + position + 4 + SideInfoSize(info.header);
   unsigned char xing[12] = {};
-  const bool haveXing = ReadAt(fd, xing, sizeof xing, xingOffset) == static_cast<long long>(sizeof xing);
+  const bool haveXing = file.ReadAt(xing, sizeof xing, xingOffset) == static_cast<long long>(sizeof xing);
   if (haveXing && std::memcmp(xing, "Xing", 4) == 0) {
     info.isVbr = true;
     if (BigEndian32(xing + 4) & 1u) info.xingFrames = BigEndian32(xing + 8);
@@ -202,7 +208,7 @@ bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
     // that of the next frame, when it is one of the same stream.
     unsigned char next[4] = {};
     const std::uint64_t nextOffset = audioStart + position + FrameLength(info.header);
-    if (ReadAt(fd, next, sizeof next, nextOffset) == 4) {
+    if (file.ReadAt(next, sizeof next, nextOffset) == 4) {
       const std::uint32_t word = BigEndian32(next);
       if (IsValidFrameHeader(word) && (word & 0xFFFE0C00u) == (info.header & 0xFFFE0C00u)) {
         info.header = word;

@@ -5,6 +5,8 @@
 
 namespace vorel::tags {
 
+class FileReader;  // tags/file_reader.h
+
 inline constexpr std::uint32_t NoXingFrames = 0xFFFFFFFFu;
 
 // What the first MPEG audio frame and a Xing header behind it tell.
@@ -22,6 +24,8 @@ bool IsValidFrameHeader(std::uint32_t header);
 // ID3v2 tag and reads a Xing header behind it. False when the file cannot
 // be read or holds no such header; `fileSize` is set once the file is open.
 bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why = nullptr);
+// The same from a file already open (its bytes read once for every reader).
+bool ReadMpegInfo(MpegInfo& info, FileReader& file, std::string* why = nullptr);
 
 // These work on the record alone. Frame count, bitrate and length measure
 // `audioSize`. A variable-bitrate record without a usable frame count has

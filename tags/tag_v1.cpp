@@ -10,6 +10,7 @@
 
 #include "platform/file_io.h"
 #include "tags/eight_bit.h"
+#include "tags/file_reader.h"
 #include "tags/tag_v2.h"
 #include "text/code_page.h"
 #include "tags/tag_file.h"
@@ -116,15 +117,15 @@ std::string_view AsText(const Block& block) {
 
 // The ID3v2 tag of the open file, for its 8-bit texts; empty when it has
 // none that can be read.
-std::string TagV2Bytes(int fd, std::uint64_t fileSize) {
+std::string TagV2Bytes(FileReader& file) {
   std::array<unsigned char, 10> header{};
-  if (platform::ReadAt(fd, header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
+  if (file.ReadAt(header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
     return {};
   }
-  const std::uint64_t total = TagV2TotalSize(header, fileSize);
+  const std::uint64_t total = TagV2TotalSize(header, file.Size());
   if (total == 0) return {};
   std::string bytes(total, '\0');
-  const long long got = platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
+  const long long got = file.ReadAt(bytes.data(), bytes.size(), 0);
   if (got < 0) return {};
   bytes.resize(static_cast<std::size_t>(got));
   return bytes;
@@ -132,13 +133,13 @@ std::string TagV2Bytes(int fd, std::uint64_t fileSize) {
 
 // The page the block is read in; under Automatic its own texts decide, and
 // the file's ID3v2 tag too when they leave it open.
-text::CodePage ReadingPage(const Block& block, int fd, std::uint64_t fileSize) {
+text::CodePage ReadingPage(const Block& block, FileReader& file) {
   const text::CodePageChoice choice = EightBitCodePage();
   text::CodePageEvidence evidence;
   if (choice == text::CodePageChoice::Automatic) {
     AddTagV1Evidence(AsText(block), evidence);
     if (evidence.highBytes && !SettlesCodePage(evidence)) {
-      AddTagV2Evidence(TagV2Bytes(fd, fileSize), evidence);
+      AddTagV2Evidence(TagV2Bytes(file), evidence);
     }
   }
   return text::ReadingCodePage(choice, evidence);
@@ -200,20 +201,33 @@ void ClearTagV1(TagV1& tag) { tag = TagV1{}; }
 
 bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why) {
   ClearTagV1(tag);
-  FileHandle file;
-  std::uint64_t size = 0;
-  if (!OpenTagFile(path, O_RDONLY, file, size, why)) return false;
+  FileReader file;
+  if (!file.Open(path, why)) return false;
+  return ReadTagV1(tag, file, why);
+}
+
+bool ReadTagV1(TagV1& tag, FileReader& file, std::string* why) {
+  ClearTagV1(tag);
+  const std::uint64_t size = file.Size();
   if (size < BlockSize) {
     SetWhy(why, "no ID3v1 tag");
     return false;
   }
   Block block{};
-  if (!ReadExactly(file.fd(), block.data(), block.size(), size - BlockSize, why)) return false;
+  const long long got = file.ReadAt(block.data(), block.size(), size - BlockSize);
+  if (got < 0) {
+    SetWhyErrno(why, errno);
+    return false;
+  }
+  if (static_cast<std::size_t>(got) < block.size()) {
+    SetWhy(why, "unexpected end of file");
+    return false;
+  }
   if (!IsTagBlock(block)) {
     SetWhy(why, "no ID3v1 tag");
     return false;
   }
-  ParseBlock(block, ReadingPage(block, file.fd(), size), tag);
+  ParseBlock(block, ReadingPage(block, file), tag);
   return true;
 }
 

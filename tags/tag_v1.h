@@ -7,6 +7,8 @@
 
 namespace vorel::tags {
 
+class FileReader;  // tags/file_reader.h
+
 // Field widths of the ID3v1.1 block, counted in characters. Every character
 // that CP1251 holds is one byte in the file.
 inline constexpr std::size_t TitleWidth = 30;
@@ -55,6 +57,8 @@ std::array<unsigned char, 128> RenderTagV1(const TagV1& tag);
 // an ID3v1 block; false for a file without one, a file that cannot be read,
 // a folder or anything else that is not a regular file.
 bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why = nullptr);
+// The same from a file already open (its bytes read once for every reader).
+bool ReadTagV1(TagV1& tag, FileReader& file, std::string* why = nullptr);
 
 // Writes the record as the file's ID3v1 block: in place of the block when
 // `present` (the record was read from this file), appended otherwise. The

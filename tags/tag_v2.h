@@ -11,6 +11,8 @@
 
 namespace vorel::tags {
 
+class FileReader;  // tags/file_reader.h
+
 inline constexpr std::size_t FrameSlotCount = 16;
 
 // The sixteen text frames the program edits, in slot (and write) order.
@@ -84,6 +86,8 @@ void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text);
 // Reads up to 10 bytes; true when 10 were read.
 bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& header,
                      std::uint64_t& fileLength, std::string* why = nullptr);
+bool ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
+                     std::uint64_t& fileLength, std::string* why = nullptr);
 // 0 unless the header is a usable "ID3" header (version 3 or higher) whose
 // total size fits the file.
 std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
@@ -107,6 +111,8 @@ bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why = nullptr);
 // header holds no tag here. False only when reading fails.
 bool ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes,
                std::string* why = nullptr);
+// The same from a file already open (its bytes read once for every reader).
+bool ReadTagV2(TagV2& tag, FileReader& file, std::string* why = nullptr);
 
 // How the writer puts a slot text that is not all ASCII into its frame (an
 // all-ASCII text always goes under encoding 0). A setting of the whole

@@ -2,13 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -18,6 +23,7 @@
 #include "cli/job_host.h"
 #include "jobs/tag_edit.h"
 #include "jobs/tag_fields.h"
+#include "tags/file_reader.h"
 #include "tags/genres.h"
 #include "tags/id3v2_frames.h"
 #include "tags/mpeg_info.h"
@@ -78,29 +84,6 @@ struct FileView {
   std::string oggVersion;  // "OggS 1.0"
 };
 
-// Opens the file for reading to learn whether it can be shown at all; the
-// readers below treat an unreadable file like one without tags.
-bool CheckReadable(const std::string& path, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0;
-  const int savedErrno = errno;
-  ::close(fd);
-  if (!ok) {
-    why = std::strerror(savedErrno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    why = std::strerror(EISDIR);
-    return false;
-  }
-  return true;
-}
-
 // The page's Ogg line: the first four bytes up to a NUL, " 1." and the
 // fifth byte as a signed number ("OggS 1.0").
 void ReadOggView(const std::string& path, FileView& view) {
@@ -111,13 +94,16 @@ void ReadOggView(const std::string& path, FileView& view) {
 }
 
 bool LoadView(const std::string& path, FileView& view, std::string& why) {
-  // A tag that cannot be read is a failure, not a file without tags.
-  if (!jobs::ReadTagV2ForWrite(view.v2, path, &why)) return false;
+  // One open of the file for both tags and the MPEG information. A tag that
+  // cannot be read is a failure, not a file without tags.
+  tags::FileReader file;
+  if (!file.Open(path, &why)) return false;
+  if (!jobs::ReadTagV2ForWrite(view.v2, file, &why)) return false;
   view.v2Read = true;
-  tags::ReadTagV1(view.v1, path);
+  tags::ReadTagV1(view.v1, file);
   view.kind = KindOf(path);
   if (view.kind == AudioKind::Mp3) {
-    view.mpegRead = tags::ReadMpegInfo(view.mpeg, path);
+    view.mpegRead = tags::ReadMpegInfo(view.mpeg, file);
   } else if (view.kind == AudioKind::Ogg) {
     ReadOggView(path, view);
   }
@@ -384,14 +370,38 @@ int RunShow(std::span<const std::string> args) {
   }
   bool firstText = true;
   std::size_t done = 0;
-  for (const std::string& path : files) {
-    std::string why;
-    if (!CheckReadable(path, why)) {
-      reporter.Fail("cannot read", path, why);
-      if (asJson) AppendJsonFailure(json, path, why);
-    } else {
-      FileView view;
-      if (!LoadView(path, view, why)) {
+  // Files are read several at once (a cold read waits on the disk, not on
+  // the processor), a batch at a time, and shown in list order.
+  constexpr std::size_t Batch = 256;
+  const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<FileView> views;
+  std::vector<std::string> whys;
+  std::vector<char> loaded;
+  for (std::size_t first = 0; first < files.size(); first += Batch) {
+    const std::size_t count = std::min(Batch, files.size() - first);
+    views.assign(count, FileView{});
+    whys.assign(count, std::string());
+    loaded.assign(count, 0);
+    std::atomic<std::size_t> next{0};
+    auto read = [&] {
+      for (std::size_t k; (k = next.fetch_add(1)) < count;)
+        loaded[k] = LoadView(files[first + k], views[k], whys[k]) ? 1 : 0;
+    };
+    std::vector<std::thread> threads;
+    try {
+      for (unsigned t = 1; t < readers && t < count; ++t) threads.emplace_back(read);
+    } catch (const std::system_error&) {
+      // Fewer threads: this one reads the rest.
+    }
+    read();
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string& path = files[first + k];
+      const std::string& why = whys[k];
+      const FileView& view = views[k];
+      // The one open of the file told whether it can be shown at all (a
+      // folder, a device or a file that cannot be opened cannot).
+      if (!loaded[k]) {
         reporter.Fail("cannot read", path, why);
         if (asJson) AppendJsonFailure(json, path, why);
       } else if (asJson) {
@@ -401,13 +411,13 @@ int RunShow(std::span<const std::string> args) {
         firstText = false;
         AppendText(out, path, view);
       }
-    }
-    progress.Set(++done);
-    // Keep memory flat over large batches; the JSON stays one value since
-    // the writer only appends.
-    if (out.size() > (1u << 16)) {
-      progress.Hide();
-      Flush(out);
+      progress.Set(++done);
+      // Keep memory flat over large batches; the JSON stays one value since
+      // the writer only appends.
+      if (out.size() > (1u << 16)) {
+        progress.Hide();
+        Flush(out);
+      }
     }
   }
   progress.Finish();

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,95 @@ TEST_F(CliShowTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ParseOrFail(r.out).array.size(), 60u);
+}
+
+
+// The system calls `vorel-cli show --json` makes on one file, by name, as
+// strace reports them for that path (its descriptor included).
+std::map<std::string, int> CallsOnFile(const std::string& file, const std::string& traceFile) {
+  const std::string command = "strace -f -qq -o '" + traceFile + "' -P '" + file + "' '" +
+                              VOREL_CLI_PATH + "' show --json '" + file + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::map<std::string, int> calls;
+  std::istringstream lines(ReadFile(traceFile));
+  for (std::string line; std::getline(lines, line);) {
+    // "1234 openat(AT_FDCWD, ..." : the name after the process number.
+    const std::size_t start = line.find(' ');
+    const std::size_t paren = line.find('(');
+    if (start == std::string::npos || paren == std::string::npos || paren < start) continue;
+    ++calls[line.substr(start + 1, paren - start - 1)];
+  }
+  return calls;
+}
+
+// Both tags and the MPEG information cost one open of the file, one fstat,
+// a read of its head, a read of its last 128 bytes, and a read behind a tag
+// larger than the head (the tag whole) and of the audio behind it; the
+// argument's stat is the only other call.
+TEST_F(CliShowTest, ReadingAFileCostsOneOpenAndAFewReads) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int preads;
+  };
+  V1Fields v1;
+  v1.title = "t";
+  const Case cases[] = {
+      {"small file, both tags", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(10) + Id3v1Block(v1), 1},
+      {"no tags", MpegFrames(10), 1},
+      {"long audio, both tags", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(600) + Id3v1Block(v1), 2},
+      {"long audio, no ID3v1", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(600), 2},
+      // head, the whole tag, the audio behind it, the last 128 bytes
+      {"tag larger than the head", Id3v23Tag({{"TIT2", "a"}}, 100000) + MpegFrames(600) + Id3v1Block(v1), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir / "f.mp3";
+    WriteFile(file, c.bytes);
+    std::map<std::string, int> calls = CallsOnFile(file, dir / "trace.txt");
+    int opens = 0, stats = 0, reads = 0, total = 0;
+    for (const auto& [name, count] : calls) {
+      total += count;
+      if (name == "open" || name == "openat" || name == "openat2") opens += count;
+      if (name.find("stat") != std::string::npos) stats += count;
+      if (name.find("read") != std::string::npos) reads += count;
+    }
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(stats, 2);  // the argument's stat, the open file's fstat
+    EXPECT_EQ(reads, c.preads);
+    EXPECT_EQ(calls["close"], 1);
+    EXPECT_EQ(total, opens + stats + reads + 1);
+  }
+}
+
+
+// Files are read several at once, yet shown in the order given, the ones
+// that cannot be read in their place: more files than one batch of readers
+// takes, each with its own title, missing files among them.
+TEST_F(CliShowTest, FilesReadTogetherAreShownInTheOrderGiven) {
+  std::vector<std::string> args = {"show", "--json"};
+  for (int i = 0; i < 700; ++i) {
+    const std::string file = dir / ("f" + std::to_string(1000 - i) + ".mp3");
+    if (i % 89 != 3)
+      WriteFile(file, Id3v23Tag({{"TIT2", "title " + std::to_string(i)}}, 8) + MpegFrames(2));
+    args.push_back(file);
+  }
+  RunResult r = RunCli(args);
+  EXPECT_NE(r.status, 0);  // the missing files fail
+  Json json;
+  std::string error;
+  ASSERT_TRUE(ParseJson(r.out, json, error)) << error;
+  const Json files = ShowFiles(json);
+  ASSERT_EQ(files.array.size(), 700u);
+  for (std::size_t i = 0; i < 700; ++i) {
+    const Json& f = files.array[i];
+    EXPECT_EQ(f["path"].string, args[i + 2]);
+    if (i % 89 != 3) {
+      EXPECT_EQ(f["id3v2"]["fields"]["title"].string, "title " + std::to_string(i)) << i;
+    } else {
+      EXPECT_EQ(f["error"].type, Json::String) << i;
+    }
+  }
 }
 
 }  // namespace

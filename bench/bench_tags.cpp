@@ -321,10 +321,13 @@ enum class CopyKind {
 };
 
 // A plain copy of a file into a new file beside it, through one buffer.
+// The copy is always a new file: ext4 flushes a file truncated over old
+// data when it is closed, which would turn the page-cache copy into a
+// synced one.
 bool CopyFile(const std::string& from, const std::string& to, bool durable) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) {
     ::close(in);
     return false;
@@ -347,9 +350,20 @@ bool CopyFile(const std::string& from, const std::string& to, bool durable) {
   return ::close(out) == 0 && ok;
 }
 
+// Removes the copies of the last iteration and puts the removal on disk,
+// outside the time.
+void RemoveCopies(const std::vector<std::string>& files) {
+  for (const std::string& path : files) ::unlink((path + ".copy").c_str());
+  ::sync();
+}
+
 void CopyBenchmark(benchmark::State& state, CopyKind kind) {
   const auto& files = Workspace::Get().RewriteFiles();
+  RemoveCopies(files);
   for (auto _ : state) {
+    state.PauseTiming();
+    RemoveCopies(files);
+    state.ResumeTiming();
     for (const std::string& path : files) {
       if (!CopyFile(path, path + ".copy", kind == CopyKind::FsyncEach)) {
         state.SkipWithError(("cannot copy " + path).c_str());
@@ -358,6 +372,7 @@ void CopyBenchmark(benchmark::State& state, CopyKind kind) {
     }
     FinishIteration(state, kind != CopyKind::CacheOnly);
   }
+  RemoveCopies(files);
   SetProcessed(state, files.size());
 }
 
@@ -409,9 +424,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const char* label;
     };
     const Reference references[] = {
-        {"BM_PlainCopy", "plain copy, page cache only"},
-        {"BM_PlainCopySynced", "plain copy, synced at the end"},
-        {"BM_CopyWithFsync", "copy with fsync per file"},
+        {"BM_PlainCopy", "plain copy into new files, page cache only"},
+        {"BM_PlainCopySynced", "plain copy into new files, synced at the end"},
+        {"BM_CopyWithFsync", "copy into new files with fsync per file"},
     };
     if (rewrite > 0) {
       std::printf("rewrite the ID3v2 tag of %d files of 5 MB: %.0f ms (target <= 1.3x the copy)\n",

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "tags/file_reader.h"
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -236,12 +237,16 @@ void ReadVorel(benchmark::State& state, const std::vector<std::string>& files) {
   std::uint64_t seconds = 0;
   for (auto _ : state) {
     for (const std::string& path : files) {
+      // One open of the file for the three readers, as vorel-cli show and
+      // the tag cache read.
       TagV2 v2;
       TagV1 v1;
       MpegInfo info;
-      ReadTagV2(v2, path);
-      ReadTagV1(v1, path);
-      if (ReadMpegInfo(info, path)) seconds += LengthSeconds(info);
+      FileReader file;
+      if (!file.Open(path)) continue;
+      ReadTagV2(v2, file);
+      ReadTagV1(v1, file);
+      if (ReadMpegInfo(info, file)) seconds += LengthSeconds(info);
       benchmark::DoNotOptimize(v2.text[SlotTitle]);
       benchmark::DoNotOptimize(v1.title);
     }

@@ -49,34 +49,6 @@ using platform::FileHandle;
 using platform::SetWhy;
 using platform::SetWhyErrno;
 
-// Opens a regular file. A file for writing must also have a write
-// permission bit: the superuser may open any file for writing, but a file
-// without a single write bit is read-only all the same and stays untouched.
-bool OpenTagFile(const std::string& path, int flags, FileHandle& file, std::uint64_t& size,
-                 std::string* why) {
-  unsigned mode = 0;
-  if (!platform::OpenRegularFile(path, flags, file, size, why, &mode)) return false;
-  if ((flags & O_ACCMODE) != O_RDONLY && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    SetWhyErrno(why, EACCES);
-    return false;
-  }
-  return true;
-}
-
-bool ReadExactly(int fd, unsigned char* data, std::size_t count, std::uint64_t offset,
-                 std::string* why) {
-  const long long got = platform::ReadAt(fd, data, count, offset);
-  if (got < 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  if (static_cast<std::size_t>(got) < count) {
-    SetWhy(why, "unexpected end of file");
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsTagBlock(const std::array<unsigned char, 128>& block) {

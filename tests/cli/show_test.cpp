@@ -281,23 +281,25 @@ std::map<std::string, int> CallsOnFile(const std::string& file, const std::strin
 
 // Both tags and the MPEG information cost one open of the file, one fstat,
 // a read of its head, a read of its last 128 bytes, and a read behind a tag
-// larger than the head (the tag whole) and of the audio behind it; the
-// argument's stat is the only other call.
+// larger than the head (the tag whole, after a look for a hole that would
+// bound it) and of the audio behind it; the argument's stat is the only
+// other call.
 TEST_F(CliShowTest, ReadingAFileCostsOneOpenAndAFewReads) {
   struct Case {
     const char* name;
     std::string bytes;
     int preads;
+    int seeks;
   };
   V1Fields v1;
   v1.title = "t";
   const Case cases[] = {
-      {"small file, both tags", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(10) + Id3v1Block(v1), 1},
-      {"no tags", MpegFrames(10), 1},
-      {"long audio, both tags", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(600) + Id3v1Block(v1), 2},
-      {"long audio, no ID3v1", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(600), 2},
+      {"small file, both tags", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(10) + Id3v1Block(v1), 1, 0},
+      {"no tags", MpegFrames(10), 1, 0},
+      {"long audio, both tags", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(600) + Id3v1Block(v1), 2, 0},
+      {"long audio, no ID3v1", Id3v23Tag({{"TIT2", "a"}}, 16) + MpegFrames(600), 2, 0},
       // head, the whole tag, the audio behind it, the last 128 bytes
-      {"tag larger than the head", Id3v23Tag({{"TIT2", "a"}}, 100000) + MpegFrames(600) + Id3v1Block(v1), 4},
+      {"tag larger than the head", Id3v23Tag({{"TIT2", "a"}}, 100000) + MpegFrames(600) + Id3v1Block(v1), 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,7 +317,8 @@ TEST_F(CliShowTest, ReadingAFileCostsOneOpenAndAFewReads) {
     EXPECT_EQ(stats, 2);  // the argument's stat, the open file's fstat
     EXPECT_EQ(reads, c.preads);
     EXPECT_EQ(calls["close"], 1);
-    EXPECT_EQ(total, opens + stats + reads + 1);
+    EXPECT_EQ(calls["lseek"], c.seeks);
+    EXPECT_EQ(total, opens + stats + reads + c.seeks + 1);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_io.h"
+
 namespace vorel::config {
 
 namespace {
@@ -25,20 +27,7 @@ bool Fail(std::string* why, const char* reason) {
 
 bool MakeFolders(const std::string& path, std::string* why) {
   if (path.empty()) return Fail(why, ENOENT);
-  std::string partial;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t slash = path.find('/', pos);
-    if (slash == std::string::npos) slash = path.size();
-    partial = path.substr(0, slash);
-    pos = slash + 1;
-    if (partial.empty()) continue;  // the root
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return Fail(why, errno);
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Fail(why, errno);
-  if (!S_ISDIR(st.st_mode)) return Fail(why, ENOTDIR);
-  return true;
+  return platform::MakeFolders(path, 0700, why);
 }
 
 ReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::string& bytes,

@@ -15,6 +15,31 @@ void SetWhy(std::string* why, std::string_view reason) {
 
 void SetWhyErrno(std::string* why, int error) { SetWhy(why, std::strerror(error)); }
 
+bool MakeFolders(const std::string& path, unsigned mode, std::string* why) {
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string partial = path.substr(0, slash);
+    pos = slash + 1;
+    if (partial.empty()) continue;  // the root
+    if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+      SetWhyErrno(why, errno);
+      return false;
+    }
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    SetWhyErrno(why, errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetWhyErrno(why, ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
 FileHandle::~FileHandle() {
   if (fd_ >= 0) ::close(fd_);
 }

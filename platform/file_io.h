@@ -11,6 +11,11 @@ namespace vorel::platform {
 void SetWhy(std::string* why, std::string_view reason);
 void SetWhyErrno(std::string* why, int error);
 
+// Makes the folder `path` and the folders above it that are missing, each
+// new one with `mode` (less the umask); false (with `why`) when one cannot be
+// made or `path` ends up being no folder. `path` must not be empty.
+bool MakeFolders(const std::string& path, unsigned mode, std::string* why = nullptr);
+
 // Owns a file descriptor and closes it when it leaves, whatever path the
 // operation takes.
 class FileHandle {

@@ -132,25 +132,12 @@ void RefreshDesktopDatabase(const std::string& folder) {
   if (!tool.empty()) RunAndWait(tool, {"-q", folder});
 }
 
-// Makes `folder` and the folders above it that are missing.
-bool MakeFolders(const std::string& folder, std::string* why) {
-  if (folder.empty()) return SetReason(why, "No folder");
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = folder.find('/', pos + 1);
-    std::string part = folder.substr(0, pos);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return SetErrno(why, errno);
-  }
-  if (!IsFolder(folder)) return SetErrno(why, ENOTDIR);
-  return true;
-}
-
 bool SetVerb(bool checked, std::string_view caption, std::string_view entryName,
              std::string_view mimeType, const ShellPlaces& places, std::string* why) {
   if (places.applicationsFolder.empty()) return SetReason(why, "No applications folder");
   const std::string path = Join(places.applicationsFolder, entryName);
   if (checked) {
-    if (!MakeFolders(places.applicationsFolder, why)) return false;
+    if (!MakeFolders(places.applicationsFolder, 0777, why)) return false;
     if (!WriteFileAtomically(path, VerbEntryText(caption, places.programPath, mimeType), why)) {
       return false;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename preview over 5,000 generated files, as it runs on every
 // keystroke in the mask, measured side by side with a plain stat() of the
 // same files in the same run:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a folder of 20,000 audio files and a tree of 100,000 files in the
 // "all files" mode, side by side with find(1) walking the same folders in
 // the same run (its output read through a pipe, as a listing must be read).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename page rebuilds its preview on every keystroke in the mask. With
 // 5,000 files selected in the window this is measured as the user meets it:
 // a key typed into the mask box (settings write, preview job through the

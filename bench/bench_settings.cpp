@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // At start-up the window reads every key of the settings file. Measured on a
 // file as the program writes it: the store that keeps the parsed file and only
 // checks the file's status per read, beside the reference that goes to the

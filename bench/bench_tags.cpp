@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tag reading and rewriting, each measured side by side with a reference in
 // the same run:
 //  - reading the ID3v2 tag, the ID3v1 tag and the MPEG stream properties of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename preview applies the page's transform to every selected file on
 // every keystroke. Measured on a 200-character Cyrillic title, beside the
 // literal form (one ReplaceAll per table pair, 74 passes) as the reference.

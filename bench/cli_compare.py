@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times vorel-cli against other command-line taggers on the same files.
 
 Reading: `vorel-cli show --json` over N generated files (default 2,000),

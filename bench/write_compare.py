@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Setting one field in many files: vorel-cli beside kid3-cli, mid3v2, eyeD3,
 id3v2 and a plain copy that is synced, in one run.
 

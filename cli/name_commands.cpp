@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tags from file names, and the names list tools.
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interrupted writes: what a run that was killed (or lost its power) in the
 // middle of a write left behind is put back at every start, and on demand.
 

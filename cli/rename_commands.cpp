@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renaming: by a mask of tag fields, and from a list of names.
 
 #include <sys/stat.h>

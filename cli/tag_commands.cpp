@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tag edit jobs: copy one tag into the other, and write fields.
 
 #include <fcntl.h>

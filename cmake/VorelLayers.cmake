@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers, enforced by the build: each library publishes only its own
 # folder as an include root, so that a file sees the headers of its own
 # folder and of the libraries its folder links, and an include that goes up

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vorel_add_test(NAME source... LIBS lib...): one GoogleTest program. Each of
 # its test cases becomes a ctest entry of its own ("NAME.Suite.Case"), so
 # ctest -j runs the cases of one long program side by side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/names_list.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/rename_by_mask.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/tags_from_name.h"
 
 #include <sys/stat.h>

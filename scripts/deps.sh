@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that Vorel needs, when any is missing. Runs
 # without standard input (CI).
 #   scripts/deps.sh          what building and running the programs needs

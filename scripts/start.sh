@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and running needs when it is missing, builds the two
 # programs (no tests, no benchmarks) and starts Vorel (arguments go to the
 # program).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the bundled icons of ui/resources/icons as small PNG files.
 
 The icons stand in when the desktop's icon theme lacks a picture; they are

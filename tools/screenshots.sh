@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Saves a picture of each tab and of the About dialog of the window, started
 # under xvfb-run on a folder of generated files:
 #   tools/screenshots.sh [build folder] [output folder] [pack]

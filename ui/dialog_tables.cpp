@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog templates 100 to 108: every control with its number, kind,
 // place and size in dialog units, style and template text. Texts that a
 // language pack gives are empty here; the pack (or its key number) fills

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder panel of the main window: the path box, the browse and About
 // buttons, and the file list with its filling, opening and selection rules.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's half of the language packs: the language list of the
 // settings page, and the pack's texts put into every panel and page.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: start-up (the language pack, the stored size and place,
 // the icons, the pages' stored options, the first folder), the keyboard
 // handling of the message loop, resizing, dropped files and closing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations panel of the main window: the tabs and ActivePage, select
 // all, deselect all, "Все файлы", the execute button with the jobs it
 // starts, the lock rule of the field controls, and the panel's layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names list page (dialog 106): every control of its template, its
 // start values, the icons beside its buttons, the names text for the job and
 // the resize rule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings and integration page (dialog 107): every control of its
 // template. The language pack fills its texts, edits 10721/10723 and the
 // language list 10724 at start-up (MainWindow::ApplyLanguagePack,

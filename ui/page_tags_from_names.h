@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags-from-names page (dialog 105): every control of its template, its
 // start values, the lock pairs, the option record read from the controls and
 // the resize rule.

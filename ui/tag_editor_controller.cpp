@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tag_editor_controller.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tags_from_names_controller.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end tests of the built vorel-cli: every frame kind, pictures, the
 JSON schema (read by python3's json module), files that are not audio, dry
 runs, the random seed, names-list inputs, and what man page and --help say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: the job commands on temporary files, with and without --apply.
 
 #include <fcntl.h>

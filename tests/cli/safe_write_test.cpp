@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What vorel-cli must never do to files that are not its own, and what two
 // or eight runs at once on the same files must give: nothing lost, nothing
 // doubled, every failure reported.

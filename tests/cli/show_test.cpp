@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: "show" and "show --json" on files built from bytes.
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: help texts, the version, usage errors and their exit status.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page detector over arbitrary bytes, cut at NUL bytes into the
 // 8-bit texts of one file: its decision agrees with its evidence, every
 // reading is valid UTF-8, and CP1251 and CP1252 readings give back their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI files from anywhere: parsing never fails, an unchanged UTF-8 file
 // serialises to its own bytes, and setting one key changes that key's value
 // and no other, also after the result is parsed again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Masks and names lists from arbitrary text: parsing a name by a mask,
 // filling a rename mask, and the names-list tools. None may crash, split a
 // character or grow without bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Repair the code page" over arbitrary text: the result is valid UTF-8,
 // repairing it again changes nothing, the transliteration choice gives the
 // same, and a text that was repaired holds Cyrillic. The input is taken

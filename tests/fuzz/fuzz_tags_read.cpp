@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the readers of both tags and of the MPEG stream,
 // from memory and as a file.
 #include <sys/mman.h>

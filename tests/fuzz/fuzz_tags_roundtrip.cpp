@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the tag of an arbitrary file, writes it back, reads again: the
 // texts come back, the audio bytes are untouched, and a second round trip
 // changes nothing.

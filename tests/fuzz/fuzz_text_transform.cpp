@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ApplyTextTransform with every pair of modes over arbitrary bytes: the result
 // is valid UTF-8, Lower and Upper change nothing more when applied again, and
 // the one-pass transliteration equals the literal row-by-row passes.

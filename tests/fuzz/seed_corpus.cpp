@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a seed corpus for each fuzzer: files of the kinds the tests build
 // (MP3 files with both tags, INI files and the shipped language packs, masks
 // and names lists, texts in both alphabets), so that a short run starts from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small MP3 files built from bytes in the tests: an MPEG frame header and a

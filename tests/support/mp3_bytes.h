@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small MP3 files built from bytes: MPEG frames, an ID3v1.1 block and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real files from the other taggers on this platform (eyeD3, mid3v2 and the
 // mutagen library, id3v2, kid3-cli) and real MP3 audio from ffmpeg and lame:
 // the core reads what they wrote; what vorel-cli writes, copies, renames and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tags we write read the same in TagLib, and tags TagLib writes read the
 // same here and survive our rewrite with their picture and audio intact.
 #include <attachedpictureframe.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // File helpers of the ID3v1 and MPEG tests beyond tests/support: files of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 8-bit text in real files: ID3v1 fields and ID3v2 frames under encoding 0,
 // read in the code page the setting names (under Automatic, the one the
 // file's 8-bit texts speak for), and ID3v1 written so that it reads back.

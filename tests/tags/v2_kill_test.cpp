@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A write of both tags is killed, or has a call fail, at each of its file
 // system calls in turn, in place and by a rewrite: every time the file
 // afterwards holds its old or its new content byte for byte, and after the

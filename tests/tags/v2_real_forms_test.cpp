@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forms that real files hold and that a write must keep: plain frame sizes
 // in version 4 tags, frames that hold frames (chapters), compressed slot
 // frames, an empty TYER beside TDRC, the language of a comment.

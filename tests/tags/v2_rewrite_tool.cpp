@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one file's tags in one step (a new ID3v2 title and, when given, a
 // new ID3v1 title), or recovers interrupted writes; the kill tests run it
 // under strace and kill it, or fail its calls, at each of them in turn.

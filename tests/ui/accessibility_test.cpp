@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels have their buddies, every input control has a name a screen
 // reader says (from the pack's texts), the packs' mnemonics reach their
 // controls through Alt and a letter, and no two controls shown together

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog layer: controls made from the templates, found by number,
 // placed in dialog units of the dialog font; sorted combo boxes; spins.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field colours: the pale yellow behind black text under a light
 // palette, a dark counterpart with light text under a dark one, and in both
 // the text of a disabled field readable on its background (contrast at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bundled icons come at 16, 32 and 48 pixels, and DrawIconBeside paints
 // the picture made for the surface's device-pixel ratio, pixel for pixel.
 

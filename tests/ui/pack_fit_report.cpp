@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints which controls get less room than their text needs at the default
 // size, for each pack named on the command line, or for a pack made longer
 // by a share: pack_fit_report [--longer PERCENT] PACK...; --width TEXT prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control of every panel, page and the About dialog has room for its
 // text at the default size, with each shipped pack; and the measure itself
 // finds a text that is too long.

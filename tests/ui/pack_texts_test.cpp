@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts the dialog templates and the string table hold (the About
 // button, the tag field boxes, the stream labels, the mask buttons, the
 // transliteration and tag source items, the About dialog, the shortcut's

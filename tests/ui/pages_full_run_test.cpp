@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's run through the window on generated files: select all, write a
 // tag with locked fields, fill the tags from the names, rename by mask,
 // rename from a list. After each step the files on disk are checked.

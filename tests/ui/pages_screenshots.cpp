@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the five pages at work, for looking at: the tag editor on a
 // tagged file with two locked fields, the rename preview with numbering, the
 // tags-from-names preview with a fixed field, a numbered names list and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reactions of the five pages, driven through the main window on the
 // offscreen platform: controls are clicked, typed into and read by number.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the window on a folder and saves a picture of each tab and of the
 // About dialog: vorel-screenshots <folder> <output folder> [pack].
 // tools/screenshots.sh runs it under xvfb-run on generated files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every way of changing the file list's selection reaches the page shown,
 // and execute acts on exactly the files that are selected, as the page
 // showed them. Driven through mouse clicks with modifiers and keys on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the window program: its arguments, a start without a display,
 // the stored window size, and the smaller faults of the window found in a
 // full run (the About dialog's keys, the comment's line ends).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven by control numbers on the offscreen platform.
 
 #include <fcntl.h>

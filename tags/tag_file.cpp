@@ -204,7 +204,8 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
   replace.keepMtime = options.keepMtime;
   if (journaled) {
     const platform::FileIdentity target = file_.identity();
-    replace.naming = [&](const std::string& folder, const std::string& name) {
+    // The identity is copied: the callback runs after this block has ended.
+    replace.naming = [&notes, journal, target](const std::string& folder, const std::string& name) {
       notes.push_back(journal->NoteTemporary(target, folder, name));
     };
     replace.named_done = [&] {

@@ -265,17 +265,19 @@ TEST_F(CliShowTest, NoProgressBarWhenStandardErrorIsNotATerminal) {
 // The system calls `vorel-cli show --json` makes on one file, by name, as
 // strace reports them for that path (its descriptor included).
 std::map<std::string, int> CallsOnFile(const std::string& file, const std::string& traceFile) {
-  const std::string command = "strace -f -qq -o '" + traceFile + "' -P '" + file + "' '" +
+  // LeakSanitizer cannot run under a tracer: a sanitized build would fail at exit.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o '" + traceFile + "' -P '" + file + "' '" +
                               VOREL_CLI_PATH + "' show --json '" + file + "' >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::map<std::string, int> calls;
   std::istringstream lines(ReadFile(traceFile));
   for (std::string line; std::getline(lines, line);) {
-    // "1234 openat(AT_FDCWD, ..." : the name after the process number.
-    const std::size_t start = line.find(' ');
+    // "1234  openat(AT_FDCWD, ..." : the name after the process number, which
+    // strace pads with spaces to its own width.
+    const std::size_t start = line.find_first_not_of(' ', line.find(' '));
     const std::size_t paren = line.find('(');
     if (start == std::string::npos || paren == std::string::npos || paren < start) continue;
-    ++calls[line.substr(start + 1, paren - start - 1)];
+    ++calls[line.substr(start, paren - start)];
   }
   return calls;
 }

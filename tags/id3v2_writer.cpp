@@ -20,9 +20,6 @@ namespace vorel::tags {
 
 namespace {
 
-// The header's size field has 28 bits.
-constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
-
 using platform::SetWhy;
 
 void AppendBigEndian32(std::string& out, std::uint32_t v) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 
 namespace {
@@ -62,6 +63,14 @@ bool SameFrames(const vorel::tags::TagV2& a, const vorel::tags::TagV2& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The expected file is laid out exactly: the rewrite leaves no padding.
+  static const bool exactLayout = [] {
+    vorel::tags::TagWriteOptions options;
+    options.padding = 0;
+    vorel::tags::SetTagWriteOptions(options);
+    return true;
+  }();
+  (void)exactLayout;
   using namespace vorel::tags;
   const std::string& path = WorkFile();
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "text/single_byte_codec.h"
 #include "text/utf8.h"
 
 namespace vorel::text {
@@ -33,27 +34,11 @@ int UnicodeToCp1252(char32_t cp) {
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char c : bytes) AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(c)));
-  return out;
+  return detail::SingleByteToUtf8(bytes, Cp1252ToUnicode);
 }
 
 std::string Utf8ToCp1252(std::string_view utf8, char replacement, bool* lossless) {
-  std::string out;
-  out.reserve(utf8.size());
-  bool all = true;
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const int b = UnicodeToCp1252(DecodeUtf8(utf8, pos));
-    if (b < 0) {
-      out += replacement;
-      all = false;
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  if (lossless) *lossless = all;
-  return out;
+  return detail::Utf8ToSingleByte(utf8, UnicodeToCp1252, replacement, lossless);
 }
 
 }  // namespace vorel::text

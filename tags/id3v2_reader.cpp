@@ -684,10 +684,10 @@ bool ReadTagBytes(FileReader& file, std::uint64_t size, std::string& bytes, std:
 
 // The file's ID3v1 block, for when the tag's own 8-bit texts leave the
 // code page open.
-OtherTagEvidence TagV1EvidenceOf(FileReader& file) {
-  return [&file](text::CodePageEvidence& evidence) {
+OtherTagEvidence TagV1EvidenceOf(FileReader& file, std::uint64_t tagSize) {
+  return [&file, tagSize](text::CodePageEvidence& evidence) {
     const std::uint64_t length = file.Size();
-    if (length < 128) return;
+    if (!TagV1BlockFits(length, tagSize)) return;
     std::string block(128, '\0');
     if (file.ReadAt(block.data(), block.size(), length - 128) == 128) {
       AddTagV1Evidence(block, evidence);
@@ -836,9 +836,10 @@ void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& t
   if (!platform::OpenRegularFile(path, O_RDONLY, file, length, nullptr)) return;
   const int fd = file.fd();
   std::string bytes;
-  const bool ok = ReadTagBytes(fd, totalSize < length ? totalSize : length, bytes, nullptr);
-  const OtherTagEvidence tagV1 = [fd, length](text::CodePageEvidence& evidence) {
-    if (length < 128) return;
+  const std::uint64_t tagSize = totalSize < length ? totalSize : length;
+  const bool ok = ReadTagBytes(fd, tagSize, bytes, nullptr);
+  const OtherTagEvidence tagV1 = [fd, length, tagSize](text::CodePageEvidence& evidence) {
+    if (!TagV1BlockFits(length, tagSize)) return;
     std::string block(128, '\0');
     if (platform::ReadAt(fd, block.data(), block.size(), length - 128) == 128) {
       AddTagV1Evidence(block, evidence);
@@ -871,7 +872,7 @@ bool ReadTagV2(TagV2& tag, FileReader& file, std::string* why) {
         ClearTagV2(tag);
         return false;
       }
-      ParseTagV2Frames(bytes, tag, TagV1EvidenceOf(file));
+      ParseTagV2Frames(bytes, tag, TagV1EvidenceOf(file, tag.tagSize));
     }
   }
   if (tag.fileLength < 10 && !tag.present) {
@@ -906,8 +907,8 @@ bool ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes, std
   }
   // The file's ID3v1 block, for when the tag's own 8-bit texts leave the
   // code page open.
-  const OtherTagEvidence tagV1 = [fd, length](text::CodePageEvidence& evidence) {
-    if (length < 128) return;
+  const OtherTagEvidence tagV1 = [fd, length, tagSize = tag.tagSize](text::CodePageEvidence& evidence) {
+    if (!TagV1BlockFits(length, tagSize)) return;
     std::string block(128, '\0');
     if (platform::ReadAt(fd, block.data(), block.size(), length - 128) == 128) {
       AddTagV1Evidence(block, evidence);

@@ -87,7 +87,7 @@ bool TagFileEdit::Open(const std::string& path, std::string* why) {
   }
   readV2_ = v2;
   readV1Present_ = false;
-  if (size_ >= V1Size) {
+  if (TagV1BlockFits(size_, readV2_.tagSize)) {
     std::size_t got = 0;
     if (!platform::ReadAt(file_.fd(), readV1Block_.data(), V1Size, size_ - V1Size, got, &reason)) {
       SetWhy(why, "cannot read the ID3v1 tag: " + reason);

@@ -88,14 +88,19 @@ std::string_view AsText(const Block& block) {
   return {reinterpret_cast<const char*>(block.data()), block.size()};
 }
 
+// The size of the open file's usable ID3v2 tag; 0 if it has none.
+std::uint64_t TagV2SizeOf(FileReader& file) {
+  std::array<unsigned char, 10> header{};
+  if (file.ReadAt(header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
+    return 0;
+  }
+  return TagV2TotalSize(header, file.Size());
+}
+
 // The ID3v2 tag of the open file, for its 8-bit texts; empty when it has
 // none that can be read.
 std::string TagV2Bytes(FileReader& file) {
-  std::array<unsigned char, 10> header{};
-  if (file.ReadAt(header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
-    return {};
-  }
-  const std::uint64_t total = TagV2TotalSize(header, file.Size());
+  const std::uint64_t total = TagV2SizeOf(file);
   if (total == 0) return {};
   std::string bytes(total, '\0');
   const long long got = file.ReadAt(bytes.data(), bytes.size(), 0);
@@ -130,6 +135,10 @@ void ParseBlock(const Block& block, text::CodePage page, TagV1& tag) {
 }
 
 }  // namespace
+
+bool TagV1BlockFits(std::uint64_t fileLength, std::uint64_t tagV2Size) {
+  return fileLength >= BlockSize && fileLength - BlockSize >= tagV2Size;
+}
 
 void AddTagV1Evidence(std::string_view block, text::CodePageEvidence& evidence) {
   if (block.size() < BlockSize || block.substr(0, 3) != "TAG") return;
@@ -196,7 +205,7 @@ bool ReadTagV1(TagV1& tag, FileReader& file, std::string* why) {
     SetWhy(why, "unexpected end of file");
     return false;
   }
-  if (!IsTagBlock(block)) {
+  if (!IsTagBlock(block) || !TagV1BlockFits(size, TagV2SizeOf(file))) {
     SetWhy(why, "no ID3v1 tag");
     return false;
   }

@@ -54,6 +54,14 @@ std::array<unsigned char, 128> RenderTagV1(const TagV1& tag);
 
 // `why`, when given, receives the reason of a false result.
 
+// Whether the file's last 128 bytes can be an ID3v1 block: they must begin
+// at or behind the end of the ID3v2 tag (`tagV2Size` bytes, 0 if none). A
+// "TAG" that begins inside the ID3v2 tag is that tag's own bytes: a file
+// that is all tag, or a tag that states one byte too many, keeps its bytes
+// whole in either reading, and the writer never takes part of its own tag
+// for a block to keep.
+bool TagV1BlockFits(std::uint64_t fileLength, std::uint64_t tagV2Size);
+
 // Clears the record and reads the file's last 128 bytes. True when they are
 // an ID3v1 block; false for a file without one, a file that cannot be read,
 // a folder or anything else that is not a regular file.

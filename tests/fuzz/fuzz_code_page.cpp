@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fuzz/fuzz_check.h"
 #include "text/code_page.h"
 #include "text/utf8.h"
 
@@ -19,9 +20,7 @@ namespace {
 
 using namespace vorel::text;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using vorel::fuzz::Check;
 
 }  // namespace
 

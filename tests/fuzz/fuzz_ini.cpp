@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/fuzz_check.h"
 #include "config/ini_document.h"
 #include "text/utf8.h"
 
@@ -39,9 +40,7 @@ std::string AsRead(std::string_view value) {
   return std::string(value);
 }
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vorel::fuzz::Check;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/fuzz_check.h"
 #include "text/code_page.h"
 #include "text/cp1252.h"
 #include "text/transform.h"
@@ -19,9 +20,7 @@ namespace {
 
 using namespace vorel::text;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using vorel::fuzz::Check;
 
 void CheckRepair(std::string_view text) {
   const std::string repaired = RepairCodePage(text);

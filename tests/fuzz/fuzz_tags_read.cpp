@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/fuzz_check.h"
+#include "tags/eight_bit.h"
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -15,9 +17,7 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using vorel::fuzz::Check;
 
 void CheckTag(const vorel::tags::TagV2& tag) {
   for (const auto& text : tag.text) {
@@ -60,9 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTag(tag);
   Check(tag.tagSize <= tag.fileLength);
   if (tag.tagSize > 0) {
-    // The file read gives what the bytes read from memory give.
+    // The file read gives what the bytes read from memory give, with the
+    // file's ID3v1 block weighed for the code page as the file read does.
+    const OtherTagEvidence tagV1 = [&](vorel::text::CodePageEvidence& evidence) {
+      if (TagV1BlockFits(size, tag.tagSize)) AddTagV1Evidence(bytes.substr(size - 128), evidence);
+    };
     TagV2 again;
-    ParseTagV2Frames(bytes.substr(0, tag.tagSize), again);
+    ParseTagV2Frames(bytes.substr(0, tag.tagSize), again, tagV1);
     Check(again.text == tag.text);
     Check(again.extraFrames.size() == tag.extraFrames.size());
   }

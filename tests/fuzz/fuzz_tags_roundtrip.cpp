@@ -11,14 +11,13 @@
 #include <iterator>
 #include <string>
 
+#include "tests/fuzz/fuzz_check.h"
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using vorel::fuzz::Check;
 
 const std::string& WorkFile() {
   static const std::string path = [] {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/fuzz_check.h"
 #include "text/transform.h"
 #include "text/utf8.h"
 
@@ -16,9 +17,7 @@ namespace {
 
 using namespace vorel::text;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using vorel::fuzz::Check;
 
 }  // namespace
 

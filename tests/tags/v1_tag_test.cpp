@@ -29,6 +29,13 @@ std::string Block(std::vector<std::pair<std::size_t, std::string>> parts = {}) {
 
 std::string Audio(std::size_t n) { return std::string(n, '\x55'); }
 
+// The 10-byte header of a version 3 ID3v2 tag whose frames take `size` bytes
+// (below 16384).
+std::string TagV2Head(std::size_t size) {
+  return std::string("ID3\x03\0\0\0\0", 8) + static_cast<char>(size >> 7) +
+         static_cast<char>(size & 0x7F);
+}
+
 // ---------------------------------------------------------------- genres
 
 TEST(Genres, TableHas148NamesAndTheEmptyOne) {
@@ -206,6 +213,12 @@ TEST_F(TagV1Files, ShortOrTaglessFilesHaveNoBlock) {
       {"128 bytes of audio", Audio(128), false},
       {"TAG not at 128 before the end", Block() + "x", false},
       {"lower-case tag", "tag" + Block().substr(3), false},
+      // An ID3v2 tag of 10 + 200 bytes ahead of the last 128.
+      {"block right behind an ID3v2 tag", TagV2Head(200) + std::string(200, '\0') + Block(), true},
+      {"ID3v2 tag states one byte into the block",
+       TagV2Head(200) + std::string(199, '\0') + Block(), false},
+      {"file that is all ID3v2 tag ending in TAG", TagV2Head(200) + std::string(72, '\0') + Block(),
+       false},
   };
   for (const Row& row : rows) {
     WriteFile(path, row.bytes);

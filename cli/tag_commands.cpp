@@ -562,8 +562,7 @@ int RunWrite(std::span<const std::string> args) {
     }
     return false;
   };
-  const bool transforms = form.transform.translit != text::TranslitMode::None ||
-                          form.transform.caseMode != text::CaseMode::None;
+  const bool transforms = text::ChangesText(form.transform);
   const auto extractTo = parsed.Value("extract-pictures");
   const bool edits = !form.writeV1 || !form.writeV2 || transforms || anyLocked(form.v1Fields) ||
                      anyLocked(form.v2Fields) || !form.frameEdits.empty();

@@ -122,12 +122,6 @@ bool HasForbiddenChar(std::string_view name) {
   return false;
 }
 
-bool ChangesText(const text::TextTransform& t) {
-  auto translit = static_cast<std::uint8_t>(t.translit);
-  auto caseMode = static_cast<std::uint8_t>(t.caseMode);
-  return (translit >= 1 && translit <= 3) || (caseMode >= 1 && caseMode <= 4);
-}
-
 bool IsOggExtension(std::string_view ext) {
   return ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'o' && (ext[2] | 0x20) == 'g' &&
          (ext[3] | 0x20) == 'g';
@@ -198,7 +192,7 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
   if (HasForbiddenChar(name)) name = text::RemoveForbiddenNameChars(name);
   if (!name.empty() && !options.replaceWhat.empty())
     name = text::ReplaceAll(std::move(name), options.replaceWhat, options.replaceWith);
-  if (ChangesText(options.transform)) {
+  if (text::ChangesText(options.transform)) {
     if (auto transformed = text::ApplyTextTransform(name, options.transform))
       name = std::move(*transformed);
   }

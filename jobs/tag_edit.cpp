@@ -22,10 +22,6 @@ std::optional<std::string> FrameText(std::string text) {
   return text;
 }
 
-bool HasTransform(const text::TextTransform& t) {
-  return static_cast<std::uint8_t>(t.translit) != 0 || static_cast<std::uint8_t>(t.caseMode) != 0;
-}
-
 }  // namespace
 
 std::uint32_t LeadingNumber(std::string_view text) {
@@ -57,7 +53,7 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
                                         const std::optional<std::string>& current,
                                         const text::TextTransform& transform, bool singleFile) {
   if (lock || singleFile) return std::string(text);
-  if (!HasTransform(transform)) return std::nullopt;
+  if (!text::ChangesText(transform)) return std::nullopt;
   return text::ApplyTextTransform(current.value_or(std::string()), transform)
       .value_or(std::string());
 }

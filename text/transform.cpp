@@ -391,6 +391,12 @@ void ChangeCyrillicCase(std::string& text, bool toUpper) {
   }
 }
 
+bool ChangesText(TextTransform transform) {
+  const auto translit = static_cast<std::uint8_t>(transform.translit);
+  const auto caseMode = static_cast<std::uint8_t>(transform.caseMode);
+  return (translit >= 1 && translit <= 4) || (caseMode >= 1 && caseMode <= 4);
+}
+
 std::optional<std::string> ApplyTextTransform(std::string_view text, TextTransform transform) {
   if (text.empty()) return std::nullopt;
   // TranslitMode 0 becomes direction 255 in 8 bits: no transliteration.

@@ -40,6 +40,11 @@ struct TextTransform {
   CaseMode caseMode = CaseMode::None;
 };
 
+// Whether the transform changes anything: a transliteration 1 to 4 or a case
+// mode 1 to 4. Every other value (0, or 255 from an empty combo box) leaves
+// a text as it is.
+bool ChangesText(TextTransform transform);
+
 // Builds a TextTransform from two combo box indexes or setting values; they
 // are kept in 8 bits, so the index -1 of an empty combo box becomes 255.
 TextTransform MakeTextTransform(int translitIndex, int caseIndex);

@@ -127,6 +127,30 @@ INSTANTIATE_TEST_SUITE_P(
                 TagSource::V2, true, "", "", CaseMode::None, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each transliteration choice of the page's combo box reaches the new name,
+// the code-page repair (the last item) included.
+TEST_F(RenameTest, EveryTransliterationChoiceReachesTheName) {
+  struct Row {
+    text::TranslitMode translit;
+    const char* oldName;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {text::TranslitMode::None, "Привет.mp3", "Привет"},
+      {text::TranslitMode::CyrillicToLatin, "Привет.mp3", "Privet"},
+      {text::TranslitMode::LatinToCyrillic, "Privet.mp3", "Привет"},
+      {text::TranslitMode::RepairCodePage, "Êèíî - Ãðóïïà êðîâè.mp3", "Кино - Группа крови"},
+      {static_cast<text::TranslitMode>(255), "Привет.mp3", "Привет"},
+  };
+  for (const Row& row : rows) {
+    const std::string path = MakeFile(row.oldName, {});
+    RenameOptions options;
+    options.mask = "%6";
+    options.transform.translit = row.translit;
+    EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), row.expected) << row.oldName;
+  }
+}
+
 TEST_F(RenameTest, NumberingFollowsTheListOrder) {
   RecordingHost host;
   host.files.currentFolder = dir.path();

@@ -454,10 +454,12 @@ bool ConvertV4Frame(std::string_view id, unsigned char status, unsigned char for
 // embedded frames are left out.
 constexpr int MaxEmbeddingDepth = 4;
 
-std::string EmbeddedFramesForV3(std::string_view area, int depth) {
-  if (depth > MaxEmbeddingDepth) return {};
+// Walks the version 4 frames of `area` up to its padding or to a frame that
+// does not fit, and gives each one that converts to its version 3 form
+// (ConvertV4Frame) to `use` as (raw, content).
+template <typename Use>
+void ForEachV4Frame(std::string_view area, bool resync, int depth, Use&& use) {
   const SizeReading reading = ChooseSizeReading(area);
-  std::string out;
   std::size_t pos = 0;
   while (area.size() - pos >= 10) {
     const std::string_view id = area.substr(pos, 4);
@@ -470,14 +472,21 @@ std::string EmbeddedFramesForV3(std::string_view area, int depth) {
     pos += 10 + size;
     RawFrame raw;
     std::string content;
-    if (!ConvertV4Frame(id, status, format, frame, false, depth, raw, content)) continue;
+    if (ConvertV4Frame(id, status, format, frame, resync, depth, raw, content)) use(raw, content);
+  }
+}
+
+std::string EmbeddedFramesForV3(std::string_view area, int depth) {
+  if (depth > MaxEmbeddingDepth) return {};
+  std::string out;
+  ForEachV4Frame(area, false, depth, [&out](const RawFrame& raw, const std::string&) {
     const auto n = static_cast<std::uint32_t>(raw.body.size());
     out += raw.id;
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xFF));
     out.push_back(static_cast<char>(raw.flags >> 8));
     out.push_back(static_cast<char>(raw.flags & 0xFF));
     out += raw.body;
-  }
+  });
   return out;
 }
 
@@ -635,23 +644,9 @@ void ParseV3Frames(std::string_view body, FrameCollector& out) {
 // frame. Frames are converted to their version 3 form; compressed or
 // encrypted ones cannot be and are dropped.
 void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
-  const SizeReading reading = ChooseSizeReading(body);
-  std::size_t pos = 0;
-  while (body.size() - pos >= 10) {
-    const std::string_view id = body.substr(pos, 4);
-    if (!StartsFrame(id)) break;
-    const std::uint32_t size = V4FrameSize(Bytes(body) + pos + 4, reading);
-    const unsigned char status = Bytes(body)[pos + 8];
-    const unsigned char format = Bytes(body)[pos + 9];
-    if (size > body.size() - pos - 10) break;
-    const std::string_view frame = body.substr(pos + 10, size);
-    pos += 10 + size;
-
-    RawFrame raw;
-    std::string content;
-    if (!ConvertV4Frame(id, status, format, frame, tagUnsync, 0, raw, content)) continue;
+  ForEachV4Frame(body, tagUnsync, 0, [&out](const RawFrame& raw, const std::string& content) {
     out.Add(raw, content, true);
-  }
+  });
 }
 
 // Reads the tag's bytes, but never past the first hole of a sparse file: a

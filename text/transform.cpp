@@ -2,6 +2,7 @@
 #include "text/transform.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <bitset>
 #include <vector>
@@ -44,43 +45,19 @@ std::string Repaired(std::string text) {
 
 // Writes the UTF-8 form of `cp`, a code point that is no surrogate.
 inline void PutChar(char*& w, char32_t cp) {
-  if (cp < 0x80) {
-    *w++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *w++ = static_cast<char>(0xC0 | (cp >> 6));
-    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *w++ = static_cast<char>(0xE0 | (cp >> 12));
-    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *w++ = static_cast<char>(0xF0 | (cp >> 18));
-    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  std::size_t length = 0;
+  auto* out = reinterpret_cast<std::uint8_t*>(w);
+  U8_APPEND_UNSAFE(out, length, static_cast<UChar32>(cp));
+  w += length;
 }
 
 // Decodes the code point at `pos` and advances past it. Only for text that
-// has been checked to be valid UTF-8 (every text here is repaired first), so
-// the lead byte tells the length and the continuation bytes are there.
+// has been checked to be valid UTF-8 (every text here is repaired first).
 inline char32_t NextChar(std::string_view s, std::size_t& pos) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
-  if (p[0] < 0x80) {
-    pos += 1;
-    return p[0];
-  }
-  if (p[0] < 0xE0) {
-    pos += 2;
-    return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-  }
-  if (p[0] < 0xF0) {
-    pos += 3;
-    return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-  }
-  pos += 4;
-  return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-         (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+  UChar32 cp = 0;
+  U8_NEXT_UNSAFE(bytes, pos, cp);
+  return static_cast<char32_t>(cp);
 }
 
 // ---- Transliteration --------------------------------------------------------

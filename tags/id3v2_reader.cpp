@@ -723,23 +723,6 @@ bool ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
   return true;
 }
 
-bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& header,
-                     std::uint64_t& fileLength, std::string* why) {
-  header.fill(0);
-  fileLength = 0;
-  platform::FileHandle file;
-  if (!platform::OpenRegularFile(path, O_RDONLY, file, fileLength, why)) return false;
-  const int fd = file.fd();
-  std::size_t got = 0;
-  const bool ok = platform::ReadAt(fd, header.data(), header.size(), 0, got, why);
-  if (!ok) return false;
-  if (got < header.size()) {
-    SetWhy(why, "shorter than an ID3v2 header");
-    return false;
-  }
-  return true;
-}
-
 std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
                              std::uint64_t fileLength) {
   if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3) return 0;
@@ -823,24 +806,6 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvide
   const EightBitReading reading{page, nullptr};
   const ReadingScope scope(reading);
   ParseFrames(tagBytes, tag);
-}
-
-void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag) {
-  std::uint64_t length = 0;
-  platform::FileHandle file;
-  if (!platform::OpenRegularFile(path, O_RDONLY, file, length, nullptr)) return;
-  const int fd = file.fd();
-  std::string bytes;
-  const std::uint64_t tagSize = totalSize < length ? totalSize : length;
-  const bool ok = ReadTagBytes(fd, tagSize, bytes, nullptr);
-  const OtherTagEvidence tagV1 = [fd, length, tagSize](text::CodePageEvidence& evidence) {
-    if (!TagV1BlockFits(length, tagSize)) return;
-    std::string block(128, '\0');
-    if (platform::ReadAt(fd, block.data(), block.size(), length - 128) == 128) {
-      AddTagV1Evidence(block, evidence);
-    }
-  };
-  if (ok) ParseTagV2Frames(bytes, tag, tagV1);
 }
 
 bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {

@@ -85,18 +85,12 @@ void ClearTagV2(TagV2& tag);
 void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text);
 
 // Reads up to 10 bytes; true when 10 were read.
-bool ReadTagV2Header(const std::string& path, std::array<unsigned char, 10>& header,
-                     std::uint64_t& fileLength, std::string* why = nullptr);
 bool ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
                      std::uint64_t& fileLength, std::string* why = nullptr);
 // 0 unless the header is a usable "ID3" header (version 3 or higher) whose
 // total size fits the file.
 std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
                              std::uint64_t fileLength);
-// Reads the frames of the tag (of `totalSize` bytes) into the record.
-// Frames are read only within the tag; a frame that does not fit in what
-// is left of it ends the frames.
-void ParseTagV2Frames(const std::string& path, std::uint64_t totalSize, TagV2& tag);
 // Parses frames from a tag already in memory (the whole tag, header included;
 // bytes past the header's size are ignored). Strings under encoding 0 are
 // read in the page of EightBitCodePage() (tags/eight_bit.h); under Automatic

@@ -16,8 +16,10 @@ namespace vorel::tags {
 // larger than the head, audio searched behind it) is read when asked for.
 class FileReader {
  public:
-  // The bytes read at once from the start of the file.
-  static constexpr std::size_t HeadSize = 64 * 1024;
+  // The bytes read at once from the start of the file: a tag without
+  // pictures and the first frame behind it. A head of 64 KiB spent most of
+  // the reading time copying bytes that nothing looked at.
+  static constexpr std::size_t HeadSize = 16 * 1024;
   static constexpr std::size_t TailSize = 128;
   // The largest part kept of a read outside them.
   static constexpr std::size_t WindowSize = 256 * 1024;

@@ -16,6 +16,9 @@ followed by `sync` (what a crash-safe rewrite must at least pay).
 Renaming: `rename-from-list --apply` over R files (default 100,000) against
 `rename --mask --apply` over the same files, each on a fresh set.
 
+With --cold the page cache is dropped (needs root) before each timed read,
+so that every reader starts from the disk.
+
 Every tool runs once over all files (one process), each measurement is
 --repeat runs (min and max shown), and each writer gets a fresh copy of the
 files that is not timed. Tools that are not installed are left out of the
@@ -96,6 +99,12 @@ def run(argv, cwd=None):
     return elapsed
 
 
+def drop_page_cache():
+    subprocess.run(["sync"])
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
 def runs_of(repeat, fn):
     """(min, max) of `repeat` runs."""
     times = [fn() for _ in range(repeat)]
@@ -127,6 +136,8 @@ def main():
     parser.add_argument("--sections", default="read,write,rename")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--dir", default=None, help="folder for the generated files")
+    parser.add_argument("--cold", action="store_true",
+                        help="drop the page cache before each timed read (root)")
     args = parser.parse_args()
 
     cli = os.path.abspath(args.cli)
@@ -193,12 +204,18 @@ def read_section(args, cli, base):
             readers.append(("eyeD3", ["eyeD3", "--no-color"] + read_paths))
         if have("id3v2"):
             readers.append(("id3v2 -l", ["id3v2", "-l"] + read_paths))
-        for _, argv in readers:  # warm the page cache for everyone alike
-            run(argv)
-            break
-        read_rows = [(name, runs_of(args.repeat, lambda a=argv: run(a))) for name, argv in readers]
-        table("Reading %d files (tags and stream properties)" % args.read_files, read_rows,
-              "vorel-cli show --json")
+        if args.cold:
+            def timed(argv):
+                drop_page_cache()
+                return run(argv)
+        else:
+            for _, argv in readers:  # warm the page cache for everyone alike
+                run(argv)
+                break
+            timed = run
+        read_rows = [(name, runs_of(args.repeat, lambda a=argv: timed(a))) for name, argv in readers]
+        table("Reading %d files (tags and stream properties), %s cache" %
+              (args.read_files, "cold" if args.cold else "warm"), read_rows, "vorel-cli show --json")
 
 
 def write_section(args, cli, base):

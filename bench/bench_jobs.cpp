@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
 
 namespace {
@@ -36,6 +37,19 @@ namespace {
 using namespace vorel::jobs;
 
 constexpr int FileCount = 5000;
+
+// The rename preview over a list, as the window makes it without its page.
+struct PreviewOfList {
+  FileList files;
+  RenameOptions rename;
+  RenamePreviewList preview;
+
+  void Refresh() {
+    BatchProgress none;
+    (void)RefreshRenamePreview(files, rename, static_cast<std::uint32_t>(std::time(nullptr)),
+                               preview, none);
+  }
+};
 
 void AppendBigEndian32(std::string& out, std::uint32_t v) {
   for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((v >> shift) & 0xFF));
@@ -105,12 +119,12 @@ class Corpus {
   }
 
   const std::vector<std::string>& paths() const { return paths_; }
-  BasicBatchHost& host() { return host_; }
+  PreviewOfList& host() { return host_; }
 
  private:
   std::string dir_;
   std::vector<std::string> paths_;
-  BasicBatchHost host_;
+  PreviewOfList host_;
 };
 
 Corpus& Files() {
@@ -132,12 +146,12 @@ void BM_StatFiles(benchmark::State& state) {
 }
 
 void BM_PreviewFirstRun(benchmark::State& state) {
-  BasicBatchHost& host = Files().host();
+  PreviewOfList& host = Files().host();
   for (auto _ : state) {
     state.PauseTiming();
     SharedTagCache().Clear();
     state.ResumeTiming();
-    RefreshRenamePreview(host);
+    host.Refresh();
     benchmark::DoNotOptimize(host.preview.data());
   }
   if (host.preview.size() != static_cast<std::size_t>(FileCount))
@@ -146,12 +160,12 @@ void BM_PreviewFirstRun(benchmark::State& state) {
 }
 
 void BM_PreviewRepeated(benchmark::State& state) {
-  BasicBatchHost& host = Files().host();
+  PreviewOfList& host = Files().host();
   SharedTagCache().Clear();
-  RefreshRenamePreview(host);  // fills the cache
+  host.Refresh();  // fills the cache
   const std::uint64_t reads = SharedTagCache().FileReads();
   for (auto _ : state) {
-    RefreshRenamePreview(host);
+    host.Refresh();
     benchmark::DoNotOptimize(host.preview.data());
   }
   if (SharedTagCache().FileReads() != reads) state.SkipWithError("a repeated run read files again");

@@ -21,6 +21,7 @@
 #include <QTreeView>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,7 +29,7 @@
 #include <vector>
 
 #include "config/settings_store.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
 #include "ui/main_window.h"
 #include "ui/page_rename.h"
@@ -163,16 +164,20 @@ void BM_WindowKeystrokeRepeated(benchmark::State& state) {
 
 // The core's part alone: the preview job over the same selection, no window.
 void BM_CorePreviewRepeated(benchmark::State& state) {
-  jobs::BasicBatchHost host;
-  host.files.currentFolder = Files().folder;
+  jobs::FileList files;
+  files.currentFolder = Files().folder;
   for (const std::string& path : Files().paths) {
-    host.files.entries.push_back({path.substr(Files().folder.size() + 1), jobs::KindFile, true});
+    files.entries.push_back({path.substr(Files().folder.size() + 1), jobs::KindFile, true});
   }
-  host.rename.mask = "%7. %2 - %1";
-  jobs::RefreshRenamePreview(host);
+  jobs::RenameOptions options;
+  options.mask = "%7. %2 - %1";
+  jobs::RenamePreviewList preview;
+  jobs::BatchProgress none;
+  const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
+  (void)jobs::RefreshRenamePreview(files, options, seed, preview, none);
   for (auto _ : state) {
-    jobs::RefreshRenamePreview(host);
-    benchmark::DoNotOptimize(host.preview.data());
+    (void)jobs::RefreshRenamePreview(files, options, seed, preview, none);
+    benchmark::DoNotOptimize(preview.data());
   }
   state.SetItemsProcessed(state.iterations() * FileCount);
 }

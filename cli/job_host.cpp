@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/folder_listing.h"
+#include "jobs/job_options.h"
 #include "tags/tag_v2.h"
 
 namespace vorel::cli {
@@ -26,15 +26,10 @@ CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter)
   }
 }
 
-void CliHost::Run(jobs::BatchJobKind kind) {
+void CliHost::Run(const jobs::BatchJob& job) {
   progress_ = std::make_unique<ProgressBar>(files.entries.size(), reporter_);
   done_ = 0;
-  listening_ = true;
-  if (kind == jobs::BatchJobKind::ApplyRename || kind == jobs::BatchJobKind::RenameFromList) {
-    renamedTo_.assign(files.entries.size(), std::nullopt);
-  }
-  jobs::RunBatchJob(jobs::MakeBatchJob(kind), *this);
-  listening_ = false;
+  (void)jobs::RunBatchJob(job, files, *this);
   progress_->Finish();
   progress_.reset();
 }
@@ -43,23 +38,6 @@ namespace {
 
 // At most this many files are rewritten at once.
 constexpr unsigned MaxWorkers = 8;
-
-jobs::StepResult RunStep(jobs::BatchJobKind kind, const std::string& path,
-                         const jobs::BatchHost& host) {
-  if (!platform::IsAudioFileName(path)) return jobs::Failed(std::string(jobs::NotAudioFile));
-  switch (kind) {
-    case jobs::BatchJobKind::CopyV1ToV2:
-      return jobs::CopyTagV1ToV2(path);
-    case jobs::BatchJobKind::CopyV2ToV1:
-      return jobs::CopyTagV2ToV1(path);
-    case jobs::BatchJobKind::WriteTags:
-      return jobs::ApplyTagEdits(path, host.TagEditOptions());
-    case jobs::BatchJobKind::TagsFromNames:
-      return jobs::TagsFromName(path, true, host.FromNameOptions());
-    default:
-      return jobs::Unchanged();
-  }
-}
 
 // Entries that name the same file, by device and inode, in list order; a
 // path that cannot be examined is a group of its own (its step fails).
@@ -82,7 +60,7 @@ std::vector<std::vector<std::size_t>> GroupBySameFile(const jobs::FileList& list
 
 }  // namespace
 
-void CliHost::RunIndependent(jobs::BatchJobKind kind) {
+void CliHost::RunIndependent(const jobs::BatchJob& job) {
   const std::size_t count = files.entries.size();
   std::vector<std::string> paths;
   paths.reserve(count);
@@ -90,6 +68,9 @@ void CliHost::RunIndependent(jobs::BatchJobKind kind) {
     paths.push_back(jobs::EntryPath(files, entry));
   }
   const std::vector<std::vector<std::size_t>> groups = GroupBySameFile(files);
+  // The steps of these kinds keep nothing from file to file, so the one
+  // step serves every thread.
+  jobs::BatchStep step(job.options, count);
 
   std::vector<jobs::StepResult> results(count);
   std::vector<char> finished(count, 0);
@@ -102,7 +83,7 @@ void CliHost::RunIndependent(jobs::BatchJobKind kind) {
       const std::size_t g = nextGroup.fetch_add(1);
       if (g >= groups.size()) return;
       for (std::size_t i : groups[g]) {
-        jobs::StepResult result = RunStep(kind, paths[i], *this);
+        jobs::StepResult result = step(paths[i], static_cast<std::uint32_t>(i));
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
         finished[i] = 1;
@@ -129,7 +110,6 @@ void CliHost::RunIndependent(jobs::BatchJobKind kind) {
   // it are done.
   progress_ = std::make_unique<ProgressBar>(count, reporter_);
   done_ = 0;
-  listening_ = true;
   for (std::size_t i = 0; i < count; ++i) {
     jobs::FileReport report;
     {
@@ -137,23 +117,12 @@ void CliHost::RunIndependent(jobs::BatchJobKind kind) {
       changed.wait(lock, [&] { return finished[i] != 0; });
       report.result = std::move(results[i]);
     }
-    report.kind = kind;
+    report.kind = step.Kind();
     report.fileIndex = static_cast<std::uint32_t>(i);
     report.path = paths[i];
     FileProcessed(report);
   }
   for (std::thread& thread : threads) thread.join();
-  listening_ = false;
-  progress_->Finish();
-  progress_.reset();
-}
-
-void CliHost::Preview() {
-  progress_ = std::make_unique<ProgressBar>(files.entries.size(), reporter_);
-  done_ = 0;
-  listening_ = true;
-  jobs::RefreshRenamePreview(*this);
-  listening_ = false;
   progress_->Finish();
   progress_.reset();
 }
@@ -166,30 +135,8 @@ void CliHost::Print(std::string_view line) {
 }
 
 void CliHost::FileProcessed(const jobs::FileReport& report) {
-  // The renaming jobs end by rebuilding the preview; that run is not the
-  // command's own and reports nothing.
-  if (!listening_) return;
-  if ((report.kind == jobs::BatchJobKind::ApplyRename ||
-       report.kind == jobs::BatchJobKind::RenameFromList) &&
-      report.result.outcome == jobs::StepOutcome::Changed &&
-      report.fileIndex < renamedTo_.size()) {
-    renamedTo_[report.fileIndex] = report.result.newPath;
-  }
   if (progress_) progress_->Set(++done_);
   if (onFile) onFile(report);
-}
-
-void CliHost::RefreshFileList() {
-  listening_ = false;
-  // Every entry is a selected file, so fileIndex i is entry i.
-  for (std::size_t i = 0; i < renamedTo_.size() && i < files.entries.size(); ++i) {
-    if (renamedTo_[i]) files.entries[i].text = *renamedTo_[i];
-  }
-  renamedTo_.clear();
-  // The worker rebuilds the rename preview next, which the window shows and
-  // the command line does not; with nothing selected that run ends at once
-  // instead of reading every file again.
-  for (jobs::FileListEntry& entry : files.entries) entry.selected = false;
 }
 
 namespace {

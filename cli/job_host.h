@@ -12,33 +12,39 @@
 #include "cli/arguments.h"
 #include "cli/report.h"
 #include "jobs/batch_job.h"
+#include "jobs/file_list.h"
 #include "jobs/masks.h"
 #include "text/transform.h"
 
+namespace vorel::jobs {
+struct BatchJob;
+}  // namespace vorel::jobs
+
 namespace vorel::cli {
 
-// What the batch worker reaches of the command line: a file list that holds
-// the files of the command in the order given, all selected, each by its
-// full path (the list's "all files" form), the option records the command
-// filled, and a progress bar driven by the processed files.
-class CliHost : public jobs::BasicBatchHost {
+// The command line as the caller of the batch worker: a file list that
+// holds the files of the command in the order given, all selected, each by
+// its full path (the list's "all files" form), and a progress bar driven by
+// the processed files. A run carries out no end action: the command line
+// has no display to refresh.
+class CliHost : public jobs::BatchProgress {
  public:
   CliHost(const std::vector<std::string>& paths, Reporter& reporter);
+
+  jobs::FileList files;
 
   // Called after each processed file of a run.
   std::function<void(const jobs::FileReport&)> onFile;
 
   // Runs one job with a progress bar over the list's files.
-  void Run(jobs::BatchJobKind kind);
+  void Run(const jobs::BatchJob& job);
   // Runs a job whose per-file steps do not depend on one another (kinds 1,
   // 2, 3 and 6) on a few threads, so that the disk flushes of the safe
-  // rewrites overlap. Every file gets the very step the worker would call,
+  // rewrites overlap. Every file gets the very step a run would call,
   // paths that name the same file (hard links, a file given twice) run one
   // after the other in list order, and the reports arrive in list order
-  // as from RunBatchJob.
-  void RunIndependent(jobs::BatchJobKind kind);
-  // Rebuilds the rename preview (the rows follow the list order).
-  void Preview();
+  // as from Run.
+  void RunIndependent(const jobs::BatchJob& job);
 
   // Writes a line to standard output, out of the progress bar's way.
   void Print(std::string_view line);
@@ -52,19 +58,11 @@ class CliHost : public jobs::BasicBatchHost {
   }
 
   void FileProcessed(const jobs::FileReport& report) override;
-  // The random numbering is seeded with `seed` when set, else with the clock.
-  std::time_t Now() const override { return seed ? static_cast<std::time_t>(*seed) : std::time(nullptr); }
-  std::optional<std::uint32_t> seed;
-  // After a renaming job the list follows the files to their new names,
-  // and is left with nothing selected.
-  void RefreshFileList() override;
 
  private:
   Reporter& reporter_;
   std::unique_ptr<ProgressBar> progress_;
   std::size_t done_ = 0;
-  bool listening_ = false;
-  std::vector<std::optional<std::string>> renamedTo_;
 };
 
 // Parses "--translit" and "--case" into `transform`; false (with `error`)

@@ -14,7 +14,7 @@
 #include "cli/job_host.h"
 #include "cli/names_io.h"
 #include "cli/report.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 
 namespace vorel::cli {
 
@@ -236,7 +236,6 @@ int RunTagsFromNames(std::span<const std::string> args) {
     for (std::string& path : jobFiles) path = AbsolutePath(path);
   }
   CliHost host(jobFiles, reporter);
-  host.fromName = options;
 
   // The preview of every file, read before anything is written: it is what
   // the page would show with that file focused.
@@ -275,7 +274,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
       host.Print(FieldsText(files[report.fileIndex], previews[report.fileIndex], options));
     }
   };
-  host.RunIndependent(jobs::BatchJobKind::TagsFromNames);
+  host.RunIndependent(jobs::MakeBatchJob(jobs::TagsFromNamesJob{options}));
   return reporter.Finish();
 }
 

@@ -20,7 +20,7 @@
 #include "cli/job_host.h"
 #include "cli/names_io.h"
 #include "cli/report.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/names_list.h"
 #include "text/transform.h"
 
@@ -136,7 +136,7 @@ bool ParseNumberOption(const ParsedArgs& parsed, std::string_view name, std::uin
 
 // Runs a rename job, printing each rename and reporting each failure (but
 // for the files whose failure was reported already).
-void RunRenames(CliHost& host, Reporter& reporter, jobs::BatchJobKind kind,
+void RunRenames(CliHost& host, Reporter& reporter, const jobs::BatchJob& job,
                 const std::vector<char>* reported = nullptr) {
   host.onFile = [&](const jobs::FileReport& report) {
     if (reported && report.fileIndex < reported->size() && (*reported)[report.fileIndex]) return;
@@ -148,7 +148,7 @@ void RunRenames(CliHost& host, Reporter& reporter, jobs::BatchJobKind kind,
       host.Detail(DisplayPath(report.path) + " (keeps its name)");
     }
   };
-  host.Run(kind);
+  host.Run(job);
 }
 
 }  // namespace
@@ -210,9 +210,9 @@ int RunRename(std::span<const std::string> args) {
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename", error);
   CliHost host(files, reporter);
-  host.rename = options;
   // The order is drawn from a seed fixed here, so that it can be printed.
-  host.seed = seed ? *seed : static_cast<std::uint32_t>(std::time(nullptr));
+  const std::uint32_t orderSeed = seed ? *seed : static_cast<std::uint32_t>(std::time(nullptr));
+  jobs::RenamePreviewList preview;
   const bool apply = parsed.Has("apply");
 
   // Why a file keeps its old name, when the name could not be built; which
@@ -227,14 +227,14 @@ int RunRename(std::span<const std::string> args) {
       notes[report.fileIndex] = report.result.why;
     }
   };
-  host.Preview();
+  host.Run(jobs::MakeBatchJob(jobs::PreviewRenameJob{options, orderSeed, &preview}));
 
   if (!apply) {
-    if (options.random) host.Say("random order: --seed " + std::to_string(*host.seed));
+    if (options.random) host.Say("random order: --seed " + std::to_string(orderSeed));
     std::set<std::string> taken;
-    for (std::size_t i = 0; i < host.preview.size(); ++i) {
+    for (std::size_t i = 0; i < preview.size(); ++i) {
       if (i < failed.size() && failed[i]) continue;
-      const jobs::RenamePreviewRow& row = host.preview[i];
+      const jobs::RenamePreviewRow& row = preview[i];
       auto line = PreviewLine(row.path, jobs::RenamedPath(row.path, row.newName), taken);
       if (!line) {
         host.Detail(DisplayPath(row.path) + " (keeps its name)");
@@ -247,7 +247,7 @@ int RunRename(std::span<const std::string> args) {
   }
 
   // Rename from the rows just shown, exactly as the window's execute does.
-  RunRenames(host, reporter, jobs::BatchJobKind::ApplyRename, &failed);
+  RunRenames(host, reporter, jobs::MakeBatchJob(jobs::ApplyRenameJob{&preview}), &failed);
   return reporter.Finish();
 }
 
@@ -286,12 +286,12 @@ int RunRenameFromList(std::span<const std::string> args) {
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename-from-list", error);
   CliHost host(files, reporter);
-  host.names = UnixTextToNamesText(decoded);
+  const jobs::NamesText names = UnixTextToNamesText(decoded);
 
   if (!parsed.Has("apply")) {
     // What the job would do: line i + 1 for file i, without the characters
     // a name cannot hold.
-    const std::vector<std::string_view> lines = jobs::SplitNamesLines(host.names);
+    const std::vector<std::string_view> lines = jobs::SplitNamesLines(names);
     std::set<std::string> taken;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const bool hasLine = i < lines.size();
@@ -318,7 +318,7 @@ int RunRenameFromList(std::span<const std::string> args) {
     return reporter.Finish();
   }
 
-  RunRenames(host, reporter, jobs::BatchJobKind::RenameFromList);
+  RunRenames(host, reporter, jobs::MakeBatchJob(jobs::RenameFromListJob{names}));
   return reporter.Finish();
 }
 

@@ -19,7 +19,7 @@
 #include "cli/json.h"
 #include "cli/names_io.h"
 #include "cli/report.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/tag_fields.h"
 #include "platform/folder_listing.h"
 #include "tags/genres.h"
@@ -494,11 +494,11 @@ int RunCopy(std::span<const std::string> args) {
   if (parsed.operands.empty()) return UsageError("copy", "no direction given");
 
   const std::string direction = parsed.operands.front();
-  jobs::BatchJobKind kind;
+  bool v1ToV2 = false;
   if (direction == "v1-to-v2") {
-    kind = jobs::BatchJobKind::CopyV1ToV2;
+    v1ToV2 = true;
   } else if (direction == "v2-to-v1") {
-    kind = jobs::BatchJobKind::CopyV2ToV1;
+    v1ToV2 = false;
   } else {
     return UsageError("copy", "unknown direction '" + DisplayPath(direction) +
                                   "' (v1-to-v2 or v2-to-v1)");
@@ -510,13 +510,13 @@ int RunCopy(std::span<const std::string> args) {
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("copy", error);
   CliHost host(files, reporter);
   if (parsed.Has("dry-run")) {
-    const Planner plan = kind == jobs::BatchJobKind::CopyV1ToV2 ? Planner(&jobs::PlanCopyTagV1ToV2)
-                                                                 : Planner(&jobs::PlanCopyTagV2ToV1);
+    const Planner plan = v1ToV2 ? Planner(&jobs::PlanCopyTagV1ToV2) : Planner(&jobs::PlanCopyTagV2ToV1);
     DryRun(files, plan, host, reporter, true);
     return reporter.Finish();
   }
   host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, true); };
-  host.RunIndependent(kind);
+  host.RunIndependent(v1ToV2 ? jobs::MakeBatchJob(jobs::CopyV1ToV2Job{})
+                            : jobs::MakeBatchJob(jobs::CopyV2ToV1Job{}));
   return reporter.Finish();
 }
 
@@ -590,9 +590,8 @@ int RunWrite(std::span<const std::string> args) {
         host, reporter, false);
     return reporter.Finish();
   }
-  host.tagEdit = form;
   host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, false); };
-  host.RunIndependent(jobs::BatchJobKind::WriteTags);
+  host.RunIndependent(jobs::MakeBatchJob(jobs::WriteTagsJob{std::move(form)}));
   return reporter.Finish();
 }
 

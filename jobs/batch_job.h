@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The batch worker's loop: the selected files of a list in list order, each
+// handed to a per-file step, with progress and a report per file going to
+// the caller. What each kind's step is and what options it takes is in
+// jobs/job_options.h; this header knows the kinds by number only, so that
+// what names a kind (a page, a menu of the window) does not depend on every
+// job's options.
+
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "jobs/file_list.h"
-#include "jobs/names_list.h"
-#include "jobs/rename_by_mask.h"
 #include "jobs/step_result.h"
-#include "jobs/tag_edit.h"
-#include "jobs/tags_from_name.h"
 
 namespace vorel::jobs {
 
@@ -25,100 +29,65 @@ enum class BatchJobKind : std::uint8_t {
   RenameFromList = 7,  // ApplyNameLine with the names text
 };
 
-// One job: its kind (any other value runs the loop with no step and no end
-// action) and whether the run drives the progress bar.
-struct BatchJob {
-  BatchJobKind kind = BatchJobKind::PreviewRename;
-  bool showProgress = false;
+// Whether a run of the kind drives the progress bar: all but the rename preview.
+bool ShowsProgress(BatchJobKind kind);
+
+// What the window does when a run of a kind has gone over its selection.
+// The core only names it; the caller carries it out (the command line has
+// no display to refresh and does nothing).
+enum class EndAction : std::uint8_t {
+  None,
+  ShowFocusedFile,             // kinds 1-3: reload the tag editor page
+  RefreshFileListAndPreview,   // kinds 5 and 7: refill the list, then the rename preview
+  RefreshTagsFromNamePreview,  // kind 6: the tags-from-names preview of the focused file
 };
 
-// The usual progress flag of each kind: off only for the rename preview.
-BatchJob MakeBatchJob(BatchJobKind kind);
+EndAction EndActionOf(BatchJobKind kind);
 
-// What the worker reports after each processed file.
+// What the loop reports after each processed file.
 struct FileReport {
   BatchJobKind kind{};
   std::uint32_t fileIndex = 0;
-  std::string path;  // the entry's full path (for ApplyRename: the row's file)
+  std::string path;  // the entry's full path
   StepResult result;
 };
 
-// What a run reaches of the program: the file list, the option records of
-// the pages, the rename preview, the progress bar and the end actions. The
-// window and the command line each supply one. The worker calls it only on
-// the thread that runs the job; for a job on another thread the window hands
-// over a host holding copies of the list and the options, and forwards the
-// progress and the end action to the window thread.
-class BatchHost {
+// What a run tells its caller while it goes: the progress bar and each
+// processed file. Called on the thread that runs the loop; a caller that
+// runs it on a thread of its own forwards what it needs.
+class BatchProgress {
  public:
-  virtual ~BatchHost() = default;
-
-  virtual const FileList& Files() const = 0;
-  virtual const TagEditForm& TagEditOptions() const = 0;
-  virtual const RenameOptions& Rename() const = 0;  // `random` is check box 10443
-  virtual const TagsFromNameOptions& FromNameOptions() const = 0;
-  virtual const NamesText& Names() const = 0;
-  virtual RenamePreviewList& PreviewRows() = 0;
-
+  virtual ~BatchProgress() = default;
   // The progress bar: range 0..upper, position.
   virtual void SetProgressRange(std::uint32_t upper) { (void)upper; }
   virtual void SetProgressPosition(std::uint32_t position) { (void)position; }
   // After each processed file, whatever its step did.
   virtual void FileProcessed(const FileReport& report) { (void)report; }
-
-  // End actions. Kinds 1-3: reload the tag editor page with the focused file.
-  virtual void ShowFocusedFile() {}
-  // Kinds 5 and 7: refill the file list from the current folder (after
-  // which the worker rebuilds the rename preview).
-  virtual void RefreshFileList() {}
-  // Kind 6: run the tags-from-names preview for the focused file.
-  virtual void RefreshTagsFromNamePreview() {}
-  // After kinds 5 and 7 have refilled the list: rebuilds the rename
-  // preview (RefreshRenamePreview; the window makes its rows when shown).
-  virtual void RebuildRenamePreview();
-  // After RefreshRenamePreview has rebuilt PreviewRows().
-  virtual void RenamePreviewRebuilt() {}
-  // The end of every run: the main window takes input again.
-  virtual void EnableMainWindow() {}
-
-  // The clock that seeds the random numbering (seconds).
-  virtual std::time_t Now() const { return std::time(nullptr); }
 };
 
-// A host that holds its list and options as plain members, for the command
-// line, the tests and the window's worker thread (which copies the page
-// state into one before the run). Override the hooks to see the run.
-class BasicBatchHost : public BatchHost {
- public:
-  FileList files;
-  TagEditForm tagEdit;
-  RenameOptions rename;
-  TagsFromNameOptions fromName;
-  NamesText names;
-  RenamePreviewList preview;
-
-  const FileList& Files() const override { return files; }
-  const TagEditForm& TagEditOptions() const override { return tagEdit; }
-  const RenameOptions& Rename() const override { return rename; }
-  const TagsFromNameOptions& FromNameOptions() const override { return fromName; }
-  const NamesText& Names() const override { return names; }
-  RenamePreviewList& PreviewRows() override { return preview; }
+// How a run went.
+struct BatchRun {
+  std::size_t selectedEntries = 0;  // of every kind; 0: the run ended at once
+  std::uint32_t processedFiles = 0;
+  // The kind's end action; None when nothing was selected.
+  EndAction endAction = EndAction::None;
 };
+
+// A per-file step: the file's full path and its fileIndex (the count of
+// files processed before it), what the step did.
+using FileStep = std::function<StepResult(const std::string& path, std::uint32_t fileIndex)>;
 
 // Why a job refuses a file that is not named like an MP3 or Ogg file (the
-// window's list never holds one; a host that hands one over gets this).
+// window's list never holds one; a caller that hands one over gets this).
 inline constexpr std::string_view NotAudioFile = "not an MP3 or Ogg file";
 
-// Draws the numbering order of a random preview: `count` distinct values of
-// 0..count-1, each drawn by a std::mt19937 seeded with `seed` and drawn
-// again until it differs from all earlier ones. (0) for one entry.
-RandomOrder DrawRandomOrder(std::uint32_t count, std::uint32_t seed);
-
-// Runs the job over the selected files of the host's list in list order and
-// ends with the kind's end action. Starts no thread.
-void RunBatchJob(const BatchJob& job, BatchHost& host);
-
-// Empties the preview rows and runs a PreviewRename job without progress.
-void RefreshRenamePreview(BatchHost& host);
+// The loop: the progress set to 0 (and its range to the selected file
+// count when `showProgress` and there is a file), then `step` for each
+// selected file entry in list order, a report after each and the progress
+// advanced, the progress back to 0. With nothing selected it ends at once.
+// An empty `step` runs the loop without reports. Starts no thread.
+[[nodiscard]] BatchRun RunOverSelection(BatchJobKind kind, bool showProgress,
+                                        const FileList& files, const FileStep& step,
+                                        BatchProgress& progress);
 
 }  // namespace vorel::jobs

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <random>
 
 #include "jobs/tag_cache.h"
 #include "platform/rename.h"
@@ -225,6 +226,25 @@ RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex
   row.path = path;
   if (failure) *failure = std::move(unreadable);
   return row;
+}
+
+RandomOrder DrawRandomOrder(std::uint32_t count, std::uint32_t seed) {
+  RandomOrder order;
+  if (count == 0) return order;
+  order.reserve(count);
+  std::mt19937 generator(seed);
+  // Each position is drawn and drawn again until it differs from every
+  // earlier one. A table of the values taken answers "differs from every
+  // earlier one" at once, so large lists stay fast; the draws, and so the
+  // order, are those of comparing with each earlier position.
+  std::vector<bool> taken(count, false);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    std::uint32_t value = generator() % count;
+    while (taken[value]) value = generator() % count;
+    taken[value] = true;
+    order.push_back(value);
+  }
+  return order;
 }
 
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,

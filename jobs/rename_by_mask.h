@@ -44,6 +44,11 @@ using RenamePreviewList = std::vector<RenamePreviewRow>;
 // A drawn numbering order: one distinct value of 0..S-1 per selected entry.
 using RandomOrder = std::vector<std::uint32_t>;
 
+// Draws the numbering order of a random preview: `count` distinct values of
+// 0..count-1, each drawn by a std::mt19937 seeded with `seed` and drawn
+// again until it differs from all earlier ones. (0) for one entry.
+RandomOrder DrawRandomOrder(std::uint32_t count, std::uint32_t seed);
+
 // Longest text the placeholders may expand to. A mask and tag texts that
 // would build a longer name (placeholders inside tag texts multiply) give
 // the old name instead, and the reason.

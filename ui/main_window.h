@@ -16,6 +16,7 @@
 
 #include "config/language_pack.h"
 #include "jobs/batch_job.h"
+#include "jobs/rename_by_mask.h"
 #include "ui/about_dialog.h"
 #include "ui/page.h"
 
@@ -29,6 +30,10 @@ class QUrl;
 
 namespace vorel::config {
 class SettingsStore;
+}
+
+namespace vorel::jobs {
+struct BatchJob;
 }
 
 namespace vorel::ui {
@@ -61,7 +66,7 @@ void InstallToolTipDelays();
 
 // The main window (dialog 100) with the folder panel (101), the operations
 // panel (102) and the five pages (103 to 107).
-class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
+class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress {
   Q_OBJECT
  public:
   using PageFactory = std::function<Page*(int dialogId, PageHost& host, QWidget* parent)>;
@@ -137,7 +142,7 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   void changeEvent(QEvent* event) override;
 
  private:
-  class WorkerHost;
+  class WorkerProgress;
 
   // Start-up.
   void ListLanguagePacks();
@@ -173,20 +178,19 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   void JobFinished();
   void ClearFileFields();
 
-  // jobs::BatchHost for the jobs that run on the window thread.
-  const jobs::TagEditForm& TagEditOptions() const override;
-  const jobs::RenameOptions& Rename() const override;
-  const jobs::TagsFromNameOptions& FromNameOptions() const override;
-  const jobs::NamesText& Names() const override;
-  jobs::RenamePreviewList& PreviewRows() override { return previewRows_; }
+  // A job of `kind` with the options its page shows now: read once when
+  // the job starts (the disabled window cannot change them during the run,
+  // and reading the controls for every file would cost more than the
+  // file's own step).
+  jobs::BatchJob JobFor(jobs::BatchJobKind kind);
+  jobs::RenameOptions RenameOptionsShown() const;
+  // jobs::BatchProgress: the progress bar 10210.
   void SetProgressRange(std::uint32_t upper) override;
   void SetProgressPosition(std::uint32_t position) override;
-  void ShowFocusedFile() override;
-  void RefreshFileList() override { RefreshFileList(true); }
-  void RefreshTagsFromNamePreview() override;
-  void RebuildRenamePreview() override { RefreshRenamePreview(); }
-  void RenamePreviewRebuilt() override;
-  void EnableMainWindow() override;
+  // What the window does after a run of runningKind_ that went over its
+  // selection: reload the tag editor page, refill the file list and the
+  // rename preview, or refresh the tags-from-names preview.
+  void CarryOutEndAction(jobs::EndAction action);
 
   TagEditorPage* TagEditor() const;
   RenamePage* RenamePageOf() const;
@@ -233,20 +237,9 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchHost {
   QString pathBoxShown_;
   bool pathRed_ = false;
 
-  // The records the window-thread jobs read, filled from the pages.
-  mutable jobs::TagEditForm tagForm_;
-  mutable jobs::RenameOptions renameOptions_;
-  mutable jobs::TagsFromNameOptions fromNameOptions_;
-  mutable jobs::NamesText namesText_;
-  // While a window-thread run is on, the records above were read once at its
-  // start: the disabled window cannot change them, and reading the controls
-  // for every file would cost more than the file's own step.
-  enum : unsigned { FrozenTagForm = 1, FrozenRename = 2, FrozenFromName = 4, FrozenNames = 8 };
-  unsigned formsFrozen_ = 0;
-  // Reads the record a job of `kind` needs; returns the record's bit when
-  // this call froze it, for ThawForms.
-  unsigned FreezeForms(jobs::BatchJobKind kind);
-  void ThawForms(unsigned frozen) { formsFrozen_ &= ~frozen; }
+  // The rows the rename applies: the preview's rows, every one made, for
+  // the run of the execute button; the whole preview when another page
+  // stands in the rename page's place.
   jobs::RenamePreviewList previewRows_;
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
 

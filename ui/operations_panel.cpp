@@ -12,9 +12,11 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <ctime>
 #include <memory>
 
 #include "config/settings_store.h"
+#include "jobs/job_options.h"
 #include "ui/file_list_model.h"
 #include "ui/main_window.h"
 #include "ui/page_names_list.h"
@@ -24,13 +26,13 @@
 
 namespace vorel::ui {
 
-// The host of a job on the worker thread: copies of the file list and the
-// option record, taken on the window thread before the start. Progress and
-// the end actions go back to the window thread as queued calls; nothing but
-// the window thread touches a widget.
-class MainWindow::WorkerHost : public jobs::BasicBatchHost {
+// What a job on the worker thread reports: progress and the end action go
+// back to the window thread as queued calls; nothing but the window thread
+// touches a widget. The window takes input again when the worker thread has
+// finished (QThread::finished, queued behind everything posted here).
+class MainWindow::WorkerProgress : public jobs::BatchProgress {
  public:
-  explicit WorkerHost(MainWindow* window) : window_(window) {}
+  explicit WorkerProgress(MainWindow* window) : window_(window) {}
 
   void SetProgressRange(std::uint32_t upper) override {
     Post([upper](MainWindow* w) { w->SetProgressRange(upper); });
@@ -38,15 +40,10 @@ class MainWindow::WorkerHost : public jobs::BasicBatchHost {
   void SetProgressPosition(std::uint32_t position) override {
     Post([position](MainWindow* w) { w->SetProgressPosition(position); });
   }
-  void ShowFocusedFile() override {
-    Post([](MainWindow* w) { w->ShowFocusedFile(); });
+  void EndAction(jobs::EndAction action) {
+    if (action == jobs::EndAction::None) return;
+    Post([action](MainWindow* w) { w->CarryOutEndAction(action); });
   }
-  void RefreshTagsFromNamePreview() override {
-    Post([](MainWindow* w) { w->RefreshTagsFromNamePreview(); });
-  }
-  // The window takes input again when the worker thread has finished
-  // (QThread::finished, queued behind everything posted here).
-  void EnableMainWindow() override {}
 
  private:
   template <class F>
@@ -156,26 +153,22 @@ void MainWindow::RunDirectJob(jobs::BatchJobKind kind) {
   setEnabled(false);
   jobRunning_ = true;
   runningKind_ = kind;
-  const unsigned frozen = FreezeForms(kind);
-  jobs::RunBatchJob(jobs::MakeBatchJob(kind), static_cast<jobs::BatchHost&>(*this));
-  ThawForms(frozen);
+  const jobs::BatchRun run = jobs::RunBatchJob(JobFor(kind), list_, *this);
+  CarryOutEndAction(run.endAction);
+  JobFinished();
 }
 
 void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
-  auto host = std::make_unique<WorkerHost>(this);
-  host->files = list_;
-  if (kind == jobs::BatchJobKind::WriteTags) {
-    host->tagEdit = TagEditOptions();
-  } else {
-    host->fromName = FromNameOptions();
-  }
   jobRunning_ = true;
   runningKind_ = kind;
-  // The window owns the worker and joins it: the job's end reaches the
-  // window as the thread's finished signal, behind the progress and the end
-  // action the worker posted.
-  worker_.reset(QThread::create([host = std::move(host), kind] {
-    jobs::RunBatchJob(jobs::MakeBatchJob(kind), *host);
+  // The worker gets copies of the list and the options, taken here on the
+  // window thread. The window owns the worker and joins it: the job's end
+  // reaches the window as the thread's finished signal, behind the progress
+  // and the end action the worker posted.
+  worker_.reset(QThread::create([this, job = JobFor(kind), files = list_] {
+    WorkerProgress progress(this);
+    const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress);
+    progress.EndAction(run.endAction);
   }));
   connect(worker_.get(), &QThread::finished, this, [this] {
     worker_->wait();
@@ -198,28 +191,39 @@ void MainWindow::JobFinished() {
   if (closeAfterJob_) close();
 }
 
-const jobs::TagEditForm& MainWindow::TagEditOptions() const {
-  if (formsFrozen_ & FrozenTagForm) return tagForm_;
-  if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
-  return tagForm_;
+jobs::RenameOptions MainWindow::RenameOptionsShown() const {
+  if (RenamePage* page = RenamePageOf()) return page->Options();
+  return {};
 }
 
-const jobs::RenameOptions& MainWindow::Rename() const {
-  if (formsFrozen_ & FrozenRename) return renameOptions_;
-  if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
-  return renameOptions_;
-}
-
-const jobs::TagsFromNameOptions& MainWindow::FromNameOptions() const {
-  if (formsFrozen_ & FrozenFromName) return fromNameOptions_;
-  if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
-  return fromNameOptions_;
-}
-
-const jobs::NamesText& MainWindow::Names() const {
-  if (formsFrozen_ & FrozenNames) return namesText_;
-  if (NamesListPage* page = NamesList()) namesText_ = page->Names();
-  return namesText_;
+jobs::BatchJob MainWindow::JobFor(jobs::BatchJobKind kind) {
+  switch (kind) {
+    case jobs::BatchJobKind::CopyV1ToV2:
+      return jobs::MakeBatchJob(jobs::CopyV1ToV2Job{});
+    case jobs::BatchJobKind::CopyV2ToV1:
+      return jobs::MakeBatchJob(jobs::CopyV2ToV1Job{});
+    case jobs::BatchJobKind::WriteTags: {
+      jobs::WriteTagsJob job;
+      if (TagEditorPage* page = TagEditor()) job.form = page->Form();
+      return jobs::MakeBatchJob(std::move(job));
+    }
+    case jobs::BatchJobKind::PreviewRename:
+      return jobs::MakeBatchJob(jobs::PreviewRenameJob{
+          RenameOptionsShown(), static_cast<std::uint32_t>(std::time(nullptr)), &previewRows_});
+    case jobs::BatchJobKind::ApplyRename:
+      return jobs::MakeBatchJob(jobs::ApplyRenameJob{&previewRows_});
+    case jobs::BatchJobKind::TagsFromNames: {
+      jobs::TagsFromNamesJob job;
+      if (TagsFromNamesPage* page = TagsFromNames()) job.options = page->Options();
+      return jobs::MakeBatchJob(std::move(job));
+    }
+    case jobs::BatchJobKind::RenameFromList: {
+      jobs::RenameFromListJob job;
+      if (NamesListPage* page = NamesList()) job.names = page->Names();
+      return jobs::MakeBatchJob(std::move(job));
+    }
+  }
+  return jobs::MakeBatchJob(jobs::CopyV1ToV2Job{});
 }
 
 void MainWindow::SetProgressRange(std::uint32_t upper) {
@@ -230,32 +234,42 @@ void MainWindow::SetProgressPosition(std::uint32_t position) {
   Progress()->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT32_MAX)));
 }
 
-void MainWindow::ShowFocusedFile() { pages_[0]->JobEnded(runningKind_); }
-
-void MainWindow::RefreshTagsFromNamePreview() { pages_[2]->JobEnded(runningKind_); }
-
-void MainWindow::RenamePreviewRebuilt() { previewGeneration_ = selectionGeneration_; }
-
-void MainWindow::EnableMainWindow() { JobFinished(); }
+void MainWindow::CarryOutEndAction(jobs::EndAction action) {
+  switch (action) {
+    case jobs::EndAction::ShowFocusedFile:
+      pages_[0]->JobEnded(runningKind_);
+      break;
+    case jobs::EndAction::RefreshFileListAndPreview:
+      RefreshFileList(true);
+      RefreshRenamePreview();
+      break;
+    case jobs::EndAction::RefreshTagsFromNamePreview:
+      pages_[2]->JobEnded(runningKind_);
+      break;
+    case jobs::EndAction::None:
+      break;
+  }
+}
 
 void MainWindow::RefreshRenamePreview() {
   RenamePage* page = RenamePageOf();
   if (!page) {
     // Another page in its place: the whole preview is made at once.
-    const unsigned frozen = FreezeForms(jobs::BatchJobKind::PreviewRename);
-    jobs::RefreshRenamePreview(static_cast<jobs::BatchHost&>(*this));
-    ThawForms(frozen);
+    (void)jobs::RefreshRenamePreview(list_, RenameOptionsShown(),
+                                     static_cast<std::uint32_t>(std::time(nullptr)), previewRows_,
+                                     *this);
+    previewGeneration_ = selectionGeneration_;
     return;
   }
   // The table makes the rows it shows; here only the files and the options
   // are handed over, and the random order drawn as the preview run draws it.
-  const jobs::RenameOptions& options = Rename();
+  const jobs::RenameOptions options = RenameOptionsShown();
   jobs::RandomOrder order;
   if (options.random) {
     const std::size_t selected = jobs::SelectedEntryCount(list_);
     if (selected > 0)
       order = jobs::DrawRandomOrder(static_cast<std::uint32_t>(selected),
-                                    static_cast<std::uint32_t>(Now()));
+                                    static_cast<std::uint32_t>(std::time(nullptr)));
   }
   if (previewGeneration_ == selectionGeneration_) {
     page->ShowPreviewOptions(options, std::move(order));
@@ -268,38 +282,6 @@ void MainWindow::RefreshRenamePreview() {
   }
   page->ShowPreviewFiles(std::move(paths), options, std::move(order));
   previewGeneration_ = selectionGeneration_;
-}
-
-unsigned MainWindow::FreezeForms(jobs::BatchJobKind kind) {
-  // Only the record the job reads: the names text can be large, and the
-  // rename preview is rebuilt at every keystroke of an option. A record
-  // already frozen by the run around this one stays as that run read it.
-  unsigned bit = 0;
-  switch (kind) {
-    case jobs::BatchJobKind::WriteTags: bit = FrozenTagForm; break;
-    case jobs::BatchJobKind::PreviewRename:
-    case jobs::BatchJobKind::ApplyRename: bit = FrozenRename; break;
-    case jobs::BatchJobKind::TagsFromNames: bit = FrozenFromName; break;
-    case jobs::BatchJobKind::RenameFromList: bit = FrozenNames; break;
-    default: break;
-  }
-  if (bit == 0 || (formsFrozen_ & bit)) return 0;
-  switch (bit) {
-    case FrozenTagForm:
-      if (TagEditorPage* page = TagEditor()) tagForm_ = page->Form();
-      break;
-    case FrozenRename:
-      if (RenamePage* page = RenamePageOf()) renameOptions_ = page->Options();
-      break;
-    case FrozenFromName:
-      if (TagsFromNamesPage* page = TagsFromNames()) fromNameOptions_ = page->Options();
-      break;
-    default:
-      if (NamesListPage* page = NamesList()) namesText_ = page->Names();
-      break;
-  }
-  formsFrozen_ |= bit;
-  return bit;
 }
 
 // ------------------------------------------------------------ layout

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "fixtures.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 
 namespace vorel::jobs {
 namespace {
@@ -19,7 +19,7 @@ TEST(BatchWorker, NothingSelectedEndsAtOnceWithoutEndAction) {
     RecordingHost host;
     host.files.currentFolder = "/nowhere";
     host.AddFile("a.mp3", false);
-    RunBatchJob(MakeBatchJob(kind), host);
+    host.Run(kind);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "enable"}));
     EXPECT_TRUE(host.reports.empty());
   }
@@ -29,7 +29,7 @@ TEST(BatchWorker, OnlyFoldersSelectedProcessesNothingButRunsTheEndAction) {
   RecordingHost host;
   host.files.currentFolder = "/nowhere";
   host.files.entries = {{"", KindUp, true}, {"sub", KindFolder, true}, {"a.mp3", KindFile, false}};
-  RunBatchJob(MakeBatchJob(BatchJobKind::CopyV1ToV2), host);
+  host.Run(BatchJobKind::CopyV1ToV2);
   EXPECT_TRUE(host.reports.empty());
   // No file selected: the previous range stays; the end action still runs.
   EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "pos 0", "show", "enable"}));
@@ -44,7 +44,7 @@ TEST(BatchWorker, FileIndexCountsProcessedFilesOnly) {
                         {"two.mp3", KindFile, false},
                         {"three.mp3", KindFile, true}};
   host.rename.mask = "%6";
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), 2u);
   EXPECT_EQ(host.preview[0].oldName, "one");
   EXPECT_EQ(host.preview[1].oldName, "three");
@@ -60,7 +60,7 @@ TEST(BatchWorker, ProgressRunsToTheSelectedFileCountAndBackToZero) {
   host.files.currentFolder = "/nowhere/";
   host.files.entries = {{"", KindUp, true}, {"a.mp3", KindFile, true}, {"b.mp3", KindFile, true},
                         {"c.mp3", KindFile, false}, {"d.mp3", KindFile, true}};
-  RunBatchJob(MakeBatchJob(BatchJobKind::CopyV2ToV1), host);
+  host.Run(BatchJobKind::CopyV2ToV1);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "range 3", "pos 1", "pos 2", "pos 3",
                                                   "pos 0", "show", "enable"}));
   // The folder already ends in "/": no second one.
@@ -73,7 +73,7 @@ TEST(BatchWorker, PreviewRunsWithoutProgress) {
   RecordingHost host;
   host.files.currentFolder = "/nowhere";
   host.AddFile("a.mp3");
-  RunBatchJob(MakeBatchJob(BatchJobKind::PreviewRename), host);
+  host.Run(BatchJobKind::PreviewRename);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "pos 0", "enable"}));
 }
 
@@ -82,7 +82,7 @@ TEST(BatchWorker, AllFilesModeTakesTheEntryTextAsPath) {
   host.files.currentFolder = "/elsewhere";
   host.files.allFilesMode = true;
   host.AddFile("/music/x/a.mp3");
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), 1u);
   EXPECT_EQ(host.preview[0].folder, "/music/x/");
   EXPECT_EQ(host.preview[0].path, "/music/x/a.mp3");
@@ -92,7 +92,7 @@ TEST(BatchWorker, UnknownKindRunsTheLoopWithoutStepOrEndAction) {
   RecordingHost host;
   host.files.currentFolder = "/nowhere";
   host.AddFile("a.mp3");
-  RunBatchJob(BatchJob{static_cast<BatchJobKind>(9), true}, host);
+  host.Run(static_cast<BatchJobKind>(9), true);
   EXPECT_TRUE(host.reports.empty());
   EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "range 1", "pos 1", "pos 0", "enable"}));
 }
@@ -109,7 +109,7 @@ TEST(BatchWorker, RenameJobsRefreshTheListThenRebuildThePreview) {
   host.files.currentFolder = dir.path();
   host.AddFile("old.mp3");
   host.names = "new";
-  RunBatchJob(MakeBatchJob(BatchJobKind::RenameFromList), host);
+  host.Run(BatchJobKind::RenameFromList);
   EXPECT_TRUE(testsupport::Exists(dir / "new.mp3"));
   auto refresh = std::find(host.calls.begin(), host.calls.end(), "refresh");
   auto rebuilt = std::find(host.calls.begin(), host.calls.end(), "preview-rebuilt");
@@ -124,7 +124,7 @@ TEST(BatchWorker, TagsFromNamesEndsWithThePreview) {
   RecordingHost host;
   host.files.currentFolder = "/nowhere";
   host.AddFile("a.mp3");
-  RunBatchJob(MakeBatchJob(BatchJobKind::TagsFromNames), host);
+  host.Run(BatchJobKind::TagsFromNames);
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "tags-preview"), host.calls.end());
 }
 
@@ -163,7 +163,7 @@ TEST(BatchWorker, RandomNumberingCountsFoldersAmongTheSelectedEntries) {
   host.rename.mask = "%7";
   host.rename.random = true;
   host.rename.digits = "0";
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), 3u);
   std::set<std::string> numbers;
   for (const auto& row : host.preview) {
@@ -183,9 +183,9 @@ TEST(BatchWorker, TwoRandomPreviewsInOneSecondDrawTheSameOrder) {
   for (int i = 0; i < 20; ++i) host.AddFile("f" + std::to_string(i) + ".mp3");
   host.rename.mask = "%7";
   host.rename.random = true;
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   RenamePreviewList first = host.preview;
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), first.size());
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(host.preview[i].newName, first[i].newName);
 }
@@ -199,7 +199,7 @@ TEST(BatchWorker, HundredThousandEntriesWithRandomNumbering) {
   for (int i = 0; i < 100000; ++i) host.AddFile("f" + std::to_string(i) + ".mp3");
   host.rename.mask = "%7 %6";
   host.rename.random = true;
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), 100000u);
   std::vector<bool> seen(100000, false);
   for (std::size_t i = 0; i < host.preview.size(); ++i) {
@@ -239,7 +239,7 @@ TEST(BatchWorker, FilesThatAreNotAudioAreRefusedByEveryKind) {
     host.tagEdit.v2Fields[V2Title] = {true, "X"};
     host.fromName.mask = "%1";
     host.names = "new name\r\nother name";
-    RunBatchJob(MakeBatchJob(kind), host);
+    host.Run(kind);
     // (the renaming kinds go on with a preview run of their own)
     ASSERT_GE(host.reports.size(), 2u);
     EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Failed);
@@ -256,9 +256,9 @@ TEST(BatchWorker, TheRenameOfAFileThatIsNotAudioIsRefused) {
   host.files.currentFolder = dir.path();
   host.AddFile("cover.png");
   host.rename.mask = "0 %6";
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), 1u);  // the row keeps its place
-  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  host.Run(BatchJobKind::ApplyRename);
   EXPECT_TRUE(testsupport::Exists(dir / "cover.png"));
   EXPECT_FALSE(testsupport::Exists(dir / "0 cover.mp3"));
 }

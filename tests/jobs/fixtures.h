@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3_bytes.h"
 
@@ -44,20 +46,70 @@ inline std::string AudioOf(const std::string& bytes) {
   return std::string(rest);
 }
 
-// A host that records what the worker does.
-class RecordingHost : public BasicBatchHost {
+// A caller of the batch worker that records what it does, as the window
+// calls it: the options of each kind read from its records when the job
+// starts, the kind's end action carried out after a run that went over its
+// selection, and "enable" at the end of every run.
+class RecordingHost : public BatchProgress {
  public:
+  FileList files;
+  TagEditForm tagEdit;
+  RenameOptions rename;
+  TagsFromNameOptions fromName;
+  NamesText names;
+  RenamePreviewList preview;
+
   std::vector<std::string> calls;  // "range N", "pos N", "show", "refresh", ...
   std::vector<FileReport> reports;
 
   void SetProgressRange(std::uint32_t upper) override { calls.push_back("range " + std::to_string(upper)); }
   void SetProgressPosition(std::uint32_t p) override { calls.push_back("pos " + std::to_string(p)); }
   void FileProcessed(const FileReport& r) override { reports.push_back(r); }
-  void ShowFocusedFile() override { calls.push_back("show"); }
-  void RefreshFileList() override { calls.push_back("refresh"); }
-  void RefreshTagsFromNamePreview() override { calls.push_back("tags-preview"); }
-  void RenamePreviewRebuilt() override { calls.push_back("preview-rebuilt"); }
-  void EnableMainWindow() override { calls.push_back("enable"); }
+  virtual void ShowFocusedFile() { calls.push_back("show"); }
+  virtual void RefreshFileList() { calls.push_back("refresh"); }
+  virtual void RefreshTagsFromNamePreview() { calls.push_back("tags-preview"); }
+  virtual void RenamePreviewRebuilt() { calls.push_back("preview-rebuilt"); }
+  virtual void EnableMainWindow() { calls.push_back("enable"); }
+  // The clock that seeds the random numbering (seconds).
+  virtual std::time_t Now() const { return std::time(nullptr); }
+
+  // A run of `kind` with its usual progress flag.
+  BatchRun Run(BatchJobKind kind) { return Run(kind, ShowsProgress(kind)); }
+  // A kind without a step (any value but 1 to 7) runs the loop alone.
+  BatchRun Run(BatchJobKind kind, bool showProgress) {
+    std::optional<JobOptions> options;
+    switch (kind) {
+      case BatchJobKind::CopyV1ToV2: options = CopyV1ToV2Job{}; break;
+      case BatchJobKind::CopyV2ToV1: options = CopyV2ToV1Job{}; break;
+      case BatchJobKind::WriteTags: options = WriteTagsJob{tagEdit}; break;
+      case BatchJobKind::PreviewRename:
+        options = PreviewRenameJob{rename, static_cast<std::uint32_t>(Now()), &preview};
+        break;
+      case BatchJobKind::ApplyRename: options = ApplyRenameJob{&preview}; break;
+      case BatchJobKind::TagsFromNames: options = TagsFromNamesJob{fromName}; break;
+      case BatchJobKind::RenameFromList: options = RenameFromListJob{names}; break;
+    }
+    const BatchRun run = options ? RunBatchJob(BatchJob{std::move(*options), showProgress}, files, *this)
+                                 : RunOverSelection(kind, showProgress, files, {}, *this);
+    switch (run.endAction) {
+      case EndAction::ShowFocusedFile: ShowFocusedFile(); break;
+      case EndAction::RefreshFileListAndPreview:
+        RefreshFileList();
+        RefreshRenamePreview();
+        break;
+      case EndAction::RefreshTagsFromNamePreview: RefreshTagsFromNamePreview(); break;
+      case EndAction::None: break;
+    }
+    EnableMainWindow();
+    return run;
+  }
+
+  // The preview rows emptied and made again by a PreviewRename run.
+  void RefreshRenamePreview() {
+    preview.clear();
+    Run(BatchJobKind::PreviewRename);
+    RenamePreviewRebuilt();
+  }
 
   // The reports of one kind (a renaming run also reports its preview run).
   std::vector<FileReport> ReportsOf(BatchJobKind kind) const {

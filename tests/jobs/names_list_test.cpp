@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/names_list.h"
 
 namespace vorel::jobs {
@@ -104,7 +104,7 @@ class ApplyNameLineTest : public ::testing::Test {
   }
   void Run(const std::string& names) {
     host.names = names;
-    RunBatchJob(MakeBatchJob(BatchJobKind::RenameFromList), host);
+    host.Run(BatchJobKind::RenameFromList);
     host.reports = host.ReportsOf(BatchJobKind::RenameFromList);
   }
   TempFolder dir;

@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "fixtures.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/rename_by_mask.h"
 #include "jobs/tag_cache.h"
 
@@ -163,7 +163,7 @@ TEST_F(RenameTest, NumberingFollowsTheListOrder) {
   host.rename.start = 1;
   host.rename.step = 2;
   host.rename.digits = "2";
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), 3u);
   EXPECT_EQ(host.preview[0].newName, "01 T");
   EXPECT_EQ(host.preview[1].newName, "03 T");
@@ -233,9 +233,9 @@ TEST_F(RenameTest, ApplyRenamesFromTheRowsAndNeverReplaces) {
   for (const char* n : {"1.mp3", "2.mp3", "a.mp3", "b.mp3"}) host.AddFile(n);
   host.rename.mask = "%1";
   host.rename.tagSource = TagSource::V2;
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   host.reports.clear();
-  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  host.Run(BatchJobKind::ApplyRename);
   host.reports = host.ReportsOf(BatchJobKind::ApplyRename);
 
   ASSERT_EQ(host.reports.size(), 4u);
@@ -263,13 +263,13 @@ TEST_F(RenameTest, ApplyTakesTheRowMadeForEachSelectedFile) {
   host.AddFile("d.mp3", false);
   host.rename.mask = "%1";
   host.rename.tagSource = TagSource::V2;
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview.size(), 3u);
   host.files.entries[1].selected = false;
   host.files.entries[3].selected = true;
   host.calls.clear();
   host.reports.clear();
-  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  host.Run(BatchJobKind::ApplyRename);
   host.reports = host.ReportsOf(BatchJobKind::ApplyRename);
 
   ASSERT_EQ(host.reports.size(), 3u);
@@ -327,14 +327,14 @@ TEST_F(RenameTest, BadEntriesFailCleanlyAndTheRunGoesOn) {
   for (const char* n : {"gone.mp3", "dir.mp3", "long.mp3", "fine.mp3"}) host.AddFile(n);
   host.rename.mask = "%1";
   host.rename.tagSource = TagSource::V2;
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   ASSERT_EQ(host.preview[2].newName, std::string(300, 'L'));
   // Between the preview and the run one file vanishes and one becomes a folder.
   ASSERT_EQ(::unlink((dir / "gone.mp3").c_str()), 0);
   ASSERT_EQ(::unlink((dir / "dir.mp3").c_str()), 0);
   ASSERT_EQ(::mkdir((dir / "dir.mp3").c_str(), 0755), 0);
   host.reports.clear();
-  RunBatchJob(MakeBatchJob(BatchJobKind::ApplyRename), host);
+  host.Run(BatchJobKind::ApplyRename);
   host.reports = host.ReportsOf(BatchJobKind::ApplyRename);
   ASSERT_EQ(host.reports.size(), 4u);
   EXPECT_EQ(host.reports[0].result.why, "No such file or directory");
@@ -361,7 +361,7 @@ TEST_F(RenameTest, PreviewOfAnEntryThatIsNoFileFailsAndKeepsItsRow) {
     for (const char* n : {"gone.mp3", "folder.mp3", "fine.mp3"}) host.AddFile(n);
     host.rename.mask = "%6";
     host.rename.tagSource = source;
-    RefreshRenamePreview(host);
+    host.RefreshRenamePreview();
     ASSERT_EQ(host.preview.size(), 3u);
     EXPECT_EQ(host.preview[2].oldName, "fine");
     ASSERT_EQ(host.reports.size(), 3u);
@@ -397,11 +397,11 @@ TEST_F(RenameTest, RepeatedPreviewReadsNoFileAgain) {
   }
   host.rename.mask = "%0 %1";
   host.rename.tagSource = TagSource::V2AndV1;
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
   std::uint64_t reads = SharedTagCache().FileReads();
   RenamePreviewList first = host.preview;
-  RefreshRenamePreview(host);
-  RefreshRenamePreview(host);
+  host.RefreshRenamePreview();
+  host.RefreshRenamePreview();
   EXPECT_EQ(SharedTagCache().FileReads(), reads);
   ASSERT_EQ(host.preview.size(), 5u);
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(host.preview[i].newName, first[i].newName);
@@ -543,7 +543,7 @@ TEST_F(RenameTest, RowsMadeAloneAreTheRowsOfThePreviewRun) {
     host.rename.start = 10;
     host.rename.step = 3;
     host.rename.digits = "3";
-    RefreshRenamePreview(host);
+    host.RefreshRenamePreview();
     ASSERT_EQ(host.preview.size(), paths.size());
 
     RenamePreviewRows rows;

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "fixtures.h"
-#include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/tags_from_name.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -198,7 +198,7 @@ TEST_F(TagsFromNameTest, FixedFieldGoesIntoEveryFileOfTheJob) {
   host.fromName.method = FillMethod::PreferName;
   host.fromName.fixed[1] = true;
   host.fromName.fixedTexts[1] = "Live";
-  RunBatchJob(MakeBatchJob(BatchJobKind::TagsFromNames), host);
+  host.Run(BatchJobKind::TagsFromNames);
   ASSERT_EQ(host.reports.size(), 3u);
   EXPECT_EQ(host.reports[2].result.outcome, StepOutcome::Failed);
   for (const char* n : {"01. a.mp3", "02. b.mp3"}) {

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "jobs/job_options.h"
+
+#include <type_traits>
+
+#include "platform/folder_listing.h"
+
+namespace vorel::jobs {
+namespace {
+
+template <class Job>
+constexpr BatchJobKind KindOfJob() {
+  if constexpr (std::is_same_v<Job, CopyV1ToV2Job>) return BatchJobKind::CopyV1ToV2;
+  else if constexpr (std::is_same_v<Job, CopyV2ToV1Job>) return BatchJobKind::CopyV2ToV1;
+  else if constexpr (std::is_same_v<Job, WriteTagsJob>) return BatchJobKind::WriteTags;
+  else if constexpr (std::is_same_v<Job, PreviewRenameJob>) return BatchJobKind::PreviewRename;
+  else if constexpr (std::is_same_v<Job, ApplyRenameJob>) return BatchJobKind::ApplyRename;
+  else if constexpr (std::is_same_v<Job, TagsFromNamesJob>) return BatchJobKind::TagsFromNames;
+  else {
+    static_assert(std::is_same_v<Job, RenameFromListJob>, "a job kind without its number");
+    return BatchJobKind::RenameFromList;
+  }
+}
+
+}  // namespace
+
+BatchJobKind KindOf(const JobOptions& options) {
+  return std::visit([](const auto& job) { return KindOfJob<std::decay_t<decltype(job)>>(); },
+                    options);
+}
+
+BatchJob MakeBatchJob(JobOptions options) {
+  const bool showProgress = ShowsProgress(KindOf(options));
+  return BatchJob{std::move(options), showProgress};
+}
+
+BatchStep::BatchStep(const JobOptions& options, std::size_t selectedEntries)
+    : options_(options), kind_(KindOf(options)) {
+  if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
+    if (preview->options.random)
+      order_ = DrawRandomOrder(static_cast<std::uint32_t>(selectedEntries), preview->seed);
+  } else if (const auto* fromList = std::get_if<RenameFromListJob>(&options_)) {
+    // Line i + 1 for file i: the lines are found once, not by scanning the
+    // text again for every file.
+    nameLines_ = SplitNamesLines(fromList->names);
+  }
+}
+
+std::size_t BatchStep::FindRow(std::uint32_t fileIndex, const std::string& path) {
+  const RenamePreviewList& rows = *std::get<ApplyRenameJob>(options_).rows;
+  if (fileIndex < rows.size() && rows[fileIndex].path == path) return fileIndex;
+  if (rowsByPath_.empty()) {
+    for (std::size_t i = 0; i < rows.size(); ++i) rowsByPath_.emplace(rows[i].path, i);
+  }
+  auto it = rowsByPath_.find(path);
+  return it == rowsByPath_.end() ? rows.size() : it->second;
+}
+
+StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileIndex) {
+  const bool audio = platform::IsAudioFileName(path);
+  if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
+    StepResult result = AddPreviewRow(path, fileIndex, preview->options.random ? &order_ : nullptr,
+                                      preview->options, *preview->rows);
+    if (!audio) return Failed(std::string(NotAudioFile));
+    return result;
+  }
+  if (!audio) return Failed(std::string(NotAudioFile));
+  switch (kind_) {
+    case BatchJobKind::CopyV1ToV2:
+      return CopyTagV1ToV2(path);
+    case BatchJobKind::CopyV2ToV1:
+      return CopyTagV2ToV1(path);
+    case BatchJobKind::WriteTags:
+      return ApplyTagEdits(path, std::get<WriteTagsJob>(options_).form);
+    case BatchJobKind::ApplyRename: {
+      // Each selected file takes the row that was made for it: a row of a
+      // file that is no longer selected renames nothing, and a file the
+      // preview did not list is left alone.
+      const RenamePreviewList& rows = *std::get<ApplyRenameJob>(options_).rows;
+      const std::size_t row = FindRow(fileIndex, path);
+      return row < rows.size() ? ApplyPreviewRow(static_cast<std::uint32_t>(row), rows)
+                               : Failed("no preview row for this file");
+    }
+    case BatchJobKind::TagsFromNames:
+      return TagsFromName(path, true, std::get<TagsFromNamesJob>(options_).options);
+    case BatchJobKind::RenameFromList:
+      return ApplyNameLine(path, fileIndex, nameLines_);
+    case BatchJobKind::PreviewRename:
+      break;  // above
+  }
+  return Unchanged();
+}
+
+BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& progress) {
+  BatchStep step(job.options, SelectedEntryCount(files));
+  return RunOverSelection(
+      step.Kind(), job.showProgress, files,
+      [&step](const std::string& path, std::uint32_t fileIndex) { return step(path, fileIndex); },
+      progress);
+}
+
+BatchRun RefreshRenamePreview(const FileList& files, const RenameOptions& options,
+                              std::uint32_t seed, RenamePreviewList& rows,
+                              BatchProgress& progress) {
+  rows.clear();
+  return RunBatchJob(MakeBatchJob(PreviewRenameJob{options, seed, &rows}), files, progress);
+}
+
+}  // namespace vorel::jobs

@@ -6,8 +6,10 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +21,26 @@ namespace vorel::platform {
 
 namespace {
 
-constexpr std::string_view FileMagic = "VORELJ1\n";
-constexpr std::string_view RecordMagic = "VJR1";
+// The journal's own header: the magic and, from version 2 on, the epoch of
+// the records that follow.
+constexpr std::string_view MagicV1 = "VORELJ1\n";
+constexpr std::string_view MagicV2 = "VORELJ2\n";
+constexpr std::uint64_t HeaderSizeV1 = 8;
+constexpr std::uint64_t HeaderSize = 16;
+constexpr std::string_view RecordMagicV1 = "VJR1";
+constexpr std::string_view RecordMagicV2 = "VJR2";
+constexpr std::uint64_t RecordOverhead = 4 + 4 + 8;  // magic, length, hash
 constexpr std::uint64_t BlockSize = 512;
+// Past this, new in-place records wait until the writes in flight are done
+// and the journal starts again behind its header.
+constexpr std::uint64_t RewindAfter = std::uint64_t{16} << 20;
 constexpr std::string_view JournalPrefix = "journal-";
 constexpr std::string_view JournalSuffix = ".vj";
 constexpr std::string_view UnrecoveredPrefix = "unrecovered-";
 
 enum : unsigned char { RecordInPlace = 1, RecordTemporary = 2, RecordDone = 3 };
 
+// Version 1 hashed with FNV-1a, a byte at a time.
 std::uint64_t Fnv1a(std::string_view bytes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (char c : bytes) {
@@ -35,6 +48,54 @@ std::uint64_t Fnv1a(std::string_view bytes) {
     h *= 0x100000001b3ull;
   }
   return h;
+}
+
+constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t Rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+
+std::uint64_t Load64(const unsigned char* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t{p[i]} << (8 * i);
+  return v;
+}
+
+std::uint64_t Finish(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+// Version 2 hashes 32 bytes a step in four independent lanes (of bytes read
+// as little-endian words), so that a cover of half a megabyte costs a
+// fraction of a millisecond. It finds torn and foreign bytes, not forgeries.
+std::uint64_t Hash64(std::string_view bytes, std::uint64_t seed) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::uint64_t lane[4] = {seed + K1 + K2, seed + K2, seed, seed - K1};
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    for (int l = 0; l < 4; ++l) lane[l] = Rotl(lane[l] + Load64(p + i + 8 * l) * K2, 31) * K1;
+  }
+  std::uint64_t h = seed ^ (std::uint64_t{n} * K1);
+  for (std::uint64_t v : lane) h = Rotl(h ^ Finish(v), 27) * K1 + K2;
+  for (; i + 8 <= n; i += 8) h = Rotl(h ^ (Load64(p + i) * K2), 27) * K1 + K2;
+  std::uint64_t tail = 0;
+  for (int shift = 0; i < n; ++i, shift += 8) tail |= std::uint64_t{p[i]} << shift;
+  return Finish(h ^ (tail * K2));
+}
+
+std::uint64_t BlockHash(int version, std::string_view block) {
+  return version == 1 ? Fnv1a(block) : Hash64(block, 0);
+}
+
+// A record's hash ties it to its place and to the journal's epoch, so that
+// a record left from an earlier epoch behind the current ones never counts.
+std::uint64_t RecordHash(std::uint64_t epoch, std::uint64_t offset, std::string_view payload) {
+  return Hash64(payload, epoch * K1 ^ offset);
 }
 
 void Put(std::string& out, std::uint64_t v, int bytes) {
@@ -47,7 +108,8 @@ void PutBytes(std::string& out, std::string_view s) {
   out += s;
 }
 
-// Reads the fields of a payload; any read past its end sets `bad`.
+// Reads little-endian numbers and counted byte strings in turn; any read
+// past the end sets `bad`.
 class Reader {
  public:
   explicit Reader(std::string_view data) : data_(data) {}
@@ -63,17 +125,20 @@ class Reader {
     return v;
   }
   std::uint64_t Get64() { return Get(8); }
-  std::string GetBytes() {
-    const std::uint64_t n = Get64();
+  // `n` bytes as they are.
+  std::string_view Take(std::uint64_t n) {
     if (bad_ || n > data_.size() - pos_) {
       bad_ = true;
       return {};
     }
-    std::string s(data_.substr(pos_, static_cast<std::size_t>(n)));
+    const std::string_view s = data_.substr(pos_, static_cast<std::size_t>(n));
     pos_ += static_cast<std::size_t>(n);
     return s;
   }
+  std::string GetBytes() { return std::string(Take(Get64())); }
+  bool Starts(std::string_view magic) { return Take(magic.size()) == magic && !bad_; }
   bool bad() const { return bad_; }
+  std::size_t pos() const { return pos_; }
 
  private:
   std::string_view data_;
@@ -93,11 +158,27 @@ void ForEachBlock(std::uint64_t offset, std::uint64_t size, Each each) {
   }
 }
 
-bool WriteAllAt(int fd, std::string_view bytes, std::uint64_t offset, std::string* why) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
+// Writes all the pieces at `offset`, in order, as one run of bytes. The
+// journal writes its header and records with pwritev, the files' own bytes
+// go with pwrite, a piece a call (the tests that break a write at a given
+// call count on that).
+enum class Calls { Vectored, Single };
+
+bool WriteAllAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset, Calls calls,
+                std::string* why) {
+  std::size_t first = 0;
+  while (first < pieces.size() && pieces[first].empty()) ++first;
+  while (first < pieces.size()) {
+    ssize_t n = 0;
+    if (calls == Calls::Vectored) {
+      struct iovec vec[8];
+      int count = 0;
+      for (std::size_t i = first; i < pieces.size() && count < 8; ++i, ++count)
+        vec[count] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+      n = ::pwritev(fd, vec, count, static_cast<off_t>(offset));
+    } else {
+      n = ::pwrite(fd, pieces[first].data(), pieces[first].size(), static_cast<off_t>(offset));
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       SetWhyErrno(why, errno);
@@ -107,27 +188,19 @@ bool WriteAllAt(int fd, std::string_view bytes, std::uint64_t offset, std::strin
       SetWhyErrno(why, ENOSPC);
       return false;
     }
-    done += static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+    for (auto left = static_cast<std::size_t>(n); left > 0;) {
+      const std::size_t part = std::min(left, pieces[first].size());
+      pieces[first].remove_prefix(part);
+      left -= part;
+      while (first < pieces.size() && pieces[first].empty()) ++first;
+    }
   }
   return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes, std::string* why) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetWhyErrno(why, errno);
-      return false;
-    }
-    if (n == 0) {
-      SetWhyErrno(why, ENOSPC);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+bool WriteAllAt(int fd, std::string_view bytes, std::uint64_t offset, std::string* why) {
+  return WriteAllAt(fd, {bytes}, offset, Calls::Single, why);
 }
 
 bool Truncate(int fd, std::uint64_t size, std::string* why) {
@@ -154,8 +227,15 @@ void SetMtime(int fd, std::int64_t sec, std::int64_t nsec) {
   ::futimens(fd, times);
 }
 
+std::string Header(std::uint64_t epoch) {
+  std::string h(MagicV2);
+  Put64(h, epoch);
+  return h;
+}
+
 // An in-place entry as the journal holds it.
 struct InPlaceEntry {
+  int version = 2;  // of the journal: which block hash
   FileIdentity before;
   std::uint64_t newSize = 0;
   std::string path;
@@ -171,6 +251,10 @@ struct InPlaceEntry {
 std::string EncodeInPlace(std::uint64_t entry, const std::string& path, const FileIdentity& id,
                           const InPlaceChange& change) {
   std::string p;
+  std::size_t size = 64 + path.size();
+  for (const Region& r : change.regions)
+    size += 24 + r.before.size() + (r.after.size() / BlockSize + 2) * 8;
+  p.reserve(size);
   p.push_back(static_cast<char>(RecordInPlace));
   Put64(p, entry);
   Put64(p, id.device);
@@ -185,12 +269,12 @@ std::string EncodeInPlace(std::uint64_t entry, const std::string& path, const Fi
     Put64(p, r.offset);
     PutBytes(p, r.before);
     Put64(p, r.after.size());
-    std::vector<std::uint64_t> hashes;
+    std::uint32_t blocks = 0;
+    ForEachBlock(r.offset, r.after.size(), [&](std::uint64_t, std::uint64_t) { ++blocks; });
+    Put32(p, blocks);
     ForEachBlock(r.offset, r.after.size(), [&](std::uint64_t at, std::uint64_t n) {
-      hashes.push_back(Fnv1a(std::string_view(r.after).substr(at, n)));
+      Put64(p, BlockHash(2, std::string_view(r.after).substr(at, n)));
     });
-    Put32(p, static_cast<std::uint32_t>(hashes.size()));
-    for (std::uint64_t h : hashes) Put64(p, h);
   }
   return p;
 }
@@ -214,14 +298,6 @@ bool DecodeInPlace(Reader& in, InPlaceEntry& e) {
     e.pieces.push_back(std::move(piece));
   }
   return !in.bad();
-}
-
-std::string Frame(const std::string& payload) {
-  std::string record(RecordMagic);
-  Put32(record, static_cast<std::uint32_t>(payload.size()));
-  record += payload;
-  Put64(record, Fnv1a(payload));
-  return record;
 }
 
 }  // namespace
@@ -254,27 +330,22 @@ bool Journal::EnsureOpenLocked(std::string* why) {
     return false;
   }
   // The folder and the folders above it, private to the user.
-  for (std::size_t slash = folder_.find('/', 1);; slash = folder_.find('/', slash + 1)) {
-    const std::string part = slash == std::string::npos ? folder_ : folder_.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      SetWhyErrno(why, errno);
-      return false;
-    }
-    if (slash == std::string::npos) break;
+  if (!MakeFolders(folder_, 0700, why)) {
+    openError_ = errno;
+    return false;
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string name = NewTemporaryName();  // ".vorel-<16 hex>.tmp"
     const std::string path = folder_ + "/" + std::string(JournalPrefix) + std::to_string(::getpid()) +
                              "-" + name.substr(7, 16) + std::string(JournalSuffix);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       SetWhyErrno(why, errno);
       return false;
     }
     // Held for the life of the process: a recovery skips a locked journal.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, FileMagic, why) ||
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAllAt(fd, {Header(1)}, 0, Calls::Vectored, why) ||
         !SyncData(fd, why)) {
       openError_ = errno;
       if (why && why->empty()) SetWhyErrno(why, errno);
@@ -289,6 +360,10 @@ bool Journal::EnsureOpenLocked(std::string* why) {
     }
     path_ = path;
     file_.reset(fd);
+    epoch_ = 1;
+    end_ = HeaderSize;
+    durable_ = HeaderSize;
+    failedUpTo_ = 0;
     return true;
   }
   SetWhyErrno(why, EEXIST);
@@ -312,32 +387,81 @@ bool Journal::Unavailable() const {
   return broken_;
 }
 
-bool Journal::AppendLocked(const std::string& payload, bool durable, std::string* why) {
+bool Journal::AppendLocked(const std::string& payload, std::unique_lock<std::mutex>* waitWith,
+                           std::uint64_t* end, std::string* why) {
   if (!EnsureOpenLocked(why)) return false;
-  const std::string record = Frame(payload);
-  struct stat st {};
-  const bool sized = ::fstat(file_.fd(), &st) == 0;
-  if (!WriteAll(file_.fd(), record, why) || (durable && !SyncData(file_.fd(), why))) {
-    // A record that may be cut short must not stay in front of later ones.
-    if (sized) Truncate(file_.fd(), static_cast<std::uint64_t>(st.st_size), nullptr);
-    return false;
+  // A long journal starts again once the writes in flight are done; an
+  // entry that could not be put back keeps its records for the next start.
+  while (waitWith != nullptr && end_ > RewindAfter && pending_ > 0 && stuck_ == 0)
+    changed_.wait(*waitWith);
+  if (pending_ == 0 && end_ > HeaderSize) {
+    // Nothing is open: the records start again behind the header under a
+    // new epoch, and the older ones no longer count. The header becomes
+    // durable with the first record that must be: until then an old record
+    // names a file already in its new state, which a recovery leaves.
+    if (!WriteAllAt(file_.fd(), {Header(epoch_ + 1)}, 0, Calls::Vectored, why)) return false;
+    ++epoch_;
+    end_ = HeaderSize;
+    durable_ = HeaderSize;
+    failedUpTo_ = 0;
   }
+  std::string head(RecordMagicV2);
+  Put32(head, static_cast<std::uint32_t>(payload.size()));
+  std::string hash;
+  Put64(hash, RecordHash(epoch_, end_, payload));
+  // A record cut short fails its hash and ends the journal until a later
+  // record takes its place.
+  if (!WriteAllAt(file_.fd(), {head, payload, hash}, end_, Calls::Vectored, why)) return false;
+  end_ += RecordOverhead + payload.size();
+  if (end) *end = end_;
   return true;
+}
+
+bool Journal::WaitDurableLocked(std::unique_lock<std::mutex>& lock, std::uint64_t end,
+                                std::string* why) {
+  // Group commit: the first waiter syncs the journal for every record
+  // written so far; the others wait for that sync or start the next.
+  while (true) {
+    if (failedUpTo_ >= end) {
+      SetWhyErrno(why, failedError_);
+      return false;
+    }
+    if (durable_ >= end) return true;
+    if (!syncing_) {
+      syncing_ = true;
+      const std::uint64_t target = end_;
+      const int fd = file_.fd();
+      lock.unlock();
+      std::string reason;
+      const bool ok = SyncData(fd, &reason);
+      const int error = errno;
+      lock.lock();
+      syncing_ = false;
+      if (ok) {
+        durable_ = std::max(durable_, target);
+      } else {
+        // The records the sync covered may be lost; their entries fail.
+        failedUpTo_ = std::max(failedUpTo_, target);
+        failedError_ = error;
+      }
+      ++syncs_;
+      changed_.notify_all();
+      continue;
+    }
+    changed_.wait(lock);
+  }
 }
 
 void Journal::DoneLocked(std::uint64_t entry) {
   if (pending_ > 0) --pending_;
-  if (file_.fd() < 0) return;
-  if (pending_ == 0) {
-    // Nothing open: the journal goes back to its bare header. Not synced:
-    // a crash that loses this finds every file already in its new state.
-    Truncate(file_.fd(), FileMagic.size(), nullptr);
-    return;
-  }
+  changed_.notify_all();
+  // Nothing open: nothing is written; the next record starts a new epoch.
+  if (file_.fd() < 0 || pending_ == 0) return;
   std::string p;
   p.push_back(static_cast<char>(RecordDone));
   Put64(p, entry);
-  AppendLocked(p, false, nullptr);
+  // Not synced: a crash that loses it finds the file in its new state.
+  AppendLocked(p, nullptr, nullptr, nullptr);
 }
 
 void Journal::Done(std::uint64_t entry) {
@@ -357,12 +481,18 @@ std::uint64_t Journal::NoteTemporary(const FileIdentity& target, const std::stri
   Put64(p, target.inode);
   PutBytes(p, folder);
   PutBytes(p, name);
-  // Not synced: a process that is killed leaves the record in the page
-  // cache; only a power cut before the sync of the temporary could lose it,
-  // and then the leftover temporary stays (hidden, never mistaken for ours).
-  if (!AppendLocked(p, false, nullptr)) return 0;
+  // Not synced, and never waiting (the caller may hold notes of its own):
+  // a process that is killed leaves the record in the page cache; only a
+  // power cut before the sync of the temporary could lose it, and then the
+  // leftover temporary stays (hidden, never mistaken for ours).
+  if (!AppendLocked(p, nullptr, nullptr, nullptr)) return 0;
   ++pending_;
   return entry;
+}
+
+Journal::Counts Journal::counts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {syncs_, epoch_, end_};
 }
 
 bool Journal::ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::string* why) {
@@ -378,8 +508,21 @@ bool Journal::ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::s
   {
     std::lock_guard<std::mutex> lock(mutex_);
     entry = nextEntry_++;
-    if (!AppendLocked(EncodeInPlace(entry, file.path(), before, change), true, why)) return false;
+  }
+  // The record is made outside the lock: it copies the old bytes and hashes
+  // the new ones, which other threads need not wait for.
+  const std::string record = EncodeInPlace(entry, file.path(), before, change);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t end = 0;
+    if (!AppendLocked(record, &lock, &end, why)) return false;
     ++pending_;
+    if (!WaitDurableLocked(lock, end, why)) {
+      // The file is untouched; the record, if it reached the disk, names a
+      // file in its old state.
+      DoneLocked(entry);
+      return false;
+    }
   }
 
   std::string reason;
@@ -406,7 +549,14 @@ bool Journal::ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::s
     SetWhy(why, undone ? reason
                        : reason + " (the file could not be put back yet; the journal " +
                              path() + " keeps its old bytes for the next start)");
-    if (undone) Done(entry);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (undone) {
+        DoneLocked(entry);
+      } else {
+        ++stuck_;
+      }
+    }
     file.Refresh(nullptr);
     return false;
   }
@@ -414,7 +564,6 @@ bool Journal::ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::s
   file.Refresh(nullptr);
   return true;
 }
-
 // ---- where the journal lives ---------------------------------------------------
 
 std::string JournalFolder() {
@@ -461,28 +610,40 @@ struct Leftover {
   std::string folder, name;
 };
 
-// The records of one journal file, without those marked done.
+// The records of one journal file, without those marked done: from the
+// header on, each record in turn, up to the first one that is cut short,
+// fails its hash or (version 2) belongs to another epoch than the header's.
 std::map<std::uint64_t, Leftover> ReadJournal(int fd) {
   std::map<std::uint64_t, Leftover> open;
   std::string bytes;
-  char buffer[65536];
+  std::vector<char> buffer(1 << 20);
   for (std::uint64_t offset = 0;;) {
     std::size_t got = 0;
-    if (!ReadAt(fd, buffer, sizeof buffer, offset, got, nullptr) || got == 0) break;
-    bytes.append(buffer, got);
+    if (!ReadAt(fd, buffer.data(), buffer.size(), offset, got, nullptr) || got == 0) break;
+    bytes.append(buffer.data(), got);
     offset += got;
   }
-  if (bytes.compare(0, FileMagic.size(), FileMagic) != 0) return open;
-  std::size_t pos = FileMagic.size();
-  while (bytes.size() - pos >= RecordMagic.size() + 4) {
-    if (bytes.compare(pos, RecordMagic.size(), RecordMagic) != 0) break;
-    Reader head(std::string_view(bytes).substr(pos + 4, 4));
-    const std::uint64_t length = head.Get(4);
-    if (bytes.size() - pos - 8 < length + 8) break;  // cut short by a crash
-    const std::string_view payload = std::string_view(bytes).substr(pos + 8, length);
-    Reader hash(std::string_view(bytes).substr(pos + 8 + length, 8));
-    if (hash.Get64() != Fnv1a(payload)) break;
-    pos += 8 + length + 8;
+  Reader file(bytes);
+  int version = 0;
+  std::uint64_t epoch = 0;
+  if (file.Starts(MagicV2)) {
+    version = 2;
+    epoch = file.Get64();
+  } else if (Reader old(bytes); old.Starts(MagicV1)) {
+    version = 1;
+    file = old;
+  } else {
+    return open;
+  }
+  const std::string_view recordMagic = version == 1 ? RecordMagicV1 : RecordMagicV2;
+  while (!file.bad()) {
+    const std::uint64_t at = file.pos();
+    if (!file.Starts(recordMagic)) break;
+    const std::string_view payload = file.Take(file.Get(4));
+    const std::uint64_t hash = file.Get64();
+    if (file.bad() ||
+        hash != (version == 1 ? Fnv1a(payload) : RecordHash(epoch, at, payload)))
+      break;
 
     Reader in(payload);
     const auto type = static_cast<unsigned char>(in.Get(1));
@@ -494,6 +655,7 @@ std::map<std::uint64_t, Leftover> ReadJournal(int fd) {
       continue;
     }
     if (type == RecordInPlace) {
+      left.inPlace.version = version;
       if (!DecodeInPlace(in, left.inPlace)) break;
     } else if (type == RecordTemporary) {
       left.target.device = in.Get64();
@@ -540,7 +702,7 @@ Found Examine(int fd, const InPlaceEntry& e, std::uint64_t size) {
       const bool read = ReadAt(fd, now.data(), now.size(), piece.offset + at, got, nullptr);
       const bool isOld = read && got == n && piece.before.compare(at, n, now) == 0;
       const bool isNew = read && got == n && index < piece.afterHashes.size() &&
-                         piece.afterHashes[index] == Fnv1a(now);
+                         piece.afterHashes[index] == BlockHash(e.version, now);
       ++index;
       if (!isOld && !isNew) foreign = true;
       allOld = allOld && isOld;

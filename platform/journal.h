@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,12 +33,17 @@ struct InPlaceChange {
 // The undo journal that makes in-place writes crash-safe. One journal file
 // per process in the journal folder, held under an exclusive flock while
 // the process lives, so that a recovery never touches the journal of a
-// running program. Safe to use from several threads.
+// running program. Safe to use from several threads, and cheapest so: the
+// records of writes that run at once are made durable by one sync (group
+// commit), and the file is written over from its start whenever no write is
+// open, so that it does not grow and its syncs change no metadata.
 //
-// File: the 8 bytes "VORELJ1\n", then records, each "VJR1", a 32-bit
-// payload length, the payload and a 64-bit FNV-1a hash of the payload (all
-// numbers little-endian). A record cut short by a crash fails its hash and
-// ends the journal. Payload: a type byte and a 64-bit entry number, then
+// File: the 8 bytes "VORELJ2\n" and a 64-bit epoch, then records, each
+// "VJR2", a 32-bit payload length, the payload and a 64-bit hash of the
+// payload seeded with the epoch and the record's offset (all numbers
+// little-endian). The records run up to the first one that is cut short or
+// fails its hash: a record of an earlier epoch left behind the current ones
+// fails it. Payload: a type byte and a 64-bit entry number, then
 //  - 1, in place: device, inode, length before, length after, modification
 //    time (seconds, nanoseconds), the path, then per region its offset, its
 //    bytes before, the length of its bytes after and a 64-bit hash of each
@@ -46,6 +52,8 @@ struct InPlaceChange {
 //  - 2, temporary: the target's device and inode, the folder and the name
 //    of a temporary file about to be created or linked;
 //  - 3, done: the entry with that number is finished.
+// Version 1 ("VORELJ1\n", no epoch, records "VJR1" hashed with FNV-1a) is
+// still recovered.
 class Journal {
  public:
   explicit Journal(std::string folder);
@@ -66,12 +74,13 @@ class Journal {
   bool Unavailable() const;
 
   // Writes the change into the locked file in place: the regions' old bytes
-  // go into the journal and are made durable first; then the regions are
-  // written and made durable, and the entry is marked done. The file must
-  // still be as it was read. A write that fails is undone at once from the
-  // old bytes; should even that fail, the entry stays for the recovery at
-  // the next start. False with the reason: the file then holds its old
-  // content (or the journal can put it back).
+  // go into the journal and are made durable first (with the records of
+  // other threads' writes at the same time); then the regions are written
+  // and made durable, and the entry is marked done. The file must still be
+  // as it was read. A write that fails is undone at once from the old
+  // bytes; should even that fail, the entry stays for the recovery at the
+  // next start. False with the reason: the file then holds its old content
+  // (or the journal can put it back).
   bool ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::string* why = nullptr);
 
   // Notes a temporary file name before it is created, so that a leftover
@@ -81,17 +90,41 @@ class Journal {
                               const std::string& name);
   void Done(std::uint64_t entry);
 
+  // For the tests and the benchmarks: the syncs of the journal so far, its
+  // epoch and where its next record goes.
+  struct Counts {
+    std::uint64_t syncs = 0;
+    std::uint64_t epoch = 0;
+    std::uint64_t end = 0;
+  };
+  Counts counts() const;
+
  private:
   bool EnsureOpenLocked(std::string* why);
-  bool AppendLocked(const std::string& payload, bool durable, std::string* why);
+  // Writes a record behind the others (not yet durable); with `waitWith`
+  // it may first wait for the writes in flight to end so that a long
+  // journal starts again.
+  bool AppendLocked(const std::string& payload, std::unique_lock<std::mutex>* waitWith,
+                    std::uint64_t* end, std::string* why);
+  // Until the records up to `end` are durable.
+  bool WaitDurableLocked(std::unique_lock<std::mutex>& lock, std::uint64_t end, std::string* why);
   void DoneLocked(std::uint64_t entry);
 
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::string folder_;
   std::string path_;
   FileHandle file_;
   std::uint64_t nextEntry_ = 1;
-  std::size_t pending_ = 0;
+  std::size_t pending_ = 0;  // entries not done, stuck ones included
+  std::size_t stuck_ = 0;    // entries left for the next start
+  std::uint64_t epoch_ = 0;
+  std::uint64_t end_ = 0;         // where the next record goes
+  std::uint64_t durable_ = 0;     // the records before are durable
+  std::uint64_t failedUpTo_ = 0;  // a sync of the records before failed
+  int failedError_ = 0;
+  bool syncing_ = false;
+  std::uint64_t syncs_ = 0;
   bool broken_ = false;
   int openError_ = 0;
 };

@@ -64,7 +64,7 @@ struct KillCase {
 };
 
 // The file's states: the kill may leave old or new, the error old only.
-const char* const Syscalls[] = {"write",  "pwrite64", "fsync",     "fdatasync", "ftruncate",
+const char* const Syscalls[] = {"write",  "pwrite64", "pwritev", "fsync",  "fdatasync", "ftruncate",
                                 "linkat", "renameat", "renameat2", "rename",    "unlink",
                                 "unlinkat", "openat"};
 

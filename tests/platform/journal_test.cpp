@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The in-place journal: writes from several threads at once land whole and
+// share their syncs; the journal is written over from its start instead of
+// growing; a record of an earlier epoch left in it is never recovered.
+#include "platform/journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/files.h"
+
+namespace vorel::platform {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// Bytes that differ from file to file and from offset to offset.
+std::string Bytes(std::size_t n, int seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + i / 509) % 251);
+  return s;
+}
+
+// Overwrites [offset, offset + after.size()) of the file in place.
+bool Overwrite(Journal& journal, const std::string& path, std::uint64_t offset,
+               const std::string& after, std::string* why) {
+  LockedFile file;
+  if (!file.Open(path, why)) return false;
+  const std::string now = ReadFile(path);
+  InPlaceChange change;
+  change.newSize = now.size();
+  change.regions.push_back({offset, now.substr(offset, after.size()), after});
+  return journal.ApplyInPlace(file, change, why);
+}
+
+std::uint64_t SizeOf(const std::string& path) { return testsupport::FileSize(path); }
+
+TEST(JournalTest, ThreadsAtOnceWriteEveryFileWholeAndLeaveNoJournal) {
+  testsupport::TempFolder folder;
+  const std::string state = folder / "state";
+  constexpr int Files = 48;
+  std::vector<std::string> paths, fresh;
+  for (int i = 0; i < Files; ++i) {
+    paths.push_back(folder / ("f" + std::to_string(i)));
+    WriteFile(paths.back(), Bytes(70000, i));
+    fresh.push_back(Bytes(40000 + i * 97, i + 1000));
+  }
+  {
+    Journal journal(state);
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(8);
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = t; i < Files; i += 8) {
+          std::string why;
+          if (!Overwrite(journal, paths[i], 1000, fresh[i], &why)) failures[t] += why + "\n";
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& f : failures) EXPECT_EQ(f, "");
+    EXPECT_GE(journal.counts().syncs, 1u);
+    EXPECT_LE(journal.counts().syncs, static_cast<std::uint64_t>(Files));
+  }
+  for (int i = 0; i < Files; ++i) {
+    std::string expected = Bytes(70000, i);
+    expected.replace(1000, fresh[i].size(), fresh[i]);
+    EXPECT_EQ(ReadFile(paths[i]), expected) << i;
+  }
+  EXPECT_TRUE(testsupport::ListNames(state).empty());
+}
+
+TEST(JournalTest, WritesOneAfterAnotherReuseTheJournalsSpace) {
+  testsupport::TempFolder folder;
+  const std::string path = folder / "song";
+  WriteFile(path, Bytes(20000, 1));
+  Journal journal(folder / "state");
+  std::string why;
+  ASSERT_TRUE(Overwrite(journal, path, 100, Bytes(5000, 2), &why)) << why;
+  const std::uint64_t size = SizeOf(journal.path());
+  const std::uint64_t epoch = journal.counts().epoch;
+  for (int i = 3; i < 20; ++i) ASSERT_TRUE(Overwrite(journal, path, 100, Bytes(5000, i), &why)) << why;
+  // Each write starts again behind the header, in a new epoch.
+  EXPECT_EQ(SizeOf(journal.path()), size);
+  EXPECT_EQ(journal.counts().epoch, epoch + 17);
+  EXPECT_EQ(RecoverJournals(folder / "state").size(), 0u);  // a running program's journal
+}
+
+TEST(JournalTest, ARecordOfAnEarlierEpochIsNeverRecovered) {
+  testsupport::TempFolder folder;
+  const std::string state = folder / "state";
+  const std::string big = folder / "big";
+  const std::string bigOld = Bytes(30000, 5);
+  WriteFile(big, bigOld);
+  const std::string temporary = ".vorel-0123456789abcdef.tmp";
+  constexpr std::uint64_t DoneRecord = 25;
+  std::string first, second;
+  std::uint64_t afterNote = 0, afterChange = 0;
+  {
+    Journal journal(state);
+    std::string why;
+    // Epoch 1: a temporary's note, then a change of the big file (and its
+    // done record, as the note is still open).
+    const std::uint64_t note = journal.NoteTemporary({}, folder.path(), temporary);
+    ASSERT_NE(note, 0u);
+    afterNote = journal.counts().end;
+    ASSERT_TRUE(Overwrite(journal, big, 0, Bytes(20000, 7), &why)) << why;
+    afterChange = journal.counts().end - DoneRecord;
+    first = ReadFile(journal.path());
+    journal.Done(note);
+    // Epoch 2: a note of the same length over the first.
+    const std::uint64_t again = journal.NoteTemporary({}, folder.path(), temporary);
+    ASSERT_EQ(journal.counts().end, afterNote);
+    second = ReadFile(journal.path());
+    journal.Done(again);
+  }
+  // Had the change been the last to end in epoch 1, its done record would
+  // be missing: behind the new note stands the change's record as it was.
+  const std::string stale =
+      second.substr(0, afterNote) + first.substr(afterNote, afterChange - afterNote);
+  // The same record in its own epoch counts.
+  const std::string live = first.substr(0, afterChange);
+
+  // The big file goes halfway back, as a recovery of the record would find
+  // it after a crash in the middle of the change.
+  std::string half = ReadFile(big);
+  half.replace(0, 512, bigOld.substr(0, 512));
+  WriteFile(big, half);
+  const std::string journalPath = state + "/journal-1-0123456789abcdef.vj";
+  WriteFile(journalPath, stale);
+  EXPECT_EQ(RecoverJournals(state).size(), 0u);
+  EXPECT_EQ(ReadFile(big), half);
+  EXPECT_TRUE(testsupport::ListNames(state).empty());
+
+  WriteFile(journalPath, live);
+  const std::vector<RecoveryNote> notes = RecoverJournals(state);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].kind, RecoveryNote::Kind::PutBack);
+  EXPECT_EQ(ReadFile(big), bigOld);
+  EXPECT_TRUE(testsupport::ListNames(state).empty());
+}
+
+}  // namespace
+}  // namespace vorel::platform

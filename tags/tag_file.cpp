@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -46,16 +47,26 @@ bool ReadExactlyAt(int fd, std::string& out, std::uint64_t count, std::uint64_t 
   return true;
 }
 
-// The smallest region of `before` that differs from `after` (same length).
-void AddDifference(std::vector<platform::Region>& regions, std::uint64_t offset,
-                   std::string_view before, std::string_view after) {
+// The smallest region of `before` that differs from `after` (same length),
+// cut out of the two strings in place.
+void AddDifference(std::vector<platform::Region>& regions, std::uint64_t offset, std::string before,
+                   std::string after) {
+  // Whole words at a time where they are equal, then the bytes.
   std::size_t first = 0;
+  constexpr std::size_t Step = 4096;
+  while (before.size() - first >= Step && std::memcmp(&before[first], &after[first], Step) == 0)
+    first += Step;
   while (first < before.size() && before[first] == after[first]) ++first;
   if (first == before.size()) return;
   std::size_t last = before.size();
+  while (last - first >= Step && std::memcmp(&before[last - Step], &after[last - Step], Step) == 0)
+    last -= Step;
   while (before[last - 1] == after[last - 1]) --last;
-  regions.push_back({offset + first, std::string(before.substr(first, last - first)),
-                     std::string(after.substr(first, last - first))});
+  for (std::string* s : {&before, &after}) {
+    s->resize(last);
+    s->erase(0, first);
+  }
+  regions.push_back({offset + first, std::move(before), std::move(after)});
 }
 
 }  // namespace
@@ -85,9 +96,9 @@ bool TagFileEdit::Open(const std::string& path, std::string* why) {
     SetWhy(why, "cannot read the ID3v2 tag: " + reason);
     return false;
   }
-  readV2_ = v2;
+  readTagSize_ = v2.tagSize;
   readV1Present_ = false;
-  if (TagV1BlockFits(size_, readV2_.tagSize)) {
+  if (TagV1BlockFits(size_, readTagSize_)) {
     std::size_t got = 0;
     if (!platform::ReadAt(file_.fd(), readV1Block_.data(), V1Size, size_ - V1Size, got, &reason)) {
       SetWhy(why, "cannot read the ID3v1 tag: " + reason);
@@ -113,7 +124,7 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
     SetWhy(why, "the file is not open");
     return false;
   }
-  const std::uint64_t oldSpace = readV2_.tagSize;  // 0: no usable tag
+  const std::uint64_t oldSpace = readTagSize_;  // 0: no usable tag
   if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
   if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;
   if (v2Change == Change::Keep && v1Change == Change::Keep) return true;
@@ -152,12 +163,13 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
     change.keepMtime = options.keepMtime;
     change.newSize = size_;
     if (v2Change == Change::Write) {
-      std::string before;
-      if (!ReadExactlyAt(file_.fd(), before, oldSpace, 0, why)) return false;
-      std::string after = frames;
-      SetHeaderSize(after, oldSpace - 10);
-      after.resize(static_cast<std::size_t>(oldSpace), '\0');
-      AddDifference(change.regions, 0, before, after);
+      // The tag as read holds the whole space unless the file has a hole.
+      std::string before = std::move(tagBytes_);
+      if (before.size() != oldSpace && !ReadExactlyAt(file_.fd(), before, oldSpace, 0, why))
+        return false;
+      SetHeaderSize(frames, oldSpace - 10);
+      frames.resize(static_cast<std::size_t>(oldSpace), '\0');
+      AddDifference(change.regions, 0, std::move(before), std::move(frames));
     }
     const std::string oldBlock(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);
     if (v1Change == Change::Write) {

@@ -68,7 +68,7 @@ class TagFileEdit {
   platform::LockedFile file_;
   std::string tagBytes_;     // the ID3v2 tag as read (up to the first hole)
   std::uint64_t size_ = 0;   // the file's length as read
-  TagV2 readV2_;             // the tag as read, before the caller's edits
+  std::uint64_t readTagSize_ = 0;  // the space of the tag as read (0: none)
   bool readV1Present_ = false;
   std::array<unsigned char, 128> readV1Block_{};
   bool lastInPlace_ = false;

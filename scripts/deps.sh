@@ -18,6 +18,9 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtag1-dev strace appstream xvfb xauth openbox
+  # The window test runs at DejaVu Sans Condensed, whose dialog units are the
+  # templates' own (6 x 13 pixels).
+  fonts-dejavu-core fonts-dejavu-extra
   clang libclang-rt-14-dev
   # The compiler cache that CI uses when it is installed.
   ccache

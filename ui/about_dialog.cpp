@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "config/language_pack.h"
 #include "ui/dialog_layer.h"
@@ -34,7 +35,11 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   const config::LanguagePack none;
   const config::LanguagePack& texts = pack ? *pack : none;
   setWindowTitle(ToQt(texts.LookupPackTextOr("ABOUT", 0, dialog_->def().caption)));
-  setFixedSize(dialog_->duSize());
+  // As large as the template, or as its texts need.
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->addWidget(dialog_);
+  frame->setSizeConstraint(QLayout::SetFixedSize);
 
   // The background is the button face; the title is dark red and bold, the
   // links dark blue in the bold font 1.2 times as high, underlined.
@@ -80,6 +85,7 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   }
   connect(dialog_->controlAs<QPushButton>(1), &QPushButton::clicked, this, &QWidget::close);
 
+  frame->activate();
   if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
     QRect area = screen->geometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);

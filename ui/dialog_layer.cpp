@@ -17,7 +17,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QGridLayout>
+#include <QLayoutItem>
+#include <QStackedWidget>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -39,27 +43,111 @@ int AverageCharWidth(const QFont& font) {
   return std::max(1, (QFontMetrics(font).horizontalAdvance(letters) / 26 + 1) / 2);
 }
 
+// The text as drawn: a mnemonic mark "&" is not drawn, "&&" is one "&".
+QString DrawnText(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
+int Advance(const QWidget* w, const QString& text) {
+  return QFontMetrics(w->font()).horizontalAdvance(DrawnText(text));
+}
+
+// A wide probe rectangle: what the style takes of it for frames, margins and
+// indicators is what a control needs beside its text.
+constexpr int kProbe = 1000;
+
+// Lines of `text` broken at blanks into `width` pixels.
+int LinesAt(const QFontMetrics& metrics, const QString& text, int width) {
+  int lines = 0;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QString line;
+    ++lines;
+    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        ++lines;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+  }
+  return lines;
+}
+
+int WidestWord(const QFontMetrics& metrics, const QString& text) {
+  int widest = 0;
+  for (const QString& word : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).split(
+           QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    widest = std::max(widest, metrics.horizontalAdvance(word));
+  }
+  return widest;
+}
+
 }  // namespace
 
-QFont DialogFont() {
-  // The templates were laid out for a dialog font 6 pixels wide on average
-  // (the default window of 578 pixels holds 380 dialog units). The desktop's
-  // font at 8 points is often wider; a condensed face of it, or failing that
-  // a slightly smaller size, keeps the templates inside the window.
-  static const QFont chosen = [] {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    if (AverageCharWidth(font) <= 6) return font;
-    QFont condensed = font;
-    condensed.setStretch(QFont::SemiCondensed);
-    if (AverageCharWidth(condensed) <= 6) return condensed;
-    for (qreal size = 7.5; size >= 7.0; size -= 0.5) {
-      condensed.setPointSizeF(size);
-      if (AverageCharWidth(condensed) <= 6) return condensed;
-    }
-    return condensed;
-  }();
-  return chosen;
+QFont DialogFont() { return QApplication::font(); }
+
+QSize TextRoom(const QWidget* w, int width) {
+  if (!w) return {};
+  QStyle* style = w->style();
+  const int lineHeight = std::max(1, QFontMetrics(w->font()).height());
+  if (auto* box = qobject_cast<const QCheckBox*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.rect = QRect(0, 0, kProbe, lineHeight);
+    if (box->text().isEmpty()) return QSize(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, box), 0);
+    option.text = box->text();
+    const int beside = kProbe - style->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+    return QSize(beside + Advance(box, box->text()), 0);
+  }
+  if (auto* button = qobject_cast<const QPushButton*>(w)) {
+    const QString text = button->text();
+    if (text.isEmpty()) return {};
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = text;
+    option.rect = QRect(0, 0, kProbe, lineHeight + 8);
+    const int beside = kProbe - style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    int widest = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) widest = std::max(widest, Advance(button, line));
+    const int height =
+        lines.size() > 1 ? static_cast<int>(lines.size()) * QFontMetrics(button->font()).lineSpacing() + 4 : 0;
+    return QSize(beside + widest, height);
+  }
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    const QString text = DrawnText(label->text());
+    if (text.isEmpty()) return {};
+    QFontMetrics metrics(label->font());
+    if (!label->wordWrap()) return QSize(metrics.horizontalAdvance(text), 0);
+    const int room = std::max(width, WidestWord(metrics, text));
+    return QSize(WidestWord(metrics, text), LinesAt(metrics, text, room) * metrics.lineSpacing());
+  }
+  if (auto* group = qobject_cast<const QGroupBox*>(w)) {
+    return group->title().isEmpty() ? QSize() : QSize(group->minimumSizeHint().width(), 0);
+  }
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+    if (combo->property("itemsAreData").toBool() || combo->count() == 0) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.rect = QRect(0, 0, kProbe, lineHeight + 8);
+    const int beside =
+        kProbe - style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    QFontMetrics metrics(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    return QSize(beside + widest, 0);
+  }
+  if (auto* tabs = qobject_cast<const QTabWidget*>(w)) {
+    // Every tab shown without scrolling, and the largest page.
+    const QSize pages = tabs->minimumSizeHint();
+    return QSize(std::max(tabs->tabBar()->sizeHint().width() + 4, pages.width()), pages.height());
+  }
+  return {};
 }
 
 bool IsDarkPalette(const QPalette& palette) {
@@ -306,10 +394,73 @@ bool SortsBefore(const QString& a, const QString& b) {
 
 }  // namespace
 
+namespace {
+
+struct DuRect {
+  int x, y, w, h;
+};
+
+// The rectangles the controls take in the grid, in dialog units: a spin
+// takes the right part of its buddy's rectangle (the buddy gives up that
+// room), and a combo box, whose template height is that of its open list,
+// one line high.
+std::vector<DuRect> GridRects(const DialogDef& def) {
+  std::vector<DuRect> out;
+  for (const ControlDef& c : def.controls) {
+    DuRect r{c.x, c.y, c.w, c.h};
+    if (c.kind == ControlKind::UpDown && !out.empty()) {
+      DuRect& buddy = out.back();
+      const int w = std::min(buddy.w / 2, 9);
+      r = {buddy.x + buddy.w - w, buddy.y, w, buddy.h};
+      buddy.w -= w;
+    }
+    if (c.kind == ControlKind::ComboList || c.kind == ControlKind::ComboEdit) r.h = std::min(c.h, 14);
+    out.push_back(r);
+  }
+  return out;
+}
+
+// A control in the grid: at least its text's room (the cells give the
+// template's room); a control that keeps its width is no wider than that, a
+// combo box one line high at the top of its cells.
+class ControlItem : public QWidgetItem {
+ public:
+  ControlItem(QWidget* control, int templateWidth, bool keepWidth, int fixedHeight)
+      : QWidgetItem(control), templateWidth_(templateWidth), keepWidth_(keepWidth), fixedHeight_(fixedHeight) {
+    Qt::Alignment align;
+    if (keepWidth_) align |= Qt::AlignLeft | Qt::AlignAbsolute;
+    if (fixedHeight_ > 0) align |= Qt::AlignTop;
+    setAlignment(align);
+  }
+
+  QSize minimumSize() const override {
+    if (isEmpty()) return {0, 0};
+    QSize room = TextRoom(widget(), templateWidth_).expandedTo(QSize(0, 0));
+    if (keepWidth_) room.setWidth(std::max(room.width(), templateWidth_));
+    if (fixedHeight_ > 0) room.setHeight(fixedHeight_);
+    return room;
+  }
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize maximumSize() const override {
+    QSize most(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (keepWidth_) most.setWidth(minimumSize().width());
+    if (fixedHeight_ > 0) most.setHeight(fixedHeight_);
+    return most;
+  }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+  bool hasHeightForWidth() const override { return false; }
+
+ private:
+  int templateWidth_;
+  bool keepWidth_;
+  int fixedHeight_;
+};
+
+}  // namespace
+
 Dialog::Dialog(int dialogId, QWidget* parent) : QWidget(parent), def_(&DialogTable(dialogId)) {
-  setFont(DialogFont());
   // The average width of the 52 Latin letters, rounded as the dialog
-  // manager rounds it, and the line height.
+  // manager rounds it, and the line height of the application font.
   baseX_ = AverageCharWidth(font());
   baseY_ = std::max(1, QFontMetrics(font()).height());
   setObjectName(QStringLiteral("dialog%1").arg(def_->id));
@@ -329,7 +480,55 @@ Dialog::Dialog(int dialogId, QWidget* parent) : QWidget(parent), def_(&DialogTab
     auto* label = qobject_cast<QLabel*>(ordered_[i].second);
     if (label && TakesInput(def_->controls[i + 1].kind)) label->setBuddy(ordered_[i + 1].second);
   }
-  resize(duSize());
+  buildGrid();
+  resize(duSize().expandedTo(layout()->minimumSize()));
+  layout()->activate();
+}
+
+void Dialog::buildGrid() {
+  const std::vector<DuRect> rects = GridRects(*def_);
+  // The columns and rows are the spans between the template's control edges.
+  std::vector<int> xs{0, def_->w};
+  std::vector<int> ys{0, def_->h};
+  for (const DuRect& r : rects) {
+    if (r.w <= 0 || r.h <= 0) continue;
+    xs.insert(xs.end(), {r.x, r.x + r.w});
+    ys.insert(ys.end(), {r.y, r.y + r.h});
+  }
+  for (std::vector<int>* edges : {&xs, &ys}) {
+    std::sort(edges->begin(), edges->end());
+    edges->erase(std::unique(edges->begin(), edges->end()), edges->end());
+  }
+  auto index = [](const std::vector<int>& edges, int at) {
+    return static_cast<int>(std::lower_bound(edges.begin(), edges.end(), at) - edges.begin());
+  };
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  const int columns = static_cast<int>(xs.size()) - 1;
+  const int rows = static_cast<int>(ys.size()) - 1;
+  for (int i = 0; i < columns; ++i) grid->setColumnMinimumWidth(i, duX(xs[i + 1]) - duX(xs[i]));
+  for (int i = 0; i < rows; ++i) grid->setRowMinimumHeight(i, duY(ys[i + 1]) - duY(ys[i]));
+  // The column and row that grow with the dialog; without one, the room
+  // beyond the template (an empty column and row behind the last ones).
+  const bool growX = def_->growX >= 0 && std::binary_search(xs.begin(), xs.end(), def_->growX);
+  const bool growY = def_->growY >= 0 && std::binary_search(ys.begin(), ys.end(), def_->growY);
+  grid->setColumnStretch(growX ? index(xs, def_->growX) : columns, 1);
+  grid->setRowStretch(growY ? index(ys, def_->growY) : rows, 1);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const DuRect& r = rects[i];
+    const ControlDef& c = def_->controls[i];
+    if (r.w <= 0 || r.h <= 0) continue;
+    QWidget* widget = ordered_[i].second;
+    int fixedHeight = 0;
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      fixedHeight = std::min(combo->sizeHint().height(), duY(r.h));
+    }
+    const int column = index(xs, r.x);
+    const int row = index(ys, r.y);
+    grid->addItem(new ControlItem(widget, duX(r.x + r.w) - duX(r.x), (c.style & KeepWidth) != 0, fixedHeight),
+                  row, column, index(ys, r.y + r.h) - row, index(xs, r.x + r.w) - column);
+  }
 }
 
 int Dialog::duX(int du) const { return du * baseX_ / 4; }
@@ -343,15 +542,16 @@ QRect Dialog::duRect(int x, int y, int w, int h) const {
 }
 
 QRect Dialog::templateRect(int id) const {
-  for (const ControlDef& c : def_->controls) {
-    if (c.id == id) return duRect(c.x, c.y, c.w, c.h);
+  const std::vector<DuRect> rects = GridRects(*def_);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (def_->controls[i].id == id) return duRect(rects[i].x, rects[i].y, rects[i].w, rects[i].h);
   }
   return {};
 }
 
 QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
   const QString text = ToQt(c.text ? c.text : "");
-  QRect place = duRect(c.x, c.y, c.w, c.h);
+  const QRect place = duRect(c.x, c.y, c.w, c.h);
   QWidget* widget = nullptr;
   switch (c.kind) {
     case ControlKind::Button:
@@ -434,7 +634,9 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
       combo->setMaxVisibleItems(std::max(4, (c.h - 12) / 8 + 2));
       ApplyFieldColours(combo);
       if (combo->isEditable()) ApplyFieldColours(combo->lineEdit());
-      place.setHeight(std::min(combo->sizeHint().height(), duY(14)));
+      // Sorted boxes hold data (genres, masks, pack files), the others
+      // interface texts that must show whole.
+      combo->setProperty("itemsAreData", (c.style & Sorted) != 0);
       widget = combo;
       break;
     }
@@ -469,13 +671,6 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
     case ControlKind::UpDown: {
       auto* spin = new UpDown(this);
       spin->setBuddy(previous);
-      if (previous) {
-        // Set at the right of its buddy, which gives up that room.
-        QRect buddy = previous->geometry();
-        int width = std::min(buddy.width() / 2, std::max(12, duX(9)));
-        previous->setGeometry(buddy.adjusted(0, 0, -width, 0));
-        place = QRect(buddy.right() - width + 1, buddy.top(), width, buddy.height());
-      }
       widget = spin;
       break;
     }
@@ -486,7 +681,6 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
       widget->setProperty("noTabStop", true);
     }
   }
-  widget->setGeometry(place);
   return widget;
 }
 
@@ -530,7 +724,7 @@ void Dialog::setText(int id, const std::string& utf8) {
     for (const ControlDef& c : def_->controls) {
       if (c.id == id) multiLine = c.style & MultiLine;
     }
-    button->setText(multiLine ? WrapToWidth(text, button->font(), button->width() - 8) : text);
+    button->setText(multiLine ? WrapToWidth(text, button->font(), templateRect(id).width() - 8) : text);
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
     group->setTitle(text);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -594,6 +788,8 @@ void Dialog::addItem(int id, const std::string& utf8) {
     combo->setCurrentIndex(-1);
   }
   combo->blockSignals(blocked);
+  // Its items' room is part of the layout.
+  combo->updateGeometry();
 }
 
 int Dialog::currentIndex(int id) const {
@@ -618,6 +814,19 @@ std::vector<QWidget*> Dialog::tabStops() const {
 void Dialog::addIconBeside(int id, const QIcon& icon) {
   icons_.emplace_back(id, icon);
   update();
+}
+
+bool Dialog::event(QEvent* event) {
+  // A page behind another tab lays its controls out too, so its controls
+  // are where they will be shown (Qt lays out only what is visible).
+  if (event->type() == QEvent::LayoutRequest && !isVisible() && layout()) {
+    // A page behind a tab has the size of the shown one.
+    QSize size = this->size().expandedTo(layout()->minimumSize());
+    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget())) size = stack->size();
+    resize(size);
+    layout()->activate();
+  }
+  return QWidget::event(event);
 }
 
 void Dialog::paintEvent(QPaintEvent* event) {

@@ -18,9 +18,11 @@ namespace vorel::ui {
 
 // The dialog layer: every panel, page and the About dialog is described by a
 // table of its controls (number, kind, place and size in dialog units,
-// style, template text). The layer makes the Qt widgets from the table,
-// converts dialog units with the dialog font's metrics and finds controls by
-// number, so the rest of the window speaks in control numbers.
+// style, template text). The layer makes the Qt widgets from the table and
+// lays them out in a grid whose columns and rows are the template's control
+// edges, each as wide as its dialog units are in the application font; a
+// control whose text needs more room widens its columns. Controls are found
+// by number, so the rest of the window speaks in control numbers.
 
 enum class ControlKind {
   Button,         // push button
@@ -55,6 +57,7 @@ enum ControlStyle : unsigned {
   Flat = 1u << 3,
   Bold = 1u << 4,
   MultiLine = 1u << 5, // button text broken over lines
+  KeepWidth = 1u << 6, // keeps its template width when the dialog grows
 };
 
 struct ControlDef {
@@ -70,6 +73,11 @@ struct DialogDef {
   const char* caption;
   int w, h;  // dialog units
   std::span<const ControlDef> controls;
+  // The left edge of the column and the top edge of the row that take the
+  // room when the dialog grows (dialog units); -1: room beyond the
+  // template's right or bottom edge, which no control takes.
+  int growX = -1;
+  int growY = -1;
 };
 
 // The table of one dialog (100 to 108); an unknown number gives dialog 100.
@@ -78,8 +86,14 @@ const DialogDef& DialogTable(int id);
 // The pale yellow of every edit field and list view.
 QColor FieldBackground();
 
-// The dialog font: 8 points of the desktop's sans-serif family.
+// The dialog font: the application's font, which is the desktop's.
 QFont DialogFont();
+
+// The room a control's text needs with its font and style (zero for
+// controls whose content is no interface text): the width that shows every
+// character, and for a text broken over lines the height of its lines at
+// `width`.
+QSize TextRoom(const QWidget* control, int width);
 
 // The colours of edit fields and list views under `palette`.
 struct FieldColourSet {
@@ -164,12 +178,15 @@ class Dialog : public QWidget {
   // The control of this dialog that holds `widget` (a combo box for its edit part).
   QWidget* controlHolding(QWidget* widget) const;
 
-  // Dialog units to pixels with this dialog's font.
+  // Dialog units to pixels with this dialog's font: 4 horizontal units are
+  // the font's average character width, 8 vertical units its height.
   int duX(int du) const;
   int duY(int du) const;
   QRect duRect(int x, int y, int w, int h) const;
   QSize duSize() const { return QSize(duX(def_->w), duY(def_->h)); }
-  // The place of a control as its template gives it, in pixels.
+  // The place of a control as its template gives it, in pixels (a spin
+  // takes the right part of its buddy's rectangle, a combo box is shown one
+  // line high).
   QRect templateRect(int id) const;
 
   // Texts and states by number (UTF-8).
@@ -192,9 +209,11 @@ class Dialog : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QWidget* makeControl(const ControlDef& def, QWidget* previous);
+  void buildGrid();
 
   const DialogDef* def_;
   int baseX_ = 6;   // average character width

@@ -67,7 +67,7 @@ constexpr ControlDef TagEditor103[] = {
     {10333, K::LockBox, 171, 64, 35, 12, StyleNone, "Year"},
     {10320, K::Edit, 208, 64, 40, 12, StyleNone, ""},
     {10340, K::LockBox, 171, 77, 35, 12, StyleNone, "Genre"},
-    {10327, K::ComboEdit, 208, 77, 164, 80, Sorted, ""},
+    {10327, K::ComboEdit, 208, 77, 164, 80, Sorted | KeepWidth, ""},
     {10334, K::LockBox, 171, 91, 35, 12, StyleNone, "Comm"},
     {10321, K::MultiEdit, 208, 91, 164, 36, StyleNone, ""},
     {10350, K::ImageButton, 170, 108, 30, 12, Flat, ""},
@@ -144,19 +144,19 @@ constexpr ControlDef Rename104[] = {
     {10452, K::DigitsEdit, 332, 38, 40, 12, StyleNone, ""},
     {10453, K::UpDown, 0, 0, 0, 0, StyleNone, ""},
     VOREL_TRANSFORM_ROWS,
-    {10443, K::CheckBox, 300, 58, 76, 10, StyleNone, ""},
+    {10443, K::CheckBox, 300, 58, 76, 10, KeepWidth, ""},
     {10456, K::ListView, 0, 69, 376, 142, StyleNone, ""},
 };
 
 constexpr ControlDef TagsFromNames105[] = {
-    {10500, K::GroupBox, 1, 0, 374, 40, StyleNone, ""},
-    {10400, K::ComboEdit, 3, 10, 369, 80, Sorted, ""},
+    {10500, K::GroupBox, 1, 0, 374, 40, KeepWidth, ""},
+    {10400, K::ComboEdit, 3, 10, 369, 80, Sorted | KeepWidth, ""},
     VOREL_MASK_BUTTONS,
     {10501, K::Label, 270, 27, 58, 10, StyleNone, ""},
-    {10401, K::ComboList, 322, 25, 50, 40, StyleNone, ""},
+    {10401, K::ComboList, 322, 25, 50, 40, KeepWidth, ""},
     VOREL_TRANSFORM_ROWS,
     {10502, K::Label, 20, 72, 54, 10, StyleNone, ""},
-    {10520, K::ComboList, 75, 70, 298, 80, StyleNone, ""},
+    {10520, K::ComboList, 75, 70, 298, 80, KeepWidth, ""},
     {10503, K::CheckBox, 1, 100, 150, 12, StyleNone, ""},
     {10504, K::GroupBox, 1, 120, 374, 90, StyleNone, ""},
     {10309, K::LockBox, 3, 129, 35, 12, StyleNone, "Track"},
@@ -242,12 +242,18 @@ constexpr ControlDef About108[] = {
 
 constexpr DialogDef Dialogs[] = {
     {100, "Vorel", 380, 330, Main100},
-    {101, "", 380, 79, Folder101},
-    {102, "", 380, 251, Operations102},
-    {103, "", 376, 211, TagEditor103},
-    {104, "", 376, 211, Rename104},
-    {105, "", 376, 211, TagsFromNames105},
-    {106, "", 376, 211, NamesList106},
+    // The path box and the list take the room of a larger panel.
+    {101, "", 380, 79, Folder101, 40, 12},
+    // The execute button the width, the tabs the height.
+    {102, "", 380, 251, Operations102, 232, 23},
+    // The ID3v2 group and its edits (not the year and genre) the width.
+    {103, "", 376, 211, TagEditor103, 293},
+    // The preview list the width and height.
+    {104, "", 376, 211, Rename104, 375, 69},
+    // The lower group and its six edits the width.
+    {105, "", 376, 211, TagsFromNames105, 328},
+    // The names text the width and height.
+    {106, "", 376, 211, NamesList106, 374, 68},
     {107, "", 376, 211, Settings107},
     {108, "О Программе", 200, 116, About108},
 };

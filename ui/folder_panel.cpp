@@ -385,19 +385,4 @@ void MainWindow::ShowAbout() {
   about_->activateWindow();
 }
 
-// ------------------------------------------------------------ layout
-
-void MainWindow::LayoutFolderPanel() {
-  const int w = folderPanel_->width();
-  const int h = folderPanel_->height();
-  QWidget* list = folderPanel_->control(10103);
-  const int top = list->y();
-  list->setGeometry(0, top, w, std::max(0, h - top));
-  QWidget* browse = folderPanel_->control(10102);
-  browse->move(w - browse->width(), browse->y());
-  QWidget* path = folderPanel_->control(10101);
-  path->setGeometry(path->x(), path->y(), std::max(0, w - path->x() - browse->width()),
-                    path->height());
-}
-
 }  // namespace vorel::ui

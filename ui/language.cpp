@@ -173,7 +173,7 @@ void MainWindow::ApplyLanguagePack() {
   {
     QTabWidget* tabs = Tabs();
     QSignalBlocker block(tabs);
-    for (int i = 0; i < 5; ++i) tabs->addTab(new QWidget(tabs), ToQt(text("EXEC", i)));
+    for (int i = 0; i < 5; ++i) tabs->setTabText(i, ToQt(text("EXEC", i)));
   }
   // The operations panel's buttons and the two apply buttons of page 106.
   for (int key : {10201, 10202, 10203, 10204}) SetQuietly(ops, key, text("EXEC", key));

@@ -22,10 +22,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "config/settings_store.h"
 #include "platform/folder_listing.h"
@@ -109,20 +113,42 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
 
   const DialogDef& def = DialogTable(100);
   setWindowTitle(ToQt(def.caption));
-  setFont(DialogFont());
   setAcceptDrops(true);
 
   // The folder and operations panels, then the five pages (dialogs 103 to
-  // 107) over the tab control, the first one shown.
+  // 107), which the tab control owns.
   folderPanel_ = new Dialog(101, this);
   operationsPanel_ = new Dialog(102, this);
-  operationsPanel_->move(0, folderPanel_->height());
   for (int i = 0; i < 5; ++i) {
-    Page* page = services_.makePage(103 + i, *this, operationsPanel_);
-    page->setGeometry(QRect(operationsPanel_->duRect(2, 38, 376, 211)));
-    page->setVisible(i == 0);
+    Page* page = services_.makePage(103 + i, *this, Tabs());
+    Tabs()->addTab(page, QString());
     pages_[static_cast<std::size_t>(i)] = page;
   }
+  // The pages stand inside the tab control's pane where the template puts
+  // them: 2 units from its sides and bottom, 16 below its top.
+  {
+    QTabWidget* tabs = Tabs();
+    const int frame = tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+    const int bar = tabs->tabBar()->sizeHint().height();
+    const QRect pane = operationsPanel_->templateRect(10211);
+    const QRect page = operationsPanel_->duRect(2, 38, 376, 211);
+    if (auto* stack = tabs->findChild<QStackedWidget*>()) {
+      stack->setContentsMargins(std::max(0, page.left() - pane.left() - frame),
+                                std::max(0, page.top() - pane.top() - bar - frame),
+                                std::max(0, pane.right() - page.right() - frame),
+                                std::max(0, pane.bottom() - page.bottom() - frame));
+    }
+  }
+  // The operations panel keeps its height at the bottom, the folder panel
+  // takes the rest; the window has no minimum size.
+  auto* panels = new QVBoxLayout(this);
+  panels->setContentsMargins(0, 0, 0, 0);
+  panels->setSpacing(0);
+  panels->setSizeConstraint(QLayout::SetNoConstraint);
+  folderPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  operationsPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  panels->addWidget(folderPanel_, 1);
+  panels->addWidget(operationsPanel_, 0);
 
   // The file list: one column without heading, several entries selectable,
   // the selection shown also without focus.
@@ -166,8 +192,6 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(operationsPanel_->controlAs<QPushButton>(10204), &QPushButton::clicked, this,
           [this] { StartJob(); });
   connect(Tabs(), &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
-  // The pages stand over the tab control's pane.
-  for (Page* page : pages_) page->raise();
 
   qApp->installEventFilter(this);
 }
@@ -207,8 +231,9 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   // A stored size larger than the screen (a damaged or hand-made file) is
   // cut to the screen's free area, so the window always fits on it.
   QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-  const int width = std::clamp(settings_.ReadInt(config::keys::MainWidth), 0, screen.width());
-  const int height = std::clamp(settings_.ReadInt(config::keys::MainHeight), 0, screen.height());
+  const QSize stored = StoredOrDefaultSize();
+  const int width = std::clamp(stored.width(), 0, screen.width());
+  const int height = std::clamp(stored.height(), 0, screen.height());
   move(screen.x() + (screen.width() - width) / 2, screen.y() + (screen.height() - height) / 2);
   resize(width, height);
   show();
@@ -249,6 +274,25 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   GiveStartValues();
   // The folder or file named on the command line, else the stored folder.
   OpenStartFolder(commandLineTail);
+}
+
+QSize MainWindow::StoredOrDefaultSize() const {
+  using config::keys::MainHeight;
+  using config::keys::MainWidth;
+  QSize size(settings_.ReadInt(MainWidth), settings_.ReadInt(MainHeight));
+  // Without a stored size: 578 x 563 holds the templates at a dialog font
+  // 6 pixels wide and 13 high on average; a larger font gets the room its
+  // panels need.
+  const bool stored = !settings_.ReadText(MainWidth.section, MainWidth.key, "").empty() ||
+                      !settings_.ReadText(MainHeight.section, MainHeight.key, "").empty();
+  if (stored) return size;
+  // The panels' room with the pack's texts: the pages behind the tabs lay
+  // themselves out first, so the tab control knows the largest page.
+  for (Page* page : pages_) page->layout()->activate();
+  for (Dialog* panel : {folderPanel_, operationsPanel_}) panel->layout()->invalidate();
+  const QSize folder = folderPanel_->sizeHint();
+  const QSize ops = operationsPanel_->sizeHint();
+  return size.expandedTo(QSize(std::max(folder.width(), ops.width()), folder.height() + ops.height()));
 }
 
 void MainWindow::GiveStartValues() {
@@ -393,17 +437,7 @@ void MainWindow::MoveFocusByTab(QWidget* focus) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int w = width();
-  const int h = height();
   if (initialised_) WriteWindowSize();
-  // The operations panel keeps its height at the bottom; the folder panel
-  // takes the rest.
-  const int opsHeight = operationsPanel_->height();
-  operationsPanel_->setGeometry(0, h - opsHeight, w, opsHeight);
-  const int top = folderPanel_->y();
-  folderPanel_->setGeometry(0, top, w, std::max(0, h - top - opsHeight));
-  LayoutFolderPanel();
-  LayoutOperationsPanel();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

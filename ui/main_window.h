@@ -150,6 +150,8 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   void GiveStartValues();
   void OpenStartFolder(const std::string& commandLineTail);
   void WriteWindowSize();
+  // The stored window size; without one, the default that holds the panels.
+  QSize StoredOrDefaultSize() const;
 
   // Keyboard.
   bool TakesProgramKeys(const QWidget* widget) const;
@@ -169,11 +171,9 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   // The page's reaction to a change of the selection or of the current entry.
   void ReactToSelection(int lastNewlySelected);
-  void LayoutFolderPanel();
 
   // Operations panel.
   void SwitchPage(int index);
-  void LayoutOperationsPanel();
   void StartThreadJob(jobs::BatchJobKind kind);
   void JobFinished();
   void ClearFileFields();

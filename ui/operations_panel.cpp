@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The operations panel of the main window: the tabs and ActivePage, select
 // all, deselect all, "Все файлы", the execute button with the jobs it
-// starts, the lock rule of the field controls, and the panel's layout.
+// starts and the lock rule of the field controls.
 
 #include <QApplication>
 #include <QItemSelection>
@@ -59,13 +59,10 @@ class MainWindow::WorkerProgress : public jobs::BatchProgress {
 
 void MainWindow::SwitchPage(int index) {
   if (index < 0 || index > 4 || index == activePage_) return;
-  pages_[static_cast<std::size_t>(activePage_)]->hide();
   activePage_ = index;
   Page* page = pages_[static_cast<std::size_t>(index)];
   if (index <= 2) page->FollowFocusedFile();
   if (index == 0 || index == 2) UpdateFieldEnabling();
-  page->show();
-  page->raise();
 }
 
 // ------------------------------------------------------------ selection commands
@@ -282,22 +279,6 @@ void MainWindow::RefreshRenamePreview() {
   }
   page->ShowPreviewFiles(std::move(paths), options, std::move(order));
   previewGeneration_ = selectionGeneration_;
-}
-
-// ------------------------------------------------------------ layout
-
-void MainWindow::LayoutOperationsPanel() {
-  const int w = operationsPanel_->width();
-  const int h = operationsPanel_->height();
-  QWidget* tabs = operationsPanel_->control(10211);
-  tabs->setGeometry(0, tabs->y(), w, std::max(0, h - tabs->y()));
-  Page* first = pages_[0];
-  const QRect place(first->x(), first->y(), std::max(0, w - 5), std::max(0, h - first->y() - 4));
-  for (Page* page : pages_) page->setGeometry(place);
-  QWidget* execute = operationsPanel_->control(10204);
-  execute->setGeometry(execute->x(), execute->y(), std::max(0, w - execute->x()), execute->height());
-  QWidget* progress = operationsPanel_->control(10210);
-  progress->setGeometry(0, progress->y(), w, progress->height());
 }
 
 }  // namespace vorel::ui

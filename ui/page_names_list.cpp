@@ -35,11 +35,4 @@ void NamesListPage::GiveStartValues(const config::SettingsStore& settings) {
 
 jobs::NamesText NamesListPage::Names() const { return controller_->Names(); }
 
-void NamesListPage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  QWidget* edit = control(10626);
-  const int top = edit->y();
-  edit->setGeometry(0, top, width(), std::max(0, height() - top));
-}
-
 }  // namespace vorel::ui

@@ -30,9 +30,6 @@ class NamesListPage : public Page {
 
   NamesListController& Controller() const { return *controller_; }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   NamesListController* controller_;
 };

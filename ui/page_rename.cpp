@@ -91,10 +91,9 @@ void RenamePage::SizeColumns() {
 }
 
 void RenamePage::resizeEvent(QResizeEvent* event) {
+  // The layout gives the list the page's width and the height below its
+  // top; its columns follow.
   Page::resizeEvent(event);
-  QWidget* view = control(10456);
-  const int top = view->y();
-  view->setGeometry(0, top, width(), std::max(0, height() - top));
   SizeColumns();
 }
 

@@ -68,27 +68,4 @@ jobs::TagEditForm TagEditorPage::Form() const {
   return form;
 }
 
-void TagEditorPage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  // The ID3v2 group and its wide edits follow the page's width; the year,
-  // the genre box and the ID3v1 group keep their size.
-  const int w = width();
-  if (QWidget* group = control(10348)) {
-    QRect r = group->geometry();
-    group->setGeometry(r.x(), r.y(), std::max(0, w - r.x() - 2), r.height());
-  }
-  // The genre box keeps its size, but never reaches past its group.
-  if (QWidget* genre = control(jobs::V2GenreField)) {
-    QRect r = genre->geometry();
-    const int template_ = templateRect(jobs::V2GenreField).width();
-    genre->setGeometry(r.x(), r.y(), std::max(0, std::min(template_, w - r.x() - 6)), r.height());
-  }
-  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
-    if (!row.wide) continue;
-    QWidget* edit = control(row.field);
-    QRect r = edit->geometry();
-    edit->setGeometry(r.x(), r.y(), std::max(0, w - r.x() - 6), r.height());
-  }
-}
-
 }  // namespace vorel::ui

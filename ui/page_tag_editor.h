@@ -36,9 +36,6 @@ class TagEditorPage : public Page {
   // The page as the WriteTags job reads it.
   jobs::TagEditForm Form() const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   TagEditorController* controller_;
 };

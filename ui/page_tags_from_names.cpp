@@ -58,17 +58,4 @@ jobs::TagsFromNameOptions TagsFromNamesPage::Options() const {
   return options;
 }
 
-void TagsFromNamesPage::resizeEvent(QResizeEvent* event) {
-  Page::resizeEvent(event);
-  const int w = width();
-  QWidget* group = control(10504);
-  QRect r = group->geometry();
-  group->setGeometry(r.x(), r.y(), std::max(0, w - r.x() - 2), r.height());
-  for (int id = 10301; id <= 10306; ++id) {
-    QWidget* edit = control(id);
-    QRect e = edit->geometry();
-    edit->setGeometry(e.x(), e.y(), std::max(0, w - e.x() - 6), e.height());
-  }
-}
-
 }  // namespace vorel::ui

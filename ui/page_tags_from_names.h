@@ -37,9 +37,6 @@ class TagsFromNamesPage : public Page {
   void SelectMethod(int index);
 
   TagsFromNamesController* controller_;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace vorel::ui

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -190,8 +193,10 @@ inline QString Describe(const std::vector<Overflow>& overflows) {
 // The main window at its default size with the pack at `packPath` (copied
 // into a Language folder of its own as `name`), every panel, page and the
 // About dialog measured.
+// `prepare` runs on the window before the measure.
 inline std::vector<Overflow> MeasureWindowWithPack(const std::string& packBytes,
-                                                   const std::string& name = "pack.ini") {
+                                                   const std::string& name = "pack.ini",
+                                                   const std::function<void(ui::MainWindow&)>& prepare = {}) {
   testsupport::TempFolder folder("vorel-packfit");
   const std::string language = folder / "Language";
   std::filesystem::create_directories(language);
@@ -204,6 +209,7 @@ inline std::vector<Overflow> MeasureWindowWithPack(const std::string& packBytes,
     window.Initialise(folder.path());
     window.show();
     QApplication::processEvents();
+    if (prepare) prepare(window);
     auto take = [&out](const ui::Dialog& d) {
       std::vector<Overflow> found = MeasureDialog(d);
       out.insert(out.end(), found.begin(), found.end());
@@ -216,6 +222,55 @@ inline std::vector<Overflow> MeasureWindowWithPack(const std::string& packBytes,
     if (ui::AboutDialog* about = window.About()) {
       if (auto* dialog = about->findChild<ui::Dialog*>()) take(*dialog);
       about->close();
+    }
+  }
+  return out;
+}
+
+// Dialog units as the templates define them, from the font alone: 4
+// horizontal units are the average width of the 52 Latin letters (rounded
+// from half), 8 vertical units the line height; edges are converted.
+struct TemplateUnits {
+  explicit TemplateUnits(const QFont& font) {
+    QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    perFourX = std::max(1, (letters / 26 + 1) / 2);
+    perEightY = std::max(1, metrics.height());
+  }
+  int x(int du) const { return du * perFourX / 4; }
+  int y(int du) const { return du * perEightY / 8; }
+  QRect rect(const ui::ControlDef& c) const {
+    return QRect(x(c.x), y(c.y), x(c.x + c.w) - x(c.x), y(c.y + c.h) - y(c.y));
+  }
+  int perFourX, perEightY;
+};
+
+// The controls of `dialog` that stand further than `tolerance` dialog units
+// from their template rectangle (each edge). A spin sits on the right part
+// of its buddy, which is that much narrower; a combo box's template height
+// is that of its open list, so only its top, left and width count.
+inline QStringList OutOfPlace(const ui::Dialog& dialog, int tolerance) {
+  const TemplateUnits units(dialog.font());
+  QStringList out;
+  std::map<int, std::size_t> seen;
+  const auto& controls = dialog.def().controls;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const ui::ControlDef& c = controls[i];
+    QWidget* w = dialog.controls(c.id)[seen[c.id]++];
+    if (c.kind == ui::ControlKind::UpDown || w->isHidden()) continue;
+    const bool combo = c.kind == ui::ControlKind::ComboList || c.kind == ui::ControlKind::ComboEdit;
+    const bool buddy = i + 1 < controls.size() && controls[i + 1].kind == ui::ControlKind::UpDown;
+    const QRect expected = units.rect(c);
+    const QRect got = w->geometry();
+    const int dx = units.x(tolerance), dy = units.y(tolerance);
+    const bool away = std::abs(got.left() - expected.left()) > dx || std::abs(got.top() - expected.top()) > dy ||
+                      (!buddy && std::abs(got.right() - expected.right()) > dx) ||
+                      (!combo && std::abs(got.bottom() - expected.bottom()) > dy);
+    if (away) {
+      QString text;
+      QDebug(&text) << "dialog" << dialog.dialogId() << "control" << c.id << "at" << got << "template" << expected;
+      out << text;
     }
   }
   return out;

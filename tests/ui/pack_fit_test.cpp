@@ -34,9 +34,39 @@ class PackFitTest : public QObject {
                                                .arg(Describe(overflows))));
   }
 
-  // The measure finds each kind of control whose text is too long: a label,
-  // a check box, a push button, a group box, a combo item, the tabs, a
-  // wrapped label and a button broken over lines.
+  // A pack whose every text is 40% longer than the English one (German is
+  // typically 30% longer): the layout gives every text its room.
+  void aPackFortyPercentLongerFits() {
+    const std::string longer = LongerPack(Shipped("eng.ini"), 40);
+    const std::vector<Overflow> overflows = MeasureWindowWithPack(longer);
+    QVERIFY2(overflows.empty(), qPrintable(QStringLiteral("%1 controls overflow:\n%2")
+                                               .arg(overflows.size())
+                                               .arg(Describe(overflows))));
+  }
+
+  // At the default font and size, with each shipped pack, every control of
+  // the panels and pages stands within 2 dialog units of its template
+  // rectangle.
+  void everyControlStandsWhereItsTemplateSays_data() { everyTextOfAShippedPackFits_data(); }
+
+  void everyControlStandsWhereItsTemplateSays() {
+    QFETCH(QString, pack);
+    QStringList away;
+    MeasureWindowWithPack(Shipped(pack.toUtf8().constData()), pack.toStdString(), [&away](ui::MainWindow& window) {
+      away << OutOfPlace(window.FolderPanel(), 2) << OutOfPlace(window.OperationsPanel(), 2);
+      for (int i = 0; i < 5; ++i) {
+        window.findChild<QTabWidget*>()->setCurrentIndex(i);
+        away << OutOfPlace(window.PageAt(i), 2);
+      }
+    });
+    QVERIFY2(away.isEmpty(), qPrintable(away.join(QLatin1Char('\n'))));
+  }
+
+  // The measure finds each kind of control whose text is too long for the
+  // room its template gives it: a label, a check box, a push button, a group
+  // box, a combo item, the tabs, a wrapped label and a button broken over
+  // lines. (The layout gives a longer text its room: the control is put back
+  // into its template rectangle before the measure.)
   void aTooLongTextIsFound_data() {
     QTest::addColumn<QString>("pack");
     QTest::addColumn<int>("dialog");
@@ -70,7 +100,13 @@ class PackFitTest : public QObject {
     QFETCH(QString, pack);
     QFETCH(int, dialog);
     QFETCH(int, control);
-    const std::vector<Overflow> overflows = MeasureWindowWithPack(pack.toStdString());
+    auto squeeze = [dialog, control](ui::MainWindow& window) {
+      ui::Dialog& d = dialog == 101   ? window.FolderPanel()
+                      : dialog == 102 ? window.OperationsPanel()
+                                      : static_cast<ui::Dialog&>(window.PageAt(dialog - 103));
+      d.control(control)->setGeometry(d.templateRect(control));
+    };
+    const std::vector<Overflow> overflows = MeasureWindowWithPack(pack.toStdString(), "pack.ini", squeeze);
     bool found = false;
     for (const Overflow& o : overflows) found = found || (o.dialog == dialog && o.control == control);
     QVERIFY2(found, qPrintable(Describe(overflows)));

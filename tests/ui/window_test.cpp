@@ -563,6 +563,9 @@ class WindowTest : public QObject {
   }
 
   void withoutSettingsTheListOpensTheLanguageFolder() {
+    // The shipped pack, whose texts fit the templates (without a pack every
+    // text is its key number, which needs more room than the word).
+    Pack("rus.ini", testsupport::ReadFile(VOREL_LANG_SOURCE_DIR "/rus.ini"));
     Start();
     QCOMPARE(Cwd(), lang_);
     QCOMPARE(window_->size(), QSize(578, 563));
@@ -885,5 +888,16 @@ class WindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindowTest)
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The pixel sizes this test checks (the 578 x 563 window with no stored
+  // size) are those of the templates at a dialog font 6 pixels wide and 13
+  // high on average: the test runs at such a font.
+  QFont font(QStringLiteral("DejaVu Sans Condensed"));
+  font.setPointSize(8);
+  QApplication::setFont(font);
+  WindowTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "window_test.moc"

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -19,6 +20,7 @@
 #include <QUrlQuery>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <cstdlib>
@@ -670,6 +672,60 @@ class WindowTest : public QObject {
     QVERIFY(!window_->isEnabled());
     QTRY_VERIFY(window_->isEnabled());
     QCOMPARE(log_, std::vector<std::string>{"2 ended 6"});
+  }
+
+  // The end of a rename from the execute button: the files are renamed on
+  // disk, the list is refilled from the folder, and the preview is made
+  // again over what is then selected, so it shows the new names as old ones.
+  void theRenameEndsWithTheListAndThePreviewMadeAgain() {
+    Start(P("M"));
+    QTreeView* view = window_->FileListView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QTabBar* tabBar = Ops().controlAs<QTabWidget>(10211)->tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
+    QCOMPARE(window_->ActivePage(), 1);
+    auto& rename = static_cast<RenamePage&>(window_->PageAt(1));
+    QComboBox* mask = rename.controlAs<QComboBox>(10400);
+    mask->setFocus();
+    mask->lineEdit()->selectAll();
+    QTest::keyClicks(mask->lineEdit(), QStringLiteral("n %6"));
+    log_.clear();
+    Click(Ops(), 10204);
+    QVERIFY(window_->isEnabled());
+    QVERIFY(!window_->JobRunning());
+    for (const char* name : {"M/n z.mp3", "M/n B.mp3", "M/n a.ogg"}) {
+      QVERIFY2(testsupport::Exists(P(name)), name);
+    }
+    QVERIFY(!testsupport::Exists(P("M/z.mp3")));
+    const std::vector<std::string> texts = Texts();
+    QVERIFY(std::find(texts.begin(), texts.end(), "n z.mp3") != texts.end());
+    QVERIFY(std::find(texts.begin(), texts.end(), "z.mp3") == texts.end());
+    // The focused file went by its old name: the refilled list selects no
+    // file, and the preview, made again, has no row of the old files.
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
+    QCOMPARE(rename.Controller().PreviewModel().rowCount(), 0);
+    // Selecting a renamed file shows its new name as the old one.
+    ClickEntry(IndexOf("n z.mp3"));
+    RenamePreviewModel& model = rename.Controller().PreviewModel();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, RenamePreviewModel::OldNameColumn).data().toString(),
+             QStringLiteral("n z"));
+  }
+
+  // Only a folder selected: no file is worked on, and the end action (the
+  // tag editor shows the focused file again) still runs.
+  void aJobOverFoldersOnlyStillRunsItsEndAction() {
+    Start(P("M"));
+    ClickEntry(IndexOf("A"));
+    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
+    const std::string before = testsupport::ReadFile(P("M/z.mp3"));
+    log_.clear();
+    Click(window_->PageAt(0), 10349);  // copy ID3v1 to ID3v2, on the window thread
+    QVERIFY(window_->isEnabled());
+    QCOMPARE(log_, std::vector<std::string>{"0 ended 1"});
+    QCOMPARE(testsupport::ReadFile(P("M/z.mp3")), before);
   }
 
   void closingWaitsForTheRunningJob() {

@@ -16,7 +16,6 @@
 
 #include "config/language_pack.h"
 #include "jobs/batch_job.h"
-#include "jobs/rename_by_mask.h"
 #include "ui/about_dialog.h"
 #include "ui/page.h"
 
@@ -34,7 +33,9 @@ class SettingsStore;
 
 namespace vorel::jobs {
 struct BatchJob;
-}
+struct RenameOptions;
+struct RenamePreviewRow;
+}  // namespace vorel::jobs
 
 namespace vorel::ui {
 
@@ -240,7 +241,9 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   // The rows the rename applies: the preview's rows, every one made, for
   // the run of the execute button; the whole preview when another page
   // stands in the rename page's place.
-  jobs::RenamePreviewList previewRows_;
+  // (jobs::RenamePreviewList, by its element type: ui/ files that do not run
+  // a rename need not see the rename job's header.)
+  std::vector<jobs::RenamePreviewRow> previewRows_;
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
 
   bool initialised_ = false;

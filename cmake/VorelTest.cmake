@@ -8,6 +8,10 @@ include(GoogleTest)
 # than the default five seconds.
 set(VOREL_TEST_DISCOVERY_TIMEOUT 60)
 
+# The journal of in-place writes goes to a folder of the build, never to
+# the real ~/.local/state/vorel of whoever runs the tests.
+set(VOREL_TEST_STATE_HOME ${PROJECT_BINARY_DIR}/test-state)
+
 function(vorel_add_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
@@ -20,7 +24,18 @@ function(vorel_add_test name)
     EXTRA_ARGS --gtest_brief=1
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT ${VOREL_TEST_DISCOVERY_TIMEOUT}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${name}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES LABELS "${name}")
+  # The environment of each case, set once the cases are listed (the
+  # properties above cannot carry a list such as two variables).
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${script} "\
+foreach(t \${${name}_TESTS})
+  set_tests_properties(\${t} PROPERTIES ENVIRONMENT
+                       \"QT_QPA_PLATFORM=offscreen;XDG_STATE_HOME=${VOREL_TEST_STATE_HOME}\")
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # vorel_add_qt_test(NAME source... LIBS lib...): one Qt Test program; each of
@@ -46,7 +61,9 @@ endif()
 foreach(f \${functions})
   string(REPLACE \"()\" \"\" f \"\${f}\")
   add_test(${name}.\${f} \"$<TARGET_FILE:${name}>\" \${f})
-  set_tests_properties(${name}.\${f} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${name})
+  set_tests_properties(${name}.\${f} PROPERTIES
+                      ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;XDG_STATE_HOME=${VOREL_TEST_STATE_HOME}\"
+                      LABELS ${name})
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})

@@ -36,9 +36,10 @@ constexpr std::array kGrTagKeys{0, 1, 2, 3, 10500, 10501, 10502, 10503, 10504};
 constexpr std::array kNameTxtKeys{10600, 10601, 10602, 10603, 10604, 10605, 10606, 10607, 10620, 10621};
 // INTEGR 10705 and 30 to 32: the label and the items of the code page of
 // 8-bit tags (combo box 10725); 10706, 40 and 41 those of the ID3v2 text
-// for old players (combo box 10726).
-constexpr std::array kIntegrKeys{0,  10700, 10701, 10702, 10703, 10704, 10300, 1,
-                                 10705, 30, 31, 32, 10706, 40, 41};
+// for old players (combo box 10726); 10727 the box that keeps file times,
+// 10707 the label of the padding (edit 10728).
+constexpr std::array kIntegrKeys{0,  10700, 10701, 10702, 10703, 10704, 10300, 1,     10705,
+                                 30, 31,    32,    10706, 40,    41,    10727, 10707};
 constexpr std::array kTagInfoKeys{0,     10308, 10328, 10329, 10330, 10331, 10332, 10333, 10340, 10334,
                                   10335, 10336, 10337, 10338, 10339, 10341, 10342, 10343, 10344, 10345,
                                   10346, 10347};

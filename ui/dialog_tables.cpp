@@ -226,6 +226,11 @@ constexpr ControlDef Settings107[] = {
     // The ID3v2 text for old players: UTF-16 beyond ASCII, or code page 1251.
     {10706, K::Label, 6, 134, 120, 9, StyleNone, ""},
     {10726, K::ComboList, 128, 132, 244, 40, StyleNone, ""},
+    // Writes give the files back their modification times.
+    {10727, K::CheckBox, 6, 150, 244, 10, StyleNone, ""},
+    // The padding left behind the frames when a tag is rewritten, in bytes.
+    {10707, K::Label, 6, 168, 120, 9, StyleNone, ""},
+    {10728, K::DigitsEdit, 128, 166, 40, 12, StyleNone, ""},
 };
 
 constexpr ControlDef About108[] = {

@@ -196,7 +196,7 @@ void MainWindow::ApplyLanguagePack() {
   // The names list page.
   for (int key = 10600; key <= 10607; ++key) SetQuietly(names, key, text("NAMETXT", key));
   // The settings page and the two captions.
-  for (int key : {10700, 10701, 10702, 10703, 10704, 10705, 10706}) {
+  for (int key : {10700, 10701, 10702, 10703, 10704, 10705, 10706, 10707, 10727}) {
     SetQuietly(integration, key, text("INTEGR", key));
   }
   for (int key : {30, 31, 32}) AddQuietly(integration, 10725, text("INTEGR", key));

@@ -7,18 +7,25 @@
 #include <QSignalBlocker>
 #include <QString>
 
+#include <algorithm>
+
 #include "config/language_pack.h"
 #include "config/settings_store.h"
 #include "jobs/tag_cache.h"
 #include "tags/eight_bit.h"
 #include "text/code_page.h"
+#include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 #include "ui/page.h"
 #include "ui/qt_text.h"
+#include "ui/start_up.h"
 
 namespace vorel::ui {
 
 namespace {
+
+// The most padding a tag's 28-bit size field leaves room for beside a few frames.
+constexpr qulonglong MaxPadding = 64ull << 20;
 
 tags::V2TextForm V2TextFormOf(int index) {
   return index == 1 ? tags::V2TextForm::OldPlayers : tags::V2TextForm::Unicode;
@@ -92,6 +99,26 @@ void SettingsController::ConnectControls() {
       tags::SetV2TextForm(V2TextFormOf(index));
     });
   }
+  // Kept file times and the padding of rewritten tags apply from the next write.
+  if (auto* box = page_.controlAs<QAbstractButton>(10727)) {
+    connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
+      host_.Settings().WriteText(config::keys::TagKeepTime.section, config::keys::TagKeepTime.key,
+                                 checked ? "1" : "0");
+      ApplyTagWriteSettings(host_.Settings());
+    });
+  }
+  if (auto* edit = page_.controlAs<QLineEdit>(10728)) {
+    connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+      // Digits only (the edit takes no others); beyond the largest padding
+      // the tag's size field can hold, that largest.
+      bool ok = false;
+      const qulonglong bytes = text.toULongLong(&ok);
+      const qulonglong padding = ok ? std::min<qulonglong>(bytes, MaxPadding) : 0;
+      host_.Settings().WriteText(config::keys::TagPadding.section, config::keys::TagPadding.key,
+                                 std::to_string(padding));
+      ApplyTagWriteSettings(host_.Settings());
+    });
+  }
   if (auto* combo = page_.controlAs<QComboBox>(10724)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
       if (index >= 0) SwitchLanguage(FromQt(combo->itemText(index)));
@@ -111,6 +138,12 @@ void SettingsController::GiveStartValues() {
     combo->setCurrentIndex(index);
   }
   tags::SetV2TextForm(V2TextFormOf(index));
+  ApplyTagWriteSettings(host_.Settings());
+  const tags::TagWriteOptions options = tags::CurrentTagWriteOptions();
+  if (auto* box = page_.controlAs<QAbstractButton>(10727)) box->setChecked(options.keepMtime);
+  if (auto* edit = page_.controlAs<QLineEdit>(10728)) {
+    edit->setText(QString::number(static_cast<qulonglong>(options.padding)));
+  }
 }
 
 bool SettingsController::SwitchLanguage(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "jobs/masks.h"
 #include "jobs/tag_cache.h"
@@ -705,6 +707,78 @@ class PagesTest : public QObject {
       w.page(0).setText(10317, "Ёж");
       QVERIFY(w.Execute());
       QCOMPARE(titleFrame(), std::string("\x01\xFF\xFE\x01\x04\x36\x04", 7));
+    }
+  }
+
+  // Box 10727 "keep the files' modification times", ticked by a click of
+  // the mouse: stored at once, and the next save gives the file back its
+  // time; edit 10728 takes the padding that a rewritten tag keeps.
+  void keptTimesAndPaddingFollowTheSettingsPage() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("times");
+    const std::string song = folder + "/t.mp3";
+    // A title longer than the old tag's frames and padding: the file is
+    // rewritten, with the padding of the settings.
+    WriteFile(song, V2Tag({{"TIT2", "old"}}) + MpegFrames(4));
+    const QString title = QStringLiteral("a title far too long for the old tag and the sixty-four bytes of padding behind it");
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 123456789}};
+    auto mtime = [&song] {
+      struct stat st {};
+      ::stat(song.c_str(), &st);
+      return std::pair<long long, long>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    auto tagSize = [&song] {
+      tags::TagV2 v2;
+      return tags::ReadTagV2(v2, song) ? v2.tagSize : 0;
+    };
+    {
+      Window w(home.Path("Vorel.ini"), folder);
+      ui::Page& settings = w.page(4);
+      auto* keep = settings.controlAs<QAbstractButton>(10727);
+      auto* padding = settings.controlAs<QLineEdit>(10728);
+      QVERIFY(keep != nullptr && padding != nullptr);
+      QVERIFY(!keep->isChecked());
+      QCOMPARE(padding->text(), QStringLiteral("4096"));
+      QCOMPARE(Stored(w.settings, "Tag", "KeepTime"), QStringLiteral("<missing>"));
+
+      w.ShowPage(4);
+      QTest::mouseClick(keep, Qt::LeftButton, Qt::NoModifier, QPoint(6, keep->height() / 2));
+      QVERIFY(keep->isChecked());
+      QCOMPARE(Stored(w.settings, "Tag", "KeepTime"), QStringLiteral("1"));
+      padding->setFocus();
+      padding->selectAll();
+      QTest::keyClicks(padding, QStringLiteral("100x"));  // the letter is refused
+      QCOMPARE(padding->text(), QStringLiteral("100"));
+      QCOMPARE(Stored(w.settings, "Tag", "Padding"), QStringLiteral("100"));
+
+      QCOMPARE(::utimensat(AT_FDCWD, song.c_str(), old, 0), 0);
+      w.ShowPage(0);
+      w.SelectOnly("t.mp3");
+      w.page(0).setText(10317, title.toStdString());
+      QVERIFY(w.Execute());
+      QCOMPARE(mtime(), std::make_pair(1000000000LL, 123456789L));
+      tags::TagV2 v2;
+      QVERIFY(tags::ReadTagV2(v2, song));
+      QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), title);
+      // The header, the frame (its header, the encoding byte, the text),
+      // then the padding asked for.
+      QCOMPARE(tagSize(), static_cast<std::uint64_t>(10 + 10 + 1 + title.size() + 100));
+
+      // Unticked by a click again: the next save gives the file today's time.
+      w.ShowPage(4);
+      QTest::mouseClick(keep, Qt::LeftButton, Qt::NoModifier, QPoint(6, keep->height() / 2));
+      QCOMPARE(Stored(w.settings, "Tag", "KeepTime"), QStringLiteral("0"));
+      w.ShowPage(0);
+      w.SelectOnly("t.mp3");
+      w.page(0).setText(10317, "new");
+      QVERIFY(w.Execute());
+      QVERIFY(mtime().first > 1000000000LL);
+    }
+    {
+      // A new start shows what was stored.
+      Window w(home.Path("Vorel.ini"), folder);
+      QVERIFY(!w.page(4).controlAs<QAbstractButton>(10727)->isChecked());
+      QCOMPARE(w.page(4).controlAs<QLineEdit>(10728)->text(), QStringLiteral("100"));
     }
   }
 

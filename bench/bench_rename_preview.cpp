@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -41,7 +42,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vorel;
 
-constexpr int FileCount = 5000;
+// VOREL_BENCH_FILES sets another number of files (100000 for a large library).
+const int FileCount = [] {
+  const char* n = std::getenv("VOREL_BENCH_FILES");
+  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 5000;
+}();
 
 std::string Field(const std::string& text, std::size_t width) {
   std::string out = text.substr(0, width);
@@ -100,6 +105,8 @@ struct WindowOnFiles {
       : settings(Files().root + "/Vorel.ini"),
         window(settings, QCoreApplication::applicationDirPath().toStdString() + "/Language") {
     window.Initialise(Files().folder);
+    // Shown, so that every key is painted as the user sees it.
+    window.show();
     window.OperationsPanel().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
     window.SelectAll();
     auto& page = static_cast<ui::RenamePage&>(window.PageAt(1));
@@ -159,6 +166,8 @@ void BM_WindowKeystrokeRepeated(benchmark::State& state) {
   w.TypeAndErase();  // fills the cache
   for (auto _ : state) w.TypeAndErase();
   if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
+  // The table painted its rows: they were made for it after the last key.
+  if (w.model->MadeRowCount() == 0) state.SkipWithError("the table painted no row");
   state.SetItemsProcessed(state.iterations() * 2 * FileCount);
 }
 
@@ -182,6 +191,32 @@ void BM_CorePreviewRepeated(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * FileCount);
 }
 
+// Selecting every file of the list with the rename page shown, from nothing
+// selected and an empty tag cache (with VOREL_BENCH_COLD=1 and root, the page
+// cache is dropped too): the time until the window answers again. The peak
+// memory of the process so far is reported beside it.
+void BM_SelectAllFirst(benchmark::State& state) {
+  WindowOnFiles& w = Window();
+  const bool cold = qEnvironmentVariableIntValue("VOREL_BENCH_COLD") == 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.window.DeselectAll();
+    QApplication::processEvents();
+    jobs::SharedTagCache().Clear();
+    if (cold) {
+      ::sync();
+      std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+    }
+    state.ResumeTiming();
+    w.window.SelectAll();
+    QApplication::processEvents();
+  }
+  if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 // The floor: one stat of every file, as the cache's check does.
 void BM_StatEveryFile(benchmark::State& state) {
   struct stat st {};
@@ -193,6 +228,7 @@ void BM_StatEveryFile(benchmark::State& state) {
 
 BENCHMARK(BM_WindowKeystrokeFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WindowKeystrokeRepeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CorePreviewRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
 

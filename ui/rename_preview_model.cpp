@@ -14,6 +14,7 @@ RenamePreviewModel::RenamePreviewModel(QObject* parent)
 void RenamePreviewModel::ShowFiles(std::vector<std::string> paths,
                                    const jobs::RenameOptions& options, jobs::RandomOrder order) {
   beginResetModel();
+  shownBegin_ = shownEnd_ = 0;
   rows_.SetFiles(std::move(paths));
   rows_.SetOptions(options, std::move(order));
   endResetModel();
@@ -22,9 +23,12 @@ void RenamePreviewModel::ShowFiles(std::vector<std::string> paths,
 void RenamePreviewModel::ShowOptions(const jobs::RenameOptions& options,
                                      jobs::RandomOrder order) {
   rows_.SetOptions(options, std::move(order));
-  if (rows_.Size() > 0)
-    emit dataChanged(index(0, NewNameColumn),
-                     index(static_cast<int>(rows_.Size()) - 1, NewNameColumn));
+  const std::size_t end = std::min(shownEnd_, rows_.Size());
+  const std::size_t begin = shownBegin_;
+  shownBegin_ = shownEnd_ = 0;
+  if (begin < end)
+    emit dataChanged(index(static_cast<int>(begin), NewNameColumn),
+                     index(static_cast<int>(end) - 1, NewNameColumn));
 }
 
 void RenamePreviewModel::SetHeadings(const QString& folder, const QString& oldName,
@@ -50,6 +54,13 @@ QVariant RenamePreviewModel::data(const QModelIndex& index, int role) const {
   const std::size_t first = wanted / BlockRows * BlockRows;
   const std::size_t end = std::min(first + BlockRows, rows_.Size());
   for (std::size_t i = first; i < end; ++i) rows_.Row(i);
+  if (shownBegin_ >= shownEnd_) {
+    shownBegin_ = wanted;
+    shownEnd_ = wanted + 1;
+  } else {
+    shownBegin_ = std::min(shownBegin_, wanted);
+    shownEnd_ = std::max(shownEnd_, wanted + 1);
+  }
   const jobs::RenamePreviewRow& row = rows_.Row(wanted);
   switch (index.column()) {
     case FolderColumn: return FileNameToQt(row.folder);

@@ -49,6 +49,11 @@ class RenamePreviewModel : public QAbstractTableModel {
   // Rows asked for are made with the rows of their block.
   static constexpr std::size_t BlockRows = 16;
   mutable jobs::RenamePreviewRows rows_;
+  // The rows asked for since the last change (empty when shownEnd_ <=
+  // shownBegin_): only they can be on a screen with an old text, so a change
+  // reports only them, and a view never walks the whole selection for it.
+  mutable std::size_t shownBegin_ = 0;
+  mutable std::size_t shownEnd_ = 0;
   std::array<QString, ColumnCount> headings_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 
 #include <functional>
 #include <cstdio>
@@ -428,6 +429,24 @@ class SelectionTest : public QObject {
     QCOMPARE(model.rowCount(), count);
     QVERIFY2(model.MadeRowCount() > 0, "the table shows its first rows");
     QVERIFY2(model.MadeRowCount() < 100, std::to_string(model.MadeRowCount()).c_str());
+
+    // The next key reports a change of the rows the table shows, not of
+    // all 600, and the table shows the new names.
+    auto* table = page.controlAs<QTreeView>(10456);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QTest::keyClicks(mask->lineEdit(), QStringLiteral("x"));
+    QTest::qWait(20);
+    QVERIFY(!changes.isEmpty());
+    const QModelIndex firstShown = table->indexAt(QPoint(1, 1));
+    for (const QList<QVariant>& change : changes) {
+      const int top = change[0].toModelIndex().row();
+      const int bottom = change[1].toModelIndex().row();
+      QVERIFY2(top <= firstShown.row() && bottom - top < 100,
+               (std::to_string(top) + " to " + std::to_string(bottom)).c_str());
+    }
+    QVERIFY(firstShown.sibling(firstShown.row(), 2).data().toString().endsWith(QStringLiteral("x")));
+    QTest::keyClick(mask->lineEdit(), Qt::Key_Backspace);
+    QTest::qWait(20);
 
     std::map<std::string, std::string> shown;  // old name -> new name
     for (int row : {0, 1, 2, 300, count - 1}) {

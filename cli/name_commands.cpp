@@ -247,7 +247,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
       const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], false, options, &previews[i]);
       // With --apply the step that writes the file reports it once.
       if (result.outcome == jobs::StepOutcome::Failed && !apply) {
-        reporter.Fail("cannot read", files[i], result.why);
+        reporter.Fail("cannot read", files[i], result.why.Text());
       }
       progress.Set(i + 1);
     }
@@ -266,7 +266,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
   bool first = true;
   host.onFile = [&](const jobs::FileReport& report) {
     if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot write", files[report.fileIndex], report.result.why);
+      reporter.Fail("cannot write", files[report.fileIndex], report.result.why.Text());
     } else if (report.result.outcome == jobs::StepOutcome::Changed &&
                report.fileIndex < files.size()) {
       if (!first) host.Print("");

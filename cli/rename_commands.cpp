@@ -141,7 +141,7 @@ void RunRenames(CliHost& host, Reporter& reporter, const jobs::BatchJob& job,
   host.onFile = [&](const jobs::FileReport& report) {
     if (reported && report.fileIndex < reported->size() && (*reported)[report.fileIndex]) return;
     if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot rename", report.path, report.result.why);
+      reporter.Fail("cannot rename", report.path, report.result.why.Text());
     } else if (report.result.outcome == jobs::StepOutcome::Changed) {
       host.Say(RenameLine(report.path, report.result.newPath));
     } else {
@@ -221,10 +221,10 @@ int RunRename(std::span<const std::string> args) {
   std::vector<char> failed(files.size(), 0);
   host.onFile = [&](const jobs::FileReport& report) {
     if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot rename", report.path, report.result.why);
+      reporter.Fail("cannot rename", report.path, report.result.why.Text());
       if (report.fileIndex < failed.size()) failed[report.fileIndex] = 1;
     } else if (!report.result.why.empty() && report.fileIndex < notes.size()) {
-      notes[report.fileIndex] = report.result.why;
+      notes[report.fileIndex] = report.result.why.Text();
     }
   };
   host.Run(jobs::MakeBatchJob(jobs::PreviewRenameJob{options, orderSeed, &preview}));

@@ -466,11 +466,11 @@ void ReportTagStep(const jobs::FileReport& report, CliHost& host, Reporter& repo
                    bool unchangedFails) {
   switch (report.result.outcome) {
     case jobs::StepOutcome::Failed:
-      reporter.Fail("cannot write", report.path, report.result.why);
+      reporter.Fail("cannot write", report.path, report.result.why.Text());
       break;
     case jobs::StepOutcome::Unchanged:
       // A file without the tag to copy was asked for and could not be done.
-      if (unchangedFails) reporter.Fail("cannot copy", report.path, report.result.why);
+      if (unchangedFails) reporter.Fail("cannot copy", report.path, report.result.why.Text());
       else host.Detail(DisplayPath(report.path) + ": unchanged");
       break;
     case jobs::StepOutcome::Changed:

@@ -61,10 +61,10 @@ StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileInde
   if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
     StepResult result = AddPreviewRow(path, fileIndex, preview->options.random ? &order_ : nullptr,
                                       preview->options, *preview->rows);
-    if (!audio) return Failed(std::string(NotAudioFile));
+    if (!audio) return Failed(Error::Of(Error::Code::NotAudioFile));
     return result;
   }
-  if (!audio) return Failed(std::string(NotAudioFile));
+  if (!audio) return Failed(Error::Of(Error::Code::NotAudioFile));
   switch (kind_) {
     case BatchJobKind::CopyV1ToV2:
       return CopyTagV1ToV2(path);
@@ -79,7 +79,7 @@ StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileInde
       const RenamePreviewList& rows = *std::get<ApplyRenameJob>(options_).rows;
       const std::size_t row = FindRow(fileIndex, path);
       return row < rows.size() ? ApplyPreviewRow(static_cast<std::uint32_t>(row), rows)
-                               : Failed("no preview row for this file");
+                               : Failed(Error::Of(Error::Code::NoPreviewRow));
     }
     case BatchJobKind::TagsFromNames:
       return TagsFromName(path, true, std::get<TagsFromNamesJob>(options_).options);

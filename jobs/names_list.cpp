@@ -137,8 +137,8 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
   if (name.empty()) return Unchanged("the line gives no name");
 
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) return Failed(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return Failed(std::strerror(EISDIR));
+  if (::lstat(path.c_str(), &st) != 0) return Failed(Error::FromErrno(errno));
+  if (S_ISDIR(st.st_mode)) return Failed(Error::FromErrno(EISDIR));
 
   StepResult result;
   result.newPath = RenamedPath(path, name);

@@ -158,7 +158,7 @@ namespace {
 // `unreadable`, when given, receives why the file could not be examined.
 std::string NewNameFor(const std::string& path, std::string oldName, std::uint32_t fileIndex,
                        const RandomOrder* order, const RenameOptions& options, std::string* why,
-                       std::string* unreadable = nullptr) {
+                       Error* unreadable = nullptr) {
   MaskFields fields;
   NameFields values = SharedTagCache().LoadValues(path, options.tagSource, unreadable);
   for (std::size_t i = 0; i < MainFieldCount; ++i) fields[i] = std::move(values[i]);
@@ -211,8 +211,8 @@ std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
 
 RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
                                 const RandomOrder* order, const RenameOptions& options,
-                                std::string* why, std::string* failure) {
-  std::string unreadable;
+                                std::string* why, Error* failure) {
+  Error unreadable;
   RenamePreviewRow row;
   row.oldName = text::ToValidUtf8(NameWithoutExtension(path));
   row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, why, &unreadable);
@@ -250,7 +250,8 @@ RandomOrder DrawRandomOrder(std::uint32_t count, std::uint32_t seed) {
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
                          RenamePreviewList& rows) {
-  std::string why, unreadable;
+  std::string why;
+  Error unreadable;
   RenamePreviewRow row = MakePreviewRow(path, fileIndex, order, options, &why, &unreadable);
   std::size_t at = std::min<std::size_t>(fileIndex, rows.size());
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
@@ -293,11 +294,11 @@ RenamePreviewList RenamePreviewRows::All() {
 }
 
 StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows) {
-  if (fileIndex >= rows.size()) return Failed("no preview row for this file");
+  if (fileIndex >= rows.size()) return Failed(Error::Of(Error::Code::NoPreviewRow));
   const RenamePreviewRow& row = rows[fileIndex];
   struct stat st{};
-  if (::lstat(row.path.c_str(), &st) != 0) return Failed(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return Failed(std::strerror(EISDIR));
+  if (::lstat(row.path.c_str(), &st) != 0) return Failed(Error::FromErrno(errno));
+  if (S_ISDIR(st.st_mode)) return Failed(Error::FromErrno(EISDIR));
 
   StepResult result;
   result.newPath = RenamedPath(row.path, row.newName);

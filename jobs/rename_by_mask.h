@@ -85,7 +85,7 @@ StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
 // when the name could not be built.
 RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
                                 const RandomOrder* order, const RenameOptions& options,
-                                std::string* why = nullptr, std::string* failure = nullptr);
+                                std::string* why = nullptr, Error* failure = nullptr);
 
 // The rename preview of one selection, made a row at a time when the row is
 // asked for and kept until the files or the options change. The number and

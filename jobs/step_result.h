@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
+
+#include "jobs/error.h"
 
 namespace vorel::jobs {
 
@@ -12,11 +15,11 @@ enum class StepOutcome {
   Failed,     // the file was to change and did not; it is left as it was
 };
 
-struct StepResult {
+struct [[nodiscard]] StepResult {
   StepOutcome outcome = StepOutcome::Unchanged;
-  // Failed: the reason ("Permission denied", "File exists"). Unchanged: why
-  // nothing was done, possibly empty.
-  std::string why;
+  // Failed: the reason (EACCES, "File exists"). Unchanged: why nothing was
+  // done, possibly empty. It keeps its cause; Text() gives its words.
+  Error why;
   // The renaming steps: the path the file has after the step.
   std::string newPath;
 
@@ -24,9 +27,7 @@ struct StepResult {
 };
 
 inline StepResult Changed() { return {StepOutcome::Changed, {}, {}}; }
-inline StepResult Unchanged(std::string why = {}) {
-  return {StepOutcome::Unchanged, std::move(why), {}};
-}
-inline StepResult Failed(std::string why) { return {StepOutcome::Failed, std::move(why), {}}; }
+inline StepResult Unchanged(Error why = {}) { return {StepOutcome::Unchanged, std::move(why), {}}; }
+inline StepResult Failed(Error why) { return {StepOutcome::Failed, std::move(why), {}}; }
 
 }  // namespace vorel::jobs

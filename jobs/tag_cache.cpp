@@ -32,11 +32,11 @@ bool NeedsV1(TagSource source) {
 }
 
 // Why a path that `stat` answered for (`statOk`) is no file to read tags from.
-void NoteUnreadable(bool statOk, const struct stat& st, std::string* why) {
+void NoteUnreadable(bool statOk, const struct stat& st, Error* why) {
   if (!why) return;
-  if (!statOk) *why = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode)) *why = std::strerror(EISDIR);
-  else *why = "not a regular file";
+  if (!statOk) *why = Error::FromErrno(errno);
+  else if (S_ISDIR(st.st_mode)) *why = Error::FromErrno(EISDIR);
+  else *why = Error("not a regular file");
 }
 
 void LoadV2(tags::FileReader& file, FileTagFields& out) {
@@ -108,7 +108,7 @@ FileTagFields ReadFileTagFields(const std::string& path, TagSource source) {
 }
 
 template <typename Use>
-void TagCache::With(const std::string& path, TagSource source, std::string* why, Use use) {
+void TagCache::With(const std::string& path, TagSource source, Error* why, Use use) {
   const bool needV2 = NeedsV2(source), needV1 = NeedsV1(source);
   struct stat st{};
   const bool statOk = ::stat(path.c_str(), &st) == 0;
@@ -174,7 +174,7 @@ FileTagFields TagCache::Load(const std::string& path, TagSource source) {
   return out;
 }
 
-NameFields TagCache::LoadValues(const std::string& path, TagSource source, std::string* why) {
+NameFields TagCache::LoadValues(const std::string& path, TagSource source, Error* why) {
   NameFields out;
   if (!NeedsV2(source) && !NeedsV1(source)) {
     // No tag is read, but a caller who asks still learns that the file is gone.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "jobs/error.h"
 #include "jobs/masks.h"
 
 namespace vorel::jobs {
@@ -60,7 +61,7 @@ class TagCache {
   // FileValues(Load(path, source), source), without copying the entry whole.
   // `why`, when given, receives the reason when the file cannot be examined
   // (it vanished, or it is no regular file); the values are then empty.
-  NameFields LoadValues(const std::string& path, TagSource source, std::string* why = nullptr);
+  NameFields LoadValues(const std::string& path, TagSource source, Error* why = nullptr);
 
   // Drops the entry of the file at `path` (the core calls it before it
   // rewrites a file; a rewrite through a temporary file gives a new inode).
@@ -93,7 +94,7 @@ class TagCache {
   // and keeps what was read when the file is old enough. `use` sees the
   // fields under the lock.
   template <typename Use>
-  void With(const std::string& path, TagSource source, std::string* why, Use use);
+  void With(const std::string& path, TagSource source, Error* why, Use use);
 
   mutable std::mutex mutex_;
   std::unordered_map<Id, Entry, IdHash> entries_;

@@ -111,7 +111,7 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
   const TagSource source = options.tagSource;
 
   if (!apply) {
-    std::string unreadable;
+    Error unreadable;
     NameFields values = SharedTagCache().LoadValues(path, source, &unreadable);
     NameFields result = MergeFields(parsed, values, options.method);
     if (preview) {

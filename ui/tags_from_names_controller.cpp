@@ -84,7 +84,9 @@ void TagsFromNamesController::RunPreview() {
   auto* page = qobject_cast<TagsFromNamesPage*>(&page_);
   if (page == nullptr) return;
   jobs::NameFields preview;
-  jobs::TagsFromName(*path, false, page->Options(), &preview);
+  // A file that cannot be read still shows what its name gives; the page
+  // reports nothing.
+  (void)jobs::TagsFromName(*path, false, page->Options(), &preview);
   for (int i = 0; i < FieldCount; ++i) {
     const std::optional<std::string>& text = preview[static_cast<std::size_t>(i)];
     // A fixed field gets nothing and keeps what the user typed.

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <numeric>
 #include <set>
 
@@ -261,6 +265,47 @@ TEST(BatchWorker, TheRenameOfAFileThatIsNotAudioIsRefused) {
   host.Run(BatchJobKind::ApplyRename);
   EXPECT_TRUE(testsupport::Exists(dir / "cover.png"));
   EXPECT_FALSE(testsupport::Exists(dir / "0 cover.mp3"));
+}
+
+}  // namespace
+}  // namespace vorel::jobs
+
+namespace vorel::jobs {
+namespace {
+
+// A failed step keeps its cause, not only its words: the caller can tell a
+// vanished file from a folder, and either from our own refusals.
+TEST(BatchWorker, AFailedStepKeepsItsCause) {
+  TempFolder dir;
+  ASSERT_EQ(::mkdir((dir / "folder.mp3").c_str(), 0755), 0);
+  testsupport::WriteFile(dir / "notes.txt", "text");
+  RecordingHost host;
+  host.files.currentFolder = dir.path();
+  host.AddFile("vanished.mp3");
+  host.AddFile("folder.mp3");
+  host.AddFile("notes.txt");
+  host.names = "a\r\nb\r\nc";
+  host.Run(BatchJobKind::RenameFromList);
+  const std::vector<FileReport> reports = host.ReportsOf(BatchJobKind::RenameFromList);
+  ASSERT_EQ(reports.size(), 3u);
+  struct Row {
+    Error::Code code;
+    int system;
+  };
+  const Row expected[] = {{Error::Code::System, ENOENT},
+                          {Error::Code::System, EISDIR},
+                          {Error::Code::NotAudioFile, 0}};
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(reports[i].path);
+    EXPECT_EQ(reports[i].result.outcome, StepOutcome::Failed);
+    EXPECT_EQ(reports[i].result.why.code(), expected[i].code);
+    EXPECT_EQ(reports[i].result.why.System(), expected[i].system);
+  }
+  // The words come when asked for.
+  EXPECT_EQ(reports[0].result.why.Text(), std::strerror(ENOENT));
+  EXPECT_EQ(reports[2].result.why.Text(), NotAudioFile);
+  EXPECT_EQ(Error::FromErrno(EACCES, "open the journal").Text(),
+            std::string("open the journal: ") + std::strerror(EACCES));
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST_P(ExtensionTest, StartsFromTheRealPath) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  AddPreviewRow(path, 0, nullptr, options, rows);
+  (void)AddPreviewRow(path, 0, nullptr, options, rows);
   StepResult r = ApplyPreviewRow(0, rows);
   EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
   EXPECT_TRUE(Exists(dir / GetParam().renamed));
@@ -379,7 +379,7 @@ TEST_F(RenameTest, UnchangedNameIsNoRename) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  AddPreviewRow(path, 0, nullptr, options, rows);
+  (void)AddPreviewRow(path, 0, nullptr, options, rows);
   StepResult r = ApplyPreviewRow(0, rows);
   EXPECT_EQ(r.outcome, StepOutcome::Unchanged);
   EXPECT_TRUE(Exists(path));

@@ -177,7 +177,7 @@ TEST_F(TagsFromNameTest, AFailedRewriteWritesNeitherTag) {
     options.tagSource = TagSource::V2AndV1;
     options.method = FillMethod::PreferName;
     StepResult r = TagsFromName(path, true, options);
-    return r.outcome == StepOutcome::Failed ? r.why : std::string("not failed");
+    return r.outcome == StepOutcome::Failed ? r.why.Text() : std::string("not failed");
   });
   ASSERT_TRUE(why.has_value());
   EXPECT_EQ(*why, "Permission denied");
@@ -247,7 +247,7 @@ TEST_F(TagsFromNameTest, NoMethodChosenGivesEmptyFields) {
   options.tagSource = TagSource::V2;
   options.method = static_cast<FillMethod>(255);
   NameFields preview;
-  TagsFromName(path, false, options, &preview);
+  (void)TagsFromName(path, false, options, &preview);
   for (const auto& f : preview) EXPECT_EQ(f, "");
 }
 

@@ -217,6 +217,22 @@ void BM_SelectAllFirst(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// With every file selected, one entry deselected and selected again (what a
+// Control+click does twice), each change painted: the page's reaction to a
+// small change of a large selection.
+void BM_ToggleOneOfAll(benchmark::State& state) {
+  WindowOnFiles& w = Window();
+  w.window.SelectAll();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    w.window.DeselectEntry(FileCount / 2);
+    QApplication::processEvents();
+    w.window.SelectEntry(FileCount / 2);
+    QApplication::processEvents();
+  }
+  if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
+}
+
 // The floor: one stat of every file, as the cache's check does.
 void BM_StatEveryFile(benchmark::State& state) {
   struct stat st {};
@@ -229,6 +245,7 @@ void BM_StatEveryFile(benchmark::State& state) {
 BENCHMARK(BM_WindowKeystrokeFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WindowKeystrokeRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAllFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ToggleOneOfAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorePreviewRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
 

@@ -97,12 +97,12 @@ bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Rep
                                                 : Verbosity::Normal);
   std::vector<std::string> operands = parsed.operands;
   if (auto list = parsed.Value("files-from")) {
-    std::string text, why;
-    if (!ReadNamesInput(*list, text, why)) {
-      error = "cannot read --files-from '" + DisplayPath(*list) + "': " + why;
+    const jobs::Result<std::string> text = ReadNamesInput(*list);
+    if (!text) {
+      error = "cannot read --files-from '" + DisplayPath(*list) + "': " + text.error();
       return false;
     }
-    for (std::string& path : SplitFileList(text, parsed.Has("null"))) {
+    for (std::string& path : SplitFileList(*text, parsed.Has("null"))) {
       operands.push_back(std::move(path));
     }
   } else if (parsed.Has("null")) {

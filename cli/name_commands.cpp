@@ -140,19 +140,19 @@ int WriteNames(const jobs::NamesText& result) {
 }
 
 bool ReadStdinNames(jobs::NamesText& names) {
-  std::string raw;
-  std::string why;
-  if (!ReadNamesInput("-", raw, why)) {
+  const jobs::Result<std::string> raw = ReadNamesInput("-");
+  if (!raw) {
     std::fprintf(stderr, "%s: cannot read standard input: %s\n", std::string(ProgramName).c_str(),
-                 why.c_str());
+                 raw.error().Text().c_str());
     return false;
   }
-  std::string decoded;
-  if (!DecodeTextInput(raw, decoded, why)) {
-    std::fprintf(stderr, "%s: standard input: %s\n", std::string(ProgramName).c_str(), why.c_str());
+  const jobs::Result<std::string> decoded = DecodeTextInput(*raw);
+  if (!decoded) {
+    std::fprintf(stderr, "%s: standard input: %s\n", std::string(ProgramName).c_str(),
+                 decoded.error().Text().c_str());
     return false;
   }
-  names = UnixTextToNamesText(decoded);
+  names = UnixTextToNamesText(*decoded);
   return true;
 }
 

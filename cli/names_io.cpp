@@ -13,32 +13,29 @@
 
 namespace vorel::cli {
 
-bool ReadNamesInput(const std::string& file, std::string& out, std::string& why) {
+jobs::Result<std::string> ReadNamesInput(const std::string& file) {
   const bool useStdin = file == "-";
   const int fd = useStdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  out.clear();
+  if (fd < 0) return jobs::Error::FromErrno(errno);
+  std::string out;
   char buf[65536];
-  bool ok = true;
+  int failure = 0;
   while (true) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      why = std::strerror(errno);
-      ok = false;
+      failure = errno;
       break;
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
   if (!useStdin) ::close(fd);
-  return ok;
+  if (failure != 0) return jobs::Error::FromErrno(failure);
+  return out;
 }
 
-bool DecodeTextInput(std::string_view raw, std::string& out, std::string& why) {
+jobs::Result<std::string> DecodeTextInput(std::string_view raw) {
   std::string utf16;
   if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
     utf16 = text::Utf16ToUtf8(raw.substr(2), raw[0] == '\xFE');
@@ -51,11 +48,9 @@ bool DecodeTextInput(std::string_view raw, std::string& out, std::string& why) {
   if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
     const std::size_t line =
         1 + static_cast<std::size_t>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-    why = "line " + std::to_string(line) + " holds a NUL byte";
-    return false;
+    return jobs::Error("line " + std::to_string(line) + " holds a NUL byte");
   }
-  out = text::ToValidUtf8(raw);
-  return true;
+  return text::ToValidUtf8(raw);
 }
 
 jobs::NamesText UnixTextToNamesText(std::string_view input) {

@@ -267,18 +267,17 @@ int RunRenameFromList(std::span<const std::string> args) {
     return UsageError("rename-from-list", "--names and --files-from cannot both read standard input");
   }
 
-  std::string raw;
-  std::string why;
-  if (!ReadNamesInput(*namesFile, raw, why)) {
+  const jobs::Result<std::string> raw = ReadNamesInput(*namesFile);
+  if (!raw) {
     Reporter reporter;
-    reporter.Fail("cannot read", *namesFile, why);
+    reporter.Fail("cannot read", *namesFile, raw.error().Text());
     return reporter.ExitCode();
   }
 
-  std::string decoded;
-  if (!DecodeTextInput(raw, decoded, why)) {
+  const jobs::Result<std::string> decoded = DecodeTextInput(*raw);
+  if (!decoded) {
     Reporter reporter;
-    reporter.Fail("cannot read", *namesFile, why);
+    reporter.Fail("cannot read", *namesFile, decoded.error().Text());
     return reporter.ExitCode();
   }
 
@@ -286,7 +285,7 @@ int RunRenameFromList(std::span<const std::string> args) {
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename-from-list", error);
   CliHost host(files, reporter);
-  const jobs::NamesText names = UnixTextToNamesText(decoded);
+  const jobs::NamesText names = UnixTextToNamesText(*decoded);
 
   if (!parsed.Has("apply")) {
     // What the job would do: line i + 1 for file i, without the characters
@@ -310,9 +309,9 @@ int RunRenameFromList(std::span<const std::string> args) {
       // A file that --apply could not rename is reported here as well.
       struct stat st {};
       if (::lstat(files[i].c_str(), &st) != 0) {
-        reporter.Fail("cannot rename", files[i], std::strerror(errno));
+        reporter.Fail("cannot rename", files[i], jobs::Error::FromErrno(errno).Text());
       } else if (S_ISDIR(st.st_mode)) {
-        reporter.Fail("cannot rename", files[i], std::strerror(EISDIR));
+        reporter.Fail("cannot rename", files[i], jobs::Error::FromErrno(EISDIR).Text());
       }
     }
     return reporter.Finish();

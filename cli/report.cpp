@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "jobs/error.h"
 #include "text/utf8.h"
 
 namespace vorel::cli {
@@ -43,7 +43,7 @@ int Reporter::Finish() {
     line += ": cannot write standard output";
     if (error != 0) {
       line += ": ";
-      line += std::strerror(error);
+      line += jobs::Error::FromErrno(error).Text();
     }
     line += '\n';
     std::fputs(line.c_str(), err_);

@@ -99,7 +99,12 @@ bool LoadView(const std::string& path, FileView& view, std::string& why) {
   // cannot be read is a failure, not a file without tags.
   tags::FileReader file;
   if (!file.Open(path, &why)) return false;
-  if (!jobs::ReadTagV2ForWrite(view.v2, file, &why)) return false;
+  jobs::Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file);
+  if (!v2) {
+    why = v2.error().Text();
+    return false;
+  }
+  view.v2 = std::move(*v2);
   view.v2Read = true;
   tags::ReadTagV1(view.v1, file);
   view.kind = KindOf(path);

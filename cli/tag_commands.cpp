@@ -189,10 +189,6 @@ bool LockField(jobs::TagEditForm& form, std::string_view assignment, int which, 
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, std::string& why) {
-  return ReadNamesInput(path, out, why);
-}
-
 // The frame edits of the command line, in a fixed order: text frames,
 // TXXX, COMM, USLT, pictures, removals last.
 bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edits,
@@ -234,17 +230,19 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
     return false;
   }
   if (auto file = parsed.Value("lyrics")) {
-    std::string bytes, why;
-    if (!ReadWholeFile(*file, bytes, why)) {
-      error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + why;
+    const jobs::Result<std::string> bytes = ReadNamesInput(*file);
+    if (!bytes) {
+      error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + bytes.error();
       return false;
     }
     tags::FrameEdit edit;
     edit.kind = Kind::SetLyrics;
-    if (!DecodeTextInput(bytes, edit.text, why)) {
-      error = "--lyrics '" + DisplayPath(*file) + "': " + why;
+    jobs::Result<std::string> decoded = DecodeTextInput(*bytes);
+    if (!decoded) {
+      error = "--lyrics '" + DisplayPath(*file) + "': " + decoded.error();
       return false;
     }
+    edit.text = std::move(*decoded);
     // Lines end in LF on this platform; the frame keeps them so.
     while (edit.text.ends_with('\n')) edit.text.pop_back();
     edit.description = description;
@@ -254,11 +252,13 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
   if (auto file = parsed.Value("picture")) {
     tags::FrameEdit edit;
     edit.kind = Kind::AddPicture;
-    std::string why;
-    if (!ReadWholeFile(*file, edit.data, why)) {
-      error = "cannot read --picture '" + DisplayPath(*file) + "': " + why;
+    jobs::Result<std::string> data = ReadNamesInput(*file);
+    if (!data) {
+      error = "cannot read --picture '" + DisplayPath(*file) + "': " + data.error();
       return false;
     }
+    edit.data = std::move(*data);
+    std::string why;
     edit.mime = std::string(tags::PictureMimeType(edit.data));
     edit.description = description;
     edit.pictureType = pictureType;
@@ -381,41 +381,38 @@ std::string_view ExtensionOf(std::string_view mime) {
 }
 
 // Writes a new file; never replaces one.
-bool WriteNewFile(const std::string& path, std::string_view bytes, std::string& why) {
+jobs::Result<void> WriteNewFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return jobs::Error::FromErrno(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      why = std::strerror(n < 0 ? errno : EIO);
+      const jobs::Error error = jobs::Error::FromErrno(n < 0 ? errno : EIO);
       ::close(fd);
       ::unlink(path.c_str());
-      return false;
+      return error;
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
-    why = std::strerror(errno);
+    const jobs::Error error = jobs::Error::FromErrno(errno);
     ::unlink(path.c_str());
-    return false;
+    return error;
   }
-  return true;
+  return {};
 }
 
 // Saves the pictures of one file into `folder` as NAME.N.EXT.
 void ExtractPictures(const std::string& path, const std::string& folder, bool dryRun,
                      CliHost& host, Reporter& reporter) {
-  tags::TagV2 tag;
-  std::string why;
-  if (!jobs::ReadTagV2ForWrite(tag, path, &why)) {
-    reporter.Fail("cannot read", path, why);
+  const jobs::Result<tags::TagV2> read = jobs::ReadTagV2ForWrite(path);
+  if (!read) {
+    reporter.Fail("cannot read", path, read.error().Text());
     return;
   }
+  const tags::TagV2& tag = *read;
   std::size_t n = 0;
   for (const tags::FrameInfo& frame : tags::ListFrames(tag)) {
     if (!frame.pictureType) continue;
@@ -429,8 +426,8 @@ void ExtractPictures(const std::string& path, const std::string& folder, bool dr
                DisplayPath(target));
       continue;
     }
-    if (!WriteNewFile(target, frame.data, why)) {
-      reporter.Fail("cannot save", target, why);
+    if (const jobs::Result<void> written = WriteNewFile(target, frame.data); !written) {
+      reporter.Fail("cannot save", target, written.error().Text());
       continue;
     }
     host.Detail(DisplayPath(path) + ": saved " +
@@ -440,23 +437,21 @@ void ExtractPictures(const std::string& path, const std::string& folder, bool dr
 }
 
 // Runs a tag job, or only prints what it would do.
-using Planner = std::function<bool(const std::string&, jobs::TagEditPlan&, std::string&,
-                                   std::string&)>;
+using Planner = std::function<jobs::Result<jobs::TagEditPlan>(const std::string&)>;
 
 void DryRun(const std::vector<std::string>& files, const Planner& plan, CliHost& host,
             Reporter& reporter, bool reportNotes) {
   for (const std::string& path : files) {
-    jobs::TagEditPlan p;
-    std::string why, note;
-    if (!plan(path, p, why, note)) {
-      reporter.Fail("cannot read", path, why);
+    const jobs::Result<jobs::TagEditPlan> p = plan(path);
+    if (!p) {
+      reporter.Fail("cannot read", path, p.error().Text());
       continue;
     }
-    if (!note.empty()) {
-      if (reportNotes) reporter.Fail("cannot copy", path, note);
+    if (!p->note.empty()) {
+      if (reportNotes) reporter.Fail("cannot copy", path, p->note);
       continue;
     }
-    std::string text = DryRunText(path, p);
+    std::string text = DryRunText(path, *p);
     text.pop_back();
     host.Print(text);
   }
@@ -584,9 +579,7 @@ int RunWrite(std::span<const std::string> args) {
   if (dryRun) {
     DryRun(
         files,
-        [&form](const std::string& path, jobs::TagEditPlan& plan, std::string& why, std::string&) {
-          return jobs::PlanTagEdits(path, form, plan, why);
-        },
+        [&form](const std::string& path) { return jobs::PlanTagEdits(path, form); },
         host, reporter, false);
     return reporter.Finish();
   }

@@ -89,4 +89,20 @@ class [[nodiscard]] Result {
   std::variant<T, Error> state_;
 };
 
+// Done, or the error that kept it from being done.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : failed_(true), error_(std::move(error)) {}  // NOLINT
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return error_; }
+
+ private:
+  bool failed_ = false;
+  Error error_;
+};
+
 }  // namespace vorel::jobs

@@ -40,10 +40,13 @@ void NoteUnreadable(bool statOk, const struct stat& st, Error* why) {
 }
 
 void LoadV2(tags::FileReader& file, FileTagFields& out) {
-  tags::TagV2 tag;
-  std::string why;
-  bool ok = ReadTagV2ForWrite(tag, file, &why);
-  if (!ok && out.readError.empty()) out.readError = why.empty() ? "cannot read the tags" : why;
+  Result<tags::TagV2> read = ReadTagV2ForWrite(file);
+  const bool ok = read.ok();
+  if (!ok && out.readError.empty()) {
+    const std::string why = read.error().Text();
+    out.readError = why.empty() ? "cannot read the tags" : why;
+  }
+  const tags::TagV2 tag = ok ? std::move(*read) : tags::TagV2{};
   out.v2Loaded = true;
   out.v2Usable = ok && tag.present;
   for (std::size_t i = 0; i < MainFieldCount; ++i)

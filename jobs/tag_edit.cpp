@@ -28,25 +28,29 @@ std::uint32_t LeadingNumber(std::string_view text) {
   return static_cast<std::uint32_t>(text::LeadingNumber(text, 0xFFFFFFFFu));
 }
 
-bool ReadTagV2ForWrite(tags::TagV2& tag, tags::FileReader& file, std::string* why) {
-  if (tags::ReadTagV2(tag, file, why)) return true;
+Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file) {
+  tags::TagV2 tag;
+  std::string why;
+  if (tags::ReadTagV2(tag, file, &why)) return tag;
   // An ID3v2 header takes 10 bytes.
-  if (file.Size() >= 10) return false;
+  if (file.Size() >= 10) return Error(std::move(why));
   tags::ClearTagV2(tag);
   tag.fileLength = file.Size();
-  if (why) why->clear();
-  return true;
+  return tag;
 }
 
-bool ReadTagV2ForWrite(tags::TagV2& tag, const std::string& path, std::string* why) {
-  if (tags::ReadTagV2(tag, path, why)) return true;
+Result<tags::TagV2> ReadTagV2ForWrite(const std::string& path) {
+  tags::TagV2 tag;
+  std::string why;
+  if (tags::ReadTagV2(tag, path, &why)) return tag;
   // An ID3v2 header takes 10 bytes.
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= 10) return false;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= 10) {
+    return Error(std::move(why));
+  }
   tags::ClearTagV2(tag);
   tag.fileLength = static_cast<std::uint64_t>(st.st_size);
-  if (why) why->clear();
-  return true;
+  return tag;
 }
 
 std::optional<std::string> ResolveField(bool lock, std::string_view text,
@@ -106,13 +110,13 @@ bool V1Changes(const TagEditPlan& plan) {
 
 }  // namespace
 
-bool PlanCopyTagV1ToV2(const std::string& path, TagEditPlan& plan, std::string& why,
-                       std::string& note) {
-  plan = TagEditPlan{};
-  if (!ReadPlan(path, plan, why)) return false;
+Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path) {
+  TagEditPlan plan;
+  std::string why;
+  if (!ReadPlan(path, plan, why)) return Error(std::move(why));
   if (!plan.oldV1.present) {
-    note = "no ID3v1 tag";
-    return true;
+    plan.note = "no ID3v1 tag";
+    return plan;
   }
   tags::TagV2& v2 = plan.newV2;
   const tags::TagV1& v1 = plan.oldV1;
@@ -125,17 +129,17 @@ bool PlanCopyTagV1ToV2(const std::string& path, TagEditPlan& plan, std::string& 
   tags::SetTagText(v2, tags::SlotComment, FrameText(v1.comment));
   // The copy is asked for: it is written even when the texts are the same.
   plan.writeV2 = true;
-  return true;
+  return plan;
 }
 
-bool PlanCopyTagV2ToV1(const std::string& path, TagEditPlan& plan, std::string& why,
-                       std::string& note) {
-  plan = TagEditPlan{};
+Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path) {
+  TagEditPlan plan;
+  std::string why;
   // The ID3v1 record is replaced or appended; track and genre start from it.
-  if (!ReadPlan(path, plan, why)) return false;
+  if (!ReadPlan(path, plan, why)) return Error(std::move(why));
   if (!plan.oldV2.present) {
-    note = "no ID3v2 tag";
-    return true;
+    plan.note = "no ID3v2 tag";
+    return plan;
   }
   const tags::TagV2& v2 = plan.oldV2;
   tags::TagV1& v1 = plan.newV1;
@@ -150,13 +154,13 @@ bool PlanCopyTagV2ToV1(const std::string& path, TagEditPlan& plan, std::string& 
   if (v2.text[tags::SlotTrack]) v1.track = LeadingNumber(*v2.text[tags::SlotTrack]);
   if (v2.text[tags::SlotGenre]) v1.genre = tags::GenreIndex(*v2.text[tags::SlotGenre]);
   plan.writeV1 = true;
-  return true;
+  return plan;
 }
 
-bool PlanTagEdits(const std::string& path, const TagEditForm& form, TagEditPlan& plan,
-                  std::string& why) {
-  plan = TagEditPlan{};
-  if (!ReadPlan(path, plan, why)) return false;
+Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form) {
+  TagEditPlan plan;
+  std::string why;
+  if (!ReadPlan(path, plan, why)) return Error(std::move(why));
 
   tags::TagV2& v2 = plan.newV2;
   if (form.writeV2) {
@@ -206,7 +210,7 @@ bool PlanTagEdits(const std::string& path, const TagEditForm& form, TagEditPlan&
   } else if (plan.oldV1.present) {
     plan.removeV1 = true;
   }
-  return true;
+  return plan;
 }
 
 StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
@@ -232,29 +236,30 @@ StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan)
   return plan.failure.empty() ? Changed() : Failed(plan.failure);
 }
 
-StepResult CopyTagV1ToV2(const std::string& path) {
-  TagEditPlan plan;
-  std::string why, note;
-  if (!PlanCopyTagV1ToV2(path, plan, why, note)) return Failed(why);
-  if (!note.empty()) return Unchanged(note);
-  const StepResult result = CarryOutTagEditPlan(path, plan);
+namespace {
+
+// A copy is asked for: done, it changed the file, whatever the texts were.
+StepResult CarryOutCopy(const std::string& path, const Result<TagEditPlan>& plan) {
+  if (!plan) return Failed(plan.error());
+  if (!plan->note.empty()) return Unchanged(plan->note);
+  const StepResult result = CarryOutTagEditPlan(path, *plan);
   return result.ok() ? Changed() : result;
+}
+
+}  // namespace
+
+StepResult CopyTagV1ToV2(const std::string& path) {
+  return CarryOutCopy(path, PlanCopyTagV1ToV2(path));
 }
 
 StepResult CopyTagV2ToV1(const std::string& path) {
-  TagEditPlan plan;
-  std::string why, note;
-  if (!PlanCopyTagV2ToV1(path, plan, why, note)) return Failed(why);
-  if (!note.empty()) return Unchanged(note);
-  const StepResult result = CarryOutTagEditPlan(path, plan);
-  return result.ok() ? Changed() : result;
+  return CarryOutCopy(path, PlanCopyTagV2ToV1(path));
 }
 
 StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
-  TagEditPlan plan;
-  std::string why;
-  if (!PlanTagEdits(path, form, plan, why)) return Failed(why);
-  return CarryOutTagEditPlan(path, plan);
+  const Result<TagEditPlan> plan = PlanTagEdits(path, form);
+  if (!plan) return Failed(plan.error());
+  return CarryOutTagEditPlan(path, *plan);
 }
 
 }  // namespace vorel::jobs

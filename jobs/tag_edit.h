@@ -46,6 +46,9 @@ struct TagEditPlan {
   bool writeV1 = false, removeV1 = false;
   // A part that cannot be done (an ID3v2 header that cannot be removed).
   std::string failure;
+  // Why the step has nothing to do (a copy without the tag to copy from):
+  // the step is Unchanged with this note.
+  std::string note;
 
   bool Changes() const { return writeV2 || removeV2 || writeV1 || removeV1; }
 };
@@ -53,15 +56,13 @@ struct TagEditPlan {
 // Whether two ID3v1 records hold the same fields.
 bool SameTagV1Fields(const tags::TagV1& a, const tags::TagV1& b);
 
-// Reads the file and computes each step's plan; false (with `why`) when the
-// file is no regular file or its tags cannot be read. An Unchanged result
-// of the step (no tag to copy) gives true with nothing to change and `note`.
-bool PlanCopyTagV1ToV2(const std::string& path, TagEditPlan& plan, std::string& why,
-                       std::string& note);
-bool PlanCopyTagV2ToV1(const std::string& path, TagEditPlan& plan, std::string& why,
-                       std::string& note);
-bool PlanTagEdits(const std::string& path, const TagEditForm& form, TagEditPlan& plan,
-                  std::string& why);
+// Reads the file and computes each step's plan, or why the file cannot be
+// planned (no regular file, tags that cannot be read). An Unchanged result
+// of the step (no tag to copy) gives a plan with nothing to change and its
+// note.
+[[nodiscard]] Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path);
+[[nodiscard]] Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path);
+[[nodiscard]] Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form);
 
 // Writes what the plan says: the ID3v2 step, then the ID3v1 step.
 StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan);
@@ -81,9 +82,9 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
 // ReadTagV2 for a step that goes on to write the tag: a regular file too
 // short to hold an ID3v2 header (an empty file) holds no tag, so that a new
 // tag goes in front of its bytes, instead of failing the read.
-bool ReadTagV2ForWrite(tags::TagV2& tag, const std::string& path, std::string* why = nullptr);
+[[nodiscard]] Result<tags::TagV2> ReadTagV2ForWrite(const std::string& path);
 // The same from a file already open.
-bool ReadTagV2ForWrite(tags::TagV2& tag, tags::FileReader& file, std::string* why = nullptr);
+[[nodiscard]] Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file);
 
 // Kind 1: the ID3v1 fields go into the ID3v2 tag. A file without an ID3v1
 // block is left alone (Unchanged).

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/json.h"
 
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "cli/cli_fixture.h"
 #include "cli/names_io.h"
+#include "tests/support/files.h"
 
 namespace vorel::cli {
 namespace {
@@ -91,6 +93,22 @@ TEST(NamesTextTest, UnixLinesBecomeCrLfAndBack) {
   EXPECT_EQ(NamesTextToUnixText(""), "\n");
   EXPECT_EQ(NamesTextToUnixText("a\rb"), "a\rb\n");
   EXPECT_EQ(LfToCrLf("\n"), "\r\n");
+}
+
+// An input that cannot be read says why by its cause: a missing file from
+// a folder, and both from a text that is refused.
+TEST(NamesInputTest, AFailedReadKeepsItsCause) {
+  testsupport::TempFolder dir;
+  const jobs::Result<std::string> missing = ReadNamesInput(dir / "none.txt");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().System(), ENOENT);
+  const jobs::Result<std::string> folder = ReadNamesInput(dir.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().System(), EISDIR);
+  const jobs::Result<std::string> nul = DecodeTextInput(std::string("a\nb\0c", 5));
+  ASSERT_FALSE(nul.ok());
+  EXPECT_EQ(nul.error().System(), 0);
+  EXPECT_EQ(nul.error().Text(), "line 2 holds a NUL byte");
 }
 
 }  // namespace

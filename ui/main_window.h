@@ -35,6 +35,7 @@ namespace vorel::jobs {
 struct BatchJob;
 struct RenameOptions;
 struct RenamePreviewRow;
+class RenamePreviewRows;
 }  // namespace vorel::jobs
 
 namespace vorel::ui {
@@ -176,6 +177,10 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   // Operations panel.
   void SwitchPage(int index);
   void StartThreadJob(jobs::BatchJobKind kind);
+  // The rename on the worker: the rows the table has not made yet are made
+  // there (reading the files' tags, with the progress bar), then applied.
+  void StartRenameJob(jobs::RenamePreviewRows rows);
+  void StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work);
   void JobFinished();
   void ClearFileFields();
 

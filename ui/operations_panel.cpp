@@ -133,11 +133,11 @@ void MainWindow::StartJob() {
       // The rename applies what the preview shows; a preview made for
       // another list or selection is made again first.
       if (previewGeneration_ != selectionGeneration_) RefreshRenamePreview();
-      // The table makes its rows as it shows them: every row is made now,
-      // the rows shown as they were shown.
-      if (RenamePage* page = RenamePageOf()) previewRows_ = page->AllPreviewRows();
-      RunDirectJob(jobs::BatchJobKind::ApplyRename);
-      previewRows_ = {};
+      if (RenamePage* page = RenamePageOf()) {
+        StartRenameJob(page->PreviewRows());
+      } else {
+        JobFinished();
+      }
       break;
     case 2: StartThreadJob(jobs::BatchJobKind::TagsFromNames); break;
     case 3: RunDirectJob(jobs::BatchJobKind::RenameFromList); break;
@@ -156,16 +156,41 @@ void MainWindow::RunDirectJob(jobs::BatchJobKind kind) {
 }
 
 void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
-  jobRunning_ = true;
-  runningKind_ = kind;
   // The worker gets copies of the list and the options, taken here on the
-  // window thread. The window owns the worker and joins it: the job's end
-  // reaches the window as the thread's finished signal, behind the progress
-  // and the end action the worker posted.
-  worker_.reset(QThread::create([this, job = JobFor(kind), files = list_] {
-    WorkerProgress progress(this);
+  // window thread.
+  StartWorker(kind, [job = JobFor(kind), files = list_](WorkerProgress& progress) {
     const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress);
     progress.EndAction(run.endAction);
+  });
+}
+
+void MainWindow::StartRenameJob(jobs::RenamePreviewRows rows) {
+  StartWorker(jobs::BatchJobKind::ApplyRename,
+              [rows = std::move(rows), files = list_](WorkerProgress& progress) mutable {
+    // The rows the table made stay as they were shown; the others are made
+    // here, every 64th reported to the progress bar.
+    const std::size_t count = rows.Size();
+    progress.SetProgressRange(static_cast<std::uint32_t>(std::min<std::size_t>(count, UINT32_MAX)));
+    for (std::size_t i = 0; i < count; ++i) {
+      rows.Row(i);
+      if (i % 64 == 63) progress.SetProgressPosition(static_cast<std::uint32_t>(i + 1));
+    }
+    const jobs::RenamePreviewList all = rows.All();
+    const jobs::BatchRun run =
+        jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress);
+    progress.EndAction(run.endAction);
+  });
+}
+
+void MainWindow::StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work) {
+  jobRunning_ = true;
+  runningKind_ = kind;
+  // The window owns the worker and joins it: the job's end reaches the
+  // window as the thread's finished signal, behind the progress and the end
+  // action the worker posted.
+  worker_.reset(QThread::create([this, work = std::move(work)] {
+    WorkerProgress progress(this);
+    work(progress);
   }));
   connect(worker_.get(), &QThread::finished, this, [this] {
     worker_->wait();

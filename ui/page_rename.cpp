@@ -67,8 +67,8 @@ void RenamePage::ShowPreviewOptions(const jobs::RenameOptions& options,
   controller_->ShowPreviewOptions(options, std::move(order));
 }
 
-jobs::RenamePreviewList RenamePage::AllPreviewRows() {
-  return controller_->PreviewModel().AllRows();
+jobs::RenamePreviewRows RenamePage::PreviewRows() const {
+  return controller_->PreviewModel().Rows();
 }
 
 void RenamePage::MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading) {

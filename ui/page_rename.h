@@ -40,7 +40,8 @@ class RenamePage : public Page {
                         jobs::RandomOrder order);
   void ShowPreviewOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
   // Every preview row: the rows shown as they were shown, the others made now.
-  jobs::RenamePreviewList AllPreviewRows();
+  // The preview's rows as the table holds them (rows made so far included).
+  jobs::RenamePreviewRows PreviewRows() const;
 
   // The three columns of 10456 ("Dir" hidden, old name, new name) with
   // their start widths.

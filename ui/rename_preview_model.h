@@ -31,8 +31,9 @@ class RenamePreviewModel : public QAbstractTableModel {
                  jobs::RandomOrder order);
   // The same files under new options: the new names change, nothing else.
   void ShowOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
-  // Every row as the table shows it (rows not made yet are made now).
-  jobs::RenamePreviewList AllRows() { return rows_.All(); }
+  // The rows as the table holds them (files, options, the rows made so far),
+  // for a worker that makes the others and applies them all.
+  jobs::RenamePreviewRows Rows() const { return rows_; }
   // How many rows have been made since the last change.
   std::size_t MadeRowCount() const { return rows_.MadeCount(); }
 

@@ -696,8 +696,9 @@ class WindowTest : public QObject {
     mask->lineEdit()->selectAll();
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("n %6"));
     log_.clear();
-    Click(Ops(), 10204);
-    QVERIFY(window_->isEnabled());
+    Click(Ops(), 10204);  // the rename runs on the worker thread
+    QVERIFY(!window_->isEnabled());
+    QTRY_VERIFY(window_->isEnabled());
     QVERIFY(!window_->JobRunning());
     for (const char* name : {"M/n z.mp3", "M/n B.mp3", "M/n a.ogg"}) {
       QVERIFY2(testsupport::Exists(P(name)), name);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "jobs/job_options.h"
+#include "jobs/tag_cache.h"
 #include "tags/tag_v2.h"
 
 namespace vorel::cli {
@@ -125,6 +126,31 @@ void CliHost::RunIndependent(const jobs::BatchJob& job) {
   for (std::thread& thread : threads) thread.join();
   progress_->Finish();
   progress_.reset();
+}
+
+void CliHost::ReadAhead() {
+  std::vector<std::string> paths;
+  for (const jobs::FileListEntry& entry : files.entries) {
+    if (entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(files, entry));
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1)) {
+      // Both tags are read and kept whichever the run then takes.
+      (void)jobs::SharedTagCache().LoadValues(paths[i], jobs::TagSource::V2AndV1);
+    }
+  };
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min<std::size_t>({paths.size(), hardware, MaxWorkers});
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < workers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the run reads what is left itself
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 void CliHost::Print(std::string_view line) {

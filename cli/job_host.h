@@ -45,6 +45,10 @@ class CliHost : public jobs::BatchProgress {
   // after the other in list order, and the reports arrive in list order
   // as from Run.
   void RunIndependent(const jobs::BatchJob& job);
+  // Reads the tags of the list's files into the shared tag cache on a few
+  // threads, so that a run that reads them one after the other (the rename
+  // preview) finds them there and a cold disk serves several reads at once.
+  void ReadAhead();
 
   // Writes a line to standard output, out of the progress bar's way.
   void Print(std::string_view line);

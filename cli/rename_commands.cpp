@@ -227,6 +227,7 @@ int RunRename(std::span<const std::string> args) {
       notes[report.fileIndex] = report.result.why.Text();
     }
   };
+  host.ReadAhead();
   host.Run(jobs::MakeBatchJob(jobs::PreviewRenameJob{options, orderSeed, &preview}));
 
   if (!apply) {

@@ -262,7 +262,15 @@ StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
 }
 
 void RenamePreviewRows::SetFiles(std::vector<std::string> paths) {
+  std::vector<std::uint32_t> picks(paths.size());
+  for (std::size_t i = 0; i < picks.size(); ++i) picks[i] = static_cast<std::uint32_t>(i);
+  SetFiles(std::make_shared<const std::vector<std::string>>(std::move(paths)), std::move(picks));
+}
+
+void RenamePreviewRows::SetFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                                 std::vector<std::uint32_t> picks) {
   paths_ = std::move(paths);
+  picks_ = std::move(picks);
   made_.clear();
 }
 
@@ -275,18 +283,18 @@ void RenamePreviewRows::SetOptions(RenameOptions options, RandomOrder order) {
 const RenamePreviewRow& RenamePreviewRows::Row(std::size_t i) {
   auto it = made_.find(i);
   if (it != made_.end()) return it->second;
-  RenamePreviewRow row = MakePreviewRow(paths_[i], static_cast<std::uint32_t>(i),
+  RenamePreviewRow row = MakePreviewRow(PathOf(i), static_cast<std::uint32_t>(i),
                                         options_.random ? &order_ : nullptr, options_);
   return made_.emplace(i, std::move(row)).first->second;
 }
 
 RenamePreviewList RenamePreviewRows::All() {
   RenamePreviewList rows;
-  rows.reserve(paths_.size());
-  for (std::size_t i = 0; i < paths_.size(); ++i) {
+  rows.reserve(picks_.size());
+  for (std::size_t i = 0; i < picks_.size(); ++i) {
     auto it = made_.find(i);
     rows.push_back(it != made_.end() ? it->second
-                                     : MakePreviewRow(paths_[i], static_cast<std::uint32_t>(i),
+                                     : MakePreviewRow(PathOf(i), static_cast<std::uint32_t>(i),
                                                       options_.random ? &order_ : nullptr,
                                                       options_));
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,11 +96,16 @@ class RenamePreviewRows {
  public:
   // The selected files' paths in list order; drops the rows made.
   void SetFiles(std::vector<std::string> paths);
+  // The same as picks from paths that stay as they are while any preview
+  // holds them: row i is the file (*paths)[picks[i]]. A new selection in the
+  // same list then costs its picks, not a copy of every path.
+  void SetFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                std::vector<std::uint32_t> picks);
   // The options and the run's random order (empty unless options.random);
   // drops the rows made.
   void SetOptions(RenameOptions options, RandomOrder order);
 
-  std::size_t Size() const { return paths_.size(); }
+  std::size_t Size() const { return picks_.size(); }
   // Row i (i < Size()), made now unless it was made since the last change.
   const RenamePreviewRow& Row(std::size_t i);
   std::size_t MadeCount() const { return made_.size(); }
@@ -108,7 +114,11 @@ class RenamePreviewRows {
   RenamePreviewList All();
 
  private:
-  std::vector<std::string> paths_;
+  const std::string& PathOf(std::size_t i) const { return (*paths_)[picks_[i]]; }
+
+  std::shared_ptr<const std::vector<std::string>> paths_ =
+      std::make_shared<const std::vector<std::string>>();
+  std::vector<std::uint32_t> picks_;
   RenameOptions options_;
   RandomOrder order_;
   std::unordered_map<std::size_t, RenamePreviewRow> made_;

@@ -155,6 +155,8 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   QTreeView* view = FileListView();
   model_ = new FileListModel(list_, this);
   view->setModel(model_);
+  // A new fill of the list makes its paths anew when a preview needs them.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { listPaths_.reset(); });
   view->setHeaderHidden(true);
   view->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);

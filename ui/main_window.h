@@ -249,6 +249,10 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   // (jobs::RenamePreviewList, by its element type: ui/ files that do not run
   // a rename need not see the rename job's header.)
   std::vector<jobs::RenamePreviewRow> previewRows_;
+  // The path of every entry of the list (empty for what is not a file), made
+  // when a preview first needs them after a fill of the list; the previews
+  // share them, so a new selection costs only its picks.
+  std::shared_ptr<const std::vector<std::string>> listPaths_;
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
 
   bool initialised_ = false;

@@ -297,12 +297,23 @@ void MainWindow::RefreshRenamePreview() {
     page->ShowPreviewOptions(options, std::move(order));
     return;
   }
-  std::vector<std::string> paths;
-  paths.reserve(selectedFiles_);
-  for (const jobs::FileListEntry& entry : list_.entries) {
-    if (entry.selected && entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(list_, entry));
+  // The paths of the list's entries are made once for each fill of the
+  // list; a new selection picks from them.
+  if (!listPaths_) {
+    auto paths = std::make_shared<std::vector<std::string>>();
+    paths->reserve(list_.entries.size());
+    for (const jobs::FileListEntry& entry : list_.entries) {
+      paths->push_back(entry.kind == jobs::KindFile ? jobs::EntryPath(list_, entry) : std::string());
+    }
+    listPaths_ = std::move(paths);
   }
-  page->ShowPreviewFiles(std::move(paths), options, std::move(order));
+  std::vector<std::uint32_t> picks;
+  picks.reserve(selectedFiles_);
+  for (std::size_t i = 0; i < list_.entries.size(); ++i) {
+    const jobs::FileListEntry& entry = list_.entries[i];
+    if (entry.selected && entry.kind == jobs::KindFile) picks.push_back(static_cast<std::uint32_t>(i));
+  }
+  page->ShowPreviewFiles(listPaths_, std::move(picks), options, std::move(order));
   previewGeneration_ = selectionGeneration_;
 }
 

@@ -56,9 +56,10 @@ jobs::RenameOptions RenamePage::Options() const {
   return options;
 }
 
-void RenamePage::ShowPreviewFiles(std::vector<std::string> paths,
+void RenamePage::ShowPreviewFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                                  std::vector<std::uint32_t> picks,
                                   const jobs::RenameOptions& options, jobs::RandomOrder order) {
-  controller_->ShowPreviewFiles(std::move(paths), options, std::move(order));
+  controller_->ShowPreviewFiles(std::move(paths), std::move(picks), options, std::move(order));
   SizeColumns();
 }
 

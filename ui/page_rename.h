@@ -7,6 +7,7 @@
 // the preview model.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ class RenamePage : public Page {
 
   // Shows the preview in 10456 (folder, old name, new name) of new files,
   // or of the same files under new options.
-  void ShowPreviewFiles(std::vector<std::string> paths, const jobs::RenameOptions& options,
+  // The files are picks from the paths of the list's entries.
+  void ShowPreviewFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                        std::vector<std::uint32_t> picks, const jobs::RenameOptions& options,
                         jobs::RandomOrder order);
   void ShowPreviewOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
   // Every preview row: the rows shown as they were shown, the others made now.

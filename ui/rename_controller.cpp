@@ -58,10 +58,11 @@ RenameController::RenameController(Dialog& page, PageHost& host)
 
 std::string RenameController::CurrentMask() const { return mask_->CurrentMask(); }
 
-void RenameController::ShowPreviewFiles(std::vector<std::string> paths,
+void RenameController::ShowPreviewFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                                        std::vector<std::uint32_t> picks,
                                         const jobs::RenameOptions& options,
                                         jobs::RandomOrder order) {
-  model_->ShowFiles(std::move(paths), options, std::move(order));
+  model_->ShowFiles(std::move(paths), std::move(picks), options, std::move(order));
 }
 
 void RenameController::ShowPreviewOptions(const jobs::RenameOptions& options,

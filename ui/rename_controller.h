@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ class RenameController : public QObject {
   RenamePreviewModel& PreviewModel() { return *model_; }
   // The preview of new files (a reset of the model), or of the same files
   // under new options; the rows are made as the table shows them.
-  void ShowPreviewFiles(std::vector<std::string> paths, const jobs::RenameOptions& options,
+  void ShowPreviewFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                        std::vector<std::uint32_t> picks, const jobs::RenameOptions& options,
                         jobs::RandomOrder order);
   void ShowPreviewOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
 

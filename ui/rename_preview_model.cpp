@@ -11,11 +11,12 @@ RenamePreviewModel::RenamePreviewModel(QObject* parent)
     : QAbstractTableModel(parent),
       headings_{QStringLiteral("Dir"), QString(), QString()} {}
 
-void RenamePreviewModel::ShowFiles(std::vector<std::string> paths,
+void RenamePreviewModel::ShowFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                                   std::vector<std::uint32_t> picks,
                                    const jobs::RenameOptions& options, jobs::RandomOrder order) {
   beginResetModel();
   shownBegin_ = shownEnd_ = 0;
-  rows_.SetFiles(std::move(paths));
+  rows_.SetFiles(std::move(paths), std::move(picks));
   rows_.SetOptions(options, std::move(order));
   endResetModel();
 }

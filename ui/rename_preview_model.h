@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ class RenamePreviewModel : public QAbstractTableModel {
   explicit RenamePreviewModel(QObject* parent = nullptr);
 
   // The preview of new files: one reset of the model.
-  void ShowFiles(std::vector<std::string> paths, const jobs::RenameOptions& options,
+  void ShowFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                 std::vector<std::uint32_t> picks, const jobs::RenameOptions& options,
                  jobs::RandomOrder order);
   // The same files under new options: the new names change, nothing else.
   void ShowOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);

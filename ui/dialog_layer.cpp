@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/dialog_layer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -608,6 +610,7 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
         edit->setFocusPolicy(Qt::NoFocus);
       }
       ApplyFieldColours(edit);
+      watchField(edit);
       widget = edit;
       break;
     }
@@ -618,6 +621,7 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
                                                             : QPlainTextEdit::WidgetWidth);
       edit->setTabChangesFocus(true);
       ApplyFieldColours(edit);
+      watchField(edit);
       widget = edit;
       break;
     }
@@ -633,7 +637,10 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
       // is one line high.
       combo->setMaxVisibleItems(std::max(4, (c.h - 12) / 8 + 2));
       ApplyFieldColours(combo);
-      if (combo->isEditable()) ApplyFieldColours(combo->lineEdit());
+      if (combo->isEditable()) {
+        ApplyFieldColours(combo->lineEdit());
+        watchField(combo->lineEdit());
+      }
       // Sorted boxes hold data (genres, masks, pack files), the others
       // interface texts that must show whole.
       combo->setProperty("itemsAreData", (c.style & Sorted) != 0);
@@ -675,6 +682,7 @@ QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
       break;
     }
   }
+  if (qobject_cast<QAbstractButton*>(widget)) widget->installEventFilter(this);
   if (!TakesTabStop(c.kind) || (c.style & NoTabStop)) {
     if (c.kind != ControlKind::Label && c.kind != ControlKind::LabelRight &&
         c.kind != ControlKind::LabelCenter) {
@@ -827,6 +835,56 @@ bool Dialog::event(QEvent* event) {
     layout()->activate();
   }
   return QWidget::event(event);
+}
+
+void Dialog::watchField(QWidget* field) {
+  field->installEventFilter(this);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(field)) area->viewport()->installEventFilter(this);
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const QKeySequence pressed(key->keyCombination());
+      for (const QAction* action : window()->actions()) {
+        if (action->isEnabled() && action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+          // Not taken by the field: the window's action gets the key.
+          event->ignore();
+          return true;
+        }
+      }
+      break;
+    }
+    case QEvent::KeyPress: {
+      // Buttons and check boxes would move the focus with the arrow keys;
+      // Tab is the only key that moves between controls.
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (qobject_cast<QAbstractButton*>(watched) &&
+          (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
+        return true;
+      }
+      break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      // A dropped file is opened by the window wherever it lands; a web
+      // link stays text for the field.
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QMimeData* mime = drop->mimeData();
+      if (!mime || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().front().isLocalFile()) break;
+      if (event->type() == QEvent::Drop) {
+        emit fileDropped(drop);
+      } else {
+        drop->acceptProposedAction();
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Dialog::paintEvent(QPaintEvent* event) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QDropEvent;
 class QPainter;
 
 namespace vorel::ui {
@@ -207,13 +208,21 @@ class Dialog : public QWidget {
   // Icons painted beside controls with DrawIconBeside.
   void addIconBeside(int id, const QIcon& icon);
 
+ signals:
+  // A local file was dropped on one of its edit fields.
+  void fileDropped(QDropEvent* event);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  // Edit fields let the window's shortcuts pass (Control+A selects the
+  // files, not the field's text) and hand a dropped file to the window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* makeControl(const ControlDef& def, QWidget* previous);
   void buildGrid();
+  void watchField(QWidget* field);
 
   const DialogDef* def_;
   int baseX_ = 6;   // average character width

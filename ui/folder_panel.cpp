@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QItemSelection>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,6 +139,7 @@ void MainWindow::StartTreeListing(bool moveFocus) {
   listing_->progressMaximum = Progress()->maximum();
   Progress()->setRange(0, 0);
   listing_->thread->start();
+  cancelListing_->setEnabled(true);
 }
 
 void MainWindow::TreeListingEnded(TreeListing* listing) {
@@ -149,6 +151,7 @@ void MainWindow::TreeListingEnded(TreeListing* listing) {
     return;
   }
   std::unique_ptr<TreeListing> done = std::move(listing_);
+  cancelListing_->setEnabled(false);
   Progress()->setRange(0, done->progressMaximum);
   Progress()->setValue(0);
   if (done->listed && done->folder == list_.currentFolder) {
@@ -172,6 +175,7 @@ void MainWindow::CancelListing() {
   Progress()->setRange(0, listing_->progressMaximum);
   Progress()->setValue(0);
   endingListings_.push_back(std::move(listing_));
+  cancelListing_->setEnabled(false);
 }
 
 void MainWindow::FillFromFolder() {
@@ -379,7 +383,10 @@ void MainWindow::BrowseForFolder() {
 }
 
 void MainWindow::ShowAbout() {
-  if (!about_) about_ = new AboutDialog(this, services_.openUrl, &pack_);
+  if (!about_) {
+    about_ = new AboutDialog(this, services_.openUrl, &pack_);
+    for (QAction* key : programKeys_) about_->addAction(key);
+  }
   about_->show();
   about_->raise();
   about_->activateWindow();

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -139,6 +140,11 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
                                 std::max(0, pane.bottom() - page.bottom() - frame));
     }
   }
+  // A file dropped on an edit field opens as if dropped on the window.
+  for (Dialog* dialog : std::initializer_list<Dialog*>{folderPanel_, operationsPanel_, pages_[0], pages_[1],
+                                                       pages_[2], pages_[3], pages_[4]}) {
+    connect(dialog, &Dialog::fileDropped, this, [this](QDropEvent* drop) { dropEvent(drop); });
+  }
   // The operations panel keeps its height at the bottom, the folder panel
   // takes the rest; the window has no minimum size.
   auto* panels = new QVBoxLayout(this);
@@ -195,11 +201,10 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
           [this] { StartJob(); });
   connect(Tabs(), &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
 
-  qApp->installEventFilter(this);
+  MakeProgramKeys();
 }
 
 MainWindow::~MainWindow() {
-  qApp->removeEventFilter(this);
   if (worker_) worker_->wait();
   CancelListing();
   endingListings_.clear();
@@ -324,91 +329,60 @@ void MainWindow::OpenStartFolder(const std::string& commandLineTail) {
 
 // ------------------------------------------------------------ keyboard
 
+void MainWindow::MakeProgramKeys() {
+  // The four shortcuts act wherever the focus is, in the main window and in
+  // the About dialog, also inside an edit field (the dialog layer lets them
+  // pass the fields); not while a job runs.
+  struct Key {
+    QKeyCombination keys;
+    void (MainWindow::*act)();
+  };
+  const Key keys[] = {{Qt::CTRL | Qt::Key_A, &MainWindow::SelectAll},
+                      {Qt::CTRL | Qt::Key_D, &MainWindow::DeselectAll},
+                      {Qt::CTRL | Qt::Key_S, &MainWindow::StartJob},
+                      {Qt::CTRL | Qt::Key_O, &MainWindow::BrowseForFolder}};
+  for (const Key& key : keys) {
+    auto* action = new QAction(this);
+    action->setShortcut(QKeySequence(key.keys));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, act = key.act] {
+      if (isEnabled()) (this->*act)();
+    });
+    addAction(action);
+    programKeys_.push_back(action);
+  }
+  // Escape ends a recursive listing; the key is the window's only while one
+  // runs.
+  cancelListing_ = new QAction(this);
+  cancelListing_->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancelListing_->setShortcutContext(Qt::WindowShortcut);
+  cancelListing_->setEnabled(false);
+  connect(cancelListing_, &QAction::triggered, this, [this] { CancelListing(); });
+  addAction(cancelListing_);
+  // Enter in the path box takes the focus to the list, unless its folder
+  // cannot be entered; Enter in the list opens the entry.
+  connect(PathBox(), &QLineEdit::returnPressed, this, [this] {
+    if (!pathRed_) FileListView()->setFocus();
+  });
+  FileListView()->installEventFilter(this);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (TakesProgramKeys(widget)) {
-      return HandleKey(watched, static_cast<QKeyEvent*>(event));
-    }
-  }
-  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-      event->type() == QEvent::Drop) {
-    // Edit fields take dropped text; a dropped file is opened by the window
-    // wherever it lands, as it is dropped on the window. A web link dropped
-    // on a field stays text for that field.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    auto* drag = static_cast<QDropEvent*>(event);
-    if (widget && widget != this && widget->window() == this && drag->mimeData()->hasUrls() &&
-        drag->mimeData()->urls().front().isLocalFile()) {
-      if (event->type() == QEvent::Drop) {
-        dropEvent(drag);
-      } else {
-        drag->acceptProposedAction();
-      }
-      return true;
-    }
-  }
-  if (event->type() == QEvent::ShortcutOverride) {
-    // Control+A in an edit field selects the files, not the field's text.
-    auto* widget = qobject_cast<QWidget*>(watched);
+  if (watched == FileListView() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (TakesProgramKeys(widget) && (key->modifiers() & Qt::ControlModifier) &&
-        (key->key() == Qt::Key_A || key->key() == Qt::Key_D || key->key() == Qt::Key_S ||
-         key->key() == Qt::Key_O)) {
-      event->accept();
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && isEnabled()) {
+      OpenEntry();
       return true;
     }
   }
   return QWidget::eventFilter(watched, event);
 }
 
-bool MainWindow::TakesProgramKeys(const QWidget* widget) const {
-  // The program's keys act in every window of the program: the main window
-  // and the About dialog beside it.
-  if (!widget) return false;
-  const QWidget* window = widget->window();
-  return window == this || (about_ && window == about_.data());
-}
-
-bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {
-  if (!isEnabled()) return false;
-  // The key goes to the focused control; while the window is not active
-  // Qt names no focus widget, and the receiver stands for it.
-  QWidget* focus = QApplication::focusWidget();
-  if (!focus) focus = qobject_cast<QWidget*>(watched);
-  if (key->modifiers() & Qt::ControlModifier) {
-    switch (key->key()) {
-      case Qt::Key_A: SelectAll(); return true;
-      case Qt::Key_D: DeselectAll(); return true;
-      case Qt::Key_S: StartJob(); return true;
-      case Qt::Key_O: BrowseForFolder(); return true;
-      default: break;
-    }
-  }
-  if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-    MoveFocusByTab(focus);
-    return true;
-  }
-  if (key->key() == Qt::Key_Escape && ListingRunning() && focus && focus->window() == this) {
-    CancelListing();
-    return true;
-  }
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && focus == PathBox()) {
-    if (!pathRed_) FileListView()->setFocus();
-    return true;
-  }
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && focus == FileListView()) {
-    OpenEntry();
-    return true;
-  }
-  // Buttons and check boxes would move the focus on with the arrow keys;
-  // Tab is the only key that moves between controls.
-  if (qobject_cast<QAbstractButton*>(focus) &&
-      (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
-       key->key() == Qt::Key_Down)) {
-    return true;
-  }
-  return false;
+bool MainWindow::focusNextPrevChild(bool next) {
+  // Tab and Shift+Tab alike move forward, within the panel or page.
+  (void)next;
+  MoveFocusByTab(QApplication::focusWidget());
+  return true;
 }
 
 void MainWindow::MoveFocusByTab(QWidget* focus) {

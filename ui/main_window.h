@@ -19,6 +19,7 @@
 #include "ui/about_dialog.h"
 #include "ui/page.h"
 
+class QAction;
 class QLineEdit;
 class QProgressBar;
 class QTabWidget;
@@ -136,7 +137,10 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   void UpdateFieldEnabling();
 
  protected:
+  // Enter in the file list.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The Tab rule: forward only, within the panel or page of the focus.
+  bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -156,8 +160,9 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   QSize StoredOrDefaultSize() const;
 
   // Keyboard.
-  bool TakesProgramKeys(const QWidget* widget) const;
-  bool HandleKey(QObject* watched, QKeyEvent* key);
+  // The shortcuts as actions of the window, Escape, and Enter in the path
+  // box and the file list.
+  void MakeProgramKeys();
   void MoveFocusByTab(QWidget* focus);
 
   // Folder panel.
@@ -211,6 +216,9 @@ class MainWindow : public QWidget, public PageHost, private jobs::BatchProgress 
   Services services_;
   config::LanguagePack pack_;
   ToolTipWindow toolTips_;
+  // Control+A, D, S and O, which the About dialog takes too.
+  std::vector<QAction*> programKeys_;
+  QAction* cancelListing_ = nullptr;
 
   Dialog* folderPanel_ = nullptr;
   Dialog* operationsPanel_ = nullptr;

@@ -2,12 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Saves a picture of each tab and of the About dialog of the window, started
 # under xvfb-run on a folder of generated files:
-#   tools/screenshots.sh [build folder] [output folder] [pack]
+#   tools/screenshots.sh [build folder] [output folder] [pack] [--font-size N] [--dark]
 # The build folder must hold the target vorel-screenshots (tests/ui).
 set -eu
 build=${1:-build}
 out=${2:-screenshots}
 pack=${3:-rus.ini}
+# The screen, larger for QT_SCALE_FACTOR=2: VOREL_SCREEN=2560x1600x24.
+screen=${VOREL_SCREEN:-1024x768x24}
+shift 3 2>/dev/null || shift $#
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -36,11 +39,11 @@ mkdir -p "$out"
 # Under a window manager when one is installed (openbox, from scripts/deps.sh),
 # so the window is placed, framed and activated as on a desktop.
 if command -v openbox >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1024x768x24" sh -c \
+  xvfb-run -a -s "-screen 0 $screen" sh -c \
     'openbox >/dev/null 2>&1 & sleep 2; exec "$0" "$@"' \
-    "$build/bin/vorel-screenshots" "$work/music" "$out" "$pack"
+    "$build/bin/vorel-screenshots" "$work/music" "$out" "$pack" "$@"
 else
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/vorel-screenshots" "$work/music" "$out" "$pack"
+  xvfb-run -a -s "-screen 0 $screen" "$build/bin/vorel-screenshots" "$work/music" "$out" "$pack" "$@"
 fi
 rm -f "$out/Vorel.ini"
 ls "$out"

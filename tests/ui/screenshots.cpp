@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the window on a folder and saves a picture of each tab and of the
-// About dialog: vorel-screenshots <folder> <output folder> [pack].
-// tools/screenshots.sh runs it under xvfb-run on generated files.
+// About dialog:
+//   vorel-screenshots <folder> <output folder> [pack [--font-size POINTS] [--dark]]
+// --font-size stands for a desktop font of that size, --dark for a dark
+// desktop palette. tools/screenshots.sh runs it under xvfb-run on generated
+// files.
 
 #include <QApplication>
 #include <QDir>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "config/settings_store.h"
 #include "ui/about_dialog.h"
@@ -27,6 +34,27 @@ void Settle() {
   }
 }
 
+// A dark desktop palette: light text on dark grey.
+QPalette DarkPalette() {
+  QPalette p;
+  const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), disabled(130, 130, 130);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, window);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::ToolTipBase, window);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Highlight, QColor(60, 110, 180));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(QPalette::Disabled, role, disabled);
+  }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +68,16 @@ int main(int argc, char** argv) {
   const std::string settingsPath = std::string(argv[2]) + "/Vorel.ini";
   vorel::config::SettingsStore settings(settingsPath);
   if (argc > 3) settings.WriteText(vorel::config::keys::MainIni, argv[3]);
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--font-size") == 0 && i + 1 < argc) {
+      QFont font = QApplication::font();
+      font.setPointSize(std::atoi(argv[++i]));
+      QApplication::setFont(font);
+    } else if (std::strcmp(argv[i], "--dark") == 0) {
+      QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+      QApplication::setPalette(DarkPalette());
+    }
+  }
   vorel::ui::InstallToolTipDelays();
   MainWindow window(settings, VOREL_LANGUAGE_FOLDER);
   window.Initialise(argv[1]);

@@ -5,17 +5,23 @@ id3v2 and a plain copy that is synced, in one run.
 
 Sets: 200 files of 4 MB and 20 files of 40 MB, each with and without a
 500 KB cover, once from files whose tag has padding (4096 bytes, room for the
-new title) and once from files whose tag has none. For every tool and set it
+new title) and once from files whose tag has none. The new title ("A new
+title") is longer than every old one ("Title 0" to "Title 199"), so every
+tag grows a little and a cover behind the title moves: with padding each file
+can be written in place, without it each must be rewritten. For every tool and set it
 gives the wall time of one process over all files (best and worst of
 --repeat runs, each on a fresh copy of the files that is not timed) and the
 bytes the process wrote: `wchar` (bytes handed to write calls, journal
-included) and `write_bytes` (bytes sent to the storage layer), both from
+included) and `write_bytes` (bytes of the pages made dirty; a kernel with
+large page-cache folios counts a whole folio of up to 128 KB), both from
 /proc/PID/io of a shell that waited for the tool (Linux adds a reaped child's
 counts to its parent). Bytes are per file.
 
-With --cold the page cache is dropped before each timed run (needs root).
+Each set is timed with a warm page cache and, where the page cache can be
+dropped (root), with a cold one: dropped before each timed run. The load
+average of the machine is printed beside each set.
 
-    python3 bench/write_compare.py --cli build/bin/vorel-cli [--cold]
+    python3 bench/write_compare.py --cli build/bin/vorel-cli [--caches warm,cold]
 """
 
 import argparse
@@ -62,6 +68,19 @@ def drop_caches():
         f.write("3\n")
 
 
+def can_drop_caches():
+    try:
+        drop_caches()
+        return True
+    except OSError:
+        return False
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def run_counted(argv, cwd):
     """Wall time and the child's /proc io counters (wchar, write_bytes)."""
     script = '"$@" >/dev/null 2>&1; status=$?; cat /proc/$$/io; exit $status'
@@ -81,11 +100,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--cold", action="store_true")
+    parser.add_argument("--caches", default="warm,cold",
+                        help="warm, cold or both; cold needs root and is left out without it")
     parser.add_argument("--sets", default="4mb,40mb")
     parser.add_argument("--dir", default=None, help="folder for the files (default: a temporary one)")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
+    caches = [c for c in args.caches.split(",") if c in ("warm", "cold")]
+    if "cold" in caches and not can_drop_caches():
+        print("the page cache cannot be dropped here (not root): warm cache only", file=sys.stderr)
+        caches = [c for c in caches if c != "cold"]
 
     base = tempfile.mkdtemp(prefix="vorel_write_", dir=args.dir)
     state = os.path.join(base, "state")
@@ -96,16 +120,16 @@ def main():
             shapes.append(("200 x 4 MB", 200, 4 << 20))
         if "40mb" in args.sets:
             shapes.append(("20 x 40 MB", 20, 40 << 20))
-        tools = [("vorel-cli", lambda fs: [cli, "write", "--quiet", "--set", "title=New title"] + fs)]
+        tools = [("vorel-cli", lambda fs: [cli, "write", "--quiet", "--set", "title=A new title"] + fs)]
         if have("kid3-cli"):
             tools.append(("kid3-cli", lambda fs: ["kid3-cli", "-c", "select all", "-c",
-                                                  "set title 'New title' 2", "-c", "save"] + fs))
+                                                  "set title 'A new title' 2", "-c", "save"] + fs))
         if have("mid3v2"):
-            tools.append(("mid3v2", lambda fs: ["mid3v2", "-t", "New title"] + fs))
+            tools.append(("mid3v2", lambda fs: ["mid3v2", "-t", "A new title"] + fs))
         if have("eyeD3"):
-            tools.append(("eyeD3", lambda fs: ["eyeD3", "--no-color", "-Q", "-t", "New title"] + fs))
+            tools.append(("eyeD3", lambda fs: ["eyeD3", "--no-color", "-Q", "-t", "A new title"] + fs))
         if have("id3v2"):
-            tools.append(("id3v2", lambda fs: ["id3v2", "-2", "-t", "New title"] + fs))
+            tools.append(("id3v2", lambda fs: ["id3v2", "-2", "-t", "A new title"] + fs))
         copier = os.path.join(base, "copy.py")
         with open(copier, "w") as f:
             f.write("import os, shutil, sys\n"
@@ -123,27 +147,34 @@ def main():
                     names = ["%03d.mp3" % i for i in range(count)]
                     for i, name in enumerate(names):
                         make_file(os.path.join(master, name), i, size, cover, padding)
-                    title = "%s, %s, %s" % (shape, "500 KB cover" if cover else "no cover",
-                                            "padding 4096" if padding else "no padding")
-                    print("\n%s%s" % (title, " (cold cache)" if args.cold else " (warm cache)"))
-                    print("  %-20s %17s %15s %15s" % ("tool", "seconds min-max", "wchar/file",
-                                                      "write_bytes/file"))
-                    for name, make_argv in tools:
-                        walls, wchars, wbytes = [], [], []
-                        for _ in range(args.repeat):
-                            work = os.path.join(base, "work")
-                            shutil.rmtree(work, ignore_errors=True)
-                            shutil.copytree(master, work)
-                            subprocess.run(["sync"])
-                            if args.cold:
-                                drop_caches()
-                            files = [os.path.join(work, n) for n in names]
-                            wall, wchar, wbyte = run_counted(make_argv(files), work)
-                            walls.append(wall)
-                            wchars.append(wchar / count)
-                            wbytes.append(wbyte / count)
-                        print("  %-20s %8.3f-%-8.3f %15.0f %15.0f" %
-                              (name, min(walls), max(walls), min(wchars), min(wbytes)))
+                    with open(os.path.join(master, names[0]), "rb") as f:
+                        head = f.read(10)
+                    tag = 10 + ((head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9])
+                    title = "%s, %s, %s, tag of %d bytes" % (
+                        shape, "500 KB cover" if cover else "no cover",
+                        "padding 4096" if padding else "no padding", tag)
+                    for cache in caches:
+                        print("\n%s (%s cache; load average %s)" % (title, cache, load()))
+                        print("  %-20s %17s %15s %15s" % ("tool", "seconds min-max", "wchar/file",
+                                                          "write_bytes/file"))
+                        for name, make_argv in tools:
+                            walls, wchars, wbytes = [], [], []
+                            for _ in range(args.repeat):
+                                work = os.path.join(base, "work")
+                                shutil.rmtree(work, ignore_errors=True)
+                                shutil.copytree(master, work)
+                                subprocess.run(["sync"])
+                                if cache == "cold":
+                                    drop_caches()
+                                files = [os.path.join(work, n) for n in names]
+                                wall, wchar, wbyte = run_counted(make_argv(files), work)
+                                walls.append(wall)
+                                wchars.append(wchar / count)
+                                wbytes.append(wbyte / count)
+                            print("  %-20s %8.3f-%-8.3f %7.0f-%-7.0f %7.0f-%-7.0f" %
+                                  (name, min(walls), max(walls), min(wchars), max(wchars),
+                                   min(wbytes), max(wbytes)))
+                        sys.stdout.flush()
                     shutil.rmtree(master)
                     shutil.rmtree(os.path.join(base, "work"), ignore_errors=True)
     finally:

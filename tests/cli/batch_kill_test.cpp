@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Batches of several files through vorel-cli copy and tags-from-names, some
+// written in place and some rewritten, both tags at once, with the program
+// killed at each of its writing calls in turn (several files are in flight
+// on the worker threads): after the kill and the recovery that the next
+// start runs, every file holds its old or its new content byte for byte, no
+// file is lost or doubled, and no temporary file or journal is left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "support/env.h"
+
+namespace vorel::clitest {
+namespace {
+
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs vorel-cli under strace, killed at the n-th call of `syscall` (in any
+// of its threads); true when the kill came.
+bool RunKilled(const std::vector<std::string>& args, const std::string& syscall, int n) {
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=" + syscall +
+                        " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n) + " " +
+                        Quote(VOREL_CLI_PATH);
+  for (const std::string& a : args) command += " " + Quote(a);
+  command += " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  // The shell reports a killed child as 128 + the signal.
+  return status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= 128;
+}
+
+struct Batch {
+  const char* name;
+  std::vector<std::string> args;  // the paths are added behind
+  // File name and content before.
+  std::map<std::string, std::string> files;
+  // Two regions change in place (both tags): a kill between them leaves a
+  // file for the recovery to put back.
+  bool twoRegions;
+};
+
+std::string Song(const std::string& title, std::size_t padding, const V1Fields& v1) {
+  return Id3v23Tag({{"TIT2", title}, {"TPE1", "Artist"}, {"TALB", "Album"}}, padding) +
+         MpegFrames(30) + Id3v1Block(v1);
+}
+
+class BatchKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_ = std::make_unique<testsupport::ScopedEnv>("XDG_STATE_HOME", (dir / "state").c_str());
+  }
+  TempFolder dir;
+  std::unique_ptr<testsupport::ScopedEnv> state_;
+};
+
+TEST_F(BatchKillTest, EveryFileIsOldOrNewAndNothingIsLeft) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const V1Fields v1{"v1 title", "v1 artist", "v1 album", "2001", "note", 4, 17};
+  const V1Fields shortV1{"t", "a", "b", "1990", "", 1, 2};
+  const Batch batches[] = {
+      // Titles from the names: the padded files take them in place, the
+      // others are rewritten; the ID3v1 blocks change with them.
+      {"tags-from-names",
+       {"tags-from-names", "--quiet", "--mask", "%0. %1", "--method", "name-only", "--apply"},
+       {{"1. Alpha.mp3", Song("old", 512, v1)},
+        {"2. A much longer title than the old tag holds.mp3", Song("old", 0, v1)},
+        {"3. Gamma.mp3", Song("old", 256, shortV1)},
+        {"4. Another title too long for the tag.mp3", Song("x", 0, shortV1)}},
+       true},
+      // The ID3v1 fields into the ID3v2 tag.
+      {"copy",
+       {"copy", "v1-to-v2", "--quiet"},
+       {{"a.mp3", Song("old", 1024, v1)},
+        {"b.mp3", Song("old", 0, v1)},
+        {"c.mp3", Song("old", 300, shortV1)},
+        {"d.mp3", Song("o", 0, v1)}},
+       false},
+  };
+  const char* const syscalls[] = {"pwrite64", "pwritev", "write",     "fdatasync", "fsync",
+                                  "ftruncate", "linkat",  "renameat", "unlinkat"};
+  for (const Batch& b : batches) {
+    const std::string music = dir / b.name;
+    ASSERT_EQ(::mkdir(music.c_str(), 0755), 0);
+    auto put = [&] {
+      for (const auto& [name, bytes] : b.files) WriteFile(music + "/" + name, bytes);
+    };
+    std::vector<std::string> args = b.args;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : b.files) {
+      args.push_back(music + "/" + name);
+      names.push_back(name);
+    }
+    put();
+    const RunResult clean = RunCli(args);
+    ASSERT_EQ(clean.status, 0) << b.name << ": " << clean.err;
+    std::map<std::string, std::string> fresh;
+    for (const auto& [name, bytes] : b.files) {
+      fresh[name] = ReadFile(music + "/" + name);
+      ASSERT_NE(fresh[name], bytes) << b.name << " " << name;
+    }
+
+    int kills = 0;
+    int putBack = 0;
+    for (const char* syscall : syscalls) {
+      for (int n = 1; n <= 40; ++n) {
+        put();
+        const bool killed = RunKilled(args, syscall, n);
+        const std::string at = std::string(b.name) + " " + syscall + " #" + std::to_string(n);
+        const RunResult recover = RunCli({"recover"});
+        EXPECT_EQ(recover.status, 0) << at << ": " << recover.err;
+        if (recover.out.find("put back") != std::string::npos) ++putBack;
+        EXPECT_EQ(ListNames(music), names) << at;
+        for (const auto& [name, bytes] : b.files) {
+          const std::string now = ReadFile(music + "/" + name);
+          EXPECT_TRUE(now == bytes || now == fresh[name]) << at << ": " << name << "\n" << recover.out;
+        }
+        EXPECT_TRUE(ListNames(dir / "state/vorel").empty()) << at << ": " << recover.out;
+        if (!killed) break;  // the run got past its last such call
+        ++kills;
+      }
+    }
+    EXPECT_GE(kills, 10) << b.name;
+    if (b.twoRegions) {
+      EXPECT_GE(putBack, 1) << b.name;  // kills between the two regions
+    }
+  }
+}
+
+// A real full file system (a small tmpfs, mounted as root): the music and
+// the journal folder on it, the rest filled up. A write that cannot get its
+// journal or its temporary file fails and says so, and leaves every file as
+// it was; once there is room for the journal but not for a copy, the
+// in-place writes go through and the rewrite still fails cleanly.
+TEST_F(BatchKillTest, AFullFileSystemLeavesEveryFileWholeAndSaysSo) {
+  if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  const std::string mountPoint = dir / "full";
+  ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+  if (std::system(("mount -t tmpfs -o size=2m tmpfs " + Quote(mountPoint) + " 2>/dev/null").c_str()) !=
+      0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here (a container without the right)";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { (void)std::system(("umount " + Quote(at)).c_str()); }
+  } unmount{mountPoint};
+  const testsupport::ScopedEnv state("XDG_STATE_HOME", (mountPoint + "/state").c_str());
+  const std::string music = mountPoint + "/music";
+  ASSERT_EQ(::mkdir(music.c_str(), 0755), 0);
+  const V1Fields v1{"v1 title", "v1 artist", "v1 album", "2001", "note", 4, 17};
+  const std::map<std::string, std::string> files = {
+      {"in_place.mp3", Song("old", 2048, v1)},
+      {"also_in_place.mp3", Song("old", 1024, v1)},
+      {"rewrite.mp3", Id3v23Tag({{"TIT2", "old"}}, 0) + MpegFrames(1200) + Id3v1Block(v1)}};
+  std::vector<std::string> args = {"write", "--quiet", "--set", "title=A new title", "--set",
+                                   "artist=Someone"};
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) {
+    WriteFile(music + "/" + name, bytes);
+    args.push_back(music + "/" + name);
+    names.push_back(name);
+  }
+  // Fill what is left, a block at a time.
+  const std::string filler = mountPoint + "/filler";
+  {
+    FILE* f = std::fopen(filler.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+  }
+  const RunResult full = RunCli(args);
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_EQ(ListNames(music), names);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(ReadFile(music + "/" + name), bytes) << name;
+  EXPECT_TRUE(ListNames(mountPoint + "/state/vorel").empty());
+
+  // Room for the journal's records (some 100 KB), not for a copy of the
+  // large file.
+  ASSERT_EQ(::truncate(filler.c_str(), static_cast<off_t>(testsupport::FileSize(filler) - 100000)),
+            0);
+  const RunResult some = RunCli(args);
+  EXPECT_EQ(some.status, 1) << some.err;
+  EXPECT_NE(some.err.find("rewrite.mp3"), std::string::npos) << some.err;
+  EXPECT_EQ(ListNames(music), names);
+  EXPECT_EQ(ReadFile(music + "/rewrite.mp3"), files.at("rewrite.mp3"));
+  for (const char* name : {"in_place.mp3", "also_in_place.mp3"}) {
+    const std::string now = ReadFile(music + "/" + name);
+    EXPECT_EQ(now.size(), files.at(name).size()) << name;
+    EXPECT_NE(now.find("A new title"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(ListNames(mountPoint + "/state/vorel").empty());
+}
+
+}  // namespace
+}  // namespace vorel::clitest

@@ -25,7 +25,6 @@ namespace {
 // the records that follow.
 constexpr std::string_view MagicV1 = "VORELJ1\n";
 constexpr std::string_view MagicV2 = "VORELJ2\n";
-constexpr std::uint64_t HeaderSizeV1 = 8;
 constexpr std::uint64_t HeaderSize = 16;
 constexpr std::string_view RecordMagicV1 = "VJR1";
 constexpr std::string_view RecordMagicV2 = "VJR2";

@@ -64,6 +64,10 @@ bool SameFrames(const vorel::tags::TagV2& a, const vorel::tags::TagV2& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The expected file is laid out exactly: the rewrite leaves no padding.
   static const bool exactLayout = [] {
+    // The in-place writes keep their journal beside the work file, never in
+    // the user's state folder.
+    const std::string& work = WorkFile();
+    ::setenv("XDG_STATE_HOME", work.substr(0, work.rfind('/')).c_str(), 1);
     vorel::tags::TagWriteOptions options;
     options.padding = 0;
     vorel::tags::SetTagWriteOptions(options);

@@ -157,7 +157,7 @@ namespace {
 // ComputeNewName with the old name ("%6") already decoded for display.
 // `unreadable`, when given, receives why the file could not be examined.
 std::string NewNameFor(const std::string& path, std::string oldName, std::uint32_t fileIndex,
-                       const RandomOrder* order, const RenameOptions& options, std::string* why,
+                       const RandomOrder* order, const RenameOptions& options, Error* why,
                        Error* unreadable = nullptr) {
   MaskFields fields;
   NameFields values = SharedTagCache().LoadValues(path, options.tagSource, unreadable);
@@ -183,8 +183,8 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
   std::optional<std::string> substituted = SubstitutePlaceholders(options.mask, fields, changed);
   if (!substituted) {
     if (why)
-      *why = "the mask makes a name longer than " + std::to_string(MaxExpandedName) +
-             " bytes; the old name is kept";
+      *why = Error("the mask makes a name longer than " + std::to_string(MaxExpandedName) +
+                   " bytes; the old name is kept");
     return oldName;
   }
   std::string name = std::move(*substituted);
@@ -204,14 +204,14 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
 
 std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
                            const RandomOrder* order, const RenameOptions& options,
-                           std::string* why) {
+                           Error* why) {
   return NewNameFor(path, text::ToValidUtf8(NameWithoutExtension(path)), fileIndex, order,
                     options, why);
 }
 
 RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
                                 const RandomOrder* order, const RenameOptions& options,
-                                std::string* why, Error* failure) {
+                                Error* why, Error* failure) {
   Error unreadable;
   RenamePreviewRow row;
   row.oldName = text::ToValidUtf8(NameWithoutExtension(path));
@@ -250,7 +250,7 @@ RandomOrder DrawRandomOrder(std::uint32_t count, std::uint32_t seed) {
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
                          RenamePreviewList& rows) {
-  std::string why;
+  Error why;
   Error unreadable;
   RenamePreviewRow row = MakePreviewRow(path, fileIndex, order, options, &why, &unreadable);
   std::size_t at = std::min<std::size_t>(fileIndex, rows.size());

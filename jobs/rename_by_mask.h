@@ -72,7 +72,7 @@ std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
 // could not be built and the old name was kept.
 std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
                            const RandomOrder* order, const RenameOptions& options,
-                           std::string* why = nullptr);
+                           Error* why = nullptr);
 
 // The PreviewRename step: computes the name and inserts row `fileIndex`.
 // A file that cannot be examined (it vanished, or is a folder now) still
@@ -86,7 +86,7 @@ StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
 // when the name could not be built.
 RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
                                 const RandomOrder* order, const RenameOptions& options,
-                                std::string* why = nullptr, Error* failure = nullptr);
+                                Error* why = nullptr, Error* failure = nullptr);
 
 // The rename preview of one selection, made a row at a time when the row is
 // asked for and kept until the files or the options change. The number and

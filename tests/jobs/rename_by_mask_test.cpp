@@ -214,7 +214,7 @@ TEST_F(RenameTest, PlaceholdersMultiplyingThroughTagTextsKeepTheOldName) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  std::string why;
+  Error why;
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, &why), "keep");
   EXPECT_NE(why.find("longer"), std::string::npos);
 }

@@ -538,6 +538,47 @@ class FrameCollector {
 
   // Whether the frame, put back in a version 3 tag, reads as `value` again
   // (a version 4 frame holding several strings would not).
+  // A described frame whose 8-bit texts hold bytes above 0x7F reads by the
+  // code page, which the file's other 8-bit texts help decide; a rewrite
+  // that turns those texts into UTF-16 could tip the decision, and the frame
+  // kept as it was would then read otherwise. It goes back in UTF-16 instead,
+  // with the description and the text as read, its language and any URL
+  // bytes kept.
+  static RawFrame Unambiguous(const RawFrame& raw, bool isComment, const Described& d) {
+    std::string_view data = raw.body;
+    std::string group;
+    if (raw.flags & V3Grouped) {
+      group = std::string(data.substr(0, 1));
+      data.remove_prefix(1);
+    }
+    const auto encoding = static_cast<unsigned char>(data[0]);
+    if (encoding == 1) return raw;
+    std::string_view rest = data.substr(1);
+    std::string_view language;
+    if (isComment) {
+      language = rest.substr(0, 3);
+      rest.remove_prefix(language.size());
+    }
+    const std::string_view descriptionBytes = TakeString(encoding, rest);
+    auto high = [](std::string_view bytes) {
+      for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+      }
+      return false;
+    };
+    // The URL of a WXXX is read as UTF-8 or byte by byte, whatever the page.
+    if (!high(descriptionBytes) && !(isComment && high(rest))) return raw;
+    RawFrame out{raw.id, raw.flags, group + '\x01'};
+    out.body += language;
+    out.body += Wide(d.description, true);
+    if (isComment) {
+      out.body += Wide(d.value, false);
+    } else {
+      out.body += rest;
+    }
+    return out;
+  }
+
   static bool ReadsAsVersion3(const RawFrame& raw, bool isComment, const std::string& value) {
     std::string_view data = raw.body;
     if (raw.flags & V3Grouped) {
@@ -599,7 +640,7 @@ class FrameCollector {
       tag_.commentLanguage = data.size() >= 4 ? std::string(data.substr(1, 3)) : std::string();
     }
     if (!emptyDescription && ReadsAsVersion3(raw, slot == SlotComment, d.value)) {
-      source = DescribedSource{d.value, raw};
+      source = DescribedSource{d.value, Unambiguous(raw, slot == SlotComment, d)};
     }
     tag_.slotFrames[slot] = DescribedSource{d.value, raw};
     tag_.text[slot] = std::move(d.value);

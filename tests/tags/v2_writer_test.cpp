@@ -229,6 +229,27 @@ TEST_F(WriteTagV2Test, DescribedCommentShownInTheSlot) {
   }
 }
 
+// A described COMM in 8-bit Cyrillic goes back in UTF-16 with its
+// description and language: kept as bytes, it would read in another code
+// page once the rewrite turned the file's other 8-bit texts into UTF-16.
+TEST_F(WriteTagV2Test, DescribedEightBitCommentGoesBackAsRead) {
+  // TPE1 "Кино"; COMM, language "rus", description "оп", text "текст", in CP1251.
+  const std::string frames = Frame3("TPE1", "\0\xCA\xE8\xED\xEE"_b) +
+                             Frame3("COMM", "\0rus\xEE\xEF\0\xF2\xE5\xEA\xF1\xF2"_b);
+  Put(Path(), Tag(3, frames) + audio_);
+  TagV2 tag = Read(Path());
+  ASSERT_EQ(tag.text[SlotComment].value_or(""), "текст");
+  ASSERT_EQ(tag.text[SlotArtist].value_or(""), "Кино");
+  SetTagText(tag, SlotTitle, "T");
+  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  const std::string file = Slurp(Path());
+  // Encoding 1, the language, "оп" in UTF-16 with its mark and terminator.
+  EXPECT_NE(file.find("\x01rus\xFF\xFE\x3E\x04\x3F\x04\0\0"_b), std::string::npos);
+  const TagV2 back = Read(Path());
+  EXPECT_EQ(back.text[SlotComment].value_or(""), "текст");
+  EXPECT_EQ(back.text[SlotArtist].value_or(""), "Кино");
+}
+
 // A version 4 COMM whose text comes after an empty string reads differently
 // in version 3, so it cannot go back as it was: it is written afresh.
 TEST_F(WriteTagV2Test, DescribedVersion4CommentThatVersion3ReadsOtherwise) {

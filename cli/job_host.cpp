@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -59,6 +60,23 @@ std::vector<std::vector<std::size_t>> GroupBySameFile(const jobs::FileList& list
   return groups;
 }
 
+// Up to MaxWorkers threads (no more than the machine's cores or the pieces
+// of work) running `work`. Under a process limit a thread may not start: the
+// caller goes on with the threads it got, possibly none.
+std::vector<std::thread> StartWorkers(std::size_t pieces, const std::function<void()>& work) {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t count = std::min<std::size_t>({pieces, hardware, MaxWorkers});
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < count; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return threads;
+}
+
 }  // namespace
 
 void CliHost::RunIndependent(const jobs::BatchJob& job) {
@@ -93,18 +111,7 @@ void CliHost::RunIndependent(const jobs::BatchJob& job) {
     }
   };
 
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::min<std::size_t>({groups.size(), hardware, MaxWorkers});
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < workers; ++t) {
-    // Under a process limit a thread may not start: the job goes on with
-    // the threads it has, or on this one.
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
+  std::vector<std::thread> threads = StartWorkers(groups.size(), work);
   if (threads.empty()) work();
 
   // Reports go out in list order, each as soon as its file and all before
@@ -140,17 +147,8 @@ void CliHost::ReadAhead() {
       (void)jobs::SharedTagCache().LoadValues(paths[i], jobs::TagSource::V2AndV1);
     }
   };
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::min<std::size_t>({paths.size(), hardware, MaxWorkers});
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < workers; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the run reads what is left itself
-    }
-  }
-  for (std::thread& thread : threads) thread.join();
+  // Without a thread the run reads every file itself.
+  for (std::thread& thread : StartWorkers(paths.size(), work)) thread.join();
 }
 
 void CliHost::Print(std::string_view line) {

@@ -10,30 +10,13 @@
 #include <algorithm>
 #include <map>
 
+#include "tests/ui/template_units.h"
 #include "ui/dialog_layer.h"
 #include "ui/qt_text.h"
 
 using namespace vorel::ui;
 
-// Dialog units as the templates define them, from the font alone: 4
-// horizontal units are the average width of the 52 Latin letters (rounded
-// from half), 8 vertical units are the line height. Edges are converted, so
-// that neighbours in units are neighbours on the screen.
-struct Units {
-  explicit Units(const QFont& font) {
-    QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    perFourX = std::max(1, (letters / 26 + 1) / 2);
-    perEightY = std::max(1, metrics.height());
-  }
-  int x(int du) const { return du * perFourX / 4; }
-  int y(int du) const { return du * perEightY / 8; }
-  QRect rect(const ControlDef& c) const {
-    return QRect(x(c.x), y(c.y), x(c.x + c.w) - x(c.x), y(c.y + c.h) - y(c.y));
-  }
-  int perFourX, perEightY;
-};
+using Units = vorel::uitest::TemplateUnits;
 
 // Spins sit on their buddy and combo boxes show one line: the template's
 // rectangle is not theirs.

@@ -33,6 +33,7 @@
 #include "config/settings_store.h"
 #include "tests/support/files.h"
 #include "ui/about_dialog.h"
+#include "tests/ui/template_units.h"
 #include "ui/dialog_layer.h"
 #include "ui/main_window.h"
 
@@ -227,24 +228,7 @@ inline std::vector<Overflow> MeasureWindowWithPack(const std::string& packBytes,
   return out;
 }
 
-// Dialog units as the templates define them, from the font alone: 4
-// horizontal units are the average width of the 52 Latin letters (rounded
-// from half), 8 vertical units the line height; edges are converted.
-struct TemplateUnits {
-  explicit TemplateUnits(const QFont& font) {
-    QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    perFourX = std::max(1, (letters / 26 + 1) / 2);
-    perEightY = std::max(1, metrics.height());
-  }
-  int x(int du) const { return du * perFourX / 4; }
-  int y(int du) const { return du * perEightY / 8; }
-  QRect rect(const ui::ControlDef& c) const {
-    return QRect(x(c.x), y(c.y), x(c.x + c.w) - x(c.x), y(c.y + c.h) - y(c.y));
-  }
-  int perFourX, perEightY;
-};
+using TemplateUnits = uitest::TemplateUnits;
 
 // The controls of `dialog` that stand further than `tolerance` dialog units
 // from their template rectangle (each edge). A spin sits on the right part

@@ -140,7 +140,7 @@ void MainWindow::StartJob() {
       }
       break;
     case 2: StartThreadJob(jobs::BatchJobKind::TagsFromNames); break;
-    case 3: RunDirectJob(jobs::BatchJobKind::RenameFromList); break;
+    case 3: StartThreadJob(jobs::BatchJobKind::RenameFromList); break;
     default: JobFinished(); break;  // the settings page starts nothing
   }
 }

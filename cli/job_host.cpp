@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/job_host.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -60,6 +62,26 @@ std::vector<std::vector<std::size_t>> GroupBySameFile(const jobs::FileList& list
   return groups;
 }
 
+// A step holds a few copies of its file's ID3v2 tag (as read, as planned,
+// the journal's before and after bytes). Steps wait until the tags of the
+// steps in flight leave room for theirs, so a batch of large covers takes a
+// few times this much, however many threads run; a tag larger than the
+// whole budget runs alone.
+constexpr std::uint64_t TagBytesInFlight = std::uint64_t{128} << 20;
+
+// The size of the ID3v2 tag at the start of the file, from its header; 0
+// when there is none or the file cannot be read (the step then says why).
+std::uint64_t TagBytesOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  std::array<unsigned char, 10> header{};
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  ::pread(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+  ::close(fd);
+  return ok ? tags::TagV2TotalSize(header, static_cast<std::uint64_t>(st.st_size)) : 0;
+}
+
 // Up to MaxWorkers threads (no more than the machine's cores or the pieces
 // of work) running `work`. Under a process limit a thread may not start: the
 // caller goes on with the threads it got, possibly none.
@@ -96,14 +118,26 @@ void CliHost::RunIndependent(const jobs::BatchJob& job) {
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<std::size_t> nextGroup{0};
+  std::uint64_t tagBytesInFlight = 0;  // under `mutex`
+  std::condition_variable roomForTags;
 
   auto work = [&] {
     while (true) {
       const std::size_t g = nextGroup.fetch_add(1);
       if (g >= groups.size()) return;
       for (std::size_t i : groups[g]) {
+        const std::uint64_t tagBytes = TagBytesOf(paths[i]);
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          roomForTags.wait(lock, [&] {
+            return tagBytesInFlight == 0 || tagBytesInFlight + tagBytes <= TagBytesInFlight;
+          });
+          tagBytesInFlight += tagBytes;
+        }
         jobs::StepResult result = step(paths[i], static_cast<std::uint32_t>(i));
         std::lock_guard<std::mutex> lock(mutex);
+        tagBytesInFlight -= tagBytes;
+        roomForTags.notify_all();
         results[i] = std::move(result);
         finished[i] = 1;
         changed.notify_one();

@@ -733,9 +733,20 @@ class WindowTest : public QObject {
     QCOMPARE(testsupport::ReadFile(P("M/z.mp3")), before);
   }
 
+  // The tag edit, the rename by mask and the rename from the names list
+  // all run on the worker.
+  void closingWaitsForTheRunningJob_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("tag editor") << 0;
+    QTest::newRow("rename") << 1;
+    QTest::newRow("names list") << 3;
+  }
+
   void closingWaitsForTheRunningJob() {
+    QFETCH(int, page);
     Start(P("M"));
     window_->SelectAll();
+    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(page);
     Click(Ops(), 10204);
     QVERIFY(window_->JobRunning());
     window_->close();  // the job's end has not been handled yet

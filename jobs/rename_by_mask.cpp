@@ -288,7 +288,7 @@ const RenamePreviewRow& RenamePreviewRows::Row(std::size_t i) {
   return made_.emplace(i, std::move(row)).first->second;
 }
 
-RenamePreviewList RenamePreviewRows::All() {
+RenamePreviewList RenamePreviewRows::All(const std::function<void(std::size_t)>& onRow) const {
   RenamePreviewList rows;
   rows.reserve(picks_.size());
   for (std::size_t i = 0; i < picks_.size(); ++i) {
@@ -297,6 +297,7 @@ RenamePreviewList RenamePreviewRows::All() {
                                      : MakePreviewRow(PathOf(i), static_cast<std::uint32_t>(i),
                                                       options_.random ? &order_ : nullptr,
                                                       options_));
+    if (onRow) onRow(i + 1);
   }
   return rows;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,8 +111,9 @@ class RenamePreviewRows {
   const RenamePreviewRow& Row(std::size_t i);
   std::size_t MadeCount() const { return made_.size(); }
   // Every row in order: the rows made before as they were shown, the
-  // others made now.
-  RenamePreviewList All();
+  // others made now (and not kept). `onRow`, when given, hears the number of
+  // rows done after each row.
+  RenamePreviewList All(const std::function<void(std::size_t)>& onRow = {}) const;
 
  private:
   const std::string& PathOf(std::size_t i) const { return (*paths_)[picks_[i]]; }

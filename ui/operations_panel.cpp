@@ -166,16 +166,14 @@ void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
 
 void MainWindow::StartRenameJob(jobs::RenamePreviewRows rows) {
   StartWorker(jobs::BatchJobKind::ApplyRename,
-              [rows = std::move(rows), files = list_](WorkerProgress& progress) mutable {
+              [rows = std::move(rows), files = list_](WorkerProgress& progress) {
     // The rows the table made stay as they were shown; the others are made
     // here, every 64th reported to the progress bar.
-    const std::size_t count = rows.Size();
-    progress.SetProgressRange(static_cast<std::uint32_t>(std::min<std::size_t>(count, UINT32_MAX)));
-    for (std::size_t i = 0; i < count; ++i) {
-      rows.Row(i);
-      if (i % 64 == 63) progress.SetProgressPosition(static_cast<std::uint32_t>(i + 1));
-    }
-    const jobs::RenamePreviewList all = rows.All();
+    progress.SetProgressRange(
+        static_cast<std::uint32_t>(std::min<std::size_t>(rows.Size(), UINT32_MAX)));
+    const jobs::RenamePreviewList all = rows.All([&progress](std::size_t done) {
+      if (done % 64 == 0) progress.SetProgressPosition(static_cast<std::uint32_t>(done));
+    });
     const jobs::BatchRun run =
         jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress);
     progress.EndAction(run.endAction);

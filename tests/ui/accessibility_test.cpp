@@ -21,12 +21,6 @@ using namespace vorel::pagetest;
 
 namespace {
 
-ui::Dialog& DialogAt(ui::MainWindow& window, int index) {
-  if (index == -2) return window.FolderPanel();
-  if (index == -1) return window.OperationsPanel();
-  return window.PageAt(index);
-}
-
 // The letter after a single "&", lower case; none: a null character.
 QChar Mnemonic(const QString& text) {
   for (qsizetype i = 0; i + 1 < text.size(); ++i) {

@@ -19,14 +19,6 @@ using namespace vorel::pagetest;
 
 namespace {
 
-// The window's dialogs by a small index: -2 the folder panel, -1 the
-// operations panel, 0 to 4 the pages.
-ui::Dialog& DialogAt(ui::MainWindow& window, int index) {
-  if (index == -2) return window.FolderPanel();
-  if (index == -1) return window.OperationsPanel();
-  return window.PageAt(index);
-}
-
 // The texts of the unnumbered labels of the tag editor's stream group, in
 // table order.
 QStringList StreamLabels(ui::Dialog& editor) {

@@ -97,7 +97,7 @@ bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Rep
                                                 : Verbosity::Normal);
   std::vector<std::string> operands = parsed.operands;
   if (auto list = parsed.Value("files-from")) {
-    const jobs::Result<std::string> text = ReadNamesInput(*list);
+    const Result<std::string> text = ReadNamesInput(*list);
     if (!text) {
       error = "cannot read --files-from '" + DisplayPath(*list) + "': " + text.error();
       return false;

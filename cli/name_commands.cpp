@@ -140,13 +140,13 @@ int WriteNames(const jobs::NamesText& result) {
 }
 
 bool ReadStdinNames(jobs::NamesText& names) {
-  const jobs::Result<std::string> raw = ReadNamesInput("-");
+  const Result<std::string> raw = ReadNamesInput("-");
   if (!raw) {
     std::fprintf(stderr, "%s: cannot read standard input: %s\n", std::string(ProgramName).c_str(),
                  raw.error().Text().c_str());
     return false;
   }
-  const jobs::Result<std::string> decoded = DecodeTextInput(*raw);
+  const Result<std::string> decoded = DecodeTextInput(*raw);
   if (!decoded) {
     std::fprintf(stderr, "%s: standard input: %s\n", std::string(ProgramName).c_str(),
                  decoded.error().Text().c_str());

@@ -13,10 +13,10 @@
 
 namespace vorel::cli {
 
-jobs::Result<std::string> ReadNamesInput(const std::string& file) {
+Result<std::string> ReadNamesInput(const std::string& file) {
   const bool useStdin = file == "-";
   const int fd = useStdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return jobs::Error::FromErrno(errno);
+  if (fd < 0) return Error::FromErrno(errno);
   std::string out;
   char buf[65536];
   int failure = 0;
@@ -31,11 +31,11 @@ jobs::Result<std::string> ReadNamesInput(const std::string& file) {
     out.append(buf, static_cast<std::size_t>(n));
   }
   if (!useStdin) ::close(fd);
-  if (failure != 0) return jobs::Error::FromErrno(failure);
+  if (failure != 0) return Error::FromErrno(failure);
   return out;
 }
 
-jobs::Result<std::string> DecodeTextInput(std::string_view raw) {
+Result<std::string> DecodeTextInput(std::string_view raw) {
   std::string utf16;
   if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
     utf16 = text::Utf16ToUtf8(raw.substr(2), raw[0] == '\xFE');
@@ -48,7 +48,7 @@ jobs::Result<std::string> DecodeTextInput(std::string_view raw) {
   if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
     const std::size_t line =
         1 + static_cast<std::size_t>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-    return jobs::Error("line " + std::to_string(line) + " holds a NUL byte");
+    return Error("line " + std::to_string(line) + " holds a NUL byte");
   }
   return text::ToValidUtf8(raw);
 }

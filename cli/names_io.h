@@ -4,19 +4,19 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/error.h"
+#include "base/error.h"
 #include "jobs/names_list.h"
 
 namespace vorel::cli {
 
 // Reads the whole of a file, or of standard input for "-".
-[[nodiscard]] jobs::Result<std::string> ReadNamesInput(const std::string& file);
+[[nodiscard]] Result<std::string> ReadNamesInput(const std::string& file);
 
 // A text that a user hands in (a names list, lyrics) as UTF-8: a byte-order
 // mark is dropped, UTF-16 with a byte-order mark is decoded, valid UTF-8
 // stays and only bytes that are not (from an older tool) are decoded as code
 // page 1251. A text holding a NUL is refused, with the line number.
-[[nodiscard]] jobs::Result<std::string> DecodeTextInput(std::string_view raw);
+[[nodiscard]] Result<std::string> DecodeTextInput(std::string_view raw);
 
 // A text file of the command line has lines ending in LF (or CR LF); the
 // names list separates lines by CR LF. A text that is not valid UTF-8 is

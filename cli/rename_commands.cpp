@@ -268,14 +268,14 @@ int RunRenameFromList(std::span<const std::string> args) {
     return UsageError("rename-from-list", "--names and --files-from cannot both read standard input");
   }
 
-  const jobs::Result<std::string> raw = ReadNamesInput(*namesFile);
+  const Result<std::string> raw = ReadNamesInput(*namesFile);
   if (!raw) {
     Reporter reporter;
     reporter.Fail("cannot read", *namesFile, raw.error().Text());
     return reporter.ExitCode();
   }
 
-  const jobs::Result<std::string> decoded = DecodeTextInput(*raw);
+  const Result<std::string> decoded = DecodeTextInput(*raw);
   if (!decoded) {
     Reporter reporter;
     reporter.Fail("cannot read", *namesFile, decoded.error().Text());
@@ -310,9 +310,9 @@ int RunRenameFromList(std::span<const std::string> args) {
       // A file that --apply could not rename is reported here as well.
       struct stat st {};
       if (::lstat(files[i].c_str(), &st) != 0) {
-        reporter.Fail("cannot rename", files[i], jobs::Error::FromErrno(errno).Text());
+        reporter.Fail("cannot rename", files[i], Error::FromErrno(errno).Text());
       } else if (S_ISDIR(st.st_mode)) {
-        reporter.Fail("cannot rename", files[i], jobs::Error::FromErrno(EISDIR).Text());
+        reporter.Fail("cannot rename", files[i], Error::FromErrno(EISDIR).Text());
       }
     }
     return reporter.Finish();

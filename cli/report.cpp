@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "jobs/error.h"
+#include "base/error.h"
 #include "text/utf8.h"
 
 namespace vorel::cli {
@@ -43,7 +43,7 @@ int Reporter::Finish() {
     line += ": cannot write standard output";
     if (error != 0) {
       line += ": ";
-      line += jobs::Error::FromErrno(error).Text();
+      line += Error::FromErrno(error).Text();
     }
     line += '\n';
     std::fputs(line.c_str(), err_);

@@ -99,7 +99,7 @@ bool LoadView(const std::string& path, FileView& view, std::string& why) {
   // cannot be read is a failure, not a file without tags.
   tags::FileReader file;
   if (!file.Open(path, &why)) return false;
-  jobs::Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file);
+  Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file);
   if (!v2) {
     why = v2.error().Text();
     return false;

@@ -230,14 +230,14 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
     return false;
   }
   if (auto file = parsed.Value("lyrics")) {
-    const jobs::Result<std::string> bytes = ReadNamesInput(*file);
+    const Result<std::string> bytes = ReadNamesInput(*file);
     if (!bytes) {
       error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + bytes.error();
       return false;
     }
     tags::FrameEdit edit;
     edit.kind = Kind::SetLyrics;
-    jobs::Result<std::string> decoded = DecodeTextInput(*bytes);
+    Result<std::string> decoded = DecodeTextInput(*bytes);
     if (!decoded) {
       error = "--lyrics '" + DisplayPath(*file) + "': " + decoded.error();
       return false;
@@ -252,7 +252,7 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
   if (auto file = parsed.Value("picture")) {
     tags::FrameEdit edit;
     edit.kind = Kind::AddPicture;
-    jobs::Result<std::string> data = ReadNamesInput(*file);
+    Result<std::string> data = ReadNamesInput(*file);
     if (!data) {
       error = "cannot read --picture '" + DisplayPath(*file) + "': " + data.error();
       return false;
@@ -381,15 +381,15 @@ std::string_view ExtensionOf(std::string_view mime) {
 }
 
 // Writes a new file; never replaces one.
-jobs::Result<void> WriteNewFile(const std::string& path, std::string_view bytes) {
+Result<void> WriteNewFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return jobs::Error::FromErrno(errno);
+  if (fd < 0) return Error::FromErrno(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const jobs::Error error = jobs::Error::FromErrno(n < 0 ? errno : EIO);
+      const Error error = Error::FromErrno(n < 0 ? errno : EIO);
       ::close(fd);
       ::unlink(path.c_str());
       return error;
@@ -397,7 +397,7 @@ jobs::Result<void> WriteNewFile(const std::string& path, std::string_view bytes)
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
-    const jobs::Error error = jobs::Error::FromErrno(errno);
+    const Error error = Error::FromErrno(errno);
     ::unlink(path.c_str());
     return error;
   }
@@ -407,7 +407,7 @@ jobs::Result<void> WriteNewFile(const std::string& path, std::string_view bytes)
 // Saves the pictures of one file into `folder` as NAME.N.EXT.
 void ExtractPictures(const std::string& path, const std::string& folder, bool dryRun,
                      CliHost& host, Reporter& reporter) {
-  const jobs::Result<tags::TagV2> read = jobs::ReadTagV2ForWrite(path);
+  const Result<tags::TagV2> read = jobs::ReadTagV2ForWrite(path);
   if (!read) {
     reporter.Fail("cannot read", path, read.error().Text());
     return;
@@ -426,7 +426,7 @@ void ExtractPictures(const std::string& path, const std::string& folder, bool dr
                DisplayPath(target));
       continue;
     }
-    if (const jobs::Result<void> written = WriteNewFile(target, frame.data); !written) {
+    if (const Result<void> written = WriteNewFile(target, frame.data); !written) {
       reporter.Fail("cannot save", target, written.error().Text());
       continue;
     }
@@ -437,12 +437,12 @@ void ExtractPictures(const std::string& path, const std::string& folder, bool dr
 }
 
 // Runs a tag job, or only prints what it would do.
-using Planner = std::function<jobs::Result<jobs::TagEditPlan>(const std::string&)>;
+using Planner = std::function<Result<jobs::TagEditPlan>(const std::string&)>;
 
 void DryRun(const std::vector<std::string>& files, const Planner& plan, CliHost& host,
             Reporter& reporter, bool reportNotes) {
   for (const std::string& path : files) {
-    const jobs::Result<jobs::TagEditPlan> p = plan(path);
+    const Result<jobs::TagEditPlan> p = plan(path);
     if (!p) {
       reporter.Fail("cannot read", path, p.error().Text());
       continue;

@@ -79,7 +79,7 @@ using FileStep = std::function<StepResult(const std::string& path, std::uint32_t
 
 // Why a job refuses a file that is not named like an MP3 or Ogg file (the
 // window's list never holds one; a caller that hands one over gets this).
-inline constexpr std::string_view NotAudioFile = "not an MP3 or Ogg file";
+inline constexpr std::string_view NotAudioFile = Error::TextOf(Error::Code::NotAudioFile);
 
 // The loop: the progress set to 0 (and its range to the selected file
 // count when `showProgress` and there is a file), then `step` for each

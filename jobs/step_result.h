@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "jobs/error.h"
+#include "base/error.h"
 
 namespace vorel::jobs {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "jobs/error.h"
+#include "base/error.h"
 #include "jobs/masks.h"
 
 namespace vorel::jobs {

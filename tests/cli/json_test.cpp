@@ -99,13 +99,13 @@ TEST(NamesTextTest, UnixLinesBecomeCrLfAndBack) {
 // a folder, and both from a text that is refused.
 TEST(NamesInputTest, AFailedReadKeepsItsCause) {
   testsupport::TempFolder dir;
-  const jobs::Result<std::string> missing = ReadNamesInput(dir / "none.txt");
+  const Result<std::string> missing = ReadNamesInput(dir / "none.txt");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().System(), ENOENT);
-  const jobs::Result<std::string> folder = ReadNamesInput(dir.path());
+  const Result<std::string> folder = ReadNamesInput(dir.path());
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error().System(), EISDIR);
-  const jobs::Result<std::string> nul = DecodeTextInput(std::string("a\nb\0c", 5));
+  const Result<std::string> nul = DecodeTextInput(std::string("a\nb\0c", 5));
   ASSERT_FALSE(nul.ok());
   EXPECT_EQ(nul.error().System(), 0);
   EXPECT_EQ(nul.error().Text(), "line 2 holds a NUL byte");

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "jobs/error.h"
+#include "base/error.h"
 
 #include <cstring>
 
-#include "jobs/batch_job.h"
-
-namespace vorel::jobs {
+namespace vorel {
 namespace {
 
 // strerror_r in either of its forms: the GNU one returns the text, the
@@ -27,16 +25,17 @@ std::string Error::Text() const {
   switch (code_) {
     case Code::None:
       return {};
-    case Code::System:
-      return text_.empty() ? SystemText(system_) : text_ + ": " + SystemText(system_);
-    case Code::NotAudioFile:
-      return std::string(NotAudioFile);
-    case Code::NoPreviewRow:
-      return "no preview row for this file";
     case Code::Message:
       return text_;
+    case Code::System: {
+      std::string reason = SystemText(system_);
+      return text_.empty() ? reason : text_ + ": " + reason;
+    }
+    default: {
+      const std::string_view reason = TextOf(code_);
+      return text_.empty() ? std::string(reason) : text_ + ": " + std::string(reason);
+    }
   }
-  return text_;
 }
 
-}  // namespace vorel::jobs
+}  // namespace vorel

@@ -280,12 +280,12 @@ std::vector<FrameInfo> ListFrames(const TagV2& tag) {
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (!HasText(tag, slot)) continue;
     // A year the reader took from TDRC is no frame of the tag; a TDRC
-    // without a year is not written back.
+    // that a write drops is not listed.
     if (slot == SlotYear && tag.yearFromRecordingTime && tag.text[SlotRecordingTime] &&
         *tag.text[SlotYear] == text::Utf8Prefix(*tag.text[SlotRecordingTime], 4)) {
       continue;
     }
-    if (slot == SlotRecordingTime && !HasText(tag, SlotYear)) continue;
+    if (slot == SlotRecordingTime && !WritesRecordingTime(tag)) continue;
     if (const RawFrame* raw = SourceFrame(tag, slot)) {
       FrameInfo info = Describe(*raw);
       info.text = *tag.text[slot];  // as the reader decoded it (genre names resolved)

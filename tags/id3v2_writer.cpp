@@ -122,9 +122,7 @@ std::string BuildFrames(const TagV2& tag, V2TextForm form) {
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     const auto& text = tag.text[slot];
     if (!text || text->empty()) continue;
-    // Without a TYER the reader takes the year from TDRC: a year that was
-    // cleared must take the recording time with it, or it comes back.
-    if (slot == SlotRecordingTime && !HasText(tag, SlotYear)) continue;
+    if (slot == SlotRecordingTime && !WritesRecordingTime(tag)) continue;
     // A described COMM or WXXX whose text was left alone goes back as it was.
     const std::optional<DescribedSource>* source = slot == SlotComment ? &tag.commentSource
                                                    : slot == SlotUrl   ? &tag.urlSource
@@ -151,6 +149,23 @@ std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize) {
 }
 
 }  // namespace
+
+bool WritesRecordingTime(const TagV2& tag) {
+  const auto& time = tag.text[SlotRecordingTime];
+  if (!time || time->empty()) return false;
+  // Without a TYER the reader takes the year from TDRC: a year that was
+  // cleared must take the recording time with it, or it comes back.
+  if (!HasText(tag, SlotYear)) return false;
+  // A recording time set in memory is the caller's to keep.
+  const auto& timeRead = tag.slotFrames[SlotRecordingTime];
+  if (!timeRead || timeRead->text != *time) return true;
+  // A changed year leaves the old recording time behind.
+  const auto& yearRead = tag.slotFrames[SlotYear];
+  const std::string_view readYear = tag.yearFromRecordingTime ? text::Utf8Prefix(*time, 4)
+                                    : yearRead               ? std::string_view(yearRead->text)
+                                                             : std::string_view();
+  return *tag.text[SlotYear] == readYear;
+}
 
 void SetV2TextForm(V2TextForm form) { programTextForm.store(form); }
 

@@ -132,6 +132,10 @@ bool RemoveTagV2(const TagV2& tag, const std::string& path, std::string* why = n
 // The complete version 3 tag (header and frames) the writer puts in front
 // of the audio, with the program's text form or the one given.
 std::string BuildTagV2(const TagV2& tag);
+// Whether the recording time (TDRC) goes into a written tag. It goes with
+// the year it stands beside: not when the year is cleared or changed, or
+// programs that prefer TDRC to TYER would show the old year.
+bool WritesRecordingTime(const TagV2& tag);
 std::string BuildTagV2(const TagV2& tag, V2TextForm form);
 std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag);
 

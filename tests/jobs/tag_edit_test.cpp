@@ -74,7 +74,9 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
   EXPECT_FALSE(Text(tag, tags::SlotGenre));  // genre 148: no TCON
   EXPECT_EQ(Text(tag, tags::SlotComment), "Comm");
   EXPECT_EQ(Text(tag, tags::SlotLanguage), "eng");
-  EXPECT_EQ(Text(tag, tags::SlotRecordingTime), "2001");
+  // The year changed from the recording time's 2001, which goes with it:
+  // programs that prefer TDRC would show 2001.
+  EXPECT_FALSE(Text(tag, tags::SlotRecordingTime));
   EXPECT_EQ(Text(tag, tags::SlotContentGroup), "grp");
   EXPECT_EQ(Text(tag, tags::SlotOrigAlbum), "oal");
   EXPECT_EQ(Text(tag, tags::SlotComposer), "cmp");

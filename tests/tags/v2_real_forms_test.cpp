@@ -200,6 +200,39 @@ TEST_F(RealFormsTest, EmptyYearBesideRecordingTime) {
   }
 }
 
+// A changed year takes the recording time beside it away: programs that
+// prefer TDRC to TYER would show the old year. A year left alone keeps it.
+TEST_F(RealFormsTest, ChangedYearDropsTheRecordingTime) {
+  const std::string date = Frame3("TDRC", "\0" "1988-05-01"_b);
+  const struct {
+    const char* name;
+    std::string before;
+    std::map<std::size_t, std::optional<std::string>> edit;
+    std::string frames;
+  } rows[] = {
+      {"v4_year_changed", Tag(4, Frame4("TDRC", "\0" "1988-05-01"_b)), {{SlotYear, "2020"}},
+       Frame3("TYER", "\0" "2020"_b)},
+      {"v4_title_edit_keeps_it", Tag(4, Frame4("TDRC", "\0" "1988-05-01"_b)), {{SlotTitle, "T"}},
+       Frame3("TIT2", "\0T"_b) + Frame3("TYER", "\0" "1988"_b) + date},
+      {"v3_both_year_changed", Tag(3, Frame3("TYER", "\0" "1988"_b) + date), {{SlotYear, "2020"}},
+       Frame3("TYER", "\0" "2020"_b)},
+      {"v3_same_year_set_keeps_it", Tag(3, Frame3("TYER", "\0" "1988"_b) + date),
+       {{SlotYear, "1988"}, {SlotTitle, "T"}},
+       Frame3("TIT2", "\0T"_b) + Frame3("TYER", "\0" "1988"_b) + date},
+      {"v3_disagreeing_title_edit_keeps_both", Tag(3, Frame3("TYER", "\0" "2001"_b) + date),
+       {{SlotTitle, "T"}}, Frame3("TIT2", "\0T"_b) + Frame3("TYER", "\0" "2001"_b) + date},
+      {"v3_disagreeing_year_changed", Tag(3, Frame3("TYER", "\0" "2001"_b) + date),
+       {{SlotYear, "2020"}}, Frame3("TYER", "\0" "2020"_b)},
+      {"new_recording_time_with_new_year", Tag(3, Frame3("TYER", "\0" "1988"_b) + date),
+       {{SlotYear, "2020"}, {SlotRecordingTime, "2020-01-02"}},
+       Frame3("TYER", "\0" "2020"_b) + Frame3("TDRC", "\0" "2020-01-02"_b)},
+  };
+  for (const auto& r : rows) {
+    Put(Path(), r.before + kAudio);
+    EXPECT_EQ(Edit(r.edit), Tag(3, r.frames) + kAudio) << r.name;
+  }
+}
+
 // The slot's COMM keeps the language it was read with; a comment new to the
 // file gets three NUL bytes.
 TEST_F(RealFormsTest, CommentKeepsItsLanguage) {

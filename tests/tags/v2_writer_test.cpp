@@ -186,7 +186,8 @@ TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
     for (const auto& [slot, text] : texts) {
       EXPECT_EQ(back.text[slot].value_or("<absent>"), text) << FrameIds[slot];
     }
-    EXPECT_EQ(back.text[SlotRecordingTime].value_or(""), "2004");
+    // The year changed from the recording time's 2004, which goes with it.
+    EXPECT_FALSE(back.text[SlotRecordingTime]);
     ASSERT_EQ(back.extraFrames.size(), 3u);
     EXPECT_EQ(back.extraFrames[0].id, "APIC");
     EXPECT_EQ(back.extraFrames[0].body, picture);

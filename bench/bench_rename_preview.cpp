@@ -32,7 +32,9 @@
 #include "config/settings_store.h"
 #include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
+#include "ui/folder_panel.h"
 #include "ui/main_window.h"
+#include "ui/operations_panel.h"
 #include "ui/page_rename.h"
 #include "ui/rename_controller.h"
 #include "ui/rename_preview_model.h"
@@ -107,9 +109,9 @@ struct WindowOnFiles {
     window.Initialise(Files().folder);
     // Shown, so that every key is painted as the user sees it.
     window.show();
-    window.OperationsPanel().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
-    window.SelectAll();
-    auto& page = static_cast<ui::RenamePage&>(window.PageAt(1));
+    window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    window.Folders().SelectAll();
+    auto& page = static_cast<ui::RenamePage&>(window.Operations().PageAt(1));
     mask = page.controlAs<QComboBox>(10400);
     mask->setEditText(QStringLiteral("%7. %2 - %1"));
     mask->setFocus();
@@ -200,7 +202,7 @@ void BM_SelectAllFirst(benchmark::State& state) {
   const bool cold = qEnvironmentVariableIntValue("VOREL_BENCH_COLD") == 1;
   for (auto _ : state) {
     state.PauseTiming();
-    w.window.DeselectAll();
+    w.window.Folders().DeselectAll();
     QApplication::processEvents();
     jobs::SharedTagCache().Clear();
     if (cold) {
@@ -208,7 +210,7 @@ void BM_SelectAllFirst(benchmark::State& state) {
       std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
     }
     state.ResumeTiming();
-    w.window.SelectAll();
+    w.window.Folders().SelectAll();
     QApplication::processEvents();
   }
   if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
@@ -222,12 +224,12 @@ void BM_SelectAllFirst(benchmark::State& state) {
 // small change of a large selection.
 void BM_ToggleOneOfAll(benchmark::State& state) {
   WindowOnFiles& w = Window();
-  w.window.SelectAll();
+  w.window.Folders().SelectAll();
   QApplication::processEvents();
   for (auto _ : state) {
-    w.window.DeselectEntry(FileCount / 2);
+    w.window.Folders().DeselectEntry(FileCount / 2);
     QApplication::processEvents();
-    w.window.SelectEntry(FileCount / 2);
+    w.window.Folders().SelectEntry(FileCount / 2);
     QApplication::processEvents();
   }
   if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");

@@ -2,25 +2,26 @@
 // The folder panel of the main window: the path box, the browse and About
 // buttons, and the file list with its filling, opening and selection rules.
 
+#include "ui/folder_panel.h"
+
 #include <unistd.h>
 
-#include <QAction>
+#include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QProgressBar>
-#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "config/settings_store.h"
 #include "platform/folder_listing.h"
 #include "platform/mounts.h"
-#include "ui/about_dialog.h"
 #include "ui/file_list_model.h"
-#include "ui/main_window.h"
 #include "ui/qt_text.h"
 #include "ui/tree_listing.h"
 
@@ -47,9 +48,98 @@ jobs::EntryKind KindOfMount(platform::MountKind kind) {
 
 }  // namespace
 
+FolderPanel::FolderPanel(config::SettingsStore& settings, Browse browse, QWidget* parent)
+    : Dialog(101, parent), settings_(settings), browse_(std::move(browse)) {
+  // The file list: one column without heading, several entries selectable,
+  // the selection shown also without focus.
+  QTreeView* view = FileListView();
+  model_ = new FileListModel(list_, this);
+  view->setModel(model_);
+  // A new fill of the list makes its paths anew when a preview needs them.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { entryPaths_.reset(); });
+  view->setHeaderHidden(true);
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->header()->setStretchLastSection(true);
+  view->setItemDelegate(new HotItemDelegate(view));
+  view->setMouseTracking(true);
+  QPalette listPalette = view->palette();
+  listPalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                       listPalette.color(QPalette::Active, QPalette::Highlight));
+  listPalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                       listPalette.color(QPalette::Active, QPalette::HighlightedText));
+  view->setPalette(listPalette);
+  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &FolderPanel::SelectionChanged);
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { ReactToSelection(-1); });
+  connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenEntry(); });
+
+  // A change typed in the box keeps the focus there (Enter then takes it
+  // to the list, unless its folder cannot be entered).
+  connect(PathBox(), &QLineEdit::textChanged, this,
+          [this] { ApplyPathText(PathBox()->hasFocus()); });
+  connect(PathBox(), &QLineEdit::returnPressed, this, [this] {
+    if (!pathRed_) FileListView()->setFocus();
+  });
+  // Enter in the list opens the entry.
+  view->installEventFilter(this);
+  connect(controlAs<QPushButton>(10102), &QPushButton::clicked, this, [this] { BrowseForFolder(); });
+  connect(controlAs<QPushButton>(10100), &QPushButton::clicked, this, [this] { emit aboutRequested(); });
+}
+
+FolderPanel::~FolderPanel() {
+  // The listings' threads are joined before the list they fill goes; the
+  // list reports its last changes while it is taken down.
+  {
+    QSignalBlocker quiet(this);
+    CancelListing();
+  }
+  endingListings_.clear();
+  FileListView()->selectionModel()->disconnect(this);
+}
+
+QTreeView* FolderPanel::FileListView() const { return controlAs<QTreeView>(10103); }
+QLineEdit* FolderPanel::PathBox() const { return controlAs<QLineEdit>(10101); }
+
+void FolderPanel::ShowIcons() {
+  // The browse button's image and the icon beside the About button.
+  auto* browse = controlAs<QPushButton>(10102);
+  browse->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), BundledIcon(QStringLiteral(":/icons/ico21.png"))));
+  browse->setIconSize(QSize(16, 16));
+  addIconBeside(10100, BundledIcon(QStringLiteral(":/icons/ico22.png")));
+  // The file list's pictures are 16 pixels (the model gives them, the
+  // dialog layer the colours).
+  FileListView()->setIconSize(QSize(16, 16));
+}
+
+void FolderPanel::OpenStartFolder(const std::string& commandLineTail) {
+  if (commandLineTail.find_first_not_of(' ') != std::string::npos) {
+    OpenPath(commandLineTail);
+    return;
+  }
+  std::string folder = settings_.ReadText(config::keys::FileFolder, WorkingFolder());
+  // A two-character drive such as D: has no counterpart here: there are no
+  // drive letters.
+  if (folder.find('~') != std::string::npos) folder = platform::ExpandLongPath(folder);
+  SetPathBoxText(folder);
+}
+
+bool FolderPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FileListView() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && isEnabled()) {
+      OpenEntry();
+      return true;
+    }
+  }
+  return Dialog::eventFilter(watched, event);
+}
+
 // ------------------------------------------------------------ path box
 
-void MainWindow::SetPathBoxText(const std::string& raw) {
+void FolderPanel::SetPathBoxText(const std::string& raw) {
   pathBoxRaw_ = raw;
   pathBoxShown_ = FileNameToQt(raw);
   {
@@ -60,7 +150,7 @@ void MainWindow::SetPathBoxText(const std::string& raw) {
   ApplyPathText(false);
 }
 
-void MainWindow::ApplyPathText(bool typed) {
+void FolderPanel::ApplyPathText(bool typed) {
   CancelListing();
   const QString shown = PathBox()->text();
   const std::string path = shown == pathBoxShown_ ? pathBoxRaw_ : FromQt(shown);
@@ -87,14 +177,16 @@ void MainWindow::ApplyPathText(bool typed) {
 
 // ------------------------------------------------------------ filling
 
-void MainWindow::RefreshFileList(bool fromFolder) { RefreshFileList(fromFolder, true); }
+void FolderPanel::RefreshFileList(bool fromFolder) { RefreshFileList(fromFolder, true); }
 
-void MainWindow::RefreshFileList(bool fromFolder, bool moveFocus) {
+void FolderPanel::Refill() { RefreshFileList(!PathBox()->text().isEmpty()); }
+
+void FolderPanel::RefreshFileList(bool fromFolder, bool moveFocus) {
   CancelListing();
   model_->BeginRefill();
   list_.entries.clear();
   list_.currentFolder = WorkingFolder();
-  list_.allFilesMode = operationsPanel_->isChecked(10203);
+  list_.allFilesMode = allFilesMode_;
   selectedFiles_ = 0;
   focusedRow_ = -1;
   ++selectionGeneration_;
@@ -124,7 +216,7 @@ void MainWindow::RefreshFileList(bool fromFolder, bool moveFocus) {
   reselectMovesFocus_ = moved;
 }
 
-void MainWindow::StartTreeListing(bool moveFocus) {
+void FolderPanel::StartTreeListing(bool moveFocus) {
   auto listing = std::make_unique<TreeListing>();
   listing->folder = list_.currentFolder;
   listing->moveFocus = moveFocus;
@@ -132,17 +224,15 @@ void MainWindow::StartTreeListing(bool moveFocus) {
   listing->thread.reset(QThread::create([raw] {
     raw->listed = platform::ListAudioTree(raw->folder, raw->result, nullptr, &raw->progress);
   }));
-  // Finished is sent from the thread's end; the window takes it in its loop.
+  // Finished is sent from the thread's end; the panel takes it in its loop.
   connect(listing->thread.get(), &QThread::finished, this, [this, raw] { TreeListingEnded(raw); });
   listing_ = std::move(listing);
-  // A moving bar while the tree is read.
-  listing_->progressMaximum = Progress()->maximum();
-  Progress()->setRange(0, 0);
   listing_->thread->start();
-  cancelListing_->setEnabled(true);
+  // A moving bar while the tree is read.
+  emit listingRunningChanged(true);
 }
 
-void MainWindow::TreeListingEnded(TreeListing* listing) {
+void FolderPanel::TreeListingEnded(TreeListing* listing) {
   if (listing_.get() != listing) {
     // A cancelled listing: release it now that its thread is done.
     auto it = std::find_if(endingListings_.begin(), endingListings_.end(),
@@ -151,9 +241,7 @@ void MainWindow::TreeListingEnded(TreeListing* listing) {
     return;
   }
   std::unique_ptr<TreeListing> done = std::move(listing_);
-  cancelListing_->setEnabled(false);
-  Progress()->setRange(0, done->progressMaximum);
-  Progress()->setValue(0);
+  emit listingRunningChanged(false);
   if (done->listed && done->folder == list_.currentFolder) {
     model_->BeginRefill();
     list_.entries.reserve(1 + done->result.files.size());
@@ -169,16 +257,14 @@ void MainWindow::TreeListingEnded(TreeListing* listing) {
   reselectMovesFocus_ = moved;
 }
 
-void MainWindow::CancelListing() {
+void FolderPanel::CancelListing() {
   if (!listing_) return;
   listing_->progress.cancel = true;
-  Progress()->setRange(0, listing_->progressMaximum);
-  Progress()->setValue(0);
   endingListings_.push_back(std::move(listing_));
-  cancelListing_->setEnabled(false);
+  emit listingRunningChanged(false);
 }
 
-void MainWindow::FillFromFolder() {
+void FolderPanel::FillFromFolder() {
   list_.entries.push_back({std::string(), jobs::KindUp, false});
   platform::FolderListing listing;
   if (!platform::ListFolder(list_.currentFolder, listing)) return;
@@ -191,15 +277,27 @@ void MainWindow::FillFromFolder() {
   }
 }
 
-void MainWindow::FillWithDrives() {
+void FolderPanel::FillWithDrives() {
   for (platform::MountPoint& mount : platform::ListMounts()) {
     list_.entries.push_back({std::move(mount.path), KindOfMount(mount.kind), false});
   }
 }
 
+std::shared_ptr<const std::vector<std::string>> FolderPanel::EntryPaths() const {
+  if (!entryPaths_) {
+    auto paths = std::make_shared<std::vector<std::string>>();
+    paths->reserve(list_.entries.size());
+    for (const jobs::FileListEntry& entry : list_.entries) {
+      paths->push_back(entry.kind == jobs::KindFile ? jobs::EntryPath(list_, entry) : std::string());
+    }
+    entryPaths_ = std::move(paths);
+  }
+  return entryPaths_;
+}
+
 // ------------------------------------------------------------ selection
 
-void MainWindow::SelectEntry(int index) {
+void FolderPanel::SelectEntry(int index) {
   if (index < 0 || index >= static_cast<int>(list_.entries.size())) return;
   QTreeView* view = FileListView();
   QModelIndex at = model_->index(index, 0);
@@ -209,20 +307,20 @@ void MainWindow::SelectEntry(int index) {
   view->scrollTo(at);
 }
 
-void MainWindow::DeselectEntry(int index) {
+void FolderPanel::DeselectEntry(int index) {
   if (index < 0 || index >= static_cast<int>(list_.entries.size())) return;
   FileListView()->selectionModel()->select(model_->index(index, 0),
                                            QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
-int MainWindow::FirstSelectedEntry() const {
+int FolderPanel::FirstSelectedEntry() const {
   for (std::size_t i = 0; i < list_.entries.size(); ++i) {
     if (list_.entries[i].selected) return static_cast<int>(i);
   }
   return -1;
 }
 
-void MainWindow::FindAndSelectEntry(const std::string* text) {
+void FolderPanel::FindAndSelectEntry(const std::string* text) {
   if (text && !text->empty()) {
     const std::string key = platform::ListingSortKey(*text);
     for (std::size_t i = 0; i < list_.entries.size(); ++i) {
@@ -235,7 +333,7 @@ void MainWindow::FindAndSelectEntry(const std::string* text) {
   SelectEntry(0);
 }
 
-void MainWindow::ReselectFocused() {
+void FolderPanel::ReselectFocused() {
   if (!focusedFile_) {
     SelectEntry(0);
   } else if (list_.allFilesMode) {
@@ -247,7 +345,43 @@ void MainWindow::ReselectFocused() {
   if (reselectMovesFocus_) FileListView()->setFocus();
 }
 
-void MainWindow::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void FolderPanel::SelectAll() {
+  if (!isEnabled()) return;
+  DeselectAll();
+  // Every audio file but the last is selected with the reactions off, in
+  // one change of the list; the last one then makes the page react once.
+  selectionReactions_ = false;
+  DeselectEntry(0);
+  std::vector<int> files;
+  for (int i = 0; i < static_cast<int>(list_.entries.size()); ++i) {
+    if (list_.entries[static_cast<std::size_t>(i)].kind == jobs::KindFile) files.push_back(i);
+  }
+  const int last = files.empty() ? -1 : files.back();
+  QItemSelection selection;
+  for (std::size_t k = 0; k + 1 < files.size();) {
+    std::size_t j = k;
+    while (j + 2 < files.size() && files[j + 1] == files[j] + 1) ++j;
+    selection.select(model_->index(files[k], 0), model_->index(files[j], 0));
+    k = j + 1;
+  }
+  if (!selection.isEmpty()) {
+    FileListView()->selectionModel()->select(
+        selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  selectionReactions_ = true;
+  if (last >= 0) SelectEntry(last);
+  FileListView()->setFocus();
+}
+
+void FolderPanel::DeselectAll() {
+  if (!isEnabled()) return;
+  selectionReactions_ = false;
+  FileListView()->selectionModel()->clearSelection();
+  selectionReactions_ = true;
+  SelectEntry(0);
+}
+
+void FolderPanel::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   // The list reports many entries at once; the entries newly selected are
   // taken in list order with the current entry last, as separate reports
   // would come.
@@ -271,7 +405,7 @@ void MainWindow::SelectionChanged(const QItemSelection& selected, const QItemSel
     }
   }
   if (changed) ++selectionGeneration_;
-  if (selectionReactions_ && (activePage_ == 0 || activePage_ == 2)) UpdateFieldEnabling();
+  if (selectionReactions_) emit selectedFilesChanged();
   std::sort(newly.begin(), newly.end());
   const int current = FileListView()->currentIndex().row();
   auto at = std::find(newly.begin(), newly.end(), current);
@@ -279,7 +413,7 @@ void MainWindow::SelectionChanged(const QItemSelection& selected, const QItemSel
   ReactToSelection(newly.empty() ? -1 : newly.back());
 }
 
-void MainWindow::ReactToSelection(int lastNewlySelected) {
+void FolderPanel::ReactToSelection(int lastNewlySelected) {
   // The focused entry: the list's current entry when it is selected, else
   // the entry selected last, else the one focused before if it still is,
   // else the last selected entry in list order. So a click on an entry that
@@ -310,26 +444,16 @@ void MainWindow::ReactToSelection(int lastNewlySelected) {
   // The up entry clears the page's file fields whatever SelectionReactions
   // says; so does, with the reactions on, a selection that holds nothing at
   // all: the page would otherwise show a file that no job would touch.
-  const bool nothingShown = !entry || entry->text.empty();
-  if (focusChanged && entry && entry->text.empty()) ClearFileFields();
+  const bool fileShown = entry && !entry->text.empty();
+  if (focusChanged && entry && entry->text.empty()) emit fileFieldsToClear();
   if (!selectionReactions_) return;
-  if (focusChanged && !entry) ClearFileFields();
-  if (activePage_ == 1) {
-    // The preview holds every selected file, deselections included.
-    if (previewGeneration_ != selectionGeneration_) pages_[1]->FollowFocusedFile();
-  } else if (activePage_ <= 2 && focusChanged && !nothingShown) {
-    pages_[static_cast<std::size_t>(activePage_)]->FollowFocusedFile();
-  }
-}
-
-void MainWindow::ClearFileFields() {
-  SetProgress(0);
-  pages_[static_cast<std::size_t>(activePage_)]->ClearFileFields();
+  if (focusChanged && !entry) emit fileFieldsToClear();
+  emit selectionReached(focusChanged, fileShown);
 }
 
 // ------------------------------------------------------------ opening
 
-void MainWindow::OpenEntry() {
+void FolderPanel::OpenEntry() {
   focusedFile_ = list_.currentFolder;
   std::string p = platform::WithTrailingSlash(list_.currentFolder);
   const int first = FirstSelectedEntry();
@@ -360,7 +484,7 @@ void MainWindow::OpenEntry() {
   SetPathBoxText(p);
 }
 
-void MainWindow::OpenPath(std::string path) {
+void FolderPanel::OpenPath(std::string path) {
   if (!path.empty() && path.front() == '"') path.erase(0, 1);
   if (std::size_t quote = path.find('"'); quote != std::string::npos) path.erase(quote);
   if (path.find('~') != std::string::npos) path = platform::ExpandLongPath(path);
@@ -376,20 +500,10 @@ void MainWindow::OpenPath(std::string path) {
   SetPathBoxText(path);
 }
 
-void MainWindow::BrowseForFolder() {
+void FolderPanel::BrowseForFolder() {
   if (!isEnabled()) return;
-  std::optional<std::string> chosen = services_.browse(this, list_.currentFolder);
+  std::optional<std::string> chosen = browse_(window(), list_.currentFolder);
   if (chosen) SetPathBoxText(*chosen);
-}
-
-void MainWindow::ShowAbout() {
-  if (!about_) {
-    about_ = new AboutDialog(this, services_.openUrl, &pack_);
-    for (QAction* key : programKeys_) about_->addAction(key);
-  }
-  about_->show();
-  about_->raise();
-  about_->activateWindow();
 }
 
 }  // namespace vorel::ui

@@ -1,48 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window: start-up (the language pack, the stored size and place,
-// the icons, the pages' stored options, the first folder), the keyboard
-// handling of the message loop, resizing, dropped files and closing.
+// The main window: the panels put together and wired, start-up (the
+// language pack, the stored size and place, the icons, the pages' stored
+// options, the first folder), the shortcuts and the Tab rule, resizing,
+// dropped files and closing.
 
 #include "ui/main_window.h"
-
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
+#include <QLayout>
 #include <QMimeData>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QProxyStyle>
-#include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
-#include <QStackedWidget>
-#include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QThread>
-#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "config/settings_store.h"
-#include "platform/folder_listing.h"
 #include "ui/about_dialog.h"
-#include "ui/file_list_model.h"
-#include "ui/page_names_list.h"
-#include "ui/page_rename.h"
-#include "ui/page_settings.h"
-#include "ui/page_tag_editor.h"
-#include "ui/page_tags_from_names.h"
+#include "ui/folder_panel.h"
+#include "ui/language_pack_applier.h"
+#include "ui/operations_panel.h"
 #include "ui/qt_text.h"
-#include "ui/tree_listing.h"
 
 // The icons live in a static library: their resource must be registered by hand.
 static void InitVorelResources() { Q_INIT_RESOURCE(vorel); }
@@ -50,16 +32,6 @@ static void InitVorelResources() { Q_INIT_RESOURCE(vorel); }
 namespace vorel::ui {
 
 namespace {
-
-Page* MakeProgramPage(int dialogId, PageHost& host, QWidget* parent) {
-  switch (dialogId) {
-    case 103: return new TagEditorPage(host, parent);
-    case 104: return new RenamePage(host, parent);
-    case 105: return new TagsFromNamesPage(host, parent);
-    case 106: return new NamesListPage(host, parent);
-    default: return new SettingsPage(host, parent);
-  }
-}
 
 std::optional<std::string> BrowseWithDesktop(QWidget* owner, const std::string& start,
                                              const std::string& title) {
@@ -69,41 +41,12 @@ std::optional<std::string> BrowseWithDesktop(QWidget* owner, const std::string& 
   return std::string(QFile::encodeName(chosen).constData());
 }
 
-class ToolTipDelayStyle : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* data) const override {
-    if (hint == SH_ToolTip_WakeUpDelay) return ToolTipWindow::InitialDelayMs;
-    return QProxyStyle::styleHint(hint, option, widget, data);
-  }
-};
-
 }  // namespace
-
-void InstallToolTipDelays() {
-  if (!dynamic_cast<ToolTipDelayStyle*>(QApplication::style())) {
-    QApplication::setStyle(new ToolTipDelayStyle(QApplication::style()->name()));
-  }
-}
-
-void ToolTipWindow::AddToolTip(QWidget* control, int controlId, const std::string& text) {
-  if (!control) return;
-  control->setToolTip(ToQt(text));
-  control->setToolTipDuration(AutoPopMs);
-  tools_[controlId] = text;
-}
-
-std::string ToolTipWindow::TipOf(int controlId) const {
-  auto it = tools_.find(controlId);
-  return it == tools_.end() ? std::string() : it->second;
-}
 
 MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFolder,
                        Services services)
     : settings_(settings), languageFolder_(std::move(languageFolder)), services_(std::move(services)) {
   InitVorelResources();
-  if (!services_.makePage) services_.makePage = MakeProgramPage;
   if (!services_.browse) {
     // The chooser's title follows the pack (MAIN 10102, the browse button's number).
     services_.browse = [this](QWidget* owner, const std::string& start) {
@@ -116,119 +59,54 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   setWindowTitle(ToQt(def.caption));
   setAcceptDrops(true);
 
-  // The folder and operations panels, then the five pages (dialogs 103 to
-  // 107), which the tab control owns.
-  folderPanel_ = new Dialog(101, this);
-  operationsPanel_ = new Dialog(102, this);
-  for (int i = 0; i < 5; ++i) {
-    Page* page = services_.makePage(103 + i, *this, Tabs());
-    Tabs()->addTab(page, QString());
-    pages_[static_cast<std::size_t>(i)] = page;
-  }
-  // The pages stand inside the tab control's pane where the template puts
-  // them: 2 units from its sides and bottom, 16 below its top.
-  {
-    QTabWidget* tabs = Tabs();
-    const int frame = tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
-    const int bar = tabs->tabBar()->sizeHint().height();
-    const QRect pane = operationsPanel_->templateRect(10211);
-    const QRect page = operationsPanel_->duRect(2, 38, 376, 211);
-    if (auto* stack = tabs->findChild<QStackedWidget*>()) {
-      stack->setContentsMargins(std::max(0, page.left() - pane.left() - frame),
-                                std::max(0, page.top() - pane.top() - bar - frame),
-                                std::max(0, pane.right() - page.right() - frame),
-                                std::max(0, pane.bottom() - page.bottom() - frame));
-    }
-  }
-  // A file dropped on an edit field opens as if dropped on the window.
-  for (Dialog* dialog : std::initializer_list<Dialog*>{folderPanel_, operationsPanel_, pages_[0], pages_[1],
-                                                       pages_[2], pages_[3], pages_[4]}) {
-    connect(dialog, &Dialog::fileDropped, this, [this](QDropEvent* drop) { dropEvent(drop); });
-  }
+  folders_ = new FolderPanel(settings_, services_.browse, this);
+  operations_ = new OperationsPanel(settings_, pack_, *folders_, services_.makePage, this);
   // The operations panel keeps its height at the bottom, the folder panel
   // takes the rest; the window has no minimum size.
   auto* panels = new QVBoxLayout(this);
   panels->setContentsMargins(0, 0, 0, 0);
   panels->setSpacing(0);
   panels->setSizeConstraint(QLayout::SetNoConstraint);
-  folderPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-  operationsPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  panels->addWidget(folderPanel_, 1);
-  panels->addWidget(operationsPanel_, 0);
+  folders_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  operations_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  panels->addWidget(folders_, 1);
+  panels->addWidget(operations_, 0);
 
-  // The file list: one column without heading, several entries selectable,
-  // the selection shown also without focus.
-  QTreeView* view = FileListView();
-  model_ = new FileListModel(list_, this);
-  view->setModel(model_);
-  // A new fill of the list makes its paths anew when a preview needs them.
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { listPaths_.reset(); });
-  view->setHeaderHidden(true);
-  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->header()->setStretchLastSection(true);
-  view->setItemDelegate(new HotItemDelegate(view));
-  view->setMouseTracking(true);
-  QPalette listPalette = view->palette();
-  listPalette.setColor(QPalette::Inactive, QPalette::Highlight,
-                       listPalette.color(QPalette::Active, QPalette::Highlight));
-  listPalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                       listPalette.color(QPalette::Active, QPalette::HighlightedText));
-  view->setPalette(listPalette);
-  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &MainWindow::SelectionChanged);
-  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this] { ReactToSelection(-1); });
-  connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenEntry(); });
+  // A file dropped on an edit field opens as if dropped on the window.
+  std::vector<Dialog*> dialogs{folders_, operations_};
+  for (int i = 0; i < 5; ++i) dialogs.push_back(&operations_->PageAt(i));
+  for (Dialog* dialog : dialogs) {
+    connect(dialog, &Dialog::fileDropped, this, [this](QDropEvent* drop) { dropEvent(drop); });
+  }
 
-  // A change typed in the box keeps the focus there (Enter then takes it
-  // to the list).
-  connect(PathBox(), &QLineEdit::textChanged, this,
-          [this] { ApplyPathText(PathBox()->hasFocus()); });
-  connect(folderPanel_->controlAs<QPushButton>(10102), &QPushButton::clicked, this,
-          [this] { BrowseForFolder(); });
-  connect(folderPanel_->controlAs<QPushButton>(10100), &QPushButton::clicked, this,
-          [this] { ShowAbout(); });
-
-  connect(operationsPanel_->controlAs<QPushButton>(10201), &QPushButton::clicked, this,
-          [this] { SelectAll(); });
-  connect(operationsPanel_->controlAs<QPushButton>(10202), &QPushButton::clicked, this,
-          [this] { DeselectAll(); });
-  connect(operationsPanel_->controlAs<QPushButton>(10203), &QPushButton::clicked, this,
-          [this] { AllFilesClicked(); });
-  connect(operationsPanel_->controlAs<QPushButton>(10204), &QPushButton::clicked, this,
-          [this] { StartJob(); });
-  connect(Tabs(), &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
+  // What the file list's selection asks of the page.
+  connect(folders_, &FolderPanel::selectedFilesChanged, operations_, &OperationsPanel::SelectedFilesChanged);
+  connect(folders_, &FolderPanel::fileFieldsToClear, operations_, &OperationsPanel::ClearFileFields);
+  connect(folders_, &FolderPanel::selectionReached, operations_, &OperationsPanel::FollowSelection);
+  connect(folders_, &FolderPanel::listingRunningChanged, operations_, &OperationsPanel::ShowListing);
+  connect(folders_, &FolderPanel::aboutRequested, this, &MainWindow::ShowAbout);
+  // The operations panel's commands on the file list.
+  connect(operations_, &OperationsPanel::selectAllClicked, folders_, &FolderPanel::SelectAll);
+  connect(operations_, &OperationsPanel::deselectAllClicked, folders_, &FolderPanel::DeselectAll);
+  connect(operations_, &OperationsPanel::allFilesToggled, folders_, &FolderPanel::SetAllFilesMode);
+  connect(operations_, &OperationsPanel::allFilesClicked, folders_, &FolderPanel::Refill);
+  connect(operations_, &OperationsPanel::fileListToRefresh, folders_, [this] { folders_->RefreshFileList(true); });
+  connect(operations_, &OperationsPanel::busyChanged, this, &MainWindow::SetBusy);
 
   MakeProgramKeys();
 }
 
 MainWindow::~MainWindow() {
-  if (worker_) worker_->wait();
-  CancelListing();
-  endingListings_.clear();
-  // The list reports its last changes while it is taken down, after the pages.
-  FileListView()->selectionModel()->disconnect(this);
+  // A running job ends first, while the file list it reads is still there;
+  // then the folder panel joins its listings.
+  delete operations_;
+  delete folders_;
 }
-
-QTreeView* MainWindow::FileListView() const { return folderPanel_->controlAs<QTreeView>(10103); }
-QLineEdit* MainWindow::PathBox() const { return folderPanel_->controlAs<QLineEdit>(10101); }
-QProgressBar* MainWindow::Progress() const {
-  return operationsPanel_->controlAs<QProgressBar>(10210);
-}
-QTabWidget* MainWindow::Tabs() const { return operationsPanel_->controlAs<QTabWidget>(10211); }
-TagEditorPage* MainWindow::TagEditor() const { return qobject_cast<TagEditorPage*>(pages_[0]); }
-RenamePage* MainWindow::RenamePageOf() const { return qobject_cast<RenamePage*>(pages_[1]); }
-TagsFromNamesPage* MainWindow::TagsFromNames() const {
-  return qobject_cast<TagsFromNamesPage*>(pages_[2]);
-}
-NamesListPage* MainWindow::NamesList() const { return qobject_cast<NamesListPage*>(pages_[3]); }
 
 void MainWindow::Initialise(const std::string& commandLineTail) {
   // The packs beside the program, then the chosen pack's texts.
-  ListLanguagePacks();
-  ApplyLanguagePack();
+  pack_ = ListLanguagePacks(settings_, languageFolder_, operations_->PageAt(4));
+  ApplyLanguagePack(pack_, settings_, *folders_, *operations_, toolTips_);
   // The window's icon: the desktop theme's, else the bundled one.
   setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), BundledIcon(QStringLiteral(":/icons/ico20.png"))));
   // Centred on the screen at the stored size, then shown. Width and
@@ -257,30 +135,12 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
          screen.y() + std::max(0, (screen.height() - outer.height()) / 2));
   }
   initialised_ = true;
-  // The icons beside the operations panel's four buttons.
-  for (int i = 0; i < 4; ++i) {
-    operationsPanel_->addIconBeside(10201 + i,
-                                    BundledIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
-  }
-  operationsPanel_->repaint();
+  operations_->ShowIcons();
   // The "all files" button (10203) pressed as stored in Exec/All.
-  {
-    QSignalBlocker block(operationsPanel_->control(10203));
-    operationsPanel_->setChecked(10203, settings_.ReadBool(config::keys::ExecAll));
-    list_.allFilesMode = operationsPanel_->isChecked(10203);
-  }
-  // The browse button's image and the icon beside the About button.
-  auto* browse = folderPanel_->controlAs<QPushButton>(10102);
-  browse->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), BundledIcon(QStringLiteral(":/icons/ico21.png"))));
-  browse->setIconSize(QSize(16, 16));
-  folderPanel_->addIconBeside(10100, BundledIcon(QStringLiteral(":/icons/ico22.png")));
-  // The file list's pictures are 16 pixels (the model gives them, the
-  // dialog layer the colours).
-  FileListView()->setIconSize(QSize(16, 16));
-  // The pages' options as stored.
-  GiveStartValues();
-  // The folder or file named on the command line, else the stored folder.
-  OpenStartFolder(commandLineTail);
+  operations_->SetAllFilesPressed(settings_.ReadBool(config::keys::ExecAll));
+  folders_->ShowIcons();
+  operations_->GiveStartValues();
+  folders_->OpenStartFolder(commandLineTail);
 }
 
 QSize MainWindow::StoredOrDefaultSize() const {
@@ -295,36 +155,37 @@ QSize MainWindow::StoredOrDefaultSize() const {
   if (stored) return size;
   // The panels' room with the pack's texts: the pages behind the tabs lay
   // themselves out first, so the tab control knows the largest page.
-  for (Page* page : pages_) page->layout()->activate();
-  for (Dialog* panel : {folderPanel_, operationsPanel_}) panel->layout()->invalidate();
-  const QSize folder = folderPanel_->sizeHint();
-  const QSize ops = operationsPanel_->sizeHint();
+  for (int i = 0; i < 5; ++i) operations_->PageAt(i).layout()->activate();
+  for (Dialog* panel : {static_cast<Dialog*>(folders_), static_cast<Dialog*>(operations_)}) {
+    panel->layout()->invalidate();
+  }
+  const QSize folder = folders_->sizeHint();
+  const QSize ops = operations_->sizeHint();
   return size.expandedTo(QSize(std::max(folder.width(), ops.width()), folder.height() + ops.height()));
 }
 
-void MainWindow::GiveStartValues() {
-  if (RenamePage* rename = RenamePageOf()) rename->GiveStartValues(settings_);
-  if (TagsFromNamesPage* fromNames = TagsFromNames()) fromNames->GiveStartValues(settings_);
-  if (NamesListPage* names = NamesList()) names->GiveStartValues(settings_);
-  if (TagEditorPage* editor = TagEditor()) editor->GiveStartValues(settings_);
-  if (auto* integration = qobject_cast<SettingsPage*>(pages_[4])) {
-    integration->Controller().GiveStartValues();
+AboutDialog* MainWindow::About() const { return about_; }
+
+void MainWindow::ShowAbout() {
+  if (!about_) {
+    about_ = new AboutDialog(this, services_.openUrl, &pack_);
+    for (QAction* key : programKeys_) about_->addAction(key);
   }
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
 }
 
-void MainWindow::OpenStartFolder(const std::string& commandLineTail) {
-  if (commandLineTail.find_first_not_of(' ') != std::string::npos) {
-    OpenPath(commandLineTail);
+void MainWindow::SetBusy(bool busy) {
+  if (busy) {
+    if (!focusBeforeJob_) focusBeforeJob_ = QApplication::focusWidget();
+    setEnabled(false);
     return;
   }
-  char* cwd = getcwd(nullptr, 0);
-  std::string current = cwd ? cwd : "";
-  std::free(cwd);
-  std::string folder = settings_.ReadText(config::keys::FileFolder, current);
-  // A two-character drive such as D: has no counterpart here: there are no
-  // drive letters.
-  if (folder.find('~') != std::string::npos) folder = platform::ExpandLongPath(folder);
-  SetPathBoxText(folder);
+  setEnabled(true);
+  if (focusBeforeJob_) focusBeforeJob_->setFocus();
+  focusBeforeJob_ = nullptr;
+  if (closeAfterJob_) close();
 }
 
 // ------------------------------------------------------------ keyboard
@@ -335,18 +196,18 @@ void MainWindow::MakeProgramKeys() {
   // pass the fields); not while a job runs.
   struct Key {
     QKeyCombination keys;
-    void (MainWindow::*act)();
+    std::function<void()> act;
   };
-  const Key keys[] = {{Qt::CTRL | Qt::Key_A, &MainWindow::SelectAll},
-                      {Qt::CTRL | Qt::Key_D, &MainWindow::DeselectAll},
-                      {Qt::CTRL | Qt::Key_S, &MainWindow::StartJob},
-                      {Qt::CTRL | Qt::Key_O, &MainWindow::BrowseForFolder}};
+  const Key keys[] = {{Qt::CTRL | Qt::Key_A, [this] { folders_->SelectAll(); }},
+                      {Qt::CTRL | Qt::Key_D, [this] { folders_->DeselectAll(); }},
+                      {Qt::CTRL | Qt::Key_S, [this] { operations_->StartJob(); }},
+                      {Qt::CTRL | Qt::Key_O, [this] { folders_->BrowseForFolder(); }}};
   for (const Key& key : keys) {
     auto* action = new QAction(this);
     action->setShortcut(QKeySequence(key.keys));
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, act = key.act] {
-      if (isEnabled()) (this->*act)();
+      if (isEnabled()) act();
     });
     addAction(action);
     programKeys_.push_back(action);
@@ -357,25 +218,9 @@ void MainWindow::MakeProgramKeys() {
   cancelListing_->setShortcut(QKeySequence(Qt::Key_Escape));
   cancelListing_->setShortcutContext(Qt::WindowShortcut);
   cancelListing_->setEnabled(false);
-  connect(cancelListing_, &QAction::triggered, this, [this] { CancelListing(); });
+  connect(cancelListing_, &QAction::triggered, folders_, &FolderPanel::CancelListing);
+  connect(folders_, &FolderPanel::listingRunningChanged, cancelListing_, &QAction::setEnabled);
   addAction(cancelListing_);
-  // Enter in the path box takes the focus to the list, unless its folder
-  // cannot be entered; Enter in the list opens the entry.
-  connect(PathBox(), &QLineEdit::returnPressed, this, [this] {
-    if (!pathRed_) FileListView()->setFocus();
-  });
-  FileListView()->installEventFilter(this);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FileListView() && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && isEnabled()) {
-      OpenEntry();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {
@@ -397,7 +242,7 @@ void MainWindow::MoveFocusByTab(QWidget* focus) {
       break;
     }
   }
-  if (!dialog) dialog = folderPanel_;
+  if (!dialog) dialog = folders_;
   std::vector<QWidget*> stops = dialog->tabStops();
   if (stops.empty()) return;
   auto at = std::find(stops.begin(), stops.end(), control);
@@ -456,7 +301,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     path = FromQt(first.toString());
   }
   event->acceptProposedAction();
-  OpenPath(path);
+  folders_->OpenPath(path);
   raise();
   activateWindow();
 }
@@ -464,7 +309,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A job on the worker thread finishes its file first; the window closes
   // when it ends, so no file is left half written.
-  if (jobRunning_) {
+  if (operations_->JobRunning()) {
     closeAfterJob_ = true;
     event->ignore();
     return;

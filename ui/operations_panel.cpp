@@ -3,61 +3,155 @@
 // all, deselect all, "Все файлы", the execute button with the jobs it
 // starts and the lock rule of the field controls.
 
-#include <QApplication>
-#include <QItemSelection>
-#include <QLineEdit>
+#include "ui/operations_panel.h"
+
 #include <QMetaObject>
 #include <QProgressBar>
-#include <QThread>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QTreeView>
+#include <QThread>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
 #include "config/settings_store.h"
 #include "jobs/job_options.h"
-#include "ui/file_list_model.h"
-#include "ui/main_window.h"
+#include "ui/file_selection.h"
 #include "ui/page_names_list.h"
 #include "ui/page_rename.h"
+#include "ui/page_settings.h"
 #include "ui/page_tag_editor.h"
 #include "ui/page_tags_from_names.h"
 
 namespace vorel::ui {
 
+namespace {
+
+Page* MakeProgramPage(int dialogId, PageHost& host, QWidget* parent) {
+  switch (dialogId) {
+    case 103: return new TagEditorPage(host, parent);
+    case 104: return new RenamePage(host, parent);
+    case 105: return new TagsFromNamesPage(host, parent);
+    case 106: return new NamesListPage(host, parent);
+    default: return new SettingsPage(host, parent);
+  }
+}
+
+}  // namespace
+
 // What a job on the worker thread reports: progress and the end action go
 // back to the window thread as queued calls; nothing but the window thread
 // touches a widget. The window takes input again when the worker thread has
 // finished (QThread::finished, queued behind everything posted here).
-class MainWindow::WorkerProgress : public jobs::BatchProgress {
+class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
  public:
-  explicit WorkerProgress(MainWindow* window) : window_(window) {}
+  explicit WorkerProgress(OperationsPanel* panel) : panel_(panel) {}
 
   void SetProgressRange(std::uint32_t upper) override {
-    Post([upper](MainWindow* w) { w->SetProgressRange(upper); });
+    Post([upper](OperationsPanel* p) { p->SetProgressRange(upper); });
   }
   void SetProgressPosition(std::uint32_t position) override {
-    Post([position](MainWindow* w) { w->SetProgressPosition(position); });
+    Post([position](OperationsPanel* p) { p->SetProgressPosition(position); });
   }
   void EndAction(jobs::EndAction action) {
     if (action == jobs::EndAction::None) return;
-    Post([action](MainWindow* w) { w->CarryOutEndAction(action); });
+    Post([action](OperationsPanel* p) { p->CarryOutEndAction(action); });
   }
 
  private:
   template <class F>
   void Post(F call) {
-    MainWindow* window = window_;
-    QMetaObject::invokeMethod(window, [window, call] { call(window); }, Qt::QueuedConnection);
+    OperationsPanel* panel = panel_;
+    QMetaObject::invokeMethod(panel, [panel, call] { call(panel); }, Qt::QueuedConnection);
   }
 
-  MainWindow* window_;
+  OperationsPanel* panel_;
 };
+
+OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
+                                 const FileSelection& files, PageFactory makePage, QWidget* parent)
+    : Dialog(102, parent), settings_(settings), pack_(pack), files_(files) {
+  if (!makePage) makePage = MakeProgramPage;
+  // The five pages (dialogs 103 to 107), which the tab control owns.
+  QTabWidget* tabs = Tabs();
+  for (int i = 0; i < 5; ++i) {
+    Page* page = makePage(103 + i, *this, tabs);
+    tabs->addTab(page, QString());
+    pages_[static_cast<std::size_t>(i)] = page;
+  }
+  // The pages stand inside the tab control's pane where the template puts
+  // them: 2 units from its sides and bottom, 16 below its top.
+  {
+    const int frame = tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+    const int bar = tabs->tabBar()->sizeHint().height();
+    const QRect pane = templateRect(10211);
+    const QRect page = duRect(2, 38, 376, 211);
+    if (auto* stack = tabs->findChild<QStackedWidget*>()) {
+      stack->setContentsMargins(std::max(0, page.left() - pane.left() - frame),
+                                std::max(0, page.top() - pane.top() - bar - frame),
+                                std::max(0, pane.right() - page.right() - frame),
+                                std::max(0, pane.bottom() - page.bottom() - frame));
+    }
+  }
+  connect(controlAs<QPushButton>(10201), &QPushButton::clicked, this, [this] { emit selectAllClicked(); });
+  connect(controlAs<QPushButton>(10202), &QPushButton::clicked, this, [this] { emit deselectAllClicked(); });
+  connect(controlAs<QPushButton>(10203), &QPushButton::toggled, this,
+          [this](bool pressed) { emit allFilesToggled(pressed); });
+  connect(controlAs<QPushButton>(10203), &QPushButton::clicked, this, [this] {
+    settings_.WriteBool(config::keys::ExecAll, isChecked(10203));
+    emit allFilesClicked();
+  });
+  connect(controlAs<QPushButton>(10204), &QPushButton::clicked, this, [this] { StartJob(); });
+  connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
+}
+
+OperationsPanel::~OperationsPanel() {
+  if (worker_) worker_->wait();
+  // The tab control reports its pages going while it is taken down.
+  Tabs()->disconnect(this);
+}
+
+QProgressBar* OperationsPanel::Progress() const { return controlAs<QProgressBar>(10210); }
+QTabWidget* OperationsPanel::Tabs() const { return controlAs<QTabWidget>(10211); }
+
+const jobs::FileList& OperationsPanel::Files() const { return files_.Files(); }
+const std::optional<std::string>& OperationsPanel::FocusedFile() const { return files_.FocusedFile(); }
+std::size_t OperationsPanel::SelectedFileCount() const { return files_.SelectedFileCount(); }
+
+// ------------------------------------------------------------ start-up
+
+void OperationsPanel::ShowIcons() {
+  for (int i = 0; i < 4; ++i) {
+    addIconBeside(10201 + i, BundledIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
+  }
+  repaint();
+}
+
+void OperationsPanel::SetAllFilesPressed(bool pressed) {
+  {
+    QSignalBlocker block(control(10203));
+    setChecked(10203, pressed);
+  }
+  emit allFilesToggled(isChecked(10203));
+}
+
+void OperationsPanel::GiveStartValues() {
+  if (auto* rename = qobject_cast<RenamePage*>(pages_[1])) rename->GiveStartValues(settings_);
+  if (auto* fromNames = qobject_cast<TagsFromNamesPage*>(pages_[2])) fromNames->GiveStartValues(settings_);
+  if (auto* names = qobject_cast<NamesListPage*>(pages_[3])) names->GiveStartValues(settings_);
+  if (auto* editor = qobject_cast<TagEditorPage*>(pages_[0])) editor->GiveStartValues(settings_);
+  if (auto* integration = qobject_cast<SettingsPage*>(pages_[4])) {
+    integration->Controller().GiveStartValues();
+  }
+}
 
 // ------------------------------------------------------------ tabs
 
-void MainWindow::SwitchPage(int index) {
+void OperationsPanel::SwitchPage(int index) {
   if (index < 0 || index > 4 || index == activePage_) return;
   activePage_ = index;
   Page* page = pages_[static_cast<std::size_t>(index)];
@@ -65,75 +159,61 @@ void MainWindow::SwitchPage(int index) {
   if (index == 0 || index == 2) UpdateFieldEnabling();
 }
 
-// ------------------------------------------------------------ selection commands
+// ------------------------------------------------------------ the selection's reactions
 
-void MainWindow::SelectAll() {
-  if (!isEnabled()) return;
-  DeselectAll();
-  // Every audio file but the last is selected with the reactions off, in
-  // one change of the list; the last one then makes the page react once.
-  selectionReactions_ = false;
-  DeselectEntry(0);
-  std::vector<int> files;
-  for (int i = 0; i < static_cast<int>(list_.entries.size()); ++i) {
-    if (list_.entries[static_cast<std::size_t>(i)].kind == jobs::KindFile) files.push_back(i);
+void OperationsPanel::FollowSelection(bool focusChanged, bool fileShown) {
+  if (activePage_ == 1) {
+    // The preview holds every selected file, deselections included.
+    if (previewGeneration_ != files_.SelectionGeneration()) pages_[1]->FollowFocusedFile();
+  } else if (activePage_ <= 2 && focusChanged && fileShown) {
+    pages_[static_cast<std::size_t>(activePage_)]->FollowFocusedFile();
   }
-  const int last = files.empty() ? -1 : files.back();
-  QItemSelection selection;
-  for (std::size_t k = 0; k + 1 < files.size();) {
-    std::size_t j = k;
-    while (j + 2 < files.size() && files[j + 1] == files[j] + 1) ++j;
-    selection.select(model_->index(files[k], 0), model_->index(files[j], 0));
-    k = j + 1;
-  }
-  if (!selection.isEmpty()) {
-    FileListView()->selectionModel()->select(
-        selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  }
-  selectionReactions_ = true;
-  if (last >= 0) SelectEntry(last);
-  FileListView()->setFocus();
 }
 
-void MainWindow::DeselectAll() {
-  if (!isEnabled()) return;
-  selectionReactions_ = false;
-  FileListView()->selectionModel()->clearSelection();
-  selectionReactions_ = true;
-  SelectEntry(0);
+void OperationsPanel::ClearFileFields() {
+  SetProgress(0);
+  pages_[static_cast<std::size_t>(activePage_)]->ClearFileFields();
 }
 
-void MainWindow::AllFilesClicked() {
-  settings_.WriteBool(config::keys::ExecAll, operationsPanel_->isChecked(10203));
-  RefreshFileList(!PathBox()->text().isEmpty());
+void OperationsPanel::SelectedFilesChanged() {
+  if (activePage_ == 0 || activePage_ == 2) UpdateFieldEnabling();
+}
+
+void OperationsPanel::ShowListing(bool running) {
+  if (running) {
+    progressMaximum_ = Progress()->maximum();
+    Progress()->setRange(0, 0);
+  } else {
+    Progress()->setRange(0, progressMaximum_);
+    Progress()->setValue(0);
+  }
 }
 
 // ------------------------------------------------------------ lock rule
 
-void MainWindow::EnableFieldByCheck(Dialog& page, int check, int field) {
-  page.setEnabled(field, page.isChecked(check) || selectedFiles_ < 2);
+void OperationsPanel::EnableFieldByCheck(Dialog& page, int check, int field) {
+  page.setEnabled(field, page.isChecked(check) || files_.SelectedFileCount() < 2);
 }
 
-void MainWindow::UpdateFieldEnabling() {
+void OperationsPanel::UpdateFieldEnabling() {
   Page* page = pages_[static_cast<std::size_t>(activePage_)];
   for (const auto& [check, field] : page->LockPairs()) EnableFieldByCheck(*page, check, field);
 }
 
-void MainWindow::SetProgress(int position) { Progress()->setValue(position); }
+void OperationsPanel::SetProgress(int position) { Progress()->setValue(position); }
 
 // ------------------------------------------------------------ jobs
 
-void MainWindow::StartJob() {
+void OperationsPanel::StartJob() {
   if (!isEnabled() || jobRunning_) return;
-  focusBeforeJob_ = QApplication::focusWidget();
-  setEnabled(false);
+  emit busyChanged(true);
   switch (activePage_) {
     case 0: StartThreadJob(jobs::BatchJobKind::WriteTags); break;
     case 1:
       // The rename applies what the preview shows; a preview made for
       // another list or selection is made again first.
-      if (previewGeneration_ != selectionGeneration_) RefreshRenamePreview();
-      if (RenamePage* page = RenamePageOf()) {
+      if (previewGeneration_ != files_.SelectionGeneration()) RefreshRenamePreview();
+      if (auto* page = qobject_cast<RenamePage*>(pages_[1])) {
         StartRenameJob(page->PreviewRows());
       } else {
         JobFinished();
@@ -145,28 +225,27 @@ void MainWindow::StartJob() {
   }
 }
 
-void MainWindow::RunDirectJob(jobs::BatchJobKind kind) {
-  if (!focusBeforeJob_) focusBeforeJob_ = QApplication::focusWidget();
-  setEnabled(false);
+void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
+  emit busyChanged(true);
   jobRunning_ = true;
   runningKind_ = kind;
-  const jobs::BatchRun run = jobs::RunBatchJob(JobFor(kind), list_, *this);
+  const jobs::BatchRun run = jobs::RunBatchJob(JobFor(kind), files_.Files(), *this);
   CarryOutEndAction(run.endAction);
   JobFinished();
 }
 
-void MainWindow::StartThreadJob(jobs::BatchJobKind kind) {
+void OperationsPanel::StartThreadJob(jobs::BatchJobKind kind) {
   // The worker gets copies of the list and the options, taken here on the
   // window thread.
-  StartWorker(kind, [job = JobFor(kind), files = list_](WorkerProgress& progress) {
+  StartWorker(kind, [job = JobFor(kind), files = files_.Files()](WorkerProgress& progress) {
     const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress);
     progress.EndAction(run.endAction);
   });
 }
 
-void MainWindow::StartRenameJob(jobs::RenamePreviewRows rows) {
+void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
   StartWorker(jobs::BatchJobKind::ApplyRename,
-              [rows = std::move(rows), files = list_](WorkerProgress& progress) {
+              [rows = std::move(rows), files = files_.Files()](WorkerProgress& progress) {
     // The rows the table made stay as they were shown; the others are made
     // here, every 64th reported to the progress bar.
     progress.SetProgressRange(
@@ -180,11 +259,11 @@ void MainWindow::StartRenameJob(jobs::RenamePreviewRows rows) {
   });
 }
 
-void MainWindow::StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work) {
+void OperationsPanel::StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work) {
   jobRunning_ = true;
   runningKind_ = kind;
-  // The window owns the worker and joins it: the job's end reaches the
-  // window as the thread's finished signal, behind the progress and the end
+  // The panel owns the worker and joins it: the job's end reaches the
+  // panel as the thread's finished signal, behind the progress and the end
   // action the worker posted.
   worker_.reset(QThread::create([this, work = std::move(work)] {
     WorkerProgress progress(this);
@@ -203,20 +282,17 @@ void MainWindow::StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerP
   }
 }
 
-void MainWindow::JobFinished() {
+void OperationsPanel::JobFinished() {
   jobRunning_ = false;
-  setEnabled(true);
-  if (focusBeforeJob_) focusBeforeJob_->setFocus();
-  focusBeforeJob_ = nullptr;
-  if (closeAfterJob_) close();
+  emit busyChanged(false);
 }
 
-jobs::RenameOptions MainWindow::RenameOptionsShown() const {
-  if (RenamePage* page = RenamePageOf()) return page->Options();
+jobs::RenameOptions OperationsPanel::RenameOptionsShown() const {
+  if (auto* page = qobject_cast<RenamePage*>(pages_[1])) return page->Options();
   return {};
 }
 
-jobs::BatchJob MainWindow::JobFor(jobs::BatchJobKind kind) {
+jobs::BatchJob OperationsPanel::JobFor(jobs::BatchJobKind kind) {
   switch (kind) {
     case jobs::BatchJobKind::CopyV1ToV2:
       return jobs::MakeBatchJob(jobs::CopyV1ToV2Job{});
@@ -224,7 +300,7 @@ jobs::BatchJob MainWindow::JobFor(jobs::BatchJobKind kind) {
       return jobs::MakeBatchJob(jobs::CopyV2ToV1Job{});
     case jobs::BatchJobKind::WriteTags: {
       jobs::WriteTagsJob job;
-      if (TagEditorPage* page = TagEditor()) job.form = page->Form();
+      if (auto* page = qobject_cast<TagEditorPage*>(pages_[0])) job.form = page->Form();
       return jobs::MakeBatchJob(std::move(job));
     }
     case jobs::BatchJobKind::PreviewRename:
@@ -234,33 +310,33 @@ jobs::BatchJob MainWindow::JobFor(jobs::BatchJobKind kind) {
       return jobs::MakeBatchJob(jobs::ApplyRenameJob{&previewRows_});
     case jobs::BatchJobKind::TagsFromNames: {
       jobs::TagsFromNamesJob job;
-      if (TagsFromNamesPage* page = TagsFromNames()) job.options = page->Options();
+      if (auto* page = qobject_cast<TagsFromNamesPage*>(pages_[2])) job.options = page->Options();
       return jobs::MakeBatchJob(std::move(job));
     }
     case jobs::BatchJobKind::RenameFromList: {
       jobs::RenameFromListJob job;
-      if (NamesListPage* page = NamesList()) job.names = page->Names();
+      if (auto* page = qobject_cast<NamesListPage*>(pages_[3])) job.names = page->Names();
       return jobs::MakeBatchJob(std::move(job));
     }
   }
   return jobs::MakeBatchJob(jobs::CopyV1ToV2Job{});
 }
 
-void MainWindow::SetProgressRange(std::uint32_t upper) {
+void OperationsPanel::SetProgressRange(std::uint32_t upper) {
   Progress()->setRange(0, static_cast<int>(std::min<std::uint32_t>(upper, INT32_MAX)));
 }
 
-void MainWindow::SetProgressPosition(std::uint32_t position) {
+void OperationsPanel::SetProgressPosition(std::uint32_t position) {
   Progress()->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT32_MAX)));
 }
 
-void MainWindow::CarryOutEndAction(jobs::EndAction action) {
+void OperationsPanel::CarryOutEndAction(jobs::EndAction action) {
   switch (action) {
     case jobs::EndAction::ShowFocusedFile:
       pages_[0]->JobEnded(runningKind_);
       break;
     case jobs::EndAction::RefreshFileListAndPreview:
-      RefreshFileList(true);
+      emit fileListToRefresh();
       RefreshRenamePreview();
       break;
     case jobs::EndAction::RefreshTagsFromNamePreview:
@@ -271,14 +347,15 @@ void MainWindow::CarryOutEndAction(jobs::EndAction action) {
   }
 }
 
-void MainWindow::RefreshRenamePreview() {
-  RenamePage* page = RenamePageOf();
+void OperationsPanel::RefreshRenamePreview() {
+  const jobs::FileList& list = files_.Files();
+  auto* page = qobject_cast<RenamePage*>(pages_[1]);
   if (!page) {
     // Another page in its place: the whole preview is made at once.
-    (void)jobs::RefreshRenamePreview(list_, RenameOptionsShown(),
+    (void)jobs::RefreshRenamePreview(list, RenameOptionsShown(),
                                      static_cast<std::uint32_t>(std::time(nullptr)), previewRows_,
                                      *this);
-    previewGeneration_ = selectionGeneration_;
+    previewGeneration_ = files_.SelectionGeneration();
     return;
   }
   // The table makes the rows it shows; here only the files and the options
@@ -286,33 +363,23 @@ void MainWindow::RefreshRenamePreview() {
   const jobs::RenameOptions options = RenameOptionsShown();
   jobs::RandomOrder order;
   if (options.random) {
-    const std::size_t selected = jobs::SelectedEntryCount(list_);
+    const std::size_t selected = jobs::SelectedEntryCount(list);
     if (selected > 0)
       order = jobs::DrawRandomOrder(static_cast<std::uint32_t>(selected),
                                     static_cast<std::uint32_t>(std::time(nullptr)));
   }
-  if (previewGeneration_ == selectionGeneration_) {
+  if (previewGeneration_ == files_.SelectionGeneration()) {
     page->ShowPreviewOptions(options, std::move(order));
     return;
   }
-  // The paths of the list's entries are made once for each fill of the
-  // list; a new selection picks from them.
-  if (!listPaths_) {
-    auto paths = std::make_shared<std::vector<std::string>>();
-    paths->reserve(list_.entries.size());
-    for (const jobs::FileListEntry& entry : list_.entries) {
-      paths->push_back(entry.kind == jobs::KindFile ? jobs::EntryPath(list_, entry) : std::string());
-    }
-    listPaths_ = std::move(paths);
-  }
   std::vector<std::uint32_t> picks;
-  picks.reserve(selectedFiles_);
-  for (std::size_t i = 0; i < list_.entries.size(); ++i) {
-    const jobs::FileListEntry& entry = list_.entries[i];
+  picks.reserve(files_.SelectedFileCount());
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    const jobs::FileListEntry& entry = list.entries[i];
     if (entry.selected && entry.kind == jobs::KindFile) picks.push_back(static_cast<std::uint32_t>(i));
   }
-  page->ShowPreviewFiles(listPaths_, std::move(picks), options, std::move(order));
-  previewGeneration_ = selectionGeneration_;
+  page->ShowPreviewFiles(files_.EntryPaths(), std::move(picks), options, std::move(order));
+  previewGeneration_ = files_.SelectionGeneration();
 }
 
 }  // namespace vorel::ui

@@ -15,6 +15,7 @@
 #include "config/settings_store.h"
 #include "tags/tag_file.h"
 #include "ui/main_window.h"
+#include "ui/tool_tips.h"
 #include "vorel_version.h"
 
 namespace vorel::ui {

@@ -17,7 +17,6 @@ namespace vorel::ui {
 struct TreeListing {
   std::string folder;
   bool moveFocus = true;    // the list takes the focus when the result is shown
-  int progressMaximum = 0;  // the progress bar's range before it showed the listing
   platform::ListingProgress progress;
   platform::FolderListing result;
   bool listed = false;

@@ -48,7 +48,7 @@ QString SpokenName(QWidget* widget) {
 }
 
 void ShowPage(ui::MainWindow& window, int index) {
-  window.OperationsPanel().controlAs<QTabWidget>(10211)->setCurrentIndex(index);
+  window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(index);
   QApplication::processEvents();
 }
 
@@ -77,9 +77,9 @@ class AccessibilityTest : public QObject {
     QFETCH(int, buddy);
     TempHome home;
     PackWindow w(home, Shipped("eng.ini"));
-    auto* shown = w.window.PageAt(page).controlAs<QLabel>(label);
+    auto* shown = w.window.Operations().PageAt(page).controlAs<QLabel>(label);
     QVERIFY(shown != nullptr);
-    QCOMPARE(shown->buddy(), w.window.PageAt(page).control(buddy));
+    QCOMPARE(shown->buddy(), w.window.Operations().PageAt(page).control(buddy));
   }
 
   void everyInputHasASpokenName_data() {
@@ -128,15 +128,15 @@ class AccessibilityTest : public QObject {
 
     ShowPage(w.window, 1);
     QTest::keyClick(&w.window, Qt::Key_W, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), w.window.PageAt(1).control(10455));
-    const bool random = w.window.PageAt(1).isChecked(10443);
+    QCOMPARE(QApplication::focusWidget(), w.window.Operations().PageAt(1).control(10455));
+    const bool random = w.window.Operations().PageAt(1).isChecked(10443);
     QTest::keyClick(&w.window, Qt::Key_O, Qt::AltModifier);
     // A mnemonic presses its button as a click that shows: it ends shortly after.
-    QTRY_COMPARE(w.window.PageAt(1).isChecked(10443), !random);
+    QTRY_COMPARE(w.window.Operations().PageAt(1).isChecked(10443), !random);
     QVERIFY(ReadFile(home.Path("Vorel.ini")).find(random ? "Random=0" : "Random=1") != std::string::npos);
 
     ShowPage(w.window, 3);
-    ui::Page& names = w.window.PageAt(3);
+    ui::Page& names = w.window.Operations().PageAt(3);
     names.setText(10626, "a-b\nc-d");
     names.setText(10454, "-");
     names.setText(10455, "+");
@@ -160,8 +160,8 @@ class AccessibilityTest : public QObject {
     TempHome home;
     PackWindow w(home, Shipped(pack.toUtf8().constData()));
     std::map<QChar, QString> taken;
-    for (ui::Dialog* dialog : {&w.window.FolderPanel(), &w.window.OperationsPanel(),
-                               static_cast<ui::Dialog*>(&w.window.PageAt(page))}) {
+    for (ui::Dialog* dialog : std::initializer_list<ui::Dialog*>{&w.window.Folders(), &w.window.Operations(),
+                               &w.window.Operations().PageAt(page)}) {
       std::vector<QWidget*> own;  // the dialog's controls, not those of the pages inside it
       for (const ui::ControlDef& c : dialog->def().controls) {
         if (c.id != -1) own.push_back(dialog->control(c.id));

@@ -35,7 +35,9 @@
 #include "ui/about_dialog.h"
 #include "tests/ui/template_units.h"
 #include "ui/dialog_layer.h"
+#include "ui/folder_panel.h"
 #include "ui/main_window.h"
+#include "ui/operations_panel.h"
 
 namespace vorel::packfit {
 
@@ -215,9 +217,9 @@ inline std::vector<Overflow> MeasureWindowWithPack(const std::string& packBytes,
       std::vector<Overflow> found = MeasureDialog(d);
       out.insert(out.end(), found.begin(), found.end());
     };
-    take(window.FolderPanel());
-    take(window.OperationsPanel());
-    for (int i = 0; i < 5; ++i) take(window.PageAt(i));
+    take(window.Folders());
+    take(window.Operations());
+    for (int i = 0; i < 5; ++i) take(window.Operations().PageAt(i));
     window.ShowAbout();
     QApplication::processEvents();
     if (ui::AboutDialog* about = window.About()) {

@@ -53,10 +53,10 @@ class PackFitTest : public QObject {
     QFETCH(QString, pack);
     QStringList away;
     MeasureWindowWithPack(Shipped(pack.toUtf8().constData()), pack.toStdString(), [&away](ui::MainWindow& window) {
-      away << OutOfPlace(window.FolderPanel(), 2) << OutOfPlace(window.OperationsPanel(), 2);
+      away << OutOfPlace(window.Folders(), 2) << OutOfPlace(window.Operations(), 2);
       for (int i = 0; i < 5; ++i) {
         window.findChild<QTabWidget*>()->setCurrentIndex(i);
-        away << OutOfPlace(window.PageAt(i), 2);
+        away << OutOfPlace(window.Operations().PageAt(i), 2);
       }
     });
     QVERIFY2(away.isEmpty(), qPrintable(away.join(QLatin1Char('\n'))));
@@ -101,9 +101,9 @@ class PackFitTest : public QObject {
     QFETCH(int, dialog);
     QFETCH(int, control);
     auto squeeze = [dialog, control](ui::MainWindow& window) {
-      ui::Dialog& d = dialog == 101   ? window.FolderPanel()
-                      : dialog == 102 ? window.OperationsPanel()
-                                      : static_cast<ui::Dialog&>(window.PageAt(dialog - 103));
+      ui::Dialog& d = dialog == 101   ? window.Folders()
+                      : dialog == 102 ? window.Operations()
+                                      : static_cast<ui::Dialog&>(window.Operations().PageAt(dialog - 103));
       d.control(control)->setGeometry(d.templateRect(control));
     };
     const std::vector<Overflow> overflows = MeasureWindowWithPack(pack.toStdString(), "pack.ini", squeeze);

@@ -80,19 +80,19 @@ class PackTextsTest : public QObject {
   void streamLabelsAndItemsFollowTheEnglishPack() {
     TempHome home;
     PackWindow w(home, Shipped("eng.ini"));
-    QCOMPARE(StreamLabels(w.window.PageAt(0)),
+    QCOMPARE(StreamLabels(w.window.Operations().PageAt(0)),
              (QStringList{QStringLiteral("Size (bytes):"), QStringLiteral("MPEG version:"),
                           QStringLiteral("Length:"), QStringLiteral("Bitrate (kbps):"),
                           QStringLiteral("Rate (Hz):"), QStringLiteral("Channel mode:"),
                           QStringLiteral("Frames:")}));
     for (int page = 0; page < 3; ++page) {
-      QCOMPARE(Items(w.window.PageAt(page), 10030),
+      QCOMPARE(Items(w.window.Operations().PageAt(page), 10030),
                (QStringList{QStringLiteral("No change"), QStringLiteral("Cyrillic -> Latin"),
                             QStringLiteral("Latin -> Cyrillic"), QStringLiteral("Cyrillic -> ISO"),
                             QStringLiteral("Repair code page")}));
     }
     for (int page : {1, 2}) {
-      QCOMPARE(Items(w.window.PageAt(page), 10401),
+      QCOMPARE(Items(w.window.Operations().PageAt(page), 10401),
                (QStringList{QStringLiteral("ID3v1"), QStringLiteral("ID3v2"), QStringLiteral("ID3v2+v1")}));
     }
   }
@@ -113,10 +113,10 @@ class PackTextsTest : public QObject {
     for (const ui::ControlDef& c : ui::DialogTable(103).controls) {
       if (c.id == -1 && c.kind == ui::ControlKind::LabelRight) templateLabels << QString::fromUtf8(c.text);
     }
-    QCOMPARE(StreamLabels(w.window.PageAt(0)), templateLabels);
+    QCOMPARE(StreamLabels(w.window.Operations().PageAt(0)), templateLabels);
     // Without texts of their own the two apply buttons read the execute button's.
-    QCOMPARE(w.window.PageAt(3).text(10620), std::string("Run"));
-    QCOMPARE(w.window.PageAt(3).text(10621), std::string("Run"));
+    QCOMPARE(w.window.Operations().PageAt(3).text(10620), std::string("Run"));
+    QCOMPARE(w.window.Operations().PageAt(3).text(10621), std::string("Run"));
   }
 
   void theAboutDialogFollowsThePack_data() {
@@ -135,7 +135,7 @@ class PackTextsTest : public QObject {
     QFETCH(QString, close);
     TempHome home;
     PackWindow w(home, pack.isEmpty() ? std::string("[EXEC]\r\n0=x\r\n") : Shipped(pack.toUtf8().constData()));
-    QTest::mouseClick(w.window.FolderPanel().control(10100), Qt::LeftButton);
+    QTest::mouseClick(w.window.Folders().control(10100), Qt::LeftButton);
     ui::AboutDialog* about = w.window.About();
     QVERIFY(about != nullptr);
     QCOMPARE(about->windowTitle(), caption);
@@ -159,8 +159,8 @@ class PackTextsTest : public QObject {
     home.MakeFolder("Desktop");
     PackWindow w(home, Shipped(pack.toUtf8().constData()));
     w.window.show();
-    w.window.OperationsPanel().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
-    QWidget* button = w.window.PageAt(4).control(10704);
+    w.window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
+    QWidget* button = w.window.Operations().PageAt(4).control(10704);
     QTest::mouseClick(button, Qt::LeftButton);
     const std::string launcher = ReadFile(home.Path("Desktop/Vorel.desktop"));
     QVERIFY2(launcher.find("\nComment=" + comment.toStdString() + "\n") != std::string::npos, launcher.c_str());

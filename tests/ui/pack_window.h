@@ -25,9 +25,9 @@ struct PackWindow {
 // The window's dialogs by a small index: -2 the folder panel, -1 the
 // operations panel, 0 to 4 the pages.
 inline ui::Dialog& DialogAt(ui::MainWindow& window, int index) {
-  if (index == -2) return window.FolderPanel();
-  if (index == -1) return window.OperationsPanel();
-  return window.PageAt(index);
+  if (index == -2) return window.Folders();
+  if (index == -1) return window.Operations();
+  return window.Operations().PageAt(index);
 }
 
 // A shipped pack's bytes, as copied beside the built programs.

@@ -24,7 +24,9 @@
 #include "config/settings_store.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3_bytes.h"
+#include "ui/folder_panel.h"
 #include "ui/main_window.h"
+#include "ui/operations_panel.h"
 #include "ui/page.h"
 
 namespace vorel::pagetest {
@@ -77,15 +79,15 @@ struct Window {
     (void)QTest::qWaitForWindowActive(&window, 1000);
   }
 
-  ui::Page& page(int index) { return window.PageAt(index); }
+  ui::Page& page(int index) { return window.Operations().PageAt(index); }
 
   void ShowPage(int index) {
-    auto* tabs = window.OperationsPanel().controlAs<QTabWidget>(10211);
+    auto* tabs = window.Operations().controlAs<QTabWidget>(10211);
     tabs->setCurrentIndex(index);
   }
 
   int EntryIndex(const std::string& name) const {
-    const auto& entries = window.Files().entries;
+    const auto& entries = window.Folders().Files().entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].text == name) return static_cast<int>(i);
     }
@@ -94,7 +96,7 @@ struct Window {
 
   // Selects this one file alone; it becomes the focused file.
   void SelectOnly(const std::string& name) {
-    QTreeView* view = window.FileListView();
+    QTreeView* view = window.Folders().FileListView();
     const QModelIndex at = view->model()->index(EntryIndex(name), 0);
     view->selectionModel()->setCurrentIndex(
         at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -102,7 +104,7 @@ struct Window {
 
   // Adds a file to the selection; it becomes the focused file.
   void AddToSelection(const std::string& name) {
-    QTreeView* view = window.FileListView();
+    QTreeView* view = window.Folders().FileListView();
     const QModelIndex at = view->model()->index(EntryIndex(name), 0);
     view->selectionModel()->setCurrentIndex(
         at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -110,10 +112,10 @@ struct Window {
 
   // Presses execute and waits until the job has ended.
   bool Execute() {
-    window.StartJob();
-    for (int i = 0; i < 1000 && window.JobRunning(); ++i) QTest::qWait(10);
+    window.Operations().StartJob();
+    for (int i = 0; i < 1000 && window.Operations().JobRunning(); ++i) QTest::qWait(10);
     QApplication::processEvents();
-    return !window.JobRunning();
+    return !window.Operations().JobRunning();
   }
 
   config::SettingsStore settings;

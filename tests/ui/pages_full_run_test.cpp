@@ -53,16 +53,16 @@ class PagesFullRunTest : public QObject {
     const std::string folder = home.MakeFolder("Album Y");
     for (const std::string& name : StartNames) WriteFile(folder + "/" + name, MpegFrames(30));
     Window w(home.Path("Vorel.ini"), folder);
-    QWidget* list = w.window.FileListView();
+    QWidget* list = w.window.Folders().FileListView();
     auto selectAll = [&] {
       list->setFocus();
       QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-      QCOMPARE(w.window.SelectedFileCount(), StartNames.size());
+      QCOMPARE(w.window.Folders().SelectedFileCount(), StartNames.size());
     };
     auto execute = [&] {
-      QTest::mouseClick(w.window.OperationsPanel().control(10204), Qt::LeftButton);
-      for (int i = 0; i < 1000 && w.window.JobRunning(); ++i) QTest::qWait(10);
-      QVERIFY(!w.window.JobRunning());
+      QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+      for (int i = 0; i < 1000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
+      QVERIFY(!w.window.Operations().JobRunning());
       QVERIFY(w.window.isEnabled());
     };
 
@@ -128,7 +128,7 @@ class PagesFullRunTest : public QObject {
                                  "Delta - Fourth (2024).mp3", "Epsilon - Fifth (2024).mp3",
                                  "Gamma - Third (2024).mp3", "Zeta - Sixth (2024).mp3"}));
     // The list and the preview follow the new names.
-    QCOMPARE(w.window.Files().entries.size(), StartNames.size() + 1);
+    QCOMPARE(w.window.Folders().Files().entries.size(), StartNames.size() + 1);
     QCOMPARE(Q(ReadTags(folder + "/Zeta - Sixth (2024).mp3").v1.title), QStringLiteral("Sixth"));
 
     // 4. Rename from a list: one line per file in list order.

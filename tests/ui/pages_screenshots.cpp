@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   Window w(home.Path("Vorel.ini"), folder);
   Settle();
-  w.window.SelectAll();
+  w.window.Folders().SelectAll();
   Settle();
 
   // The tag editor: every word capitalised, album and year locked.

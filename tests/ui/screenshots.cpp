@@ -21,7 +21,10 @@
 
 #include "config/settings_store.h"
 #include "ui/about_dialog.h"
+#include "ui/folder_panel.h"
 #include "ui/main_window.h"
+#include "ui/operations_panel.h"
+#include "ui/tool_tips.h"
 
 using vorel::ui::MainWindow;
 
@@ -82,9 +85,9 @@ int main(int argc, char** argv) {
   MainWindow window(settings, VOREL_LANGUAGE_FOLDER);
   window.Initialise(argv[1]);
   Settle();
-  window.SelectAll();
+  window.Folders().SelectAll();
   Settle();
-  auto* tabs = window.OperationsPanel().controlAs<QTabWidget>(10211);
+  auto* tabs = window.Operations().controlAs<QTabWidget>(10211);
   for (int i = 0; i < 5; ++i) {
     tabs->setCurrentIndex(i);
     Settle();
@@ -93,9 +96,9 @@ int main(int argc, char** argv) {
   tabs->setCurrentIndex(0);
   // Tab from "Select all" to "Select none": the focus frame on a button.
   window.activateWindow();
-  window.OperationsPanel().control(10201)->setFocus();
+  window.Operations().control(10201)->setFocus();
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-  QApplication::sendEvent(window.OperationsPanel().control(10201), &tab);
+  QApplication::sendEvent(window.Operations().control(10201), &tab);
   Settle();
   window.grab().save(out + QStringLiteral("/focus.png"));
   window.ShowAbout();

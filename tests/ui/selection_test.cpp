@@ -56,7 +56,7 @@ std::optional<std::string> V2Text(const std::string& path, std::size_t slot) {
   return tag.text[slot];
 }
 
-QTreeView* List(Window& w) { return w.window.FileListView(); }
+QTreeView* List(Window& w) { return w.window.Folders().FileListView(); }
 
 QPoint RowCentre(Window& w, int row) {
   QTreeView* view = List(w);
@@ -89,7 +89,7 @@ void DragOver(Window& w, const std::string& from, const std::string& to) {
 
 std::set<std::string> SelectedFiles(Window& w) {
   std::set<std::string> out;
-  for (const auto& e : w.window.Files().entries) {
+  for (const auto& e : w.window.Folders().Files().entries) {
     if (e.selected && e.kind == jobs::KindFile) out.insert(e.text);
   }
   return out;
@@ -192,7 +192,7 @@ const std::vector<Gesture>& Gestures() {
       {"select none with the button",
        [](Window& w) {
          Key(w, Qt::Key_A, Qt::ControlModifier);
-         QTest::mouseClick(w.window.OperationsPanel().control(10202), Qt::LeftButton);
+         QTest::mouseClick(w.window.Operations().control(10202), Qt::LeftButton);
        },
        {},
        ""},
@@ -216,8 +216,8 @@ void GestureRows() {
 
 // Presses execute with the mouse and waits for the job to end.
 void ClickExecute(Window& w) {
-  QTest::mouseClick(w.window.OperationsPanel().control(10204), Qt::LeftButton);
-  for (int i = 0; i < 500 && w.window.JobRunning(); ++i) QTest::qWait(10);
+  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  for (int i = 0; i < 500 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
   QApplication::processEvents();
 }
 
@@ -256,7 +256,7 @@ class SelectionTest : public QObject {
       QCOMPARE(page.text(10321), "note " + n);
       QCOMPARE(page.text(10302), "v1 title " + n);
       QCOMPARE(page.text(10306), "comment " + n);
-      QCOMPARE(w.window.FocusedFile().value(), disc.Path(g.focused));
+      QCOMPARE(w.window.Folders().FocusedFile().value(), disc.Path(g.focused));
     }
     // A locked new title for every selected file; the rest stays theirs.
     QTest::mouseClick(page.control(10330), Qt::LeftButton);
@@ -418,7 +418,7 @@ class SelectionTest : public QObject {
     QVERIFY(random->isChecked());
     List(w)->setFocus();
     Key(w, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(w.window.SelectedFileCount(), std::size_t(count));
+    QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t(count));
 
     QComboBox* mask = page.controlAs<QComboBox>(10400);
     mask->setFocus();

@@ -107,9 +107,9 @@ class StartUpTest : public QObject {
       QVERIFY(chdir(music.c_str()) == 0);
       // Start-up enters the language folder before it opens the argument.
       Window w(home.Path("Vorel.ini"), request.tail);
-      QCOMPARE(w.window.Files().currentFolder, music);
+      QCOMPARE(w.window.Folders().Files().currentFolder, music);
       QCOMPARE(w.EntryIndex("song.mp3") > 0, true);
-      if (argv == file) QCOMPARE(w.window.FocusedFile().value(), music + "/song.mp3");
+      if (argv == file) QCOMPARE(w.window.Folders().FocusedFile().value(), music + "/song.mp3");
     }
     QVERIFY(chdir("/") == 0);
   }
@@ -185,7 +185,7 @@ class StartUpTest : public QObject {
     TempHome home;
     const std::string music = home.MakeFolder("music");
     Window w(home.Path("Vorel.ini"), music);
-    QTest::mouseClick(w.window.FolderPanel().control(10100), Qt::LeftButton);
+    QTest::mouseClick(w.window.Folders().control(10100), Qt::LeftButton);
     QPointer<ui::AboutDialog> about = w.window.About();
     QVERIFY(about && about->isVisible());
     // A caption bar only: no buttons to minimise or maximise.

@@ -29,7 +29,9 @@
 #include "config/settings_store.h"
 #include "tests/support/files.h"
 #include "ui/about_dialog.h"
+#include "ui/folder_panel.h"
 #include "ui/main_window.h"
+#include "ui/operations_panel.h"
 #include "ui/page_names_list.h"
 #include "ui/page_rename.h"
 #include "ui/page_settings.h"
@@ -131,23 +133,23 @@ class WindowTest : public QObject {
 
   QWidget* FocusedControl(Dialog& dialog) { return dialog.controlHolding(QApplication::focusWidget()); }
 
-  Dialog& Folder() { return window_->FolderPanel(); }
-  Dialog& Ops() { return window_->OperationsPanel(); }
+  Dialog& Folder() { return window_->Folders(); }
+  Dialog& Ops() { return window_->Operations(); }
   QLineEdit* PathBox() { return Folder().controlAs<QLineEdit>(10101); }
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
-    for (const auto& e : window_->Files().entries) out.push_back(e.text);
+    for (const auto& e : window_->Folders().Files().entries) out.push_back(e.text);
     return out;
   }
   std::vector<std::string> SelectedTexts() {
     std::vector<std::string> out;
-    for (const auto& e : window_->Files().entries) {
+    for (const auto& e : window_->Folders().Files().entries) {
       if (e.selected) out.push_back(e.text);
     }
     return out;
   }
   int IndexOf(const std::string& text) {
-    const auto& entries = window_->Files().entries;
+    const auto& entries = window_->Folders().Files().entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].text == text) return static_cast<int>(i);
     }
@@ -157,7 +159,7 @@ class WindowTest : public QObject {
     QTest::mouseClick(dialog.control(id), Qt::LeftButton);
   }
   void ClickEntry(int row) {
-    QTreeView* view = window_->FileListView();
+    QTreeView* view = window_->Folders().FileListView();
     view->scrollTo(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualRect(view->model()->index(row, 0)).center());
@@ -192,10 +194,10 @@ class WindowTest : public QObject {
     Start();
     PathBox()->setText(ToQt(P("M")));
     QCOMPARE(Texts(), (std::vector<std::string>{"", "A", "b", "x.mp3", "a.ogg", "B.MP3", "z.mp3"}));
-    QCOMPARE(window_->Files().entries[3].kind, jobs::KindFolder);
+    QCOMPARE(window_->Folders().Files().entries[3].kind, jobs::KindFolder);
     QCOMPARE(Cwd(), P("M"));
     QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M"));
-    QVERIFY(!window_->PathBoxIsRed());
+    QVERIFY(!window_->Folders().PathBoxIsRed());
     QCOMPARE(SelectedTexts(), std::vector<std::string>{""});  // no FocusedFile yet: entry 0
   }
 
@@ -205,9 +207,9 @@ class WindowTest : public QObject {
     QTest::keyClicks(PathBox(), ToQt(P("M/A")));
     QCOMPARE(Cwd(), P("M/A"));
     QCOMPARE(Texts(), (std::vector<std::string>{"", "b.mp3"}));
-    QVERIFY(!window_->PathBoxIsRed());
+    QVERIFY(!window_->Folders().PathBoxIsRed());
     QTest::keyClicks(PathBox(), QStringLiteral("zz"));
-    QVERIFY(window_->PathBoxIsRed());
+    QVERIFY(window_->Folders().PathBoxIsRed());
     QCOMPARE(PathBox()->palette().color(QPalette::Text), QColor(255, 0, 0));
     QCOMPARE(Texts(), (std::vector<std::string>{"", "b.mp3"}));  // the list keeps its entries
     QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M/A"));
@@ -217,41 +219,41 @@ class WindowTest : public QObject {
     QTest::keyClicks(PathBox(), QStringLiteral("A"));
     QCOMPARE(Cwd(), P("M/A"));
     QCOMPARE(settings_->ReadText(config::keys::FileFolder), std::string("A"));
-    QVERIFY(!window_->PathBoxIsRed());
+    QVERIFY(!window_->Folders().PathBoxIsRed());
     // Paths that name no folder: far too long, or with a NUL inside.
     PathBox()->setText(ToQt(std::string(5000, 'q')));
-    QVERIFY(window_->PathBoxIsRed());
+    QVERIFY(window_->Folders().PathBoxIsRed());
     PathBox()->setText(ToQt(P("M")) + QChar(0) + QStringLiteral("A"));
-    QVERIFY(window_->PathBoxIsRed());
+    QVERIFY(window_->Folders().PathBoxIsRed());
     QCOMPARE(Cwd(), P("M/A"));
   }
 
   void leavingAFolderSelectsItAgain() {
     Start(P("M"));
     ClickEntry(IndexOf("A"));
-    QTest::keyClick(window_->FileListView(), Qt::Key_Return);
+    QTest::keyClick(window_->Folders().FileListView(), Qt::Key_Return);
     QCOMPARE(Cwd(), P("M/A"));
     QCOMPARE(SelectedTexts(), std::vector<std::string>{""});  // going down selects entry 0
     QCOMPARE(PathBox()->text(), ToQt(P("M/A")));
     ClickEntry(0);
-    QTest::keyClick(window_->FileListView(), Qt::Key_Return);
+    QTest::keyClick(window_->Folders().FileListView(), Qt::Key_Return);
     QCOMPARE(Cwd(), P("M"));
     QCOMPARE(SelectedTexts(), std::vector<std::string>{"A"});
-    QCOMPARE(*window_->FocusedFile(), P("M/A"));
+    QCOMPARE(*window_->Folders().FocusedFile(), P("M/A"));
     // Opening an audio file entry changes nothing but FocusedFile.
     ClickEntry(IndexOf("z.mp3"));
-    window_->OpenEntry();
+    window_->Folders().OpenEntry();
     QCOMPARE(Cwd(), P("M"));
-    QCOMPARE(*window_->FocusedFile(), P("M"));
+    QCOMPARE(*window_->Folders().FocusedFile(), P("M"));
   }
 
   void goingUpFromTheRootShowsTheMountList() {
     Start("/");
     QCOMPARE(Cwd(), std::string("/"));
-    window_->DeselectAll();  // leaves the up entry selected
-    window_->OpenEntry();
+    window_->Folders().DeselectAll();  // leaves the up entry selected
+    window_->Folders().OpenEntry();
     QVERIFY(PathBox()->text().isEmpty());
-    const auto& entries = window_->Files().entries;
+    const auto& entries = window_->Folders().Files().entries;
     QVERIFY(!entries.empty());
     for (const auto& e : entries) {
       QVERIFY(e.kind >= jobs::KindRemovable && e.kind <= jobs::KindRemote);
@@ -259,12 +261,12 @@ class WindowTest : public QObject {
     }
     QCOMPARE(SelectedTexts(), std::vector<std::string>{"/"});  // the mount of the folder left
     // Select all in the mount list selects nothing.
-    window_->SelectAll();
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
-    window_->DeselectAll();  // the first mount, "/", sorts first
-    window_->OpenEntry();
+    window_->Folders().SelectAll();
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{0});
+    window_->Folders().DeselectAll();  // the first mount, "/", sorts first
+    window_->Folders().OpenEntry();
     QCOMPARE(PathBox()->text(), QStringLiteral("/"));
-    QCOMPARE(window_->Files().entries.front().kind, jobs::KindUp);
+    QCOMPARE(window_->Folders().Files().entries.front().kind, jobs::KindUp);
   }
 
   void allFilesModeListsTheTreeByFullPath() {
@@ -272,12 +274,12 @@ class WindowTest : public QObject {
     Click(Ops(), 10203);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
     // The tree is read on its own thread; the list shows the up entry meanwhile.
-    QTRY_VERIFY(!window_->ListingRunning());
+    QTRY_VERIFY(!window_->Folders().ListingRunning());
     QCOMPARE(Texts(), (std::vector<std::string>{"", P("M/a.ogg"), P("M/A/b.mp3"), P("M/B.MP3"),
                                                  P("M/z.mp3")}));
-    window_->SelectAll();
-    QCOMPARE(*window_->FocusedFile(), P("M/z.mp3"));
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{4});
+    window_->Folders().SelectAll();
+    QCOMPARE(*window_->Folders().FocusedFile(), P("M/z.mp3"));
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{4});
     Click(Ops(), 10203);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("0"));
     QCOMPARE(Texts().size(), std::size_t{7});
@@ -285,7 +287,7 @@ class WindowTest : public QObject {
     PathBox()->clear();
     Click(Ops(), 10203);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
-    QVERIFY(window_->Files().entries.front().kind >= jobs::KindRemovable);
+    QVERIFY(window_->Folders().Files().entries.front().kind >= jobs::KindRemovable);
   }
 
   void aPathTypedCharacterByCharacterKeepsTheFocusInTheBox() {
@@ -303,7 +305,7 @@ class WindowTest : public QObject {
         QVERIFY2(PathBox()->hasFocus(), qPrintable(PathBox()->text()));
       }
       QCOMPARE(PathBox()->text(), ToQt(P("M/A")));
-      QTRY_VERIFY(!window_->ListingRunning());
+      QTRY_VERIFY(!window_->Folders().ListingRunning());
       QCOMPARE(Cwd(), P("M/A"));
       QCOMPARE(Texts(), allFiles ? (std::vector<std::string>{"", P("M/A/b.mp3")})
                                  : (std::vector<std::string>{"", "b.mp3"}));
@@ -311,15 +313,15 @@ class WindowTest : public QObject {
       QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M/A"));
       // Enter takes the focus to the list.
       QTest::keyClick(PathBox(), Qt::Key_Return);
-      QVERIFY(window_->FileListView()->hasFocus());
+      QVERIFY(window_->Folders().FileListView()->hasFocus());
     }
     // A change from elsewhere (going up) gives the list the focus.
-    window_->FileListView()->setFocus();
-    window_->DeselectAll();
-    window_->OpenEntry();
-    QTRY_VERIFY(!window_->ListingRunning());
+    window_->Folders().FileListView()->setFocus();
+    window_->Folders().DeselectAll();
+    window_->Folders().OpenEntry();
+    QTRY_VERIFY(!window_->Folders().ListingRunning());
     QCOMPARE(PathBox()->text(), ToQt(P("M")));
-    QVERIFY(window_->FileListView()->hasFocus());
+    QVERIFY(window_->Folders().FileListView()->hasFocus());
   }
 
   void aLargeRecursiveListingIsCancelledWhileTheWindowAnswers() {
@@ -351,14 +353,14 @@ class WindowTest : public QObject {
       PathBox()->setFocus();
       PathBox()->selectAll();
       QTest::keyClicks(PathBox(), ToQt(P("big")));
-      QVERIFY2(window_->ListingRunning(), row.name);
+      QVERIFY2(window_->Folders().ListingRunning(), row.name);
       QCOMPARE(Ops().controlAs<QProgressBar>(10210)->maximum(), 0);  // the moving bar
       const int before = ticks;
       QTest::qWait(20);
       QVERIFY2(ticks > before, row.name);  // the window's loop runs meanwhile
-      QVERIFY2(window_->ListingRunning(), row.name);
+      QVERIFY2(window_->Folders().ListingRunning(), row.name);
       row.cancel();
-      QVERIFY2(!window_->ListingRunning(), row.name);
+      QVERIFY2(!window_->Folders().ListingRunning(), row.name);
       QVERIFY(Ops().controlAs<QProgressBar>(10210)->maximum() > 0);
       QTest::qWait(50);
       // Nothing of the cancelled tree reaches the list.
@@ -369,44 +371,44 @@ class WindowTest : public QObject {
 
   void selectAllAndDeselectAllMakeThePageReactOnce() {
     Start(P("M"));
-    window_->SelectAll();
+    window_->Folders().SelectAll();
     QCOMPARE(SelectedTexts(), (std::vector<std::string>{"a.ogg", "B.MP3", "z.mp3"}));
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     QCOMPARE(log_, (std::vector<std::string>{"0 clear", "0 follow " + P("M/z.mp3")}));
-    QVERIFY(window_->FileListView()->hasFocus());
+    QVERIFY(window_->Folders().FileListView()->hasFocus());
     // Three files selected: unlocked fields are disabled, a ticked lock enables its field.
-    Dialog& editor = window_->PageAt(0);
+    Dialog& editor = window_->Operations().PageAt(0);
     QVERIFY(!editor.control(10302)->isEnabled());
     editor.setChecked(10310, true);
-    window_->UpdateFieldEnabling();
+    window_->Operations().UpdateFieldEnabling();
     QVERIFY(editor.control(10302)->isEnabled());
     QVERIFY(!editor.control(10303)->isEnabled());
 
     log_.clear();
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
-    QCOMPARE(window_->ActivePage(), 1);
+    QCOMPARE(window_->Operations().ActivePage(), 1);
     QCOMPARE(log_, std::vector<std::string>{"1 follow " + P("M/z.mp3")});
-    QCOMPARE(window_->PageAt(0).isVisible(), false);
-    QCOMPARE(window_->PageAt(1).isVisible(), true);
+    QCOMPARE(window_->Operations().PageAt(0).isVisible(), false);
+    QCOMPARE(window_->Operations().PageAt(1).isVisible(), true);
     // The tab already shown: nothing.
     log_.clear();
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
     QVERIFY(log_.empty());
 
     Ops().controlAs<QProgressBar>(10210)->setValue(50);
-    window_->DeselectAll();
+    window_->Folders().DeselectAll();
     QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
     // The up entry clears; the preview is made again, now without rows.
     QCOMPARE(log_, (std::vector<std::string>{"1 clear", "1 follow " + P("M/z.mp3")}));
-    QCOMPARE(static_cast<RenamePage&>(window_->PageAt(1)).Controller().PreviewModel().rowCount(),
+    QCOMPARE(static_cast<RenamePage&>(window_->Operations().PageAt(1)).Controller().PreviewModel().rowCount(),
              0);
     QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{0});
 
     // One file selected: every field enabled whatever its lock says.
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(0);
     ClickEntry(IndexOf("B.MP3"));
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{1});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{1});
     QVERIFY(editor.control(10303)->isEnabled());
   }
 
@@ -425,10 +427,10 @@ class WindowTest : public QObject {
     QApplication::sendEvent(window_.get(), &drop);
     QCOMPARE(Cwd(), P("M"));
     QCOMPARE(SelectedTexts(), std::vector<std::string>{"\xC0\xE1.mp3"});
-    QCOMPARE(*window_->FocusedFile(), raw);
+    QCOMPARE(*window_->Folders().FocusedFile(), raw);
     QCOMPARE(log_.back(), "0 follow " + raw);
     // Shown with the invalid bytes read as CP1251.
-    QTreeView* view = window_->FileListView();
+    QTreeView* view = window_->Folders().FileListView();
     QCOMPARE(view->model()->index(IndexOf("\xC0\xE1.mp3"), 0).data().toString(),
              QStringLiteral("Аб.mp3"));
   }
@@ -438,7 +440,7 @@ class WindowTest : public QObject {
     // on the window and leaves the field's text alone.
     Start(P("M/A"));
     const QString before = PathBox()->text();
-    QLineEdit* title = window_->PageAt(0).controlAs<QLineEdit>(10302);
+    QLineEdit* title = window_->Operations().PageAt(0).controlAs<QLineEdit>(10302);
     for (QWidget* target : {static_cast<QWidget*>(PathBox()), static_cast<QWidget*>(title)}) {
       QVERIFY(chdir(P("M/A").c_str()) == 0);
       QMimeData mime;
@@ -456,7 +458,7 @@ class WindowTest : public QObject {
       QCOMPARE(SelectedTexts(), std::vector<std::string>{"z.mp3"});
       QCOMPARE(PathBox()->text(), ToQt(P("M")));
       QVERIFY(!title->text().contains(QStringLiteral("file:")));
-      window_->OpenPath(P("M/A"));
+      window_->Folders().OpenPath(P("M/A"));
     }
     QCOMPARE(PathBox()->text(), before);
     // A web link dropped on a field is the field's text.
@@ -479,7 +481,7 @@ class WindowTest : public QObject {
         QCOMPARE(FocusedControl(Ops()), Ops().control(id));
       }
     }
-    Dialog& editor = window_->PageAt(0);
+    Dialog& editor = window_->Operations().PageAt(0);
     editor.control(10310)->setFocus();  // a lock box
     QTest::keyClick(editor.control(10310), Qt::Key_Down);
     QCOMPARE(FocusedControl(editor), editor.control(10310));
@@ -490,8 +492,8 @@ class WindowTest : public QObject {
     WriteMp3(P("M/\xCF\xE0/c.mp3"));
     Start(P("M"));
     ClickEntry(IndexOf("\xCF\xE0"));
-    window_->OpenEntry();
-    QVERIFY(!window_->PathBoxIsRed());
+    window_->Folders().OpenEntry();
+    QVERIFY(!window_->Folders().PathBoxIsRed());
     QCOMPARE(Cwd(), P("M/\xCF\xE0"));
     QCOMPARE(Texts(), (std::vector<std::string>{"", "c.mp3"}));
   }
@@ -530,7 +532,7 @@ class WindowTest : public QObject {
     Start("\"" + P("M/with space/my song.mp3") + "\"");
     QCOMPARE(Cwd(), P("M/with space"));
     QCOMPARE(SelectedTexts(), std::vector<std::string>{"my song.mp3"});
-    QCOMPARE(*window_->FocusedFile(), P("M/with space/my song.mp3"));
+    QCOMPARE(*window_->Folders().FocusedFile(), P("M/with space/my song.mp3"));
     // The arguments of this platform are joined by single blanks.
     const char* args[] = {"vorel", "/music/my", "songs"};
     QCOMPARE(ToQt(TailFromArguments(3, args)), QStringLiteral("/music/my songs"));
@@ -538,21 +540,21 @@ class WindowTest : public QObject {
 
   void openPathCutsQuotesAndOpensTheFolderOfAFile() {
     Start(P("M/A"));
-    window_->OpenPath("\"" + P("M/z.mp3") + "\" --ignored");
+    window_->Folders().OpenPath("\"" + P("M/z.mp3") + "\" --ignored");
     QCOMPARE(Cwd(), P("M"));
     QCOMPARE(SelectedTexts(), std::vector<std::string>{"z.mp3"});
     // A file that is not listed: its folder opens, entry 0 selected.
-    window_->OpenPath(P("M/A/missing.mp3"));
+    window_->Folders().OpenPath(P("M/A/missing.mp3"));
     QCOMPARE(Cwd(), P("M/A"));
     QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
-    QCOMPARE(*window_->FocusedFile(), P("M/A/missing.mp3"));
+    QCOMPARE(*window_->Folders().FocusedFile(), P("M/A/missing.mp3"));
     // A name without any folder that is no folder: ignored.
-    window_->OpenPath("nothing-here.mp3");
+    window_->Folders().OpenPath("nothing-here.mp3");
     QCOMPARE(Cwd(), P("M/A"));
     // "~" stands for the home folder.
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(P("M")));
-    window_->OpenPath("~/b");
+    window_->Folders().OpenPath("~/b");
     qputenv("HOME", home);
     QCOMPARE(Cwd(), P("M/b"));
   }
@@ -577,14 +579,14 @@ class WindowTest : public QObject {
 
   void shortcutsActInsideEditFields() {
     Start(P("M"));
-    Dialog& editor = window_->PageAt(0);
+    Dialog& editor = window_->Operations().PageAt(0);
     QLineEdit* title = editor.controlAs<QLineEdit>(10302);
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     title->setFocus();
     title->setText(QStringLiteral("ab"));
     QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     QVERIFY(title->selectedText().isEmpty());  // the field's text is not selected
     title->setFocus();
     QTest::keyClick(title, Qt::Key_D, Qt::ControlModifier);
@@ -599,10 +601,10 @@ class WindowTest : public QObject {
     QCOMPARE(Cwd(), P("M/A"));
     // Control+S on the settings page starts nothing.
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
-    QLineEdit* caption = window_->PageAt(4).controlAs<QLineEdit>(10721);
+    QLineEdit* caption = window_->Operations().PageAt(4).controlAs<QLineEdit>(10721);
     QTest::keyClick(caption, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(window_->isEnabled());
-    QVERIFY(!window_->JobRunning());
+    QVERIFY(!window_->Operations().JobRunning());
   }
 
   void tabMovesForwardAndWrapsWithinItsPage() {
@@ -610,7 +612,7 @@ class WindowTest : public QObject {
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
-    Page& settings = window_->PageAt(4);
+    Page& settings = window_->Operations().PageAt(4);
     settings.control(10724)->setFocus();
     QTest::keyClick(settings.control(10724), Qt::Key_Tab);
     QCOMPARE(FocusedControl(settings), settings.control(10725));
@@ -638,7 +640,7 @@ class WindowTest : public QObject {
     QVERIFY(HasTabFrame(Ops().control(10202)));
     // Inside a combo box's edit part, Tab moves on from the combo box.
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
-    Page& rename = window_->PageAt(1);
+    Page& rename = window_->Operations().PageAt(1);
     QLineEdit* mask = rename.controlAs<QComboBox>(10400)->lineEdit();
     mask->setFocus();
     QTest::keyClick(mask, Qt::Key_Tab);
@@ -647,26 +649,26 @@ class WindowTest : public QObject {
 
   void executeOnTheSettingsPageDoesNothing() {
     Start(P("M"));
-    window_->SelectAll();
+    window_->Folders().SelectAll();
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
     const auto before = Texts();
     Click(Ops(), 10204);
     QVERIFY(window_->isEnabled());
-    QVERIFY(!window_->JobRunning());
+    QVERIFY(!window_->Operations().JobRunning());
     QCOMPARE(Texts(), before);
   }
 
   void threadedJobDisablesTheWindowUntilItEnds() {
     Start(P("M"));
-    window_->SelectAll();
+    window_->Folders().SelectAll();
     log_.clear();
     Click(Ops(), 10204);  // kind 3 on the worker thread
     QVERIFY(!window_->isEnabled());
     QTRY_VERIFY(window_->isEnabled());
-    QVERIFY(!window_->JobRunning());
+    QVERIFY(!window_->Operations().JobRunning());
     QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
     QCOMPARE(Ops().controlAs<QProgressBar>(10210)->maximum(), 3);  // SelectedFileCount
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     // The end action reloaded the tag editor, on the window thread.
     QCOMPARE(log_, std::vector<std::string>{"0 ended 3"});
     // Kind 6 on the tags-from-names page runs the same way.
@@ -683,14 +685,14 @@ class WindowTest : public QObject {
   // again over what is then selected, so it shows the new names as old ones.
   void theRenameEndsWithTheListAndThePreviewMadeAgain() {
     Start(P("M"));
-    QTreeView* view = window_->FileListView();
+    QTreeView* view = window_->Folders().FileListView();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     QTabBar* tabBar = Ops().controlAs<QTabWidget>(10211)->tabBar();
     QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
-    QCOMPARE(window_->ActivePage(), 1);
-    auto& rename = static_cast<RenamePage&>(window_->PageAt(1));
+    QCOMPARE(window_->Operations().ActivePage(), 1);
+    auto& rename = static_cast<RenamePage&>(window_->Operations().PageAt(1));
     QComboBox* mask = rename.controlAs<QComboBox>(10400);
     mask->setFocus();
     mask->lineEdit()->selectAll();
@@ -699,7 +701,7 @@ class WindowTest : public QObject {
     Click(Ops(), 10204);  // the rename runs on the worker thread
     QVERIFY(!window_->isEnabled());
     QTRY_VERIFY(window_->isEnabled());
-    QVERIFY(!window_->JobRunning());
+    QVERIFY(!window_->Operations().JobRunning());
     for (const char* name : {"M/n z.mp3", "M/n B.mp3", "M/n a.ogg"}) {
       QVERIFY2(testsupport::Exists(P(name)), name);
     }
@@ -709,7 +711,7 @@ class WindowTest : public QObject {
     QVERIFY(std::find(texts.begin(), texts.end(), "z.mp3") == texts.end());
     // The focused file went by its old name: the refilled list selects no
     // file, and the preview, made again, has no row of the old files.
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{0});
     QCOMPARE(rename.Controller().PreviewModel().rowCount(), 0);
     // Selecting a renamed file shows its new name as the old one.
     ClickEntry(IndexOf("n z.mp3"));
@@ -724,10 +726,10 @@ class WindowTest : public QObject {
   void aJobOverFoldersOnlyStillRunsItsEndAction() {
     Start(P("M"));
     ClickEntry(IndexOf("A"));
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{0});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{0});
     const std::string before = testsupport::ReadFile(P("M/z.mp3"));
     log_.clear();
-    Click(window_->PageAt(0), 10349);  // copy ID3v1 to ID3v2, on the window thread
+    Click(window_->Operations().PageAt(0), 10349);  // copy ID3v1 to ID3v2, on the window thread
     QVERIFY(window_->isEnabled());
     QCOMPARE(log_, std::vector<std::string>{"0 ended 1"});
     QCOMPARE(testsupport::ReadFile(P("M/z.mp3")), before);
@@ -745,14 +747,14 @@ class WindowTest : public QObject {
   void closingWaitsForTheRunningJob() {
     QFETCH(int, page);
     Start(P("M"));
-    window_->SelectAll();
+    window_->Folders().SelectAll();
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(page);
     Click(Ops(), 10204);
-    QVERIFY(window_->JobRunning());
+    QVERIFY(window_->Operations().JobRunning());
     window_->close();  // the job's end has not been handled yet
     QVERIFY(window_->isVisible());
     QTRY_VERIFY(!window_->isVisible());
-    QVERIFY(!window_->JobRunning());
+    QVERIFY(!window_->Operations().JobRunning());
   }
 
   void resizingWritesTheWindowSize() {
@@ -794,10 +796,10 @@ class WindowTest : public QObject {
     };
     for (const Stored& row : stored) QVERIFY(settings_->WriteText(row.section, row.key, row.value));
     Start(P("M"));
-    Dialog& editor = window_->PageAt(0);
-    Dialog& rename = window_->PageAt(1);
-    Dialog& fromNames = window_->PageAt(2);
-    Dialog& names = window_->PageAt(3);
+    Dialog& editor = window_->Operations().PageAt(0);
+    Dialog& rename = window_->Operations().PageAt(1);
+    Dialog& fromNames = window_->Operations().PageAt(2);
+    Dialog& names = window_->Operations().PageAt(3);
     struct Expect {
       const char* name;
       Dialog* page;
@@ -860,9 +862,9 @@ class WindowTest : public QObject {
     QCOMPARE(tabs->count(), 5);
     for (int i = 0; i < 5; ++i) QCOMPARE(tabs->tabText(i), QString::number(i));
     QCOMPARE(Ops().text(10204), std::string("10204"));
-    QCOMPARE(window_->PageAt(3).text(10620), std::string("10204"));
-    QCOMPARE(window_->PageAt(3).text(10621), std::string("10204"));
-    QCOMPARE(window_->PageAt(1).text(10460), std::string("%6 10460"));
+    QCOMPARE(window_->Operations().PageAt(3).text(10620), std::string("10204"));
+    QCOMPARE(window_->Operations().PageAt(3).text(10621), std::string("10204"));
+    QCOMPARE(window_->Operations().PageAt(1).text(10460), std::string("%6 10460"));
     auto items = [](Dialog& d, int id) {
       QStringList out;
       auto* combo = d.controlAs<QComboBox>(id);
@@ -870,18 +872,18 @@ class WindowTest : public QObject {
       return out;
     };
     for (int page = 0; page < 3; ++page) {
-      QCOMPARE(items(window_->PageAt(page), 10031),
+      QCOMPARE(items(window_->Operations().PageAt(page), 10031),
                (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("11"),
                             QStringLiteral("12"), QStringLiteral("13")}));
-      QCOMPARE(items(window_->PageAt(page), 10030),
+      QCOMPARE(items(window_->Operations().PageAt(page), 10030),
                (QStringList{QStringLiteral("0"), QStringLiteral("Русский -> Russkij"),
                             QStringLiteral("Russkij -> Русский"), QStringLiteral("ISO"),
                             QStringLiteral("Перекодировать")}));
     }
-    QCOMPARE(window_->PageAt(4).text(10721), std::string("0"));
-    QCOMPARE(window_->PageAt(4).text(10723), std::string("0"));
+    QCOMPARE(window_->Operations().PageAt(4).text(10721), std::string("0"));
+    QCOMPARE(window_->Operations().PageAt(4).text(10723), std::string("0"));
     QCOMPARE(window_->ToolTips().TipOf(10204), std::string("25"));
-    QCOMPARE(window_->PageAt(4).controlAs<QComboBox>(10724)->count(), 0);
+    QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(10724)->count(), 0);
   }
 
   void thePacksTextsReachTheirControls() {
@@ -900,15 +902,15 @@ class WindowTest : public QObject {
     QCOMPARE(tabs->tabText(1), QStringLiteral("1"));
     QCOMPARE(Ops().text(10204), std::string("10204"));  // an empty value gives the key
     QCOMPARE(Ops().text(10201), std::string("Select all"));
-    QCOMPARE(window_->PageAt(0).controlAs<QComboBox>(10031)->itemText(1).size(), 79);
+    QCOMPARE(window_->Operations().PageAt(0).controlAs<QComboBox>(10031)->itemText(1).size(), 79);
     // "%6 " and the text are cut together to 79 characters, not bytes.
-    QCOMPARE(ToQt(window_->PageAt(1).text(10460)),
+    QCOMPARE(ToQt(window_->Operations().PageAt(1).text(10460)),
              QStringLiteral("%6 ") + QString(76, QChar(0x436)));
     QCOMPARE(window_->ToolTips().TipOf(10204), std::string("Run the job"));
     QCOMPARE(Ops().control(10204)->toolTip(), QStringLiteral("Run the job"));
-    QCOMPARE(window_->PageAt(4).text(10721), std::string("Open in Vorel"));
-    QCOMPARE(window_->PageAt(4).text(10723), std::string("Browse here"));
-    auto* languages = window_->PageAt(4).controlAs<QComboBox>(10724);
+    QCOMPARE(window_->Operations().PageAt(4).text(10721), std::string("Open in Vorel"));
+    QCOMPARE(window_->Operations().PageAt(4).text(10723), std::string("Browse here"));
+    auto* languages = window_->Operations().PageAt(4).controlAs<QComboBox>(10724);
     QCOMPARE(languages->count(), 2);
     QCOMPARE(languages->itemText(0), QStringLiteral("eng.ini"));
     QCOMPARE(languages->currentText(), QStringLiteral("eng.ini"));
@@ -922,7 +924,7 @@ class WindowTest : public QObject {
     settings_->WriteText(config::keys::MainIni, "ENG");
     Start();
     // "ENG" selects eng.ini in the list, but the texts come from a file "ENG".
-    QCOMPARE(window_->PageAt(4).controlAs<QComboBox>(10724)->currentText(), QStringLiteral("eng.ini"));
+    QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(10724)->currentText(), QStringLiteral("eng.ini"));
     QCOMPARE(Ops().controlAs<QTabWidget>(10211)->tabText(0), QStringLiteral("0"));
     QCOMPARE(Cwd(), lang_);
   }
@@ -951,7 +953,7 @@ class WindowTest : public QObject {
     QCOMPARE(opened_[1].scheme(), QStringLiteral("https"));
     // The program's keys act in the About dialog too.
     QTest::keyClick(about.control(1), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(window_->SelectedFileCount(), std::size_t{3});
+    QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     QVERIFY(first);
     Click(about, 1);  // Close
     QTRY_VERIFY(first.isNull());

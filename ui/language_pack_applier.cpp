@@ -2,6 +2,8 @@
 // The window's half of the language packs: the language list of the
 // settings page, and the pack's texts put into every panel and page.
 
+#include "ui/language_pack_applier.h"
+
 #include <unistd.h>
 
 #include <span>
@@ -12,11 +14,13 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include "config/language_pack.h"
 #include "config/settings_store.h"
 #include "text/utf8.h"
-#include "ui/main_window.h"
+#include "ui/operations_panel.h"
 #include "ui/page_rename.h"
 #include "ui/qt_text.h"
+#include "ui/tool_tips.h"
 
 namespace vorel::ui {
 
@@ -118,15 +122,15 @@ void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& n
 
 }  // namespace
 
-void MainWindow::ListLanguagePacks() {
-  const std::string configured = config::ConfiguredPackName(settings_);
+config::LanguagePack ListLanguagePacks(const config::SettingsStore& settings,
+                                       const std::string& languageFolder, Dialog& settingsPage) {
+  const std::string configured = config::ConfiguredPackName(settings);
   // The language folder becomes the current folder, and stays so: without
   // a stored folder the file list opens it.
-  if (!languageFolder_.empty() && chdir(languageFolder_.c_str()) != 0) {
+  if (!languageFolder.empty() && chdir(languageFolder.c_str()) != 0) {
     // No language folder: the list stays empty and every text is its key.
   }
-  config::PackChoice choice = config::ChooseLanguagePack(languageFolder_, configured);
-  Page& settingsPage = PageAt(4);
+  config::PackChoice choice = config::ChooseLanguagePack(languageFolder, configured);
   QSignalBlocker block(settingsPage.control(10724));
   for (const std::string& name : choice.names) settingsPage.addItem(10724, name);
   settingsPage.setCurrentIndex(10724, -1);
@@ -136,17 +140,18 @@ void MainWindow::ListLanguagePacks() {
     combo->setCurrentIndex(
         combo->findText(ToQt(choice.names[static_cast<std::size_t>(choice.selected)])));
   }
-  pack_ = config::LanguagePack(choice.activePackPath);
+  return config::LanguagePack(choice.activePackPath);
 }
 
-void MainWindow::ApplyLanguagePack() {
-  auto text = [this](std::string_view section, int key) { return pack_.LookupPackText(section, key); };
-  Page& editor = PageAt(0);
-  Page& rename = PageAt(1);
-  Page& fromNames = PageAt(2);
-  Page& names = PageAt(3);
-  Page& integration = PageAt(4);
-  Dialog& ops = OperationsPanel();
+void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsStore& settings,
+                       Dialog& folderPanel, OperationsPanel& operations, ToolTipWindow& toolTips) {
+  auto text = [&pack](std::string_view section, int key) { return pack.LookupPackText(section, key); };
+  Page& editor = operations.PageAt(0);
+  Page& rename = operations.PageAt(1);
+  Page& fromNames = operations.PageAt(2);
+  Page& names = operations.PageAt(3);
+  Page& integration = operations.PageAt(4);
+  Dialog& ops = operations;
 
   // The transform labels and the replacement labels.
   for (Page* page : {&editor, &rename, &fromNames}) {
@@ -171,7 +176,7 @@ void MainWindow::ApplyLanguagePack() {
   }
   // The five tabs.
   {
-    QTabWidget* tabs = Tabs();
+    QTabWidget* tabs = operations.Tabs();
     QSignalBlocker block(tabs);
     for (int i = 0; i < 5; ++i) tabs->setTabText(i, ToQt(text("EXEC", i)));
   }
@@ -179,8 +184,8 @@ void MainWindow::ApplyLanguagePack() {
   for (int key : {10201, 10202, 10203, 10204}) SetQuietly(ops, key, text("EXEC", key));
   // Each of the two has a text of its own saying what it does; a pack without
   // them gives both the execute button's text.
-  SetQuietly(names, 10620, pack_.LookupPackTextOr("NAMETXT", 10620, text("EXEC", 10204)));
-  SetQuietly(names, 10621, pack_.LookupPackTextOr("NAMETXT", 10621, text("EXEC", 10204)));
+  SetQuietly(names, 10620, pack.LookupPackTextOr("NAMETXT", 10620, text("EXEC", 10204)));
+  SetQuietly(names, 10621, pack.LookupPackTextOr("NAMETXT", 10621, text("EXEC", 10204)));
   // The rename page; "%6 " and "%7 " stand before their texts.
   for (int key : {10440, 10441, 10442, 10443, 10444}) SetQuietly(rename, key, text("GRREN", key));
   for (int key : {10460, 10461}) {
@@ -189,7 +194,7 @@ void MainWindow::ApplyLanguagePack() {
   }
   // The file list's single column needs no heading (the model has one).
   // The rename preview's three columns.
-  if (RenamePage* page = RenamePageOf()) page->MakePreviewColumns(text("GRREN", 0), text("GRREN", 1));
+  if (auto* page = qobject_cast<RenamePage*>(&rename)) page->MakePreviewColumns(text("GRREN", 0), text("GRREN", 1));
   // The tags-from-names page and its method items.
   for (int key : {10500, 10501, 10502, 10503, 10504}) SetQuietly(fromNames, key, text("GRTAG", key));
   for (int key : {0, 1, 2, 3}) AddQuietly(fromNames, 10520, text("GRTAG", key));
@@ -202,8 +207,8 @@ void MainWindow::ApplyLanguagePack() {
   for (int key : {30, 31, 32}) AddQuietly(integration, 10725, text("INTEGR", key));
   for (int key : {40, 41}) AddQuietly(integration, 10726, text("INTEGR", key));
   const std::string caption = text("INTEGR", 0);
-  SetQuietly(integration, 10721, settings_.ReadText(config::keys::IntegrEdFile, caption));
-  SetQuietly(integration, 10723, settings_.ReadText(config::keys::IntegrEdDir, caption));
+  SetQuietly(integration, 10721, settings.ReadText(config::keys::IntegrEdFile, caption));
+  SetQuietly(integration, 10723, settings.ReadText(config::keys::IntegrEdDir, caption));
   // The texts the templates hold, where the pack has its own: the About
   // button, the tag field boxes, the stream group, the mask buttons (their
   // placeholder stays in front) and the language label.
@@ -213,33 +218,33 @@ void MainWindow::ApplyLanguagePack() {
     static constexpr int kEditorOnly[] = {10308, 10328, 10329, 10330, 10331, 10332, 10333,
                                           10340, 10334, 10335, 10336, 10337, 10338, 10339};
     static constexpr int kLanguage[] = {10300};
-    ApplyTemplateTexts(*folderPanel_, pack_, "MAIN", kFolder);
-    ApplyTemplateTexts(editor, pack_, "MAIN", kSharedLocks);
-    ApplyTemplateTexts(fromNames, pack_, "MAIN", kSharedLocks);
-    ApplyTemplateTexts(editor, pack_, "TAGINFO", kEditorOnly);
-    ApplyStreamTexts(editor, pack_);
-    ApplyTemplateTexts(integration, pack_, "INTEGR", kLanguage);
+    ApplyTemplateTexts(folderPanel, pack, "MAIN", kFolder);
+    ApplyTemplateTexts(editor, pack, "MAIN", kSharedLocks);
+    ApplyTemplateTexts(fromNames, pack, "MAIN", kSharedLocks);
+    ApplyTemplateTexts(editor, pack, "TAGINFO", kEditorOnly);
+    ApplyStreamTexts(editor, pack);
+    ApplyTemplateTexts(integration, pack, "INTEGR", kLanguage);
     for (Page* page : {&rename, &fromNames}) {
       for (int key = 10402; key <= 10407; ++key) {
         const std::string placeholder = "%" + std::to_string(key - 10402) + " ";
         const std::string caption = page->text(key);  // the template's "%0 Track"
         const std::string word = caption.rfind(placeholder, 0) == 0 ? caption.substr(3) : caption;
-        const std::string full = placeholder + pack_.LookupPackTextOr("MAIN", key, word);
+        const std::string full = placeholder + pack.LookupPackTextOr("MAIN", key, word);
         SetQuietly(*page, key, std::string(text::Utf8Prefix(full, config::kPackTextChars)));
       }
     }
   }
-  NameUnlabelledControls(editor, fromNames, rename, names, integration, *folderPanel_, pack_);
+  NameUnlabelledControls(editor, fromNames, rename, names, integration, folderPanel, pack);
   // The tooltips MAIN 20 to 29, in key order.
   struct Tip {
     Dialog* dialog;
     int control;
   };
-  const Tip tips[] = {{folderPanel_, 10100}, {folderPanel_, 10102}, {&ops, 10201},    {&ops, 10202},
+  const Tip tips[] = {{&folderPanel, 10100}, {&folderPanel, 10102}, {&ops, 10201},    {&ops, 10202},
                       {&ops, 10203},         {&ops, 10204},         {&editor, 10349}, {&editor, 10350},
                       {&rename, 10442},      {&names, 10604}};
   for (int i = 0; i < 10; ++i) {
-    toolTips_.AddToolTip(tips[i].dialog->control(tips[i].control), tips[i].control,
+    toolTips.AddToolTip(tips[i].dialog->control(tips[i].control), tips[i].control,
                          text("MAIN", 20 + i));
   }
 }

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "jobs/batch_job.h"
+#include "ui/page.h"
+
+class QProgressBar;
+class QTabWidget;
+class QThread;
+
+namespace vorel::config {
+class SettingsStore;
+class LanguagePack;
+}  // namespace vorel::config
+
+namespace vorel::jobs {
+struct BatchJob;
+struct RenameOptions;
+struct RenamePreviewRow;
+class RenamePreviewRows;
+}  // namespace vorel::jobs
+
+namespace vorel::ui {
+
+class FileSelection;
+
+// The operations panel (dialog 102): the tab control that owns the five
+// pages (dialogs 103 to 107) and ActivePage, the select, deselect and
+// "Все файлы" buttons, the execute button with the jobs it starts, the
+// progress bar and the lock rule of the field controls. It is the pages'
+// host; the file list it reads through FileSelection.
+class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgress {
+  Q_OBJECT
+ public:
+  using PageFactory = std::function<Page*(int dialogId, PageHost& host, QWidget* parent)>;
+
+  // `makePage` empty: the program's own pages.
+  OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
+                  const FileSelection& files, PageFactory makePage, QWidget* parent);
+  ~OperationsPanel() override;
+
+  // PageHost.
+  config::SettingsStore& Settings() override { return settings_; }
+  const config::LanguagePack& Pack() const override { return pack_; }
+  const jobs::FileList& Files() const override;
+  const std::optional<std::string>& FocusedFile() const override;
+  std::size_t SelectedFileCount() const override;
+  void SetProgress(int position) override;
+  void EnableFieldByCheck(Dialog& page, int check, int field) override;
+  void RunDirectJob(jobs::BatchJobKind kind) override;
+  void RefreshRenamePreview() override;
+
+  Page& PageAt(int index) const { return *pages_[static_cast<std::size_t>(index)]; }
+  int ActivePage() const { return activePage_; }
+  QTabWidget* Tabs() const;
+  bool JobRunning() const { return jobRunning_; }
+
+  // Start-up: the icons beside the four buttons; "Все файлы" pressed as
+  // stored, without a click; the pages' options as stored.
+  void ShowIcons();
+  void SetAllFilesPressed(bool pressed);
+  void GiveStartValues();
+
+  void StartJob();
+  void UpdateFieldEnabling();
+
+  // What the file list's selection asks of the page (FolderPanel's signals).
+  void FollowSelection(bool focusChanged, bool fileShown);
+  void ClearFileFields();
+  void SelectedFilesChanged();
+  // A moving bar while a recursive listing runs; the range it had after.
+  void ShowListing(bool running);
+
+ signals:
+  void selectAllClicked();
+  void deselectAllClicked();
+  // "Все файлы" pressed or released, by a click or by the program.
+  void allFilesToggled(bool pressed);
+  // A click on "Все файлы": the list is filled anew.
+  void allFilesClicked();
+  // A job starts (the window takes no input until it ends) or has ended.
+  void busyChanged(bool busy);
+  // A job that renamed files: the list shows the new names.
+  void fileListToRefresh();
+
+ private:
+  class WorkerProgress;
+
+  void SwitchPage(int index);
+  void StartThreadJob(jobs::BatchJobKind kind);
+  // The rename on the worker: the rows the table has not made yet are made
+  // there (reading the files' tags, with the progress bar), then applied.
+  void StartRenameJob(jobs::RenamePreviewRows rows);
+  void StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work);
+  void JobFinished();
+
+  // A job of `kind` with the options its page shows now: read once when
+  // the job starts (the disabled window cannot change them during the run,
+  // and reading the controls for every file would cost more than the
+  // file's own step).
+  jobs::BatchJob JobFor(jobs::BatchJobKind kind);
+  jobs::RenameOptions RenameOptionsShown() const;
+  // jobs::BatchProgress: the progress bar 10210.
+  void SetProgressRange(std::uint32_t upper) override;
+  void SetProgressPosition(std::uint32_t position) override;
+  // What the panel does after a run of runningKind_ that went over its
+  // selection: reload the tag editor page, refill the file list and the
+  // rename preview, or refresh the tags-from-names preview.
+  void CarryOutEndAction(jobs::EndAction action);
+
+  QProgressBar* Progress() const;
+
+  config::SettingsStore& settings_;
+  const config::LanguagePack& pack_;
+  const FileSelection& files_;
+  std::array<Page*, 5> pages_{};
+  int activePage_ = 0;
+  // The progress bar's range before it showed a recursive listing.
+  int progressMaximum_ = 0;
+
+  // The rows the rename applies: the preview's rows, every one made, for
+  // the run of the execute button; the whole preview when another page
+  // stands in the rename page's place.
+  // (jobs::RenamePreviewList, by its element type: ui/ files that do not run
+  // a rename need not see the rename job's header.)
+  std::vector<jobs::RenamePreviewRow> previewRows_;
+  // The selection's count of changes the rename preview was built at, so a
+  // preview that no longer matches is rebuilt before use.
+  std::uint64_t previewGeneration_ = ~std::uint64_t{0};
+  jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
+  bool jobRunning_ = false;
+  // The worker thread of a job of kind 3 or 6, while it runs.
+  std::unique_ptr<QThread> worker_;
+};
+
+}  // namespace vorel::ui

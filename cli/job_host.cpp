@@ -17,6 +17,7 @@
 
 #include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
+#include "platform/journal.h"
 #include "tags/tag_v2.h"
 
 namespace vorel::cli {
@@ -82,12 +83,21 @@ std::uint64_t TagBytesOf(const std::string& path) {
   return ok ? tags::TagV2TotalSize(header, static_cast<std::uint64_t>(st.st_size)) : 0;
 }
 
-// Up to MaxWorkers threads (no more than the machine's cores or the pieces
-// of work) running `work`. Under a process limit a thread may not start: the
-// caller goes on with the threads it got, possibly none.
-std::vector<std::thread> StartWorkers(std::size_t pieces, const std::function<void()>& work) {
+// A thread of a threaded run gets this many files at least.
+constexpr std::size_t MinFilesPerThread = 4;
+
+// Up to MaxWorkers threads, no more than the machine's cores or the pieces
+// of work.
+std::size_t WorkerCount(std::size_t pieces) {
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t count = std::min<std::size_t>({pieces, hardware, MaxWorkers});
+  return std::min<std::size_t>({pieces, hardware, MaxWorkers});
+}
+
+// WorkerCount(pieces) threads running `work`. Under a process limit a
+// thread may not start: the caller goes on with the threads it got,
+// possibly none.
+std::vector<std::thread> StartWorkers(std::size_t pieces, const std::function<void()>& work) {
+  const std::size_t count = WorkerCount(pieces);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < count; ++t) {
     try {
@@ -117,35 +127,81 @@ void CliHost::RunIndependent(const jobs::BatchJob& job) {
   std::vector<char> finished(count, 0);
   std::mutex mutex;
   std::condition_variable changed;
-  std::atomic<std::size_t> nextGroup{0};
   std::uint64_t tagBytesInFlight = 0;  // under `mutex`
   std::condition_variable roomForTags;
 
+  // Each thread takes a run of consecutive groups at a time and carries out
+  // their in-place writes together (one journal sync for the run, the files
+  // written back at once), a chunk at most at a time. A few files per
+  // thread at least, so that a small batch still shares its syncs.
+  const std::size_t threadsWanted = (groups.size() + MinFilesPerThread - 1) / MinFilesPerThread;
+  const std::size_t threadCount = std::max<std::size_t>(1, WorkerCount(threadsWanted));
+  const std::size_t run =
+      std::clamp<std::size_t>((groups.size() + threadCount - 1) / threadCount, 1, jobs::BatchFiles);
+  std::atomic<std::size_t> nextGroup{0};
+
   auto work = [&] {
-    while (true) {
-      const std::size_t g = nextGroup.fetch_add(1);
-      if (g >= groups.size()) return;
-      for (std::size_t i : groups[g]) {
-        const std::uint64_t tagBytes = TagBytesOf(paths[i]);
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          roomForTags.wait(lock, [&] {
-            return tagBytesInFlight == 0 || tagBytesInFlight + tagBytes <= TagBytesInFlight;
-          });
-          tagBytesInFlight += tagBytes;
+    platform::WriteBatch batch(platform::ProcessJournal());
+    struct Done {
+      std::size_t index;
+      std::uint64_t tagBytes;
+      jobs::StepResult result;
+    };
+    std::vector<Done> held;  // steps whose writes may wait in the batch
+    // A file's result is shown only once its write is durable or failed.
+    auto carryOut = [&] {
+      batch.Commit();
+      for (const platform::WriteBatch::Outcome& o : batch.TakeOutcomes()) {
+        for (Done& d : held) {
+          if (d.index == o.slot) jobs::ApplyWriteOutcome(d.result, o.ok, o.why);
         }
-        jobs::StepResult result = step(paths[i], static_cast<std::uint32_t>(i));
-        std::lock_guard<std::mutex> lock(mutex);
-        tagBytesInFlight -= tagBytes;
-        roomForTags.notify_all();
-        results[i] = std::move(result);
-        finished[i] = 1;
-        changed.notify_one();
       }
+      std::lock_guard<std::mutex> lock(mutex);
+      for (Done& d : held) {
+        tagBytesInFlight -= d.tagBytes;
+        results[d.index] = std::move(d.result);
+        finished[d.index] = 1;
+      }
+      held.clear();
+      roomForTags.notify_all();
+      changed.notify_all();
+    };
+    while (true) {
+      const std::size_t first = nextGroup.fetch_add(run);
+      if (first >= groups.size()) break;
+      const std::size_t last = std::min(groups.size(), first + run);
+      for (std::size_t g = first; g < last; ++g) {
+        for (std::size_t i : groups[g]) {
+          const std::uint64_t tagBytes = TagBytesOf(paths[i]);
+          {
+            std::unique_lock<std::mutex> lock(mutex);
+            auto room = [&] {
+              return tagBytesInFlight == 0 || tagBytesInFlight + tagBytes <= TagBytesInFlight;
+            };
+            if (!room() && !held.empty()) {
+              // Never wait while holding: what this thread holds goes first.
+              lock.unlock();
+              carryOut();
+              lock.lock();
+            }
+            roomForTags.wait(lock, room);
+            tagBytesInFlight += tagBytes;
+          }
+          jobs::StepResult result;
+          {
+            platform::WriteBatchScope scope(batch);
+            batch.SetSlot(static_cast<std::uint32_t>(i));
+            result = step(paths[i], static_cast<std::uint32_t>(i));
+          }
+          held.push_back({i, tagBytes, std::move(result)});
+          if (batch.empty() || jobs::BatchFull(batch)) carryOut();
+        }
+      }
+      carryOut();
     }
   };
 
-  std::vector<std::thread> threads = StartWorkers(groups.size(), work);
+  std::vector<std::thread> threads = StartWorkers(threadCount, work);
   if (threads.empty()) work();
 
   // Reports go out in list order, each as soon as its file and all before

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/batch_job.h"
 
+#include <vector>
+
+#include "platform/journal.h"
+
 namespace vorel::jobs {
 
 bool ShowsProgress(BatchJobKind kind) { return kind != BatchJobKind::PreviewRename; }
@@ -21,8 +25,18 @@ EndAction EndActionOf(BatchJobKind kind) {
   }
 }
 
+bool BatchFull(const platform::WriteBatch& batch) {
+  return batch.size() >= BatchFiles || batch.bytes() >= BatchBytes;
+}
+
+void ApplyWriteOutcome(StepResult& result, bool ok, const std::string& why) {
+  if (ok) return;
+  result = Failed(result.outcome == StepOutcome::Failed ? result.why.Text() + "; " + why : why);
+}
+
 BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& files,
-                          const FileStep& step, BatchProgress& progress) {
+                          const FileStep& step, BatchProgress& progress,
+                          platform::WriteBatch* batch) {
   BatchRun run;
   progress.SetProgressPosition(0);
   const std::size_t fileCount = SelectedFileCount(files);
@@ -32,20 +46,52 @@ BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& 
   run.selectedEntries = SelectedEntryCount(files);
   if (run.selectedEntries == 0) return run;
 
+  // The reports of files whose writes wait in the batch, and of those
+  // behind them (reports go out in list order).
+  std::vector<FileReport> held;
+  std::uint32_t reported = 0;
+  auto report = [&](FileReport& r) {
+    progress.FileProcessed(r);
+    ++reported;
+    if (showProgress) progress.SetProgressPosition(reported);
+  };
+  auto carryOut = [&] {
+    batch->Commit();
+    for (const platform::WriteBatch::Outcome& o : batch->TakeOutcomes()) {
+      for (FileReport& r : held) {
+        if (r.fileIndex == o.slot) ApplyWriteOutcome(r.result, o.ok, o.why);
+      }
+    }
+    for (FileReport& r : held) report(r);
+    held.clear();
+  };
+
   std::uint32_t fileIndex = 0;
   for (const FileListEntry& entry : files.entries) {
     if (!entry.selected || entry.kind != KindFile) continue;
     if (step) {
-      FileReport report;
-      report.kind = kind;
-      report.fileIndex = fileIndex;
-      report.path = EntryPath(files, entry);
-      report.result = step(report.path, fileIndex);
-      progress.FileProcessed(report);
+      FileReport r;
+      r.kind = kind;
+      r.fileIndex = fileIndex;
+      r.path = EntryPath(files, entry);
+      if (batch == nullptr) {
+        r.result = step(r.path, fileIndex);
+        report(r);
+      } else {
+        {
+          platform::WriteBatchScope scope(*batch);
+          batch->SetSlot(fileIndex);
+          r.result = step(r.path, fileIndex);
+        }
+        held.push_back(std::move(r));
+        if (batch->empty() || BatchFull(*batch)) carryOut();
+      }
+    } else if (showProgress) {
+      progress.SetProgressPosition(fileIndex + 1);
     }
     ++fileIndex;
-    if (showProgress) progress.SetProgressPosition(fileIndex);
   }
+  if (batch != nullptr) carryOut();
   run.processedFiles = fileIndex;
 
   progress.SetProgressPosition(0);

@@ -17,6 +17,10 @@
 #include "jobs/file_list.h"
 #include "jobs/step_result.h"
 
+namespace vorel::platform {
+class WriteBatch;
+}  // namespace vorel::platform
+
 namespace vorel::jobs {
 
 enum class BatchJobKind : std::uint8_t {
@@ -81,13 +85,31 @@ using FileStep = std::function<StepResult(const std::string& path, std::uint32_t
 // window's list never holds one; a caller that hands one over gets this).
 inline constexpr std::string_view NotAudioFile = Error::TextOf(Error::Code::NotAudioFile);
 
+// The in-place writes of steps run under a write batch are carried out a
+// chunk at a time: when the batch holds this many files, or this many bytes
+// of tag (before and after), whichever comes first.
+inline constexpr std::size_t BatchFiles = 64;
+inline constexpr std::uint64_t BatchBytes = std::uint64_t{64} << 20;
+bool BatchFull(const platform::WriteBatch& batch);
+
+// What a step that left its in-place write in a batch did, once the write
+// was carried out: a write that failed fails the step (behind any failure
+// of its own).
+void ApplyWriteOutcome(StepResult& result, bool ok, const std::string& why);
+
 // The loop: the progress set to 0 (and its range to the selected file
 // count when `showProgress` and there is a file), then `step` for each
 // selected file entry in list order, a report after each and the progress
 // advanced, the progress back to 0. With nothing selected it ends at once.
 // An empty `step` runs the loop without reports. Starts no thread.
+//
+// With a `batch`, the steps run under it (platform::WriteBatchScope): their
+// in-place writes are carried out together, a chunk at a time (BatchFull),
+// and a file is reported, and the progress advanced past it, only once its
+// write is durable or has failed.
 [[nodiscard]] BatchRun RunOverSelection(BatchJobKind kind, bool showProgress,
                                         const FileList& files, const FileStep& step,
-                                        BatchProgress& progress);
+                                        BatchProgress& progress,
+                                        platform::WriteBatch* batch = nullptr);
 
 }  // namespace vorel::jobs

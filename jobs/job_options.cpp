@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/job_options.h"
 
+#include <optional>
 #include <type_traits>
 
 #include "platform/folder_listing.h"
+#include "platform/journal.h"
 
 namespace vorel::jobs {
 namespace {
@@ -91,12 +93,20 @@ StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileInde
   return Unchanged();
 }
 
+bool BatchStep::Independent() const {
+  return kind_ == BatchJobKind::CopyV1ToV2 || kind_ == BatchJobKind::CopyV2ToV1 ||
+         kind_ == BatchJobKind::WriteTags || kind_ == BatchJobKind::TagsFromNames;
+}
+
 BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& progress) {
   BatchStep step(job.options, SelectedEntryCount(files));
+  // The tag writes of a run go to the disk a chunk of files at a time.
+  std::optional<platform::WriteBatch> batch;
+  if (step.Independent()) batch.emplace(platform::ProcessJournal());
   return RunOverSelection(
       step.Kind(), job.showProgress, files,
       [&step](const std::string& path, std::uint32_t fileIndex) { return step(path, fileIndex); },
-      progress);
+      progress, batch ? &*batch : nullptr);
 }
 
 BatchRun RefreshRenamePreview(const FileList& files, const RenameOptions& options,

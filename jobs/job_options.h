@@ -78,6 +78,9 @@ class BatchStep {
   BatchStep(const JobOptions& options, std::size_t selectedEntries);
 
   BatchJobKind Kind() const { return kind_; }
+  // Kinds 1, 2, 3 and 6: the steps keep nothing from file to file and
+  // write only tags.
+  bool Independent() const;
   [[nodiscard]] StepResult operator()(const std::string& path, std::uint32_t fileIndex);
 
  private:

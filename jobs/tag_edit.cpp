@@ -81,16 +81,22 @@ bool SameTexts(const tags::TagV2& a, const tags::TagV2& b) {
   return true;
 }
 
-// Reads both tags into the plan's old and new records. A tag that cannot
-// be read (anything but "the file has no such tag") fails the step.
-bool ReadPlan(const std::string& path, TagEditPlan& plan, std::string& why) {
-  tags::TagFileEdit edit;
-  if (!edit.Open(path, &why)) return false;
+// The plan's old and new records start as the tags read from the locked file.
+TagEditPlan PlanFrom(const tags::TagFileEdit& edit) {
+  TagEditPlan plan;
   plan.oldV2 = edit.v2;
   plan.oldV1 = edit.v1;
   plan.newV2 = plan.oldV2;
   plan.newV1 = plan.oldV1;
-  return true;
+  return plan;
+}
+
+// Opens and locks the file and reads both tags. A tag that cannot be read
+// (anything but "the file has no such tag") fails the step.
+Result<void> OpenEdit(const std::string& path, tags::TagFileEdit& edit) {
+  std::string why;
+  if (!edit.Open(path, &why)) return Error(std::move(why));
+  return {};
 }
 
 // Whether the file's tags as read under the lock are those the plan was
@@ -110,10 +116,10 @@ bool V1Changes(const TagEditPlan& plan) {
 
 }  // namespace
 
-Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path) {
-  TagEditPlan plan;
-  std::string why;
-  if (!ReadPlan(path, plan, why)) return Error(std::move(why));
+namespace {
+
+TagEditPlan PlanCopyV1ToV2(const tags::TagFileEdit& edit) {
+  TagEditPlan plan = PlanFrom(edit);
   if (!plan.oldV1.present) {
     plan.note = "no ID3v1 tag";
     return plan;
@@ -132,11 +138,9 @@ Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path) {
   return plan;
 }
 
-Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path) {
-  TagEditPlan plan;
-  std::string why;
+TagEditPlan PlanCopyV2ToV1(const tags::TagFileEdit& edit) {
   // The ID3v1 record is replaced or appended; track and genre start from it.
-  if (!ReadPlan(path, plan, why)) return Error(std::move(why));
+  TagEditPlan plan = PlanFrom(edit);
   if (!plan.oldV2.present) {
     plan.note = "no ID3v2 tag";
     return plan;
@@ -157,10 +161,8 @@ Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path) {
   return plan;
 }
 
-Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form) {
-  TagEditPlan plan;
-  std::string why;
-  if (!ReadPlan(path, plan, why)) return Error(std::move(why));
+TagEditPlan PlanEdits(const tags::TagFileEdit& edit, const TagEditForm& form) {
+  TagEditPlan plan = PlanFrom(edit);
 
   tags::TagV2& v2 = plan.newV2;
   if (form.writeV2) {
@@ -213,53 +215,83 @@ Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& for
   return plan;
 }
 
-StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
+// Writes what the plan says into the file it was made from, both tags in
+// one step on the locked file: it goes from its old content to its new one
+// at once. A part that cannot be done (plan.failure) does not keep the other
+// part from being done.
+StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPlan&& plan) {
   using Change = tags::TagFileEdit::Change;
   const Change v2Change = plan.writeV2 ? Change::Write : plan.removeV2 ? Change::Remove : Change::Keep;
   const Change v1Change = plan.writeV1 ? Change::Write : plan.removeV1 ? Change::Remove : Change::Keep;
   if (v2Change == Change::Keep && v1Change == Change::Keep) {
     return plan.failure.empty() ? Unchanged() : Failed(plan.failure);
   }
-  // Both tags change in one step on the locked file: it goes from its old
-  // content to its new one at once. A part that cannot be done (plan.failure)
-  // does not keep the other part from being done.
-  std::string why;
-  tags::TagFileEdit edit;
-  if (!edit.Open(path, &why)) return Failed(why);
-  if (!SameAsPlanned(edit, plan)) return Failed(platform::ChangedByAnotherProgram);
-  edit.v2 = plan.newV2;
-  edit.v1 = plan.newV1;
+  edit.v2 = std::move(plan.newV2);
+  edit.v1 = std::move(plan.newV1);
   SharedTagCache().Forget(path);
+  std::string why;
   if (!edit.Commit(v2Change, v1Change, &why)) {
     return Failed(plan.failure.empty() ? why : plan.failure + "; " + why);
   }
   return plan.failure.empty() ? Changed() : Failed(plan.failure);
 }
 
-namespace {
+template <typename Plan>
+Result<TagEditPlan> PlanFile(const std::string& path, Plan plan) {
+  tags::TagFileEdit edit;
+  if (Result<void> opened = OpenEdit(path, edit); !opened) return opened.error();
+  return plan(edit);
+}
+
+// The step: the file is opened, read and locked once, planned from what was
+// read and written.
+template <typename Plan>
+StepResult PlanAndCarryOut(const std::string& path, Plan plan) {
+  tags::TagFileEdit edit;
+  if (Result<void> opened = OpenEdit(path, edit); !opened) return Failed(opened.error());
+  return CarryOut(path, edit, plan(edit));
+}
 
 // A copy is asked for: done, it changed the file, whatever the texts were.
-StepResult CarryOutCopy(const std::string& path, const Result<TagEditPlan>& plan) {
-  if (!plan) return Failed(plan.error());
-  if (!plan->note.empty()) return Unchanged(plan->note);
-  const StepResult result = CarryOutTagEditPlan(path, *plan);
+template <typename Plan>
+StepResult CarryOutCopy(const std::string& path, Plan plan) {
+  tags::TagFileEdit edit;
+  if (Result<void> opened = OpenEdit(path, edit); !opened) return Failed(opened.error());
+  TagEditPlan planned = plan(edit);
+  if (!planned.note.empty()) return Unchanged(planned.note);
+  const StepResult result = CarryOut(path, edit, std::move(planned));
   return result.ok() ? Changed() : result;
 }
 
 }  // namespace
 
-StepResult CopyTagV1ToV2(const std::string& path) {
-  return CarryOutCopy(path, PlanCopyTagV1ToV2(path));
+Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path) {
+  return PlanFile(path, PlanCopyV1ToV2);
 }
 
-StepResult CopyTagV2ToV1(const std::string& path) {
-  return CarryOutCopy(path, PlanCopyTagV2ToV1(path));
+Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path) {
+  return PlanFile(path, PlanCopyV2ToV1);
 }
+
+Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form) {
+  return PlanFile(path, [&form](const tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
+}
+
+StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
+  if (!plan.Changes()) return plan.failure.empty() ? Unchanged() : Failed(plan.failure);
+  tags::TagFileEdit edit;
+  if (Result<void> opened = OpenEdit(path, edit); !opened) return Failed(opened.error());
+  if (!SameAsPlanned(edit, plan)) return Failed(platform::ChangedByAnotherProgram);
+  return CarryOut(path, edit, TagEditPlan(plan));
+}
+
+StepResult CopyTagV1ToV2(const std::string& path) { return CarryOutCopy(path, PlanCopyV1ToV2); }
+
+StepResult CopyTagV2ToV1(const std::string& path) { return CarryOutCopy(path, PlanCopyV2ToV1); }
 
 StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
-  const Result<TagEditPlan> plan = PlanTagEdits(path, form);
-  if (!plan) return Failed(plan.error());
-  return CarryOutTagEditPlan(path, *plan);
+  return PlanAndCarryOut(path,
+                         [&form](const tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
 }
 
 }  // namespace vorel::jobs

@@ -494,75 +494,165 @@ Journal::Counts Journal::counts() const {
   return {syncs_, epoch_, end_};
 }
 
-bool Journal::ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::string* why) {
+namespace {
+
+thread_local WriteBatch* currentBatch = nullptr;
+
+// Writes the change's new bytes and length (and the old time, when asked).
+bool WriteChange(int fd, const InPlaceChange& change, const FileIdentity& before,
+                 std::string* why) {
+  for (const Region& r : change.regions) {
+    if (!r.after.empty() && !WriteAllAt(fd, r.after, r.offset, why)) return false;
+  }
+  if (change.newSize != before.size && !Truncate(fd, change.newSize, why)) return false;
+  if (change.keepMtime) SetMtime(fd, before.mtimeSec, before.mtimeNsec);
+  return true;
+}
+
+// Puts the old bytes, length and time back and makes them durable.
+bool UndoChange(int fd, const InPlaceChange& change, const FileIdentity& before) {
+  bool undone = true;
+  for (const Region& r : change.regions) {
+    if (!r.before.empty() && !WriteAllAt(fd, r.before, r.offset, nullptr)) undone = false;
+  }
+  undone = undone && Truncate(fd, before.size, nullptr);
+  SetMtime(fd, before.mtimeSec, before.mtimeNsec);
+  return undone && SyncData(fd, nullptr);
+}
+
+}  // namespace
+
+void Journal::CarryOut(std::vector<PendingWrite>& writes) {
+  // The records, each made outside the lock (it copies the old bytes and
+  // hashes the new ones, which other threads need not wait for).
+  std::vector<PendingWrite*> recorded;
+  std::uint64_t last = 0;
+  for (PendingWrite& w : writes) {
+    w.ok = w.file.StillAsRead(&w.why);
+    if (!w.ok) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      w.entry = nextEntry_++;
+    }
+    const std::string record = EncodeInPlace(w.entry, w.file.path(), w.file.identity(), w.change);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Only the first record may wait for a long journal to start again:
+    // the later ones would wait for the entries of this very batch.
+    w.ok = AppendLocked(record, recorded.empty() ? &lock : nullptr, &last, &w.why);
+    if (!w.ok) continue;
+    ++pending_;
+    recorded.push_back(&w);
+  }
+  if (recorded.empty()) return;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::string why;
+    if (!WaitDurableLocked(lock, last, &why)) {
+      // No file is touched; a record that reached the disk names a file in
+      // its old state.
+      for (PendingWrite* w : recorded) {
+        w->ok = false;
+        w->why = why;
+        DoneLocked(w->entry);
+      }
+      return;
+    }
+  }
+
+  // A write that fails is undone at once; what cannot be undone stays in
+  // the journal for the next start.
+  auto fail = [&](PendingWrite& w, std::string reason) {
+    const bool undone = UndoChange(w.file.fd(), w.change, w.file.identity());
+    w.ok = false;
+    w.why = undone ? std::move(reason)
+                   : reason + " (the file could not be put back yet; the journal " + path() +
+                         " keeps its old bytes for the next start)";
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (undone) {
+      DoneLocked(w.entry);
+    } else {
+      ++stuck_;
+    }
+  };
+  for (PendingWrite* w : recorded) {
+    std::string reason;
+    if (!WriteChange(w->file.fd(), w->change, w->file.identity(), &reason)) fail(*w, reason);
+  }
+  // The disk gets every file's new bytes at once; each sync below then
+  // waits for its own.
+  if (recorded.size() > 1) {
+    for (PendingWrite* w : recorded) {
+      if (w->ok) ::sync_file_range(w->file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+  }
+  for (PendingWrite* w : recorded) {
+    if (!w->ok) continue;
+    std::string reason;
+    if (!SyncData(w->file.fd(), &reason)) {
+      fail(*w, reason);
+      continue;
+    }
+    Done(w->entry);
+  }
+}
+
+bool Journal::ApplyInPlace(LockedFile& file, InPlaceChange change, std::string* why) {
   if (!file.writable()) {
     SetWhy(why, file.notWritableWhy());
     return false;
   }
-  if (!file.StillAsRead(why)) return false;
-  const FileIdentity before = file.identity();
-  const int fd = file.fd();
-
-  std::uint64_t entry = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entry = nextEntry_++;
+  if (currentBatch != nullptr && &currentBatch->journal_ == this) {
+    currentBatch->Add(std::move(file), std::move(change));
+    return true;
   }
-  // The record is made outside the lock: it copies the old bytes and hashes
-  // the new ones, which other threads need not wait for.
-  const std::string record = EncodeInPlace(entry, file.path(), before, change);
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    std::uint64_t end = 0;
-    if (!AppendLocked(record, &lock, &end, why)) return false;
-    ++pending_;
-    if (!WaitDurableLocked(lock, end, why)) {
-      // The file is untouched; the record, if it reached the disk, names a
-      // file in its old state.
-      DoneLocked(entry);
-      return false;
-    }
-  }
-
-  std::string reason;
-  bool ok = true;
-  for (const Region& r : change.regions) {
-    if (!r.after.empty() && !WriteAllAt(fd, r.after, r.offset, &reason)) {
-      ok = false;
-      break;
-    }
-  }
-  if (ok && change.newSize != before.size) ok = Truncate(fd, change.newSize, &reason);
-  if (ok && change.keepMtime) SetMtime(fd, before.mtimeSec, before.mtimeNsec);
-  if (ok) ok = SyncData(fd, &reason);
-  if (!ok) {
-    // Put the old bytes back now; what cannot be put back stays in the
-    // journal for the next start.
-    bool undone = true;
-    for (const Region& r : change.regions) {
-      if (!r.before.empty() && !WriteAllAt(fd, r.before, r.offset, nullptr)) undone = false;
-    }
-    undone = undone && Truncate(fd, before.size, nullptr);
-    SetMtime(fd, before.mtimeSec, before.mtimeNsec);
-    undone = undone && SyncData(fd, nullptr);
-    SetWhy(why, undone ? reason
-                       : reason + " (the file could not be put back yet; the journal " +
-                             path() + " keeps its old bytes for the next start)");
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (undone) {
-        DoneLocked(entry);
-      } else {
-        ++stuck_;
-      }
-    }
-    file.Refresh(nullptr);
-    return false;
-  }
-  Done(entry);
+  std::vector<PendingWrite> one(1);
+  one[0].file = std::move(file);
+  one[0].change = std::move(change);
+  CarryOut(one);
+  file = std::move(one[0].file);
   file.Refresh(nullptr);
-  return true;
+  if (!one[0].ok) SetWhy(why, one[0].why);
+  return one[0].ok;
 }
+
+// ---- batches of in-place writes ------------------------------------------------
+
+WriteBatch::~WriteBatch() { Commit(); }
+
+void WriteBatch::Add(LockedFile&& file, InPlaceChange&& change) {
+  PendingWrite w;
+  w.slot = slot_;
+  w.file = std::move(file);
+  w.change = std::move(change);
+  for (const Region& r : w.change.regions) bytes_ += r.before.size() + r.after.size();
+  writes_.push_back(std::move(w));
+}
+
+void WriteBatch::Commit() {
+  if (writes_.empty()) return;
+  journal_.CarryOut(writes_);
+  for (PendingWrite& w : writes_) outcomes_.push_back({w.slot, w.ok, std::move(w.why)});
+  // The files are closed and their locks let go.
+  writes_.clear();
+  bytes_ = 0;
+}
+
+std::vector<WriteBatch::Outcome> WriteBatch::TakeOutcomes() {
+  std::vector<Outcome> taken;
+  taken.swap(outcomes_);
+  return taken;
+}
+
+WriteBatchScope::WriteBatchScope(WriteBatch& batch)
+    : previous_(currentBatch), previousHook_(SetLockWaitHook(&batch)) {
+  currentBatch = &batch;
+}
+
+WriteBatchScope::~WriteBatchScope() {
+  currentBatch = previous_;
+  SetLockWaitHook(previousHook_);
+}
+
 // ---- where the journal lives ---------------------------------------------------
 
 std::string JournalFolder() {

@@ -30,6 +30,18 @@ struct InPlaceChange {
   bool keepMtime = false;  // give the file back its modification time
 };
 
+class WriteBatch;
+
+// One in-place change waiting in a write batch, with its file held locked.
+struct PendingWrite {
+  std::uint32_t slot = 0;
+  LockedFile file;
+  InPlaceChange change;
+  std::uint64_t entry = 0;  // its number in the journal
+  bool ok = true;
+  std::string why;
+};
+
 // The undo journal that makes in-place writes crash-safe. One journal file
 // per process in the journal folder, held under an exclusive flock while
 // the process lives, so that a recovery never touches the journal of a
@@ -81,7 +93,11 @@ class Journal {
   // bytes; should even that fail, the entry stays for the recovery at the
   // next start. False with the reason: the file then holds its old content
   // (or the journal can put it back).
-  bool ApplyInPlace(LockedFile& file, const InPlaceChange& change, std::string* why = nullptr);
+  //
+  // On a thread with a WriteBatchScope of a batch of this journal, the file
+  // (its lock with it) and the change go into the batch instead, to be
+  // carried out with the batch's others; true then says only that.
+  bool ApplyInPlace(LockedFile& file, InPlaceChange change, std::string* why = nullptr);
 
   // Notes a temporary file name before it is created, so that a leftover
   // after a crash is known to be ours; the number goes to Done afterwards.
@@ -100,6 +116,12 @@ class Journal {
   Counts counts() const;
 
  private:
+  friend class WriteBatch;
+  // Carries out the writes together: every record written, then one sync
+  // for them all (before any of their files is touched), every file
+  // written, then each file made durable and its entry marked done. A write
+  // that fails fails alone (`ok`, `why`) and its file is put back.
+  void CarryOut(std::vector<PendingWrite>& writes);
   bool EnsureOpenLocked(std::string* why);
   // Writes a record behind the others (not yet durable); with `waitWith`
   // it may first wait for the writes in flight to end so that a long
@@ -127,6 +149,66 @@ class Journal {
   std::uint64_t syncs_ = 0;
   bool broken_ = false;
   int openError_ = 0;
+};
+
+// The in-place writes of a run of steps on one thread, carried out together
+// (Journal::CarryOut): one journal sync for all of them instead of one each,
+// and the files written back to the disk at once. Each file stays locked
+// until its write is durable. The caller numbers the steps (SetSlot) and
+// learns each write's outcome after a Commit; a step's file is to be shown
+// as saved only then.
+class WriteBatch : private LockWaitHook {
+ public:
+  explicit WriteBatch(Journal& journal) : journal_(journal) {}
+  ~WriteBatch();  // carries out what is left
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+
+  // The step that the writes deferred from now on belong to.
+  void SetSlot(std::uint32_t slot) { slot_ = slot; }
+  bool empty() const { return writes_.empty(); }
+  std::size_t size() const { return writes_.size(); }
+  // The bytes the waiting changes hold (before and after).
+  std::uint64_t bytes() const { return bytes_; }
+
+  // Carries out the waiting writes.
+  void Commit();
+
+  struct Outcome {
+    std::uint32_t slot = 0;
+    bool ok = true;
+    std::string why;
+  };
+  // The outcomes of the writes carried out since the last call, in the
+  // order they were deferred.
+  std::vector<Outcome> TakeOutcomes();
+
+ private:
+  friend class Journal;
+  friend class WriteBatchScope;
+  void Add(LockedFile&& file, InPlaceChange&& change);
+  // A thread about to wait for a file's lock lets go of the batch's first.
+  void BeforeLockWait() override { Commit(); }
+
+  Journal& journal_;
+  std::vector<PendingWrite> writes_;
+  std::vector<Outcome> outcomes_;
+  std::uint64_t bytes_ = 0;
+  std::uint32_t slot_ = 0;
+};
+
+// While it lives, the in-place writes of the batch's journal on this thread
+// go into the batch, and a wait for a file's lock commits the batch first.
+class WriteBatchScope {
+ public:
+  explicit WriteBatchScope(WriteBatch& batch);
+  ~WriteBatchScope();
+  WriteBatchScope(const WriteBatchScope&) = delete;
+  WriteBatchScope& operator=(const WriteBatchScope&) = delete;
+
+ private:
+  WriteBatch* previous_;
+  LockWaitHook* previousHook_;
 };
 
 // $XDG_STATE_HOME/vorel, else ~/.local/state/vorel (an absolute

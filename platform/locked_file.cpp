@@ -29,7 +29,15 @@ bool RealPath(const std::string& path, std::string& real, std::string* why) {
   return true;
 }
 
+thread_local LockWaitHook* lockWaitHook = nullptr;
+
 }  // namespace
+
+LockWaitHook* SetLockWaitHook(LockWaitHook* hook) {
+  LockWaitHook* previous = lockWaitHook;
+  lockWaitHook = hook;
+  return previous;
+}
 
 bool LockedFile::Open(const std::string& path, std::string* why) {
   file_.reset(-1);
@@ -59,7 +67,14 @@ bool LockedFile::Open(const std::string& path, std::string* why) {
       writable_ = false;
       SetWhyErrno(&notWritableWhy_, EACCES);
     }
-    while (::flock(file_.fd(), LOCK_EX) != 0) {
+    LockWaitHook* hook = lockWaitHook;
+    while (::flock(file_.fd(), hook != nullptr ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
+      if (errno == EWOULDBLOCK && hook != nullptr) {
+        // Held by someone else: what this thread holds goes first.
+        hook->BeforeLockWait();
+        hook = nullptr;
+        continue;
+      }
       if (errno != EINTR) {
         // A file system without flock (some network shares) still gets the
         // identity check before anything is replaced.

@@ -31,6 +31,23 @@ FileIdentity IdentityOf(const struct stat& st);
 // between its read and its write.
 inline constexpr const char* ChangedByAnotherProgram = "changed by another program";
 
+// What a thread does before it waits for the lock of a file that someone
+// else holds. A write batch (platform/journal.h) that holds the locks of its
+// files sets it on its thread and carries out its writes there, letting go
+// of those locks: so no thread ever waits for a lock while it holds one, and
+// two runs that lock the same files in different orders cannot wait for each
+// other for ever.
+class LockWaitHook {
+ public:
+  virtual void BeforeLockWait() = 0;
+
+ protected:
+  ~LockWaitHook() = default;
+};
+
+// The hook of this thread (none: nullptr); returns the one it replaces.
+LockWaitHook* SetLockWaitHook(LockWaitHook* hook);
+
 // A regular file opened for its read-modify-write and held under an
 // exclusive advisory lock (flock) until it is closed. Another run of this
 // program that wants the same file waits for the lock.
@@ -41,7 +58,8 @@ class LockedFile {
   // then fails with that reason), waits for the lock, and makes sure that
   // the name still leads to the locked file: a run that replaced the file
   // while we waited gave the name a new file, which is then opened instead.
-  // FIFOs, devices and folders are refused.
+  // FIFOs, devices and folders are refused. With a lock wait hook on the
+  // thread, the hook runs before a wait for the lock.
   bool Open(const std::string& path, std::string* why = nullptr);
 
   int fd() const { return file_.fd(); }

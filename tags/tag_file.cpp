@@ -186,7 +186,7 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
       change.newSize = v1Offset;
     }
     if (change.regions.empty() && change.newSize == size_) return true;  // same bytes
-    if (!journal->ApplyInPlace(file_, change, why)) return false;
+    if (!journal->ApplyInPlace(file_, std::move(change), why)) return false;
     lastInPlace_ = true;
     file_.Close();
     return true;

@@ -8,7 +8,8 @@ set -eu
 build=${1:-build}
 out=${2:-screenshots}
 pack=${3:-rus.ini}
-# The screen, larger for QT_SCALE_FACTOR=2: VOREL_SCREEN=2560x1600x24.
+# The screen, larger for QT_SCALE_FACTOR=2 (VOREL_SCREEN=2560x1600x24) and for
+# a 13 pt font, whose window is larger than 1024 x 768 (VOREL_SCREEN=1920x1200x24).
 screen=${VOREL_SCREEN:-1024x768x24}
 shift 3 2>/dev/null || shift $#
 work=$(mktemp -d)

@@ -30,6 +30,14 @@ std::string PictureData(std::size_t size) {
 
 const std::string kAudio = Audio(3000);
 
+// A file's tag before, the slots an edit sets, and the frames after it.
+struct EditCase {
+  const char* name;
+  std::string before;
+  std::map<std::size_t, std::optional<std::string>> edit;
+  std::string frames;
+};
+
 class RealFormsTest : public ::testing::Test {
  protected:
   // The expected files are laid out exactly, without padding.
@@ -204,12 +212,7 @@ TEST_F(RealFormsTest, EmptyYearBesideRecordingTime) {
 // prefer TDRC to TYER would show the old year. A year left alone keeps it.
 TEST_F(RealFormsTest, ChangedYearDropsTheRecordingTime) {
   const std::string date = Frame3("TDRC", "\0" "1988-05-01"_b);
-  const struct {
-    const char* name;
-    std::string before;
-    std::map<std::size_t, std::optional<std::string>> edit;
-    std::string frames;
-  } rows[] = {
+  const EditCase rows[] = {
       {"v4_year_changed", Tag(4, Frame4("TDRC", "\0" "1988-05-01"_b)), {{SlotYear, "2020"}},
        Frame3("TYER", "\0" "2020"_b)},
       {"v4_title_edit_keeps_it", Tag(4, Frame4("TDRC", "\0" "1988-05-01"_b)), {{SlotTitle, "T"}},
@@ -236,12 +239,7 @@ TEST_F(RealFormsTest, ChangedYearDropsTheRecordingTime) {
 // The slot's COMM keeps the language it was read with; a comment new to the
 // file gets three NUL bytes.
 TEST_F(RealFormsTest, CommentKeepsItsLanguage) {
-  const struct {
-    const char* name;
-    std::string before;
-    std::map<std::size_t, std::optional<std::string>> edit;
-    std::string frames;
-  } rows[] = {
+  const EditCase rows[] = {
       {"title_edit_keeps_comment", Frame3("COMM", "\0eng\0Hello"_b), {{SlotTitle, "T"}},
        Frame3("TIT2", "\0T"_b) + Frame3("COMM", "\0eng\0Hello"_b)},
       {"edited_comment_keeps_language", Frame3("COMM", "\0rus\0Hello"_b), {{SlotComment, "Ёлка"}},

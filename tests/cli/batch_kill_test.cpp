@@ -41,6 +41,25 @@ bool RunKilled(const std::vector<std::string>& args, const std::string& syscall,
   return status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= 128;
 }
 
+// Runs vorel-cli under strace with the n-th call of `syscall` (in any of
+// its threads) replaced by `action` ("signal=KILL", "error=EIO").
+RunResult RunInjected(const std::vector<std::string>& args, const std::string& syscall, int n,
+                      const std::string& action) {
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=" +
+                              syscall + " -e inject=" + syscall + ":" + action +
+                              ":when=" + std::to_string(n) + " " + Quote(VOREL_CLI_PATH);
+  std::string line = command;
+  for (const std::string& a : args) line += " " + Quote(a);
+  const std::string err = std::string(::testing::TempDir()) + "/vorel-injected.err";
+  line += " >/dev/null 2>" + Quote(err);
+  RunResult r;
+  const int status = std::system(line.c_str());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(err);
+  std::remove(err.c_str());
+  return r;
+}
+
 struct Batch {
   const char* name;
   std::vector<std::string> args;  // the paths are added behind
@@ -135,6 +154,81 @@ TEST_F(BatchKillTest, EveryFileIsOldOrNewAndNothingIsLeft) {
     if (b.twoRegions) {
       EXPECT_GE(putBack, 1) << b.name;  // kills between the two regions
     }
+  }
+}
+
+// One chunk of four files, each written in place with both tags (two
+// regions): the records of all four, one journal sync, the eight pwrites,
+// then the four file syncs. The calls: fdatasync #1 syncs the new journal's
+// header, #2 the four records, #3 to #6 the files; pwrite64 #1 and #2 are
+// the first file's regions, and so on; pwritev #1 is the journal's header,
+// #2 to #5 the records.
+TEST_F(BatchKillTest, AChunkOfFilesKilledOrFailingBetweenItsStepsLeavesEachFileOldOrNew) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const V1Fields v1{"v1 title", "v1 artist", "v1 album", "2001", "note", 4, 17};
+  const std::string music = dir / "chunk";
+  ASSERT_EQ(::mkdir(music.c_str(), 0755), 0);
+  const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3", "d.mp3"};
+  std::vector<std::string> args = {"write", "--quiet", "--set", "title=A new title"};
+  std::vector<std::string> old;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    old.push_back(Song("old " + std::to_string(i), 512, v1));
+    args.push_back(music + "/" + names[i]);
+  }
+  auto put = [&] {
+    for (std::size_t i = 0; i < names.size(); ++i) WriteFile(music + "/" + names[i], old[i]);
+  };
+  put();
+  ASSERT_EQ(RunCli(args).status, 0);
+  std::vector<std::string> fresh;
+  for (const std::string& name : names) fresh.push_back(ReadFile(music + "/" + name));
+  ASSERT_EQ(fresh[0].size(), old[0].size());  // in place
+
+  struct Row {
+    const char* what;
+    const char* syscall;
+    int n;
+    const char* action;
+    const char* expected;   // per file: o(ld) or n(ew)
+    const char* failed;     // the files reported as failed (KILL: none)
+    bool putBack;           // the recovery puts a file back
+    const char* reason;     // in the report of a failed file
+  };
+  const Row rows[] = {
+      {"killed after the journal sync, before the pwrites", "pwrite64", 1, "signal=KILL", "oooo", "",
+       false, ""},
+      {"killed in the middle of the pwrites", "pwrite64", 4, "signal=KILL", "nooo", "", true, ""},
+      {"killed after the pwrites, before the file syncs", "sync_file_range", 1, "signal=KILL", "nnnn",
+       "", false, ""},
+      {"killed between the file syncs", "fdatasync", 4, "signal=KILL", "nnnn", "", false, ""},
+      {"the journal sync fails", "fdatasync", 2, "error=EIO", "oooo", "abcd", false,
+       "Input/output error"},
+      {"one file's sync fails", "fdatasync", 4, "error=EIO", "nonn", "b", false,
+       "Input/output error"},
+      {"one file's pwrite finds the disk full", "pwrite64", 3, "error=ENOSPC", "nonn", "b", false,
+       "No space left on device"},
+      {"one file's record finds the disk full", "pwritev", 4, "error=ENOSPC", "nnon", "c", false,
+       "No space left on device"},
+  };
+  for (const Row& row : rows) {
+    put();
+    const RunResult run = RunInjected(args, row.syscall, row.n, row.action);
+    const RunResult recover = RunCli({"recover"});
+    EXPECT_EQ(recover.status, 0) << row.what << ": " << recover.err;
+    EXPECT_EQ(recover.out.find("put back") != std::string::npos, row.putBack)
+        << row.what << ": " << recover.out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string now = ReadFile(music + "/" + names[i]);
+      EXPECT_EQ(now, row.expected[i] == 'n' ? fresh[i] : old[i]) << row.what << ": " << names[i];
+      const bool failed = std::string(row.failed).find(names[i][0]) != std::string::npos;
+      EXPECT_EQ(run.err.find(names[i]) != std::string::npos, failed)
+          << row.what << ": " << names[i] << "\n" << run.err;
+    }
+    if (std::string(row.action) != "signal=KILL") {
+      EXPECT_EQ(run.status, 1) << row.what;
+      EXPECT_NE(run.err.find(row.reason), std::string::npos) << row.what << ": " << run.err;
+    }
+    EXPECT_TRUE(ListNames(dir / "state/vorel").empty()) << row.what << ": " << recover.out;
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include "fixtures.h"
 #include "jobs/job_options.h"
+#include "platform/journal.h"
+#include "tests/support/mp3_bytes.h"
 
 namespace vorel::jobs {
 namespace {
@@ -251,6 +253,47 @@ TEST(BatchWorker, FilesThatAreNotAudioAreRefusedByEveryKind) {
     EXPECT_NE(host.reports[1].result.why, NotAudioFile);
     EXPECT_EQ(testsupport::ReadFile(dir / "notes.txt"), content);
   }
+}
+
+// The window's worker writes the tags of a run a chunk at a time: one
+// journal sync for all the files written in place, and each file reported
+// only once its new tag is on the disk, in list order with the progress.
+TEST(BatchWorker, TagWritesShareOneJournalSyncAndAreReportedOnceWritten) {
+  class Host : public RecordingHost {
+   public:
+    void FileProcessed(const FileReport& r) override {
+      RecordingHost::FileProcessed(r);
+      onDisk.push_back(testsupport::ReadFile(r.path).find("A new title") != std::string::npos);
+    }
+    std::vector<bool> onDisk;
+  };
+  TempFolder dir;
+  Host host;
+  host.files.currentFolder = dir.path();
+  constexpr int Files = 6;
+  for (int i = 0; i < Files; ++i) {
+    const std::string name = std::to_string(i) + ".mp3";
+    testsupport::WriteFile(dir / name, testsupport::Id3v23Tag({{"TIT2", "old"}}, 256) +
+                                           testsupport::MpegFrames(4));
+    host.AddFile(name);
+  }
+  host.tagEdit.v2Fields[V2Title] = {true, "A new title"};
+  host.tagEdit.writeV2 = true;
+  host.tagEdit.writeV1 = false;
+  platform::Journal& journal = platform::ProcessJournal();
+  ASSERT_TRUE(journal.Usable());
+  const std::uint64_t syncs = journal.counts().syncs;
+  host.Run(BatchJobKind::WriteTags);
+  EXPECT_EQ(journal.counts().syncs, syncs + 1);
+  ASSERT_EQ(host.reports.size(), static_cast<std::size_t>(Files));
+  for (int i = 0; i < Files; ++i) {
+    EXPECT_EQ(host.reports[i].fileIndex, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(host.reports[i].result.outcome, StepOutcome::Changed) << host.reports[i].result.why;
+    EXPECT_TRUE(host.onDisk[i]) << i;
+  }
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "range 6", "pos 1", "pos 2", "pos 3",
+                                                  "pos 4", "pos 5", "pos 6", "pos 0", "show",
+                                                  "enable"}));
 }
 
 TEST(BatchWorker, TheRenameOfAFileThatIsNotAudioIsRefused) {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The in-place journal: writes from several threads at once land whole and
 // share their syncs; the journal is written over from its start instead of
-// growing; a record of an earlier epoch left in it is never recovered.
+// growing; a record of an earlier epoch left in it is never recovered; a
+// batch of writes shares one sync and fails file by file.
 #include "platform/journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -143,6 +145,96 @@ TEST(JournalTest, ARecordOfAnEarlierEpochIsNeverRecovered) {
   EXPECT_EQ(notes[0].kind, RecoveryNote::Kind::PutBack);
   EXPECT_EQ(ReadFile(big), bigOld);
   EXPECT_TRUE(testsupport::ListNames(state).empty());
+}
+
+// Locks the file and hands its overwrite at `offset` to the journal (into
+// the thread's batch, under a WriteBatchScope).
+bool Defer(Journal& journal, const std::string& path, std::uint64_t offset,
+           const std::string& after) {
+  LockedFile file;
+  if (!file.Open(path)) return false;
+  const std::string now = ReadFile(path);
+  InPlaceChange change;
+  change.newSize = now.size();
+  change.regions.push_back({offset, now.substr(offset, after.size()), after});
+  return journal.ApplyInPlace(file, std::move(change));
+}
+
+TEST(WriteBatchTest, OneSyncForTheBatchAndAFailureFailsItsOwnFileOnly) {
+  testsupport::TempFolder folder;
+  constexpr int Files = 5;
+  constexpr int Changed = 2;  // changed by someone else before the commit
+  std::vector<std::string> paths, before;
+  for (int i = 0; i < Files; ++i) {
+    paths.push_back(folder / ("f" + std::to_string(i)));
+    before.push_back(Bytes(9000, i));
+    WriteFile(paths.back(), before.back());
+  }
+  Journal journal(folder / "state");
+  WriteBatch batch(journal);
+  {
+    WriteBatchScope scope(batch);
+    for (int i = 0; i < Files; ++i) {
+      batch.SetSlot(static_cast<std::uint32_t>(10 + i));
+      ASSERT_TRUE(Defer(journal, paths[i], 600, Bytes(1500, 100 + i))) << i;
+    }
+  }
+  EXPECT_EQ(batch.size(), static_cast<std::size_t>(Files));
+  EXPECT_EQ(batch.bytes(), static_cast<std::uint64_t>(Files) * 3000);
+  // Nothing is written before the commit.
+  for (int i = 0; i < Files; ++i) EXPECT_EQ(ReadFile(paths[i]), before[i]) << i;
+  const std::string foreign = Bytes(9001, 77);
+  WriteFile(paths[Changed], foreign);  // the lock is advisory
+
+  // Opening the journal syncs its header once.
+  ASSERT_TRUE(journal.Usable());
+  const std::uint64_t syncs = journal.counts().syncs;
+  batch.Commit();
+  EXPECT_TRUE(batch.empty());
+  EXPECT_EQ(journal.counts().syncs, syncs + 1);
+  const std::vector<WriteBatch::Outcome> outcomes = batch.TakeOutcomes();
+  ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(Files));
+  for (int i = 0; i < Files; ++i) {
+    EXPECT_EQ(outcomes[i].slot, static_cast<std::uint32_t>(10 + i));
+    EXPECT_EQ(outcomes[i].ok, i != Changed) << i << ": " << outcomes[i].why;
+    std::string expected = before[i];
+    expected.replace(600, 1500, Bytes(1500, 100 + i));
+    EXPECT_EQ(ReadFile(paths[i]), i == Changed ? foreign : expected) << i;
+  }
+  EXPECT_EQ(outcomes[Changed].why, ChangedByAnotherProgram);
+  EXPECT_TRUE(batch.TakeOutcomes().empty());
+}
+
+// A thread whose batch holds a file's lock and then opens the same file
+// (a path given twice, a hard link) carries out its batch first instead of
+// waiting for itself.
+TEST(WriteBatchTest, ALockTheBatchHoldsIsLetGoBeforeTheThreadWaitsForIt) {
+  testsupport::TempFolder folder;
+  const std::string path = folder / "song";
+  const std::string link = folder / "link";
+  WriteFile(path, Bytes(4000, 1));
+  ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+  Journal journal(folder / "state");
+  WriteBatch batch(journal);
+  {
+    WriteBatchScope scope(batch);
+    batch.SetSlot(1);
+    ASSERT_TRUE(Defer(journal, path, 100, "first"));
+    batch.SetSlot(2);
+    // Reads the file after the first write is durable, so it writes on top.
+    ASSERT_TRUE(Defer(journal, link, 200, "second"));
+    EXPECT_EQ(batch.size(), 1u);
+  }
+  batch.Commit();
+  const std::vector<WriteBatch::Outcome> outcomes = batch.TakeOutcomes();
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].slot, 1u);
+  EXPECT_EQ(outcomes[1].slot, 2u);
+  EXPECT_TRUE(outcomes[0].ok && outcomes[1].ok);
+  std::string expected = Bytes(4000, 1);
+  expected.replace(100, 5, "first");
+  expected.replace(200, 6, "second");
+  EXPECT_EQ(ReadFile(path), expected);
 }
 
 }  // namespace

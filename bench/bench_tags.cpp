@@ -245,8 +245,8 @@ void ReadVorel(benchmark::State& state, const std::vector<std::string>& files) {
       MpegInfo info;
       FileReader file;
       if (!file.Open(path)) continue;
-      ReadTagV2(v2, file);
-      ReadTagV1(v1, file);
+      (void)ReadTagV2(v2, file);
+      (void)ReadTagV1(v1, file);
       if (ReadMpegInfo(info, file)) seconds += LengthSeconds(info);
       benchmark::DoNotOptimize(v2.text[SlotTitle]);
       benchmark::DoNotOptimize(v1.title);
@@ -307,11 +307,10 @@ void BM_RewriteTagV2(benchmark::State& state) {
     ++round;
     for (const std::string& path : files) {
       TagV2 tag;
-      ReadTagV2(tag, path);
+      (void)ReadTagV2(tag, path);
       SetTagText(tag, SlotTitle, "Rewritten title, round " + std::to_string(round));
-      std::string why;
-      if (!WriteTagV2(tag, path, &why)) {
-        state.SkipWithError(("cannot write " + path + ": " + why).c_str());
+      if (const vorel::Result<void> written = WriteTagV2(tag, path); !written) {
+        state.SkipWithError(("cannot write " + path + ": " + written.error()).c_str());
         return;
       }
     }

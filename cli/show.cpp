@@ -98,7 +98,10 @@ bool LoadView(const std::string& path, FileView& view, std::string& why) {
   // One open of the file for both tags and the MPEG information. A tag that
   // cannot be read is a failure, not a file without tags.
   tags::FileReader file;
-  if (!file.Open(path, &why)) return false;
+  if (const Result<void> opened = file.Open(path); !opened) {
+    why = opened.error().Text();
+    return false;
+  }
   Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file);
   if (!v2) {
     why = v2.error().Text();
@@ -106,10 +109,11 @@ bool LoadView(const std::string& path, FileView& view, std::string& why) {
   }
   view.v2 = std::move(*v2);
   view.v2Read = true;
-  tags::ReadTagV1(view.v1, file);
+  // A file without a block, or whose block cannot be read, shows none.
+  (void)tags::ReadTagV1(view.v1, file);
   view.kind = KindOf(path);
   if (view.kind == AudioKind::Mp3) {
-    view.mpegRead = tags::ReadMpegInfo(view.mpeg, file);
+    view.mpegRead = tags::ReadMpegInfo(view.mpeg, file).ok();
   } else if (view.kind == AudioKind::Ogg) {
     ReadOggView(path, view);
   }

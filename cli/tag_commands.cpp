@@ -258,12 +258,11 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
       return false;
     }
     edit.data = std::move(*data);
-    std::string why;
     edit.mime = std::string(tags::PictureMimeType(edit.data));
     edit.description = description;
     edit.pictureType = pictureType;
-    if (!tags::CheckFrameEdit(edit, why)) {
-      error = "--picture '" + DisplayPath(*file) + "': " + why;
+    if (const Result<void> checked = tags::CheckFrameEdit(edit); !checked) {
+      error = "--picture '" + DisplayPath(*file) + "': " + checked.error();
       return false;
     }
     edits.push_back(std::move(edit));
@@ -282,7 +281,10 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
   }
   for (const tags::FrameEdit& edit : edits) {
     if (edit.kind == Kind::AddPicture) continue;
-    if (!tags::CheckFrameEdit(edit, error)) return false;
+    if (const Result<void> checked = tags::CheckFrameEdit(edit); !checked) {
+      error = checked.error().Text();
+      return false;
+    }
   }
   return true;
 }

@@ -28,7 +28,9 @@ bool Fail(std::string* why, const char* reason) {
 
 bool MakeFolders(const std::string& path, std::string* why) {
   if (path.empty()) return Fail(why, ENOENT);
-  return platform::MakeFolders(path, 0700, why);
+  const Result<void> made = platform::MakeFolders(path, 0700);
+  if (!made) return Fail(why, made.error().Text().c_str());
+  return true;
 }
 
 ReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::string& bytes,

@@ -43,8 +43,7 @@ void LoadV2(tags::FileReader& file, FileTagFields& out) {
   Result<tags::TagV2> read = ReadTagV2ForWrite(file);
   const bool ok = read.ok();
   if (!ok && out.readError.empty()) {
-    const std::string why = read.error().Text();
-    out.readError = why.empty() ? "cannot read the tags" : why;
+    out.readError = read.error().empty() ? Error("cannot read the tags") : read.error();
   }
   const tags::TagV2 tag = ok ? std::move(*read) : tags::TagV2{};
   out.v2Loaded = true;
@@ -56,10 +55,10 @@ void LoadV2(tags::FileReader& file, FileTagFields& out) {
 void LoadV1(tags::FileReader& file, FileTagFields& out) {
   tags::TagV1 tag;
   tags::ClearTagV1(tag);
-  std::string why;
-  // "no ID3v1 tag" is the answer for a file without a block (or shorter than one).
-  if (!tags::ReadTagV1(tag, file, &why) && why != "no ID3v1 tag" && out.readError.empty()) {
-    out.readError = why.empty() ? "cannot read the tags" : why;
+  // A file without a block (or shorter than one) is no failure.
+  const Result<void> read = tags::ReadTagV1(tag, file);
+  if (!read && read.error().code() != Error::Code::NoTagV1 && out.readError.empty()) {
+    out.readError = read.error().empty() ? Error("cannot read the tags") : read.error();
   }
   out.v1Loaded = true;
   out.v1Present = tag.present;
@@ -73,9 +72,10 @@ void LoadV1(tags::FileReader& file, FileTagFields& out) {
 void LoadParts(const std::string& path, bool v2, bool v1, FileTagFields& out) {
   if (!v2 && !v1) return;
   tags::FileReader file;
-  std::string why;
-  if (!file.Open(path, &why)) {
-    if (out.readError.empty()) out.readError = why.empty() ? "cannot read the tags" : why;
+  if (const Result<void> opened = file.Open(path); !opened) {
+    if (out.readError.empty()) {
+      out.readError = opened.error().empty() ? Error("cannot read the tags") : opened.error();
+    }
     out.v2Loaded = out.v2Loaded || v2;
     out.v1Loaded = out.v1Loaded || v1;
     return;

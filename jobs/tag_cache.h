@@ -36,7 +36,7 @@ struct FileTagFields {
   std::array<std::string, MainFieldCount - 1> v1Texts;  // title ... comment
   // Why a tag could not be read (not "the file has no such tag"); the
   // fields are then empty, and a name must not be built from them.
-  std::string readError;
+  Error readError;
 };
 
 // The file's values of the six fields by `source`: the ID3v2 texts that are

@@ -28,29 +28,27 @@ std::uint32_t LeadingNumber(std::string_view text) {
   return static_cast<std::uint32_t>(text::LeadingNumber(text, 0xFFFFFFFFu));
 }
 
+namespace {
+
+// A regular file shorter than an ID3v2 header holds no tag, and a step may
+// still write one: the tag as read is then the empty record of its length.
+Result<tags::TagV2> ForWrite(tags::TagV2 tag, const Result<void>& read) {
+  if (read || read.error().code() == Error::Code::ShortForTagV2Header) return tag;
+  return read.error();
+}
+
+}  // namespace
+
 Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file) {
   tags::TagV2 tag;
-  std::string why;
-  if (tags::ReadTagV2(tag, file, &why)) return tag;
-  // An ID3v2 header takes 10 bytes.
-  if (file.Size() >= 10) return Error(std::move(why));
-  tags::ClearTagV2(tag);
-  tag.fileLength = file.Size();
-  return tag;
+  const Result<void> read = tags::ReadTagV2(tag, file);
+  return ForWrite(std::move(tag), read);
 }
 
 Result<tags::TagV2> ReadTagV2ForWrite(const std::string& path) {
   tags::TagV2 tag;
-  std::string why;
-  if (tags::ReadTagV2(tag, path, &why)) return tag;
-  // An ID3v2 header takes 10 bytes.
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= 10) {
-    return Error(std::move(why));
-  }
-  tags::ClearTagV2(tag);
-  tag.fileLength = static_cast<std::uint64_t>(st.st_size);
-  return tag;
+  const Result<void> read = tags::ReadTagV2(tag, path);
+  return ForWrite(std::move(tag), read);
 }
 
 std::optional<std::string> ResolveField(bool lock, std::string_view text,
@@ -94,9 +92,7 @@ TagEditPlan PlanFrom(const tags::TagFileEdit& edit) {
 // Opens and locks the file and reads both tags. A tag that cannot be read
 // (anything but "the file has no such tag") fails the step.
 Result<void> OpenEdit(const std::string& path, tags::TagFileEdit& edit) {
-  std::string why;
-  if (!edit.Open(path, &why)) return Error(std::move(why));
-  return {};
+  return edit.Open(path);
 }
 
 // Whether the file's tags as read under the lock are those the plan was
@@ -229,9 +225,9 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
   edit.v2 = std::move(plan.newV2);
   edit.v1 = std::move(plan.newV1);
   SharedTagCache().Forget(path);
-  std::string why;
-  if (!edit.Commit(v2Change, v1Change, &why)) {
-    return Failed(plan.failure.empty() ? why : plan.failure + "; " + why);
+  if (const Result<void> written = edit.Commit(v2Change, v1Change); !written) {
+    if (plan.failure.empty()) return Failed(written.error());
+    return Failed(plan.failure + "; " + written.error());
   }
   return plan.failure.empty() ? Changed() : Failed(plan.failure);
 }
@@ -281,7 +277,7 @@ StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan)
   if (!plan.Changes()) return plan.failure.empty() ? Unchanged() : Failed(plan.failure);
   tags::TagFileEdit edit;
   if (Result<void> opened = OpenEdit(path, edit); !opened) return Failed(opened.error());
-  if (!SameAsPlanned(edit, plan)) return Failed(platform::ChangedByAnotherProgram);
+  if (!SameAsPlanned(edit, plan)) return Failed(Error::Of(Error::Code::ChangedByAnotherProgram));
   return CarryOut(path, edit, TagEditPlan(plan));
 }
 

@@ -128,9 +128,10 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
 
   // Both tags are read from the locked file (a tag that cannot be read
   // fails the step) and change in one step.
-  std::string why;
   tags::TagFileEdit edit;
-  if (!edit.Open(path, &why)) return Failed(why.empty() ? "cannot read the file" : why);
+  if (Result<void> opened = edit.Open(path); !opened) {
+    return Failed(opened.error().empty() ? Error("cannot read the file") : opened.error());
+  }
   tags::TagV2& v2 = edit.v2;
   tags::TagV1& v1 = edit.v1;
   if (!ReadsV1(source)) tags::ClearTagV1(v1);
@@ -170,9 +171,11 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
     tags::CopyFixedField(v1.year, text(4), tags::YearWidth);
     tags::CopyFixedField(v1.comment, text(5), tags::CommentWidth);
   }
-  if (!edit.Commit(ReadsV2(source) ? Change::Write : Change::Keep,
-                   ReadsV1(source) ? Change::Write : Change::Keep, &why))
-    return Failed(why);
+  if (Result<void> written = edit.Commit(ReadsV2(source) ? Change::Write : Change::Keep,
+                                         ReadsV1(source) ? Change::Write : Change::Keep);
+      !written) {
+    return Failed(written.error());
+  }
   return Changed();
 }
 

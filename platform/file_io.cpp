@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace vorel::platform {
 
@@ -14,9 +13,9 @@ void SetWhy(std::string* why, std::string_view reason) {
   if (why != nullptr) why->assign(reason);
 }
 
-void SetWhyErrno(std::string* why, int error) { SetWhy(why, std::strerror(error)); }
+void SetWhyErrno(std::string* why, int error) { SetWhy(why, Error::FromErrno(error).Text()); }
 
-bool MakeFolders(const std::string& path, unsigned mode, std::string* why) {
+Result<void> MakeFolders(const std::string& path, unsigned mode) {
   std::size_t pos = 0;
   while (pos <= path.size()) {
     std::size_t slash = path.find('/', pos);
@@ -25,20 +24,13 @@ bool MakeFolders(const std::string& path, unsigned mode, std::string* why) {
     pos = slash + 1;
     if (partial.empty()) continue;  // the root
     if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
-      SetWhyErrno(why, errno);
-      return false;
+      return Error::FromErrno(errno);
     }
   }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    SetWhyErrno(why, ENOTDIR);
-    return false;
-  }
-  return true;
+  if (::stat(path.c_str(), &st) != 0) return Error::FromErrno(errno);
+  if (!S_ISDIR(st.st_mode)) return Error::FromErrno(ENOTDIR);
+  return {};
 }
 
 FileHandle::~FileHandle() {
@@ -50,42 +42,27 @@ void FileHandle::reset(int fd) {
   fd_ = fd;
 }
 
-bool FileHandle::Close(std::string* why) {
+Result<void> FileHandle::Close() {
   const int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  return true;
+  if (fd >= 0 && ::close(fd) != 0) return Error::FromErrno(errno);
+  return {};
 }
 
-bool OpenRegularFile(const std::string& path, int flags, FileHandle& file, std::uint64_t& size,
-                     std::string* why, unsigned* mode) {
+Result<void> OpenRegularFile(const std::string& path, int flags, FileHandle& file,
+                             std::uint64_t& size, unsigned* mode) {
   // O_NONBLOCK keeps a FIFO named *.mp3 from hanging the open; it has no
   // effect on regular files.
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
+  if (fd < 0) return Error::FromErrno(errno);
   file.reset(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      SetWhyErrno(why, EISDIR);
-    } else {
-      SetWhy(why, "Not a regular file");
-    }
-    return false;
-  }
+  if (::fstat(fd, &st) != 0) return Error::FromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return Error::FromErrno(EISDIR);
+  if (!S_ISREG(st.st_mode)) return Error::Of(Error::Code::NotRegularFile);
   size = static_cast<std::uint64_t>(st.st_size);
   if (mode != nullptr) *mode = st.st_mode;
-  return true;
+  return {};
 }
 
 long long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset) {
@@ -103,12 +80,12 @@ long long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset) {
   return static_cast<long long>(done);
 }
 
-bool ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset, std::size_t& got,
-            std::string* why) {
+Result<void> ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset,
+                    std::size_t& got) {
   const long long n = ReadAt(fd, data, count, offset);
   got = n < 0 ? 0 : static_cast<std::size_t>(n);
-  if (n < 0) SetWhyErrno(why, errno);
-  return n >= 0;
+  if (n < 0) return Error::FromErrno(errno);
+  return {};
 }
 
 }  // namespace vorel::platform

@@ -6,16 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace vorel::platform {
 
-// Hands the reason of a failure to a caller that asked for it (`why` may be null).
+// Hands the reason of a failure to a caller that asked for it as text (`why`
+// may be null).
 void SetWhy(std::string* why, std::string_view reason);
 void SetWhyErrno(std::string* why, int error);
 
 // Makes the folder `path` and the folders above it that are missing, each
-// new one with `mode` (less the umask); false (with `why`) when one cannot be
-// made or `path` ends up being no folder. `path` must not be empty.
-bool MakeFolders(const std::string& path, unsigned mode, std::string* why = nullptr);
+// new one with `mode` (less the umask); the error when one cannot be made or
+// `path` ends up being no folder. `path` must not be empty.
+Result<void> MakeFolders(const std::string& path, unsigned mode);
 
 // Owns a file descriptor and closes it when it leaves, whatever path the
 // operation takes.
@@ -39,7 +42,7 @@ class FileHandle {
   void reset(int fd);
   // Closes now and tells whether the close reported an error (NFS reports
   // failed writes only here).
-  bool Close(std::string* why = nullptr);
+  Result<void> Close();
 
  private:
   int fd_ = -1;
@@ -47,18 +50,18 @@ class FileHandle {
 
 // Opens an existing regular file with `flags` (O_RDONLY, O_RDWR...). The
 // open does not block on a FIFO or device passed as a path; those, and
-// folders, are refused with the reason. `size` receives the file's length
-// and `mode`, when given, its permission bits and type.
-bool OpenRegularFile(const std::string& path, int flags, FileHandle& file, std::uint64_t& size,
-                     std::string* why = nullptr, unsigned* mode = nullptr);
+// folders, are refused (EISDIR, Error::Code::NotRegularFile). `size`
+// receives the file's length and `mode`, when given, its permission bits and
+// type.
+Result<void> OpenRegularFile(const std::string& path, int flags, FileHandle& file,
+                             std::uint64_t& size, unsigned* mode = nullptr);
 
 // Reads up to `count` bytes at `offset`, retrying after signals; fewer only
 // where the file ends. The number read, or -1 with errno set.
 long long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset);
 
-// The same with the reason: `got` receives the number read (0 at the end of
-// the file); false with the reason on a read error.
-bool ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset, std::size_t& got,
-            std::string* why);
+// The same with the cause: `got` receives the number read (0 at the end of
+// the file); the error number on a read error.
+Result<void> ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset, std::size_t& got);
 
 }  // namespace vorel::platform

@@ -329,8 +329,9 @@ bool Journal::EnsureOpenLocked(std::string* why) {
     return false;
   }
   // The folder and the folders above it, private to the user.
-  if (!MakeFolders(folder_, 0700, why)) {
-    openError_ = errno;
+  if (const Result<void> made = MakeFolders(folder_, 0700); !made) {
+    openError_ = made.error().System();
+    SetWhy(why, made.error().Text());
     return false;
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -708,7 +709,7 @@ std::map<std::uint64_t, Leftover> ReadJournal(int fd) {
   std::vector<char> buffer(1 << 20);
   for (std::uint64_t offset = 0;;) {
     std::size_t got = 0;
-    if (!ReadAt(fd, buffer.data(), buffer.size(), offset, got, nullptr) || got == 0) break;
+    if (!ReadAt(fd, buffer.data(), buffer.size(), offset, got) || got == 0) break;
     bytes.append(buffer.data(), got);
     offset += got;
   }
@@ -776,7 +777,7 @@ Found Examine(int fd, const InPlaceEntry& e, std::uint64_t size) {
       if (!piece.before.empty() && size > piece.offset) {
         std::string now(static_cast<std::size_t>(size - piece.offset), '\0');
         std::size_t got = 0;
-        if (!ReadAt(fd, now.data(), now.size(), piece.offset, got, nullptr) || got != now.size() ||
+        if (!ReadAt(fd, now.data(), now.size(), piece.offset, got) || got != now.size() ||
             piece.before.compare(0, now.size(), now) != 0)
           return Found::Foreign;
       }
@@ -788,7 +789,7 @@ Found Examine(int fd, const InPlaceEntry& e, std::uint64_t size) {
       if (foreign) return;
       std::string now(static_cast<std::size_t>(n), '\0');
       std::size_t got = 0;
-      const bool read = ReadAt(fd, now.data(), now.size(), piece.offset + at, got, nullptr);
+      const bool read = ReadAt(fd, now.data(), now.size(), piece.offset + at, got).ok();
       const bool isOld = read && got == n && piece.before.compare(at, n, now) == 0;
       const bool isNew = read && got == n && index < piece.afterHashes.size() &&
                          piece.afterHashes[index] == BlockHash(e.version, now);

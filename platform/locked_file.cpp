@@ -54,12 +54,18 @@ bool LockedFile::Open(const std::string& path, std::string* why) {
     unsigned mode = 0;
     writable_ = true;
     notWritableWhy_.clear();
-    if (!OpenRegularFile(path_, O_RDWR, file_, size, why, &mode)) {
-      const int error = errno;
-      if (file_.fd() >= 0 || (error != EACCES && error != EROFS && error != EPERM)) return false;
+    if (const Result<void> opened = OpenRegularFile(path_, O_RDWR, file_, size, &mode); !opened) {
+      const int error = opened.error().System();
+      if (file_.fd() >= 0 || (error != EACCES && error != EROFS && error != EPERM)) {
+        SetWhy(why, opened.error().Text());
+        return false;
+      }
       writable_ = false;
       SetWhyErrno(&notWritableWhy_, error);
-      if (!OpenRegularFile(path_, O_RDONLY, file_, size, why, &mode)) return false;
+      if (const Result<void> read = OpenRegularFile(path_, O_RDONLY, file_, size, &mode); !read) {
+        SetWhy(why, read.error().Text());
+        return false;
+      }
     }
     // Permission bits that let nobody write make a file read-only even for
     // the superuser, who could open it all the same.

@@ -125,7 +125,11 @@ class Temporary {
     return false;
   }
 
-  bool CloseFile(std::string* why) { return file_.Close(why); }
+  bool CloseFile(std::string* why) {
+    const Result<void> closed = file_.Close();
+    if (!closed) SetWhy(why, closed.error().Text());
+    return closed.ok();
+  }
 
   // Removes the temporary's name, which only this run created.
   void Discard() {

@@ -138,7 +138,9 @@ bool SetVerb(bool checked, std::string_view caption, std::string_view entryName,
   if (places.applicationsFolder.empty()) return SetReason(why, "No applications folder");
   const std::string path = Join(places.applicationsFolder, entryName);
   if (checked) {
-    if (!MakeFolders(places.applicationsFolder, 0777, why)) return false;
+    if (const Result<void> made = MakeFolders(places.applicationsFolder, 0777); !made) {
+      return SetReason(why, made.error().Text());
+    }
     if (!WriteFileAtomically(path, VerbEntryText(caption, places.programPath, mimeType), why)) {
       return false;
     }

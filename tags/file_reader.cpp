@@ -9,14 +9,14 @@
 
 namespace vorel::tags {
 
-bool FileReader::Open(const std::string& path, std::string* why) {
+Result<void> FileReader::Open(const std::string& path) {
   head_.clear();
   tail_.clear();
   window_.clear();
   windowOffset_ = 0;
   headRead_ = tailRead_ = false;
   size_ = 0;
-  return platform::OpenRegularFile(path, O_RDONLY, file_, size_, why);
+  return platform::OpenRegularFile(path, O_RDONLY, file_, size_);
 }
 
 bool FileReader::LoadHead() {
@@ -76,12 +76,12 @@ long long FileReader::ReadAt(void* data, std::size_t count, std::uint64_t offset
   return got;
 }
 
-bool FileReader::ReadAt(void* data, std::size_t count, std::uint64_t offset, std::size_t& got,
-                        std::string* why) {
+Result<void> FileReader::ReadAt(void* data, std::size_t count, std::uint64_t offset,
+                                std::size_t& got) {
   const long long n = ReadAt(data, count, offset);
   got = n < 0 ? 0 : static_cast<std::size_t>(n);
-  if (n < 0) platform::SetWhyErrno(why, errno);
-  return n >= 0;
+  if (n < 0) return Error::FromErrno(errno);
+  return {};
 }
 
 }  // namespace vorel::tags

@@ -25,7 +25,7 @@ class FileReader {
   static constexpr std::size_t WindowSize = 256 * 1024;
 
   // Opens an existing regular file (platform::OpenRegularFile).
-  bool Open(const std::string& path, std::string* why = nullptr);
+  Result<void> Open(const std::string& path);
 
   std::uint64_t Size() const { return size_; }
   int Fd() const { return file_.fd(); }
@@ -33,9 +33,8 @@ class FileReader {
   // Up to `count` bytes at `offset`, fewer only at the end of the file;
   // -1 on a read error (errno tells).
   long long ReadAt(void* data, std::size_t count, std::uint64_t offset);
-  // The same with the reason: `got` receives the number read.
-  bool ReadAt(void* data, std::size_t count, std::uint64_t offset, std::size_t& got,
-              std::string* why);
+  // The same with the cause: `got` receives the number read.
+  Result<void> ReadAt(void* data, std::size_t count, std::uint64_t offset, std::size_t& got);
 
  private:
   bool LoadHead();

@@ -308,21 +308,20 @@ bool IsValidFrameId(std::string_view id) {
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-bool CheckFrameEdit(const FrameEdit& edit, std::string& why) {
+Result<void> CheckFrameEdit(const FrameEdit& edit) {
   using Kind = FrameEdit::Kind;
   if (edit.kind == Kind::SetText || edit.kind == Kind::Remove) {
     if (!IsValidFrameId(edit.id)) {
-      why = "'" + edit.id + "' is no frame ID (four letters A-Z or digits)";
-      return false;
+      return Error("'" + edit.id + "' is no frame ID (four letters A-Z or digits)");
     }
   }
   if (edit.kind == Kind::SetText) {
     const bool text = edit.id[0] == 'T' && edit.id != "TXXX";
     const bool url = edit.id[0] == 'W' && edit.id != "WXXX";
     if (!text && !url) {
-      why = "'" + edit.id + "' is not a text or URL frame (TXXX, WXXX, COMM, USLT and APIC " +
-            "have their own options)";
-      return false;
+      return Error("'" + edit.id +
+                   "' is not a text or URL frame (TXXX, WXXX, COMM, USLT and APIC have their own "
+                   "options)");
     }
   }
   if (!edit.language.empty()) {
@@ -331,19 +330,17 @@ bool CheckFrameEdit(const FrameEdit& edit, std::string& why) {
                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                          });
     if (!letters) {
-      why = "a language is three letters (ISO 639-2, e.g. eng), not '" + edit.language + "'";
-      return false;
+      return Error("a language is three letters (ISO 639-2, e.g. eng), not '" + edit.language +
+                   "'");
     }
   }
   if (edit.kind == Kind::AddPicture && edit.mime.empty()) {
-    why = "not a JPEG, PNG, GIF, WebP or BMP picture";
-    return false;
+    return Error("not a JPEG, PNG, GIF, WebP or BMP picture");
   }
   if (edit.pictureType && *edit.pictureType >= PictureTypeCount) {
-    why = "a picture type is a number from 0 to " + std::to_string(PictureTypeCount - 1);
-    return false;
+    return Error("a picture type is a number from 0 to " + std::to_string(PictureTypeCount - 1));
   }
-  return true;
+  return {};
 }
 
 bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {

@@ -68,8 +68,8 @@ bool IsValidFrameId(std::string_view id);
 // Checks an edit before any file is touched: the ID fits its kind (SetText
 // takes T... other than TXXX, and W... other than WXXX; COMM, TXXX, USLT and
 // APIC have their own kinds), a language is three letters, a picture has a
-// MIME type. False with the reason.
-bool CheckFrameEdit(const FrameEdit& edit, std::string& why);
+// MIME type. The reason otherwise.
+Result<void> CheckFrameEdit(const FrameEdit& edit);
 
 // Applies a checked edit to the record; true when it changed a frame. The
 // record is written as every other change is (WriteTagV2).

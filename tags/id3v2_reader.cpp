@@ -40,7 +40,6 @@ constexpr unsigned char V4Encrypted = 0x04;
 constexpr unsigned char V4Unsync = 0x02;
 constexpr unsigned char V4DataLength = 0x01;
 
-using platform::SetWhy;
 
 std::uint32_t BigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -694,28 +693,30 @@ void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
 // header may claim a tag of 256 MB over a file that holds a few bytes on
 // disk, and the zeros of a hole are padding, which ends the frames anyway.
 // Memory so stays bounded by what the file holds on disk.
-bool ReadTagBytes(int fd, std::uint64_t size, std::string& bytes, std::string* why) {
+Result<void> ReadTagBytes(int fd, std::uint64_t size, std::string& bytes) {
   const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
   if (hole >= 0 && static_cast<std::uint64_t>(hole) < size) size = static_cast<std::uint64_t>(hole);
   bytes.resize(size);
   std::size_t got = 0;
-  if (!platform::ReadAt(fd, bytes.data(), bytes.size(), 0, got, why)) return false;
+  if (Result<void> read = platform::ReadAt(fd, bytes.data(), bytes.size(), 0, got); !read) {
+    return read;
+  }
   bytes.resize(got);  // the file may have shrunk since its length was taken
-  return true;
+  return {};
 }
 
 // The same from a reader: a tag within the head is in memory already; only
 // a larger one is bounded by the first hole.
-bool ReadTagBytes(FileReader& file, std::uint64_t size, std::string& bytes, std::string* why) {
+Result<void> ReadTagBytes(FileReader& file, std::uint64_t size, std::string& bytes) {
   if (size > FileReader::HeadSize) {
     const off_t hole = ::lseek(file.Fd(), 0, SEEK_HOLE);
     if (hole >= 0 && static_cast<std::uint64_t>(hole) < size) size = static_cast<std::uint64_t>(hole);
   }
   bytes.resize(size);
   std::size_t got = 0;
-  if (!file.ReadAt(bytes.data(), bytes.size(), 0, got, why)) return false;
+  if (Result<void> read = file.ReadAt(bytes.data(), bytes.size(), 0, got); !read) return read;
   bytes.resize(got);  // the file may have shrunk since its length was taken
-  return true;
+  return {};
 }
 
 // The file's ID3v1 block, for when the tag's own 8-bit texts leave the
@@ -751,17 +752,14 @@ void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text) {
   if (slot < FrameSlotCount) tag.text[slot] = std::move(text);
 }
 
-bool ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
-                     std::uint64_t& fileLength, std::string* why) {
+Result<void> ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
+                             std::uint64_t& fileLength) {
   header.fill(0);
   fileLength = file.Size();
   std::size_t got = 0;
-  if (!file.ReadAt(header.data(), header.size(), 0, got, why)) return false;
-  if (got < header.size()) {
-    SetWhy(why, "shorter than an ID3v2 header");
-    return false;
-  }
-  return true;
+  if (Result<void> read = file.ReadAt(header.data(), header.size(), 0, got); !read) return read;
+  if (got < header.size()) return Error::Of(Error::Code::ShortForTagV2Header);
+  return {};
 }
 
 std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
@@ -849,19 +847,19 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvide
   ParseFrames(tagBytes, tag);
 }
 
-bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why) {
+Result<void> ReadTagV2(TagV2& tag, const std::string& path) {
   ClearTagV2(tag);
   FileReader file;
-  if (!file.Open(path, why)) return false;
-  return ReadTagV2(tag, file, why);
+  if (Result<void> opened = file.Open(path); !opened) return opened;
+  return ReadTagV2(tag, file);
 }
 
-bool ReadTagV2(TagV2& tag, FileReader& file, std::string* why) {
+Result<void> ReadTagV2(TagV2& tag, FileReader& file) {
   ClearTagV2(tag);
   const std::uint64_t length = file.Size();
   std::array<unsigned char, 10> header{};
   std::size_t got = 0;
-  if (!file.ReadAt(header.data(), header.size(), 0, got, why)) return false;
+  if (Result<void> read = file.ReadAt(header.data(), header.size(), 0, got); !read) return read;
   tag.fileLength = length;
   if (got >= header.size() && header[0] == 'I' && header[1] == 'D' && header[2] == '3') {
     tag.present = true;
@@ -869,42 +867,38 @@ bool ReadTagV2(TagV2& tag, FileReader& file, std::string* why) {
     tag.tagSize = TagV2TotalSize(header, length);
     if (tag.version > 2 && tag.tagSize != 0) {
       std::string bytes;
-      if (!ReadTagBytes(file, tag.tagSize, bytes, why)) {
+      if (Result<void> read = ReadTagBytes(file, tag.tagSize, bytes); !read) {
         ClearTagV2(tag);
-        return false;
+        return read;
       }
       ParseTagV2Frames(bytes, tag, TagV1EvidenceOf(file, tag.tagSize));
     }
   }
-  if (tag.fileLength < 10 && !tag.present) {
-    SetWhy(why, "shorter than an ID3v2 header");
-    return false;
-  }
-  return true;
+  if (tag.fileLength < 10 && !tag.present) return Error::Of(Error::Code::ShortForTagV2Header);
+  return {};
 }
 
-bool ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes, std::string* why) {
+Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes) {
   ClearTagV2(tag);
   bytes.clear();
   std::array<unsigned char, 10> header{};
   std::size_t got = 0;
-  if (!platform::ReadAt(fd, header.data(), header.size(), 0, got, why)) {
-    return false;
+  if (Result<void> read = platform::ReadAt(fd, header.data(), header.size(), 0, got); !read) {
+    return read;
   }
   tag.fileLength = length;
   if (got < header.size() || header[0] != 'I' || header[1] != 'D' || header[2] != '3') {
-    return true;
+    return {};
   }
   tag.present = true;
   tag.version = header[3];
   tag.tagSize = TagV2TotalSize(header, length);
   if (tag.version <= 2 || tag.tagSize == 0) {
-    return true;
+    return {};
   }
-  const bool ok = ReadTagBytes(fd, tag.tagSize, bytes, why);
-  if (!ok) {
+  if (Result<void> read = ReadTagBytes(fd, tag.tagSize, bytes); !read) {
     ClearTagV2(tag);
-    return false;
+    return read;
   }
   // The file's ID3v1 block, for when the tag's own 8-bit texts leave the
   // code page open.
@@ -916,7 +910,7 @@ bool ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes, std
     }
   };
   ParseTagV2Frames(bytes, tag, tagV1);
-  return true;
+  return {};
 }
 
 }  // namespace vorel::tags

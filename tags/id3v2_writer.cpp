@@ -20,7 +20,6 @@ namespace vorel::tags {
 
 namespace {
 
-using platform::SetWhy;
 
 void AppendBigEndian32(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>((v >> 24) & 0xFF));
@@ -185,30 +184,32 @@ std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag) {
   return HeaderFor(BuildFrames(tag, CurrentV2TextForm()).size());
 }
 
-bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,
-                      std::string* why) {
+namespace {
+
+// The common write: the new tag (or none) in place of the old one's
+// `dropBytes` bytes, in place or through a temporary file.
+Result<void> RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes) {
   TagFileEdit edit;
-  if (!edit.Open(path, why)) return false;
+  if (Result<void> opened = edit.Open(path); !opened) return opened;
   // The record says how many bytes at the start are the old tag. If the
   // file no longer starts with a tag of exactly that size, dropping them
   // would cut audio or leave pieces of a tag: refuse.
-  if (edit.v2.tagSize != dropBytes) {
-    SetWhy(why, "the file's ID3v2 tag changed since it was read");
-    return false;
-  }
-  if (tag == nullptr) return edit.Commit(TagFileEdit::Change::Remove, TagFileEdit::Change::Keep, why);
+  if (edit.v2.tagSize != dropBytes) return Error("the file's ID3v2 tag changed since it was read");
+  if (tag == nullptr) return edit.Commit(TagFileEdit::Change::Remove, TagFileEdit::Change::Keep);
   edit.v2 = *tag;
-  return edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep, why);
+  return edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep);
 }
 
-bool WriteTagV2(const TagV2& tag, const std::string& path, std::string* why) {
-  return RewriteWithTagV2(path, &tag, tag.tagSize, why);
+}  // namespace
+
+Result<void> WriteTagV2(const TagV2& tag, const std::string& path) {
+  return RewriteWithTagV2(path, &tag, tag.tagSize);
 }
 
-bool RemoveTagV2(const TagV2& tag, const std::string& path, std::string* why) {
+Result<void> RemoveTagV2(const TagV2& tag, const std::string& path) {
   // No usable tag: the file would be copied unchanged, so leave it alone.
-  if (tag.tagSize == 0) return true;
-  return RewriteWithTagV2(path, nullptr, tag.tagSize, why);
+  if (tag.tagSize == 0) return {};
+  return RewriteWithTagV2(path, nullptr, tag.tagSize);
 }
 
 }  // namespace vorel::tags

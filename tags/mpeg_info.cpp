@@ -106,14 +106,12 @@ std::uint32_t BigEndian32(const unsigned char* p) {
 }
 
 using platform::ReadAt;
-using platform::SetWhy;
-using platform::SetWhyErrno;
 
 // Size of the usable ID3v2 tag at the start of the file, 0 when there is none.
 std::uint64_t UsableTagV2Size(FileReader& file, std::uint64_t fileSize) {
   std::array<unsigned char, 10> header{};
   std::uint64_t length = 0;
-  if (!ReadTagV2Header(file, header, length)) return 0;
+  if (!ReadTagV2Header(file, header, length).ok()) return 0;
   // Measured against the size this analysis works with, so the tag never
   // reaches past the end of the file.
   const std::uint64_t size = TagV2TotalSize(header, fileSize);
@@ -135,14 +133,14 @@ bool IsValidFrameHeader(std::uint32_t header) {
          FrequencyIndex(header) != 3 && Emphasis(header) != 2;
 }
 
-bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why) {
+Result<void> ReadMpegInfo(MpegInfo& info, const std::string& path) {
   info = MpegInfo{};
   FileReader file;
-  if (!file.Open(path, why)) return false;
-  return ReadMpegInfo(info, file, why);
+  if (Result<void> opened = file.Open(path); !opened) return opened;
+  return ReadMpegInfo(info, file);
 }
 
-bool ReadMpegInfo(MpegInfo& info, FileReader& file, std::string* why) {
+Result<void> ReadMpegInfo(MpegInfo& info, FileReader& file) {
   info = MpegInfo{};
   info.fileSize = file.Size();
 
@@ -172,10 +170,7 @@ bool ReadMpegInfo(MpegInfo& info, FileReader& file, std::string* why) {
       capacity = want;
     }
     const long long got = file.ReadAt(piece.get(), want, audioStart + base);
-    if (got < 0) {
-      SetWhyErrno(why, errno);
-      return false;
-    }
+    if (got < 0) return Error::FromErrno(errno);
     if (got < 4) break;
     const std::size_t bytes = static_cast<std::size_t>(got);
     for (std::size_t p = 0; p + 4 <= bytes; ++p) {
@@ -190,10 +185,7 @@ bool ReadMpegInfo(MpegInfo& info, FileReader& file, std::string* why) {
     base += bytes - 3;
     pieceSize = pieceSize * 4 < MaxPiece ? pieceSize * 4 : MaxPiece;
   }
-  if (!found) {
-    SetWhy(why, "no MPEG audio frame found");
-    return false;
-  }
+  if (!found) return Error::Of(Error::Code::NoMpegFrame);
 
   // The Xing header follows the side information of the first frame.
   const std::uint64_t xingOffset = audioStart + position + 4 + SideInfoSize(info.header);
@@ -216,7 +208,7 @@ bool ReadMpegInfo(MpegInfo& info, FileReader& file, std::string* why) {
       }
     }
   }
-  return true;
+  return {};
 }
 
 double MpegVersion(const MpegInfo& info) { return VersionNumbers[VersionBits(info.header)]; }

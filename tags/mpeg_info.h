@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error.h"
+
 namespace vorel::tags {
 
 class FileReader;  // tags/file_reader.h
@@ -23,10 +25,11 @@ bool IsValidFrameHeader(std::uint32_t header);
 
 // Finds the first valid frame header within 204800 bytes behind a usable
 // ID3v2 tag and reads a Xing header behind it. False when the file cannot
-// be read or holds no such header; `fileSize` is set once the file is open.
-bool ReadMpegInfo(MpegInfo& info, const std::string& path, std::string* why = nullptr);
+// be read or holds no such header (Error::Code::NoMpegFrame); `fileSize` is
+// set once the file is open.
+Result<void> ReadMpegInfo(MpegInfo& info, const std::string& path);
 // The same from a file already open (its bytes read once for every reader).
-bool ReadMpegInfo(MpegInfo& info, FileReader& file, std::string* why = nullptr);
+Result<void> ReadMpegInfo(MpegInfo& info, FileReader& file);
 
 // These work on the record alone. Frame count, bitrate and length measure
 // `audioSize`. A variable-bitrate record without a usable frame count has

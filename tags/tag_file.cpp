@@ -35,16 +35,15 @@ void SetHeaderSize(std::string& tag, std::uint64_t framesSize) {
   tag[9] = static_cast<char>(s & 0x7F);
 }
 
-bool ReadExactlyAt(int fd, std::string& out, std::uint64_t count, std::uint64_t offset,
-                   std::string* why) {
+Result<void> ReadExactlyAt(int fd, std::string& out, std::uint64_t count, std::uint64_t offset) {
   out.resize(static_cast<std::size_t>(count));
   std::size_t got = 0;
-  if (!platform::ReadAt(fd, out.data(), out.size(), offset, got, why)) return false;
-  if (got != out.size()) {
-    SetWhy(why, platform::ChangedByAnotherProgram);  // the file got shorter
-    return false;
+  if (Result<void> read = platform::ReadAt(fd, out.data(), out.size(), offset, got); !read) {
+    return read;
   }
-  return true;
+  // The file got shorter.
+  if (got != out.size()) return Error::Of(Error::Code::ChangedByAnotherProgram);
+  return {};
 }
 
 // The smallest region of `before` that differs from `after` (same length),
@@ -86,60 +85,48 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
   return std::max<std::uint64_t>(padding * 16, 64 * 1024);
 }
 
-bool TagFileEdit::Open(const std::string& path, std::string* why) {
+Result<void> TagFileEdit::Open(const std::string& path) {
   ClearTagV2(v2);
   ClearTagV1(v1);
-  if (!file_.Open(path, why)) return false;
-  size_ = file_.identity().size;
   std::string reason;
-  if (!ReadTagV2(v2, file_.fd(), size_, tagBytes_, &reason)) {
-    SetWhy(why, "cannot read the ID3v2 tag: " + reason);
-    return false;
+  if (!file_.Open(path, &reason)) return Error(reason);
+  size_ = file_.identity().size;
+  if (const Result<void> read = ReadTagV2(v2, file_.fd(), size_, tagBytes_); !read) {
+    return read.error().In("cannot read the ID3v2 tag");
   }
   readTagSize_ = v2.tagSize;
   readV1Present_ = false;
   if (TagV1BlockFits(size_, readTagSize_)) {
     std::size_t got = 0;
-    if (!platform::ReadAt(file_.fd(), readV1Block_.data(), V1Size, size_ - V1Size, got, &reason)) {
-      SetWhy(why, "cannot read the ID3v1 tag: " + reason);
-      return false;
+    if (const Result<void> read =
+            platform::ReadAt(file_.fd(), readV1Block_.data(), V1Size, size_ - V1Size, got);
+        !read) {
+      return read.error().In("cannot read the ID3v1 tag");
     }
-    if (got != V1Size) {
-      SetWhy(why, platform::ChangedByAnotherProgram);
-      return false;
-    }
+    if (got != V1Size) return Error::Of(Error::Code::ChangedByAnotherProgram);
     readV1Present_ = ParseTagV1(readV1Block_, tagBytes_, v1);
   }
-  return true;
+  return {};
 }
 
-bool TagFileEdit::Commit(Change v2Change, Change v1Change, std::string* why) {
-  return Commit(v2Change, v1Change, CurrentTagWriteOptions(), &platform::ProcessJournal(), why);
+Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change) {
+  return Commit(v2Change, v1Change, CurrentTagWriteOptions(), &platform::ProcessJournal());
 }
 
-bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
-                         platform::Journal* journal, std::string* why) {
+Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
+                                 platform::Journal* journal) {
   lastInPlace_ = false;
-  if (file_.fd() < 0) {
-    SetWhy(why, "the file is not open");
-    return false;
-  }
+  if (file_.fd() < 0) return Error("the file is not open");
   const std::uint64_t oldSpace = readTagSize_;  // 0: no usable tag
   if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
   if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;
-  if (v2Change == Change::Keep && v1Change == Change::Keep) return true;
-  if (!file_.writable()) {
-    SetWhy(why, file_.notWritableWhy());
-    return false;
-  }
+  if (v2Change == Change::Keep && v1Change == Change::Keep) return {};
+  if (!file_.writable()) return Error(file_.notWritableWhy());
 
   std::string frames;  // the new tag, header and frames, without padding
   if (v2Change == Change::Write) {
     frames = BuildTagV2(v2);
-    if (frames.size() - 10 > MaxFramesSize) {
-      SetWhy(why, "the tag is larger than ID3v2 allows");
-      return false;
-    }
+    if (frames.size() - 10 > MaxFramesSize) return Error("the tag is larger than ID3v2 allows");
   }
   const std::uint64_t v1Offset = readV1Present_ ? size_ - V1Size : size_;
   const std::uint64_t audioBegin = std::min(oldSpace, v1Offset);
@@ -155,8 +142,7 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
   if (v2InPlace && journal != nullptr && !journaled && !journal->Unavailable()) {
     // The journal's disk fails or is full: the file is left alone rather
     // than written without a way back.
-    SetWhy(why, "cannot write the journal: " + reason);
-    return false;
+    return Error("cannot write the journal: " + reason);
   }
   if (v2InPlace && journaled) {
     platform::InPlaceChange change;
@@ -165,8 +151,9 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
     if (v2Change == Change::Write) {
       // The tag as read holds the whole space unless the file has a hole.
       std::string before = std::move(tagBytes_);
-      if (before.size() != oldSpace && !ReadExactlyAt(file_.fd(), before, oldSpace, 0, why))
-        return false;
+      if (before.size() != oldSpace) {
+        if (Result<void> read = ReadExactlyAt(file_.fd(), before, oldSpace, 0); !read) return read;
+      }
       SetHeaderSize(frames, oldSpace - 10);
       frames.resize(static_cast<std::size_t>(oldSpace), '\0');
       AddDifference(change.regions, 0, std::move(before), std::move(frames));
@@ -185,11 +172,12 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
       change.regions.push_back({v1Offset, oldBlock, {}});
       change.newSize = v1Offset;
     }
-    if (change.regions.empty() && change.newSize == size_) return true;  // same bytes
-    if (!journal->ApplyInPlace(file_, std::move(change), why)) return false;
+    if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
+    std::string failure;
+    if (!journal->ApplyInPlace(file_, std::move(change), &failure)) return Error(failure);
     lastInPlace_ = true;
     file_.Close();
-    return true;
+    return {};
   }
 
   // A rewrite of the whole file: the new tag with padding (or the old tag,
@@ -226,6 +214,7 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
     };
   }
   const int fd = file_.fd();
+  std::string failed;
   const bool ok = platform::ReplaceLockedFile(
       file_,
       [&](platform::FileSink& out, std::string* failure) {
@@ -236,7 +225,11 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
           const std::size_t want =
               static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), v1Offset - offset));
           std::size_t got = 0;
-          if (!platform::ReadAt(fd, buffer.data(), want, offset, got, failure)) return false;
+          if (const Result<void> read = platform::ReadAt(fd, buffer.data(), want, offset, got);
+              !read) {
+            SetWhy(failure, read.error().Text());
+            return false;
+          }
           if (got == 0) {
             SetWhy(failure, platform::ChangedByAnotherProgram);  // the file got shorter
             return false;
@@ -246,9 +239,10 @@ bool TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions
         }
         return newBlock.empty() || out.Write(newBlock, failure);
       },
-      replace, why);
+      replace, &failed);
   file_.Close();
-  return ok;
+  if (!ok) return Error(failed);
+  return {};
 }
 
 std::vector<std::string> RecoverInterruptedWrites() {

@@ -43,22 +43,22 @@ class TagFileEdit {
  public:
   enum class Change { Keep, Write, Remove };
 
-  // Opens and locks the file and reads both tags. False with the reason
-  // when the file cannot be opened or either tag cannot be read (a file
-  // without a tag is no failure).
-  bool Open(const std::string& path, std::string* why = nullptr);
+  // Opens and locks the file and reads both tags. The error when the file
+  // cannot be opened or either tag cannot be read (a file without a tag is
+  // no failure).
+  Result<void> Open(const std::string& path);
 
   // The tags as read; edit them and commit.
   TagV2 v2;
   TagV1 v1;
 
   // Applies the changes: Write puts the record's tag into the file, Remove
-  // takes the tag out, Keep leaves it. False with the reason leaves the file
-  // as it was ("changed by another program" when someone else changed it
-  // since it was read). Both Keep: nothing is written.
-  bool Commit(Change v2Change, Change v1Change, std::string* why = nullptr);
-  bool Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
-              platform::Journal* journal, std::string* why);
+  // takes the tag out, Keep leaves it. An error leaves the file as it was
+  // (Error::Code::ChangedByAnotherProgram when someone else changed it since
+  // it was read). Both Keep: nothing is written.
+  Result<void> Commit(Change v2Change, Change v1Change);
+  Result<void> Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
+                      platform::Journal* journal);
 
   // What the last commit did (for the tests and the benchmarks).
   bool lastInPlace() const { return lastInPlace_; }

@@ -47,8 +47,6 @@ constexpr std::size_t GenreOffset = 127;
 using Block = std::array<unsigned char, BlockSize>;
 
 using platform::FileHandle;
-using platform::SetWhy;
-using platform::SetWhyErrno;
 
 }  // namespace
 
@@ -181,67 +179,48 @@ void CopyFixedField(std::string& field, std::string_view source, std::size_t wid
 
 void ClearTagV1(TagV1& tag) { tag = TagV1{}; }
 
-bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why) {
+Result<void> ReadTagV1(TagV1& tag, const std::string& path) {
   ClearTagV1(tag);
   FileReader file;
-  if (!file.Open(path, why)) return false;
-  return ReadTagV1(tag, file, why);
+  if (Result<void> opened = file.Open(path); !opened) return opened;
+  return ReadTagV1(tag, file);
 }
 
-bool ReadTagV1(TagV1& tag, FileReader& file, std::string* why) {
+Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
   ClearTagV1(tag);
   const std::uint64_t size = file.Size();
-  if (size < BlockSize) {
-    SetWhy(why, "no ID3v1 tag");
-    return false;
-  }
+  if (size < BlockSize) return Error::Of(Error::Code::NoTagV1);
   Block block{};
   const long long got = file.ReadAt(block.data(), block.size(), size - BlockSize);
-  if (got < 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
-  if (static_cast<std::size_t>(got) < block.size()) {
-    SetWhy(why, "unexpected end of file");
-    return false;
-  }
+  if (got < 0) return Error::FromErrno(errno);
+  if (static_cast<std::size_t>(got) < block.size()) return Error("unexpected end of file");
   if (!IsTagBlock(block) || !TagV1BlockFits(size, TagV2SizeOf(file))) {
-    SetWhy(why, "no ID3v1 tag");
-    return false;
+    return Error::Of(Error::Code::NoTagV1);
   }
   ParseBlock(block, ReadingPage(block, file), tag);
-  return true;
+  return {};
 }
 
-bool WriteTagV1(const TagV1& tag, const std::string& path, std::string* why) {
+Result<void> WriteTagV1(const TagV1& tag, const std::string& path) {
   TagFileEdit edit;
-  if (!edit.Open(path, why)) return false;
+  if (Result<void> opened = edit.Open(path); !opened) return opened;
   // The block is replaced only where it still is (otherwise the last 128
   // bytes may by now be audio), and a file that already ends in a block
   // gets no second one.
-  if (tag.present && !edit.v1.present) {
-    SetWhy(why, "the file holds no ID3v1 block to replace");
-    return false;
-  }
-  if (!tag.present && edit.v1.present) {
-    SetWhy(why, "the file already ends in an ID3v1 block");
-    return false;
-  }
+  if (tag.present && !edit.v1.present) return Error("the file holds no ID3v1 block to replace");
+  if (!tag.present && edit.v1.present) return Error("the file already ends in an ID3v1 block");
   edit.v1 = tag;
-  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Write, why);
+  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Write);
 }
 
-bool RemoveTagV1(const TagV1& tag, const std::string& path, std::string* why) {
-  if (!tag.present) return true;
+Result<void> RemoveTagV1(const TagV1& tag, const std::string& path) {
+  if (!tag.present) return {};
   TagFileEdit edit;
-  if (!edit.Open(path, why)) return false;
+  if (Result<void> opened = edit.Open(path); !opened) return opened;
   // Only a block that is still there is cut off: the record may be older
   // than the file, and the last 128 bytes might by now be audio.
-  if (!edit.v1.present) {
-    SetWhy(why, "the file holds no ID3v1 block to remove");
-    return false;
-  }
-  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Remove, why);
+  if (!edit.v1.present) return Error("the file holds no ID3v1 block to remove");
+  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Remove);
 }
 
 }  // namespace vorel::tags

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace vorel::tags {
 
 class FileReader;  // tags/file_reader.h
@@ -52,8 +54,6 @@ bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view ta
                 TagV1& tag);
 std::array<unsigned char, 128> RenderTagV1(const TagV1& tag);
 
-// `why`, when given, receives the reason of a false result.
-
 // Whether the file's last 128 bytes can be an ID3v1 block: they must begin
 // at or behind the end of the ID3v2 tag (`tagV2Size` bytes, 0 if none). A
 // "TAG" that begins inside the ID3v2 tag is that tag's own bytes: a file
@@ -65,9 +65,9 @@ bool TagV1BlockFits(std::uint64_t fileLength, std::uint64_t tagV2Size);
 // Clears the record and reads the file's last 128 bytes. True when they are
 // an ID3v1 block; false for a file without one, a file that cannot be read,
 // a folder or anything else that is not a regular file.
-bool ReadTagV1(TagV1& tag, const std::string& path, std::string* why = nullptr);
+Result<void> ReadTagV1(TagV1& tag, const std::string& path);
 // The same from a file already open (its bytes read once for every reader).
-bool ReadTagV1(TagV1& tag, FileReader& file, std::string* why = nullptr);
+Result<void> ReadTagV1(TagV1& tag, FileReader& file);
 
 // Writes the record as the file's ID3v1 block: in place of the block when
 // `present` (the record was read from this file), appended otherwise. The
@@ -75,11 +75,11 @@ bool ReadTagV1(TagV1& tag, FileReader& file, std::string* why = nullptr);
 // counts as read-only even for the superuser. False leaves the file as it
 // was: also when `present` is set but the file no longer ends in a block, and
 // when the write stops short (a full disk).
-bool WriteTagV1(const TagV1& tag, const std::string& path, std::string* why = nullptr);
+Result<void> WriteTagV1(const TagV1& tag, const std::string& path);
 
 // Cuts the ID3v1 block off the file when `present`; true at once otherwise.
 // False, the file unchanged, when it cannot be written or no longer ends in
 // a block.
-bool RemoveTagV1(const TagV1& tag, const std::string& path, std::string* why = nullptr);
+Result<void> RemoveTagV1(const TagV1& tag, const std::string& path);
 
 }  // namespace vorel::tags

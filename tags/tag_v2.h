@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 #include "tags/eight_bit.h"
 
 namespace vorel::tags {
@@ -84,9 +86,10 @@ struct TagV2 {
 void ClearTagV2(TagV2& tag);
 void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text);
 
-// Reads up to 10 bytes; true when 10 were read.
-bool ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
-                     std::uint64_t& fileLength, std::string* why = nullptr);
+// Reads up to 10 bytes; done when 10 were read, else the read's error or
+// Error::Code::ShortForTagV2Header.
+Result<void> ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& header,
+                             std::uint64_t& fileLength);
 // 0 unless the header is a usable "ID3" header (version 3 or higher) whose
 // total size fits the file.
 std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
@@ -98,16 +101,16 @@ std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
 // they leave it open.
 void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvidence& other = {});
 
-// Clears the record and reads the file's tag. True when the file could be
-// opened and holds at least 10 bytes, with or without a tag.
-bool ReadTagV2(TagV2& tag, const std::string& path, std::string* why = nullptr);
+// Clears the record and reads the file's tag. Done when the file could be
+// opened and holds at least 10 bytes, with or without a tag; a shorter file
+// without one gives Error::Code::ShortForTagV2Header.
+Result<void> ReadTagV2(TagV2& tag, const std::string& path);
 // The same from an open file of `length` bytes; `bytes` receives the bytes
 // of the tag as read (empty without a usable tag). A file shorter than a
-// header holds no tag here. False only when reading fails.
-bool ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes,
-               std::string* why = nullptr);
+// header holds no tag here. An error only when reading fails.
+Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes);
 // The same from a file already open (its bytes read once for every reader).
-bool ReadTagV2(TagV2& tag, FileReader& file, std::string* why = nullptr);
+Result<void> ReadTagV2(TagV2& tag, FileReader& file);
 
 // How the writer puts a slot text that is not all ASCII into its frame (an
 // all-ASCII text always goes under encoding 0). A setting of the whole
@@ -123,11 +126,11 @@ V2TextForm CurrentV2TextForm();
 
 // Replaces the file's tag by a version 3 tag built from the record (which
 // must have been read from this file): the non-empty slots in slot order,
-// then the carried frames. False leaves the file as it was, also when the
+// then the carried frames. An error leaves the file as it was, also when the
 // file's tag is no longer the `tagSize` bytes the record says. RemoveTagV2
 // with `tagSize` 0 has nothing to drop and leaves the file untouched.
-bool WriteTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
-bool RemoveTagV2(const TagV2& tag, const std::string& path, std::string* why = nullptr);
+Result<void> WriteTagV2(const TagV2& tag, const std::string& path);
+Result<void> RemoveTagV2(const TagV2& tag, const std::string& path);
 
 // The complete version 3 tag (header and frames) the writer puts in front
 // of the audio, with the program's text form or the one given.
@@ -138,10 +141,5 @@ std::string BuildTagV2(const TagV2& tag);
 bool WritesRecordingTime(const TagV2& tag);
 std::string BuildTagV2(const TagV2& tag, V2TextForm form);
 std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag);
-
-// The common rewrite: the new tag (or none), then the file's bytes from
-// `dropBytes` on, through a temporary file that replaces the original.
-bool RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,
-                      std::string* why = nullptr);
 
 }  // namespace vorel::tags

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
 
   TagV2 tag;
-  const bool read = ReadTagV2(tag, path);
+  const bool read = ReadTagV2(tag, path).ok();
   Check(read == (size >= 10));
   CheckTag(tag);
   Check(tag.tagSize <= tag.fileLength);
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   TagV1 v1;
-  ReadTagV1(v1, path);
+  (void)ReadTagV1(v1, path);
   Check(vorel::text::IsValidUtf8(v1.title) && vorel::text::IsValidUtf8(v1.comment));
 
   MpegInfo info;

@@ -83,22 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ReadTagV2(first, path)) return 0;
   const std::string audio(input.substr(first.tagSize));
 
-  std::string why;
-  Check(WriteTagV2(first, path, &why));
+  Check(WriteTagV2(first, path).ok());
   const std::string written = Slurp(path);
   const std::string expectedTag = BuildTagV2(first);
   Check(written == expectedTag + audio);
 
   TagV2 second;
-  Check(ReadTagV2(second, path));
+  Check(ReadTagV2(second, path).ok());
   Check(second.present && second.version == 3 && second.tagSize == expectedTag.size());
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (!Text(first, slot).empty()) Check(Text(second, slot) == Text(first, slot));
   }
 
-  Check(WriteTagV2(second, path, &why));
+  Check(WriteTagV2(second, path).ok());
   TagV2 third;
-  Check(ReadTagV2(third, path));
+  Check(ReadTagV2(third, path).ok());
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (!Text(second, slot).empty()) Check(Text(third, slot) == Text(second, slot));
   }
@@ -108,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(Slurp(path).substr(third.tagSize) == audio);
 
-  Check(RemoveTagV2(third, path, &why));
+  Check(RemoveTagV2(third, path).ok());
   Check(Slurp(path) == audio);
   Check(access((path + "~").c_str(), F_OK) != 0);
   return 0;

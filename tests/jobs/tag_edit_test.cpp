@@ -40,7 +40,7 @@ class TagEditTest : public ::testing::Test {
   static tags::TagV1 V1Of(const std::string& path) {
     tags::TagV1 tag;
     tags::ClearTagV1(tag);
-    tags::ReadTagV1(tag, path);
+    (void)tags::ReadTagV1(tag, path);  // no tag: the empty record
     return tag;
   }
   static std::optional<std::string> Text(const tags::TagV2& tag, std::size_t slot) {

@@ -108,7 +108,7 @@ class TagsFromNameTest : public ::testing::Test {
   }
   static tags::TagV2 V2Of(const std::string& path) {
     tags::TagV2 tag;
-    tags::ReadTagV2(tag, path);
+    (void)tags::ReadTagV2(tag, path);  // no tag: the empty record
     return tag;
   }
   TempFolder dir;
@@ -152,7 +152,7 @@ TEST_F(TagsFromNameTest, V1FieldsAreCutAndTheGenreKept) {
   ASSERT_EQ(TagsFromName(path, true, options).outcome, StepOutcome::Changed);
   tags::TagV1 v1;
   tags::ClearTagV1(v1);
-  tags::ReadTagV1(v1, path);
+  (void)tags::ReadTagV1(v1, path);  // no tag: the empty record
   EXPECT_EQ(v1.track, 7u);
   EXPECT_EQ(v1.title, std::string(30, 't'));
   EXPECT_EQ(v1.comment, std::string(28, 'c'));
@@ -205,7 +205,7 @@ TEST_F(TagsFromNameTest, FixedFieldGoesIntoEveryFileOfTheJob) {
     EXPECT_EQ(V2Of(dir / n).text[tags::SlotTitle], "Live");
     tags::TagV1 v1;
     tags::ClearTagV1(v1);
-    tags::ReadTagV1(v1, dir / n);
+    (void)tags::ReadTagV1(v1, dir / n);  // no tag: the empty record
     EXPECT_EQ(v1.title, "Live");
   }
   EXPECT_EQ(V2Of(dir / "02. b.mp3").text[tags::SlotTrack], "02");

@@ -24,6 +24,7 @@
 #include "text/cp1251.h"
 #include "text/utf8.h"
 #include "v2_test_util.h"
+#include "support/outcome.h"
 
 namespace vorel::tags {
 namespace {
@@ -395,7 +396,7 @@ TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
   MakePeerFile();
   TagV2 tag;
   std::string why;
-  ASSERT_TRUE(ReadTagV2(tag, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
   EXPECT_TRUE(tag.present);
   EXPECT_EQ(tag.version, recipe.version);
   EXPECT_GT(tag.tagSize, 10u);
@@ -406,7 +407,7 @@ TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
   EXPECT_EQ(Carries(tag, "USLT"), recipe.lyrics);
 
   TagV1 v1;
-  EXPECT_EQ(ReadTagV1(v1, Path()), !recipe.v1.empty());
+  EXPECT_EQ(ReadTagV1(v1, Path()).ok(), !recipe.v1.empty());
   for (const auto& [field, text] : recipe.v1) {
     const std::string got = field == "title"    ? v1.title
                             : field == "artist"  ? v1.artist
@@ -420,7 +421,7 @@ TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
   // The stream is found behind the tag, and show --json is JSON that a
   // strict parser reads with the same title.
   MpegInfo info;
-  ASSERT_TRUE(ReadMpegInfo(info, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(ReadMpegInfo(info, Path()), &why)) << why;
   EXPECT_EQ(SampleRateHz(info), 44100);
   EXPECT_EQ(BitrateKbps(info), 128);
   const RunResult json = Cli("show --json a.mp3 | /usr/bin/python3 -c 'import json,sys; "
@@ -944,7 +945,7 @@ TEST_P(MpegTest, MatchesMutagen) {
 
   MpegInfo info;
   std::string why;
-  ASSERT_TRUE(ReadMpegInfo(info, folder_ / "a.mp3", &why)) << why;
+  ASSERT_TRUE(testsupport::Done(ReadMpegInfo(info, folder_ / "a.mp3"), &why)) << why;
   EXPECT_EQ(VersionText(info), s.version);
   EXPECT_EQ(MpegVersion(info), version);
   EXPECT_EQ(LayerNumber(info), layer);

@@ -15,6 +15,7 @@
 #include "tags/tag_v2.h"
 #include "text/cp1251.h"
 #include "v2_test_util.h"
+#include "support/outcome.h"
 
 namespace vorel::tags {
 namespace {
@@ -74,7 +75,7 @@ TEST_P(WeWriteTest, TagLibReadsTheSameTexts) {
   SetTagText(tag, SlotYear, "1987");
   SetTagText(tag, SlotTrack, "7");
   std::string why;
-  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
 
   TagLib::MPEG::File file(Path().c_str(), false);
   ASSERT_TRUE(file.isValid());
@@ -151,7 +152,7 @@ TEST_P(TheyWriteTest, WeReadTheSameTextsAndKeepPictureAndAudio) {
 
   SetTagText(tag, SlotTitle, "Edited " + t.title);
   std::string why;
-  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
 
   TagV2 back;
   ASSERT_TRUE(ReadTagV2(back, Path()));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tags/v1_test_files.h"
+#include "support/outcome.h"
 
 namespace vorel::tags {
 namespace {
@@ -270,7 +271,7 @@ TEST_F(MpegFiles, StreamProperties) {
     row.file.Write(path);
     MpegInfo info;
     std::string why;
-    ASSERT_TRUE(ReadMpegInfo(info, path, &why)) << row.name << ": " << why;
+    ASSERT_TRUE(testsupport::Done(ReadMpegInfo(info, path), &why)) << row.name << ": " << why;
     EXPECT_EQ(info.fileSize, row.file.size) << row.name;
     EXPECT_EQ(info.header, row.header) << row.name;
     EXPECT_EQ(info.isVbr, row.vbr) << row.name;
@@ -324,7 +325,7 @@ TEST_F(MpegFiles, BadInput) {
     WriteFile(path, std::string(size, '\0'));
     MpegInfo info;
     std::string why;
-    EXPECT_FALSE(ReadMpegInfo(info, path, &why)) << size;
+    EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, path), &why)) << size;
     EXPECT_EQ(info.fileSize, size);
     EXPECT_FALSE(why.empty());
   }
@@ -334,11 +335,11 @@ TEST_F(MpegFiles, BadInput) {
   EXPECT_FALSE(ReadMpegInfo(info, path));
 
   std::string why;
-  EXPECT_FALSE(ReadMpegInfo(info, folder.path(), &why));
+  EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, folder.path()), &why));
   EXPECT_EQ(why, "Is a directory");
-  EXPECT_FALSE(ReadMpegInfo(info, (folder / "missing.mp3"), &why));
+  EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, (folder / "missing.mp3")), &why));
   EXPECT_EQ(why, "No such file or directory");
-  EXPECT_FALSE(ReadMpegInfo(info, "/dev/zero", &why));
+  EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, "/dev/zero"), &why));
 
   Mp3().Size(4000000).Write(path);
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
@@ -346,7 +347,7 @@ TEST_F(MpegFiles, BadInput) {
   EXPECT_AS_UNPRIVILEGED(([&] {
     MpegInfo denied;
     std::string reason;
-    return !ReadMpegInfo(denied, path, &reason) && reason == "Permission denied";
+    return !testsupport::Done(ReadMpegInfo(denied, path), &reason) && reason == "Permission denied";
   }));
 }
 

@@ -10,6 +10,7 @@
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
 #include "tags/v1_test_files.h"
+#include "support/outcome.h"
 
 namespace vorel::tags {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(TagV1Files, ShortOrTaglessFilesHaveNoBlock) {
     TagV1 got;
     got.title = "stale";
     got.present = !row.hasTag;
-    EXPECT_EQ(ReadTagV1(got, path), row.hasTag) << row.name;
+    EXPECT_EQ(ReadTagV1(got, path).ok(), row.hasTag) << row.name;
     EXPECT_EQ(got.present, row.hasTag) << row.name;
     if (!row.hasTag) {
       EXPECT_EQ(got.title, "") << row.name;
@@ -237,17 +238,17 @@ TEST_F(TagV1Files, ShortOrTaglessFilesHaveNoBlock) {
 TEST_F(TagV1Files, PathsThatAreNoFile) {
   TagV1 tag;
   std::string why;
-  EXPECT_FALSE(ReadTagV1(tag, folder.path(), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, folder.path()), &why));
   EXPECT_EQ(why, "Is a directory");
-  EXPECT_FALSE(ReadTagV1(tag, (folder / "missing.mp3"), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, (folder / "missing.mp3")), &why));
   EXPECT_EQ(why, "No such file or directory");
-  EXPECT_FALSE(ReadTagV1(tag, "/dev/null", &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, "/dev/null"), &why));
   EXPECT_FALSE(tag.present);
 
   tag.present = true;
-  EXPECT_FALSE(WriteTagV1(tag, folder.path(), &why));
-  EXPECT_FALSE(RemoveTagV1(tag, folder.path(), &why));
-  EXPECT_FALSE(WriteTagV1(tag, "/dev/null", &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, folder.path()), &why));
+  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, folder.path()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, "/dev/null"), &why));
 }
 
 TEST_F(TagV1Files, UnreadableFileGivesFalse) {
@@ -257,8 +258,8 @@ TEST_F(TagV1Files, UnreadableFileGivesFalse) {
   EXPECT_AS_UNPRIVILEGED(([&] {
     TagV1 tag;
     std::string why;
-    return !ReadTagV1(tag, path, &why) && why == "Permission denied" && !tag.present &&
-           tag.title.empty();
+    return !testsupport::Done(ReadTagV1(tag, path), &why) && why == "Permission denied" &&
+           !tag.present && tag.title.empty();
   }));
 }
 
@@ -381,7 +382,7 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
   WriteFile(path, original);
   tag.present = false;
   std::string why;
-  EXPECT_FALSE(WriteTagV1(tag, path, &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why));
   EXPECT_EQ(why, "the file already ends in an ID3v1 block");
   EXPECT_EQ(ReadFile(path), original);
 
@@ -413,7 +414,7 @@ TEST_F(TagV1Files, WriteFailuresLeaveTheFileAlone) {
     TagV1 tag = SampleTag();
     tag.present = row.present;
     std::string why;
-    EXPECT_FALSE(WriteTagV1(tag, path, &why)) << row.name;
+    EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why)) << row.name;
     EXPECT_FALSE(why.empty()) << row.name;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     EXPECT_EQ(ReadFile(path), row.bytes) << row.name;
@@ -429,8 +430,8 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
     TagV1 tag = SampleTag();
     tag.present = true;
     std::string why;
-    return !WriteTagV1(tag, path, &why) && why == "Permission denied" &&
-           !RemoveTagV1(tag, path, &why) && why == "Permission denied";
+    return !testsupport::Done(WriteTagV1(tag, path), &why) && why == "Permission denied" &&
+           !testsupport::Done(RemoveTagV1(tag, path), &why) && why == "Permission denied";
   }));
   EXPECT_EQ(ReadFile(path), original);
 }
@@ -438,7 +439,7 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
 TEST_F(TagV1Files, WriteToAMissingFileCreatesNothing) {
   TagV1 tag = SampleTag();
   std::string why;
-  EXPECT_FALSE(WriteTagV1(tag, path, &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why));
   EXPECT_EQ(why, "No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -469,7 +470,7 @@ TEST_F(TagV1Files, ShortAppendIsAFailureAndIsUndone) {
   std::string why;
   {
     FileSizeLimit limit(1050);  // room for 50 of the 128 bytes
-    EXPECT_FALSE(WriteTagV1(SampleTag(), path, &why));
+    EXPECT_FALSE(testsupport::Done(WriteTagV1(SampleTag(), path), &why));
   }
   EXPECT_EQ(why, "File too large");
   EXPECT_EQ(ReadFile(path), original);
@@ -499,7 +500,7 @@ TEST_F(TagV1Files, RemovesOnlyABlockThatIsThere) {
     TagV1 tag;
     tag.present = row.present;
     std::string why;
-    EXPECT_EQ(RemoveTagV1(tag, path, &why), row.ok) << row.name << ": " << why;
+    EXPECT_EQ(testsupport::Done(RemoveTagV1(tag, path), &why), row.ok) << row.name << ": " << why;
     EXPECT_EQ(ReadFile(path), row.after) << row.name;
   }
 }
@@ -511,10 +512,10 @@ TEST_F(TagV1Files, RemoveFromReadOnlyFileFails) {
   TagV1 tag;
   ASSERT_TRUE(ReadTagV1(tag, path));
   std::string why;
-  EXPECT_FALSE(RemoveTagV1(tag, path, &why));
+  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, path), &why));
   EXPECT_EQ(why, "Permission denied");
   EXPECT_EQ(ReadFile(path), original);
-  EXPECT_FALSE(RemoveTagV1(tag, (folder / "missing.mp3"), &why));
+  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, (folder / "missing.mp3")), &why));
 }
 
 }  // namespace

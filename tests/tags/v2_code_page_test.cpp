@@ -125,7 +125,7 @@ TEST(EightBitTags, SettingAndFileWideDecision) {
     EXPECT_EQ(v2.text[SlotTitle].value_or(""), row.v2Title) << row.name;
     EXPECT_EQ(v2.text[SlotArtist].value_or(""), row.v2Artist) << row.name;
     TagV1 v1;
-    EXPECT_EQ(ReadTagV1(v1, path), hasV1) << row.name;
+    EXPECT_EQ(ReadTagV1(v1, path).ok(), hasV1) << row.name;
     EXPECT_EQ(v1.title, row.v1Title) << row.name;
   }
 }

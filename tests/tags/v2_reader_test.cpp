@@ -6,6 +6,7 @@
 
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
+#include "support/outcome.h"
 
 namespace vorel::tags {
 namespace {
@@ -202,7 +203,7 @@ TEST_P(ReadTagV2Test, GivesTheExpectedRecord) {
   TagV2 tag;
   tag.text[SlotTitle] = "left over";
   std::string why;
-  ASSERT_TRUE(ReadTagV2(tag, path, &why)) << why;
+  ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, path), &why)) << why;
   EXPECT_EQ(tag.present, c.present);
   EXPECT_EQ(tag.version, c.version);
   EXPECT_EQ(tag.tagSize, c.tagSize);
@@ -269,7 +270,7 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
     TagV2 tag;
     tag.text[SlotTitle] = "stale";
     std::string why;
-    EXPECT_EQ(ReadTagV2(tag, path, &why), r.result) << r.name;
+    EXPECT_EQ(testsupport::Done(ReadTagV2(tag, path), &why), r.result) << r.name;
     EXPECT_EQ(tag.present, r.present) << r.name;
     EXPECT_FALSE(tag.text[SlotTitle].has_value()) << r.name;
     if (!r.result) {
@@ -279,12 +280,13 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
 
   TagV2 tag;
   std::string why;
-  EXPECT_FALSE(ReadTagV2(tag, folder.path(), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder.path()), &why));
   EXPECT_EQ(why, "Is a directory");
-  EXPECT_FALSE(ReadTagV2(tag, folder / "missing.mp3", &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "missing.mp3"), &why));
   EXPECT_EQ(why, "No such file or directory");
   ASSERT_EQ(::mkfifo((folder / "fifo.mp3").c_str(), 0644), 0);
-  EXPECT_FALSE(ReadTagV2(tag, folder / "fifo.mp3", &why));  // and does not wait for a writer
+  // and does not wait for a writer:
+  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "fifo.mp3"), &why));
   EXPECT_EQ(why, "Not a regular file");
 
   const std::string locked = folder / "locked.mp3";
@@ -294,7 +296,10 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
   EXPECT_EQ(RunUnprivileged([&] {
               TagV2 t;
               std::string reason;
-              return !ReadTagV2(t, locked, &reason) && reason == "Permission denied" ? 0 : 1;
+              return !testsupport::Done(ReadTagV2(t, locked), &reason) &&
+                             reason == "Permission denied"
+                         ? 0
+                         : 1;
             }),
             0);
 }

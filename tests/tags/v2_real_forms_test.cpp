@@ -9,6 +9,7 @@
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
+#include "support/outcome.h"
 
 namespace vorel::tags {
 namespace {
@@ -51,7 +52,7 @@ class RealFormsTest : public ::testing::Test {
   TagV2 Read() {
     TagV2 tag;
     std::string why;
-    EXPECT_TRUE(ReadTagV2(tag, Path(), &why)) << why;
+    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
     return tag;
   }
   // Reads the file, sets the slots given, writes it, and returns the new file.
@@ -61,7 +62,7 @@ class RealFormsTest : public ::testing::Test {
     for (const auto& [slot, text] : slots) SetTagText(tag, slot, text);
     SetV2TextForm(form);
     std::string why;
-    EXPECT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+    EXPECT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
     SetV2TextForm(V2TextForm::Unicode);
     return Slurp(Path());
   }

@@ -20,16 +20,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   TagFileEdit edit;
-  std::string why;
-  if (!edit.Open(argv[1], &why)) {
-    std::fprintf(stderr, "cannot read %s: %s\n", argv[1], why.c_str());
+  if (const vorel::Result<void> opened = edit.Open(argv[1]); !opened) {
+    std::fprintf(stderr, "cannot read %s: %s\n", argv[1], opened.error().Text().c_str());
     return 1;
   }
   vorel::tags::SetTagText(edit.v2, vorel::tags::SlotTitle, std::string(argv[2]));
   if (argc == 4) edit.v1.title = argv[3];
-  if (!edit.Commit(TagFileEdit::Change::Write,
-                   argc == 4 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep, &why)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", argv[1], why.c_str());
+  if (const vorel::Result<void> written = edit.Commit(
+          TagFileEdit::Change::Write,
+          argc == 4 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep);
+      !written) {
+    std::fprintf(stderr, "cannot write %s: %s\n", argv[1], written.error().Text().c_str());
     return 1;
   }
   return 0;

@@ -11,6 +11,7 @@
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
+#include "support/outcome.h"
 
 namespace vorel::tags {
 namespace {
@@ -122,7 +123,7 @@ class WriteTagV2Test : public ::testing::Test {
   TagV2 Read(const std::string& path) {
     TagV2 tag;
     std::string why;
-    EXPECT_TRUE(ReadTagV2(tag, path, &why)) << why;
+    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, path), &why)) << why;
     return tag;
   }
   TempFolder folder_;
@@ -134,7 +135,7 @@ TEST_F(WriteTagV2Test, FileWithoutTagGetsTagInFront) {
   TagV2 tag = Read(Path());
   SetTagText(tag, SlotTitle, "Song");
   std::string why;
-  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
   EXPECT_EQ(Slurp(Path()), Header(3, 0, 15) + "TIT2\0\0\0\x05\0\0\0Song"_b + audio_);
   EXPECT_FALSE(Exists(Path() + "~"));
 }
@@ -146,7 +147,7 @@ TEST_F(WriteTagV2Test, AClearedYearTakesTheRecordingTimeWithIt) {
   ASSERT_EQ(tag.text[SlotYear].value_or(""), "1988");
   SetTagText(tag, SlotYear, std::string());
   std::string why;
-  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
   const TagV2 back = Read(Path());
   EXPECT_FALSE(back.text[SlotYear]);
   EXPECT_FALSE(back.text[SlotRecordingTime]);
@@ -155,7 +156,7 @@ TEST_F(WriteTagV2Test, AClearedYearTakesTheRecordingTimeWithIt) {
   // A year that stays keeps the recording time.
   Put(Path(), Tag(4, Frame4("TDRC", "\x03" "1988-05-01"_b), 0) + audio_);
   tag = Read(Path());
-  ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
   EXPECT_EQ(Read(Path()).text[SlotRecordingTime].value_or(""), "1988-05-01");
 }
 
@@ -179,7 +180,7 @@ TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
     TagV2 tag = Read(Path());
     for (const auto& [slot, text] : texts) SetTagText(tag, slot, text);
     std::string why;
-    ASSERT_TRUE(WriteTagV2(tag, Path(), &why)) << why;
+    ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
 
     const TagV2 back = Read(Path());
     EXPECT_EQ(back.version, 3);
@@ -283,7 +284,7 @@ TEST_F(WriteTagV2Test, RemoveDropsExactlyTheTag) {
   TagV2 tag = Read(Path());
   ASSERT_EQ(tag.tagSize, 4096u);
   std::string why;
-  ASSERT_TRUE(RemoveTagV2(tag, Path(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(RemoveTagV2(tag, Path()), &why)) << why;
   EXPECT_EQ(Slurp(Path()), audio_);
 }
 
@@ -305,7 +306,7 @@ TEST_F(WriteTagV2Test, KeepsPermissionBitsAndSymbolicLinks) {
   TagV2 tag = Read(Path("link.mp3"));
   SetTagText(tag, SlotTitle, "Via link");
   std::string why;
-  ASSERT_TRUE(WriteTagV2(tag, Path("link.mp3"), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path("link.mp3")), &why)) << why;
 
   struct stat linkStat {}, targetStat {};
   ASSERT_EQ(::lstat(Path("link.mp3").c_str(), &linkStat), 0);
@@ -326,20 +327,20 @@ TEST_F(WriteTagV2Test, RefusalsLeaveTheFileAlone) {
   // The record says the tag is 10 bytes longer than the file now holds.
   TagV2 stale = tag;
   stale.tagSize += 10;
-  EXPECT_FALSE(WriteTagV2(stale, Path(), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(stale, Path()), &why));
   EXPECT_EQ(why, "the file's ID3v2 tag changed since it was read");
   EXPECT_FALSE(RemoveTagV2(stale, Path()));
 
   // A read-only file is refused even though the folder allows the rename.
   ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
-  EXPECT_FALSE(WriteTagV2(tag, Path(), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path()), &why));
   EXPECT_EQ(why, "Permission denied");
   EXPECT_FALSE(RemoveTagV2(tag, Path()));
   ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
 
-  EXPECT_FALSE(WriteTagV2(tag, folder_.path(), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, folder_.path()), &why));
   EXPECT_EQ(why, "Is a directory");
-  EXPECT_FALSE(WriteTagV2(tag, Path("missing.mp3"), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path("missing.mp3")), &why));
   EXPECT_EQ(why, "No such file or directory");
 
   EXPECT_EQ(Slurp(Path()), old);
@@ -356,7 +357,7 @@ TEST_F(WriteTagV2Test, ReadOnlyFolderRefused) {
     if (!ReadTagV2(tag, Path())) return 2;
     SetTagText(tag, SlotTitle, "Changed");
     std::string why;
-    return !WriteTagV2(tag, Path(), &why) && why == "Permission denied" ? 0 : 1;
+    return !testsupport::Done(WriteTagV2(tag, Path()), &why) && why == "Permission denied" ? 0 : 1;
   });
   ASSERT_EQ(::chmod(folder_.path().c_str(), 0700), 0);
   EXPECT_EQ(result, 0);
@@ -378,7 +379,7 @@ TEST_F(WriteTagV2Test, FailedWriteMidwayLeavesOriginal) {
     if (!ReadTagV2(tag, Path())) ::_exit(3);
     SetTagText(tag, SlotTitle, "Changed");
     std::string why;
-    ::_exit(!WriteTagV2(tag, Path(), &why) && why == "File too large" ? 0 : 1);
+    ::_exit(!testsupport::Done(WriteTagV2(tag, Path()), &why) && why == "File too large" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -406,7 +407,7 @@ TEST_F(WriteTagV2Test, FullFileSystemLeavesOriginal) {
   ASSERT_TRUE(ReadTagV2(tag, path));
   SetTagText(tag, SlotTitle, "Changed");
   std::string why;
-  EXPECT_FALSE(WriteTagV2(tag, path, &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path), &why));
   EXPECT_EQ(why, "No space left on device");
   EXPECT_EQ(Slurp(path), old);
   EXPECT_FALSE(Exists(path + "~"));

@@ -31,8 +31,8 @@ struct Tags {
 
 Tags ReadTags(const std::string& path) {
   Tags t;
-  tags::ReadTagV1(t.v1, path);
-  tags::ReadTagV2(t.v2, path);
+  (void)tags::ReadTagV1(t.v1, path);  // no tag: the empty record
+  (void)tags::ReadTagV2(t.v2, path);  // no tag: the empty record
   return t;
 }
 

@@ -10,7 +10,8 @@ title") is longer than every old one ("Title 0" to "Title 199"), so every
 tag grows a little and a cover behind the title moves: with padding each file
 can be written in place, without it each must be rewritten. For every tool and set it
 gives the wall time of one process over all files (best and worst of
---repeat runs, each on a fresh copy of the files that is not timed) and the
+--repeat runs, each on a fresh copy of the files that is not timed; the
+tools take turns, a run each per round) and the
 bytes the process wrote: `wchar` (bytes handed to write calls, journal
 included) and `write_bytes` (bytes of the pages made dirty; a kernel with
 large page-cache folios counts a whole folio of up to 128 KB), both from
@@ -21,7 +22,8 @@ Each set is timed with a warm page cache and, where the page cache can be
 dropped (root), with a cold one: dropped before each timed run. The load
 average of the machine is printed beside each set.
 
-    python3 bench/write_compare.py --cli build/bin/vorel-cli [--caches warm,cold]
+    python3 bench/write_compare.py --cli build/bin/vorel-cli [--cli-before OTHER]
+        [--caches warm,cold] [--sets 4mb,40mb]
 """
 
 import argparse
@@ -99,6 +101,8 @@ def run_counted(argv, cwd):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
+    parser.add_argument("--cli-before", default=None,
+                        help="another vorel-cli (an earlier build) timed beside it")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--caches", default="warm,cold",
                         help="warm, cold or both; cold needs root and is left out without it")
@@ -121,6 +125,10 @@ def main():
         if "40mb" in args.sets:
             shapes.append(("20 x 40 MB", 20, 40 << 20))
         tools = [("vorel-cli", lambda fs: [cli, "write", "--quiet", "--set", "title=A new title"] + fs)]
+        if args.cli_before:
+            before = os.path.abspath(args.cli_before)
+            tools.append(("vorel-cli (before)",
+                          lambda fs: [before, "write", "--quiet", "--set", "title=A new title"] + fs))
         if have("kid3-cli"):
             tools.append(("kid3-cli", lambda fs: ["kid3-cli", "-c", "select all", "-c",
                                                   "set title 'A new title' 2", "-c", "save"] + fs))
@@ -157,9 +165,14 @@ def main():
                         print("\n%s (%s cache; load average %s)" % (title, cache, load()))
                         print("  %-20s %17s %15s %15s" % ("tool", "seconds min-max", "wchar/file",
                                                           "write_bytes/file"))
-                        for name, make_argv in tools:
-                            walls, wchars, wbytes = [], [], []
-                            for _ in range(args.repeat):
+                        # The tools take turns, one run each per round, so that
+                        # a slow spell of the disk (the writeback of the copies
+                        # just made) does not fall on the runs of one tool.
+                        walls = {name: [] for name, _ in tools}
+                        wchars = {name: [] for name, _ in tools}
+                        wbytes = {name: [] for name, _ in tools}
+                        for _ in range(args.repeat):
+                            for name, make_argv in tools:
                                 work = os.path.join(base, "work")
                                 shutil.rmtree(work, ignore_errors=True)
                                 shutil.copytree(master, work)
@@ -168,12 +181,13 @@ def main():
                                     drop_caches()
                                 files = [os.path.join(work, n) for n in names]
                                 wall, wchar, wbyte = run_counted(make_argv(files), work)
-                                walls.append(wall)
-                                wchars.append(wchar / count)
-                                wbytes.append(wbyte / count)
+                                walls[name].append(wall)
+                                wchars[name].append(wchar / count)
+                                wbytes[name].append(wbyte / count)
+                        for name, _ in tools:
                             print("  %-20s %8.3f-%-8.3f %7.0f-%-7.0f %7.0f-%-7.0f" %
-                                  (name, min(walls), max(walls), min(wchars), max(wchars),
-                                   min(wbytes), max(wbytes)))
+                                  (name, min(walls[name]), max(walls[name]), min(wchars[name]),
+                                   max(wchars[name]), min(wbytes[name]), max(wbytes[name])))
                         sys.stdout.flush()
                     shutil.rmtree(master)
                     shutil.rmtree(os.path.join(base, "work"), ignore_errors=True)

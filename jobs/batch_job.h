@@ -87,9 +87,13 @@ inline constexpr std::string_view NotAudioFile = Error::TextOf(Error::Code::NotA
 
 // The in-place writes of steps run under a write batch are carried out a
 // chunk at a time: when the batch holds this many files, or this many bytes
-// of tag (before and after), whichever comes first.
+// of tag (before and after), whichever comes first. Small tags fill the
+// chunk with files; a cover that moves fills it after a few files, so that
+// its data goes to the disk while the next files are read (200 files with a
+// 500 KB cover, warm: 4 MB chunks 0.23 to 0.25 s, 64 MB chunks 0.33 to
+// 0.39 s), and the memory a chunk holds stays small.
 inline constexpr std::size_t BatchFiles = 64;
-inline constexpr std::uint64_t BatchBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t BatchBytes = std::uint64_t{4} << 20;
 bool BatchFull(const platform::WriteBatch& batch);
 
 // What a step that left its in-place write in a batch did, once the write

@@ -24,7 +24,8 @@ struct ControlKey {
   const config::IntKey& key;
 };
 
-// What a page reaches of the main window. The window implements it.
+// What a page reaches of the main window. The operations panel, which owns
+// the pages, implements it.
 class PageHost {
  public:
   virtual ~PageHost() = default;

@@ -48,8 +48,8 @@ const std::string& SettingsFile() {
   static const std::string path = [] {
     const std::string file = folder.path + "/Vorel.ini";
     SettingsStore store(file);
-    for (const IntKey& key : kIntKeys) store.WriteInt(key, key.fallback + 1);
-    for (const TextKey& key : kTextKeys) store.WriteText(key, "Сборник / Collection 2020");
+    for (const IntKey& key : kIntKeys) (void)store.WriteInt(key, key.fallback + 1);
+    for (const TextKey& key : kTextKeys) (void)store.WriteText(key, "Сборник / Collection 2020");
     std::filesystem::last_write_time(
         file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     return file;

@@ -6,57 +6,32 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/file_io.h"
 
 namespace vorel::config {
 
-namespace {
-
-bool Fail(std::string* why, int error) {
-  if (why != nullptr) *why = std::strerror(error);
-  return false;
+Result<void> MakeFolders(const std::string& path) {
+  if (path.empty()) return Error::FromErrno(ENOENT);
+  return platform::MakeFolders(path, 0700);
 }
 
-bool Fail(std::string* why, const char* reason) {
-  if (why != nullptr) *why = reason;
-  return false;
-}
-
-}  // namespace
-
-bool MakeFolders(const std::string& path, std::string* why) {
-  if (path.empty()) return Fail(why, ENOENT);
-  const Result<void> made = platform::MakeFolders(path, 0700);
-  if (!made) return Fail(why, made.error().Text().c_str());
-  return true;
-}
-
-ReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                         struct stat* info, std::string* why) {
+Result<void> ReadFileBytes(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                           struct stat* info) {
   bytes.clear();
   // O_NONBLOCK: a FIFO in place of the file must not hang the program.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::Missing;
-    Fail(why, errno);
-    return ReadResult::Failed;
-  }
+  if (fd < 0) return Error::FromErrno(errno);
   struct stat st {};
-  ReadResult result = ReadResult::Read;
+  Result<void> result;
   if (::fstat(fd, &st) != 0) {
-    Fail(why, errno);
-    result = ReadResult::Failed;
+    result = Error::FromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
-    Fail(why, EISDIR);
-    result = ReadResult::Failed;
+    result = Error::FromErrno(EISDIR);
   } else if (!S_ISREG(st.st_mode)) {
-    Fail(why, "Not a regular file");
-    result = ReadResult::Failed;
+    result = Error::Of(Error::Code::NotRegularFile);
   } else if (static_cast<std::size_t>(st.st_size) > maxBytes) {
-    Fail(why, EFBIG);
-    result = ReadResult::Failed;
+    result = Error::FromErrno(EFBIG);
   } else {
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
@@ -64,8 +39,7 @@ ReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::str
       ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        Fail(why, errno);
-        result = ReadResult::Failed;
+        result = Error::FromErrno(errno);
         break;
       }
       if (n == 0) break;  // the file shrank meanwhile
@@ -74,7 +48,7 @@ ReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::str
     bytes.resize(done);
   }
   ::close(fd);
-  if (result != ReadResult::Read) bytes.clear();
+  if (!result) bytes.clear();
   if (info != nullptr) *info = st;
   return result;
 }

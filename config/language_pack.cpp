@@ -67,20 +67,13 @@ bool IsRegularFile(const std::string& path) {
 
 std::span<const PackSection> PackSections() { return kSections; }
 
-LanguagePack::LanguagePack(std::string path, std::string* why) : path_(std::move(path)) {
+LanguagePack::LanguagePack(std::string path) : path_(std::move(path)) {
   std::string bytes;
-  std::string problem;
-  switch (ReadFileBytes(path_, kMaxPackBytes, bytes, nullptr, &problem)) {
-    case ReadResult::Read:
-      doc_ = IniDocument::ParseOwned(std::move(bytes));
-      break;
-    case ReadResult::Missing:
-      if (why != nullptr) *why = std::strerror(ENOENT);
-      break;
-    case ReadResult::Failed:
-      if (why != nullptr) *why = problem;
-      break;
+  if (Result<void> read = ReadFileBytes(path_, kMaxPackBytes, bytes); !read) {
+    problem_ = read.error();
+    return;
   }
+  doc_ = IniDocument::ParseOwned(std::move(bytes));
 }
 
 std::string LanguagePack::LookupPackText(std::string_view section, int key) const {
@@ -97,13 +90,10 @@ std::string LanguagePack::LookupPackTextOr(std::string_view section, int key,
   return std::string(text::Utf8Prefix(*value, kPackTextChars));
 }
 
-std::vector<std::string> ListPackFiles(const std::string& folder, std::string* why) {
+Result<std::vector<std::string>> ListPackFiles(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    if (why != nullptr) *why = std::strerror(errno);
-    return names;
-  }
+  if (dir == nullptr) return Error::FromErrno(errno);
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;
@@ -141,7 +131,10 @@ std::string ConfiguredPackName(const SettingsStore& settings) {
 
 PackChoice ChooseLanguagePack(const std::string& folder, std::string_view configured) {
   PackChoice choice;
-  choice.names = ListPackFiles(folder);
+  // A folder that cannot be listed offers no pack.
+  if (Result<std::vector<std::string>> listed = ListPackFiles(folder)) {
+    choice.names = std::move(*listed);
+  }
   choice.selected = FindConfiguredPack(choice.names, configured);
   choice.activePackPath = ActivePackPath(folder, configured);
   return choice;

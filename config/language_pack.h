@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "config/ini_document.h"
 
 namespace vorel::config {
@@ -37,11 +38,13 @@ class LanguagePack {
   LanguagePack() = default;  // no pack: every text is its key number
 
   // Reads the pack at `path` (ActivePackPath). A missing or unreadable file
-  // gives an empty pack; `why` then receives the reason.
-  explicit LanguagePack(std::string path, std::string* why = nullptr);
+  // gives an empty pack, and problem() tells why.
+  explicit LanguagePack(std::string path);
 
   // ActivePackPath: the chosen pack's path, kept even when there is no such file.
   const std::string& path() const { return path_; }
+  // Why the file could not be read (none when it was).
+  const Error& problem() const { return problem_; }
 
   // The value of `key` (in decimal) in `section`, cut to 79 characters; the
   // decimal key itself when the file, the section or the key is missing or
@@ -54,6 +57,7 @@ class LanguagePack {
  private:
   std::string path_;
   IniDocument doc_;
+  Error problem_;
 };
 
 // The pack files of `folder` (names ending in ".ini" in any letter case that
@@ -61,7 +65,7 @@ class LanguagePack {
 // them: without regard to case, then by their bytes. Names longer than 19
 // characters are left out: the settings keep only 19 characters of the
 // chosen name, so such a pack could be listed but never used.
-std::vector<std::string> ListPackFiles(const std::string& folder, std::string* why = nullptr);
+Result<std::vector<std::string>> ListPackFiles(const std::string& folder);
 
 // The index of the first of `names` that begins with `configured`, compared
 // without regard to case; -1 when none does.

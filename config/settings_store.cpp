@@ -25,11 +25,6 @@ constexpr std::size_t kMaxFileBytes = 64u << 20;
 // file this fresh is read again instead of trusted from memory.
 constexpr time_t kRacySeconds = 2;
 
-bool Fail(std::string* why, std::string reason) {
-  if (why != nullptr) *why = std::move(reason);
-  return false;
-}
-
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -93,7 +88,7 @@ SettingsStore SettingsStore::ForProgram(const ProgramPlaces& places) {
 }
 
 const IniDocument& SettingsStore::Current() const {
-  auto forget = [this](State state, std::string problem) -> const IniDocument& {
+  auto forget = [this](State state, Error problem) -> const IniDocument& {
     state_ = state;
     readProblem_ = std::move(problem);
     doc_ = IniDocument();
@@ -103,26 +98,21 @@ const IniDocument& SettingsStore::Current() const {
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return forget(State::Missing, {});
-    return forget(State::Unreadable, std::strerror(errno));
+    return forget(State::Unreadable, Error::FromErrno(errno));
   }
   Stamp now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
   if (state_ == State::Read && !racy_ && now == stamp_) return doc_;
 
   std::string bytes;
-  std::string why;
-  switch (ReadFileBytes(path_, kMaxFileBytes, bytes, &st, &why)) {
-    case ReadResult::Missing:
-      return forget(State::Missing, {});
-    case ReadResult::Failed:
-      return forget(State::Unreadable, why);
-    case ReadResult::Read:
-      break;
+  if (const Result<void> read = ReadFileBytes(path_, kMaxFileBytes, bytes, &st); !read) {
+    if (read.error().System() == ENOENT) return forget(State::Missing, {});
+    return forget(State::Unreadable, read.error());
   }
   doc_ = IniDocument::ParseOwned(std::move(bytes));
   stamp_ = Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
   racy_ = IsRacy(st.st_mtim);
   state_ = State::Read;
-  readProblem_.clear();
+  readProblem_ = {};
   return doc_;
 }
 
@@ -145,35 +135,37 @@ int SettingsStore::ReadInt(std::string_view section, std::string_view key, int f
   return static_cast<int>(number);
 }
 
-bool SettingsStore::WriteText(std::string_view section, std::string_view key,
-                              std::string_view text, std::string* why) {
-  if (const char* problem = CannotStore(section, key, text)) return Fail(why, problem);
-  if (path_.empty()) return Fail(why, "no folder for the settings file");
+Result<void> SettingsStore::WriteText(std::string_view section, std::string_view key,
+                                      std::string_view text) {
+  if (const char* problem = CannotStore(section, key, text)) return Error(problem);
+  if (path_.empty()) return Error("no folder for the settings file");
   const IniDocument& current = Current();
   // A file that exists but cannot be read is never replaced by one that
   // would hold only this key.
-  if (state_ == State::Unreadable) return Fail(why, readProblem_);
+  if (state_ == State::Unreadable) return readProblem_;
 
   IniDocument next = current;
   // The file is UTF-8; bytes of another encoding are taken as CP1251.
   next.Set(section, key, text::ToValidUtf8(text));
   if (state_ == State::Read && !current.readAsCp1251() && next.SameBytes(current)) {
-    return true;  // the file already says so
+    return {};  // the file already says so
   }
   std::string bytes = next.Serialize();
-  if (createFolder_ && !MakeFolders(platform::FolderOf(path_), why)) return false;
-  if (!platform::WriteFileAtomically(path_, bytes, why)) return false;
+  if (createFolder_) {
+    if (Result<void> made = MakeFolders(platform::FolderOf(path_)); !made) return made;
+  }
+  std::string why;
+  if (!platform::WriteFileAtomically(path_, bytes, &why)) return Error(std::move(why));
   doc_ = std::move(next);
   racy_ = true;  // read the file itself next time
-  return true;
+  return {};
 }
 
-bool SettingsStore::WriteComboIndex(bool selectionChanged, int index, std::string_view section,
-                                    std::string_view key, std::string* why) {
-  if (why != nullptr) why->clear();
-  if (!selectionChanged) return false;
-  WriteText(section, key, std::to_string(index), why);
-  return true;
+std::optional<Result<void>> SettingsStore::WriteComboIndex(bool selectionChanged, int index,
+                                                           std::string_view section,
+                                                           std::string_view key) {
+  if (!selectionChanged) return std::nullopt;
+  return WriteText(section, key, std::to_string(index));
 }
 
 std::string SettingsStore::ReadText(const TextKey& key) const {
@@ -184,8 +176,8 @@ std::string SettingsStore::ReadText(const TextKey& key, std::string_view fallbac
   return RemoveMark(ReadText(key.section, key.key, fallback, key.maxChars), key.mark);
 }
 
-bool SettingsStore::WriteText(const TextKey& key, std::string_view text, std::string* why) {
-  return WriteText(key.section, key.key, AddMark(text, key.mark), why);
+Result<void> SettingsStore::WriteText(const TextKey& key, std::string_view text) {
+  return WriteText(key.section, key.key, AddMark(text, key.mark));
 }
 
 int SettingsStore::ReadInt(const IntKey& key) const {
@@ -194,17 +186,17 @@ int SettingsStore::ReadInt(const IntKey& key) const {
 
 bool SettingsStore::ReadBool(const IntKey& key) const { return ReadInt(key) != 0; }
 
-bool SettingsStore::WriteInt(const IntKey& key, int value, std::string* why) {
-  return WriteText(key.section, key.key, std::to_string(value), why);
+Result<void> SettingsStore::WriteInt(const IntKey& key, int value) {
+  return WriteText(key.section, key.key, std::to_string(value));
 }
 
-bool SettingsStore::WriteBool(const IntKey& key, bool value, std::string* why) {
-  return WriteText(key.section, key.key, value ? "1" : "0", why);
+Result<void> SettingsStore::WriteBool(const IntKey& key, bool value) {
+  return WriteText(key.section, key.key, value ? "1" : "0");
 }
 
-bool SettingsStore::WriteComboIndex(bool selectionChanged, int index, const IntKey& key,
-                                    std::string* why) {
-  return WriteComboIndex(selectionChanged, index, key.section, key.key, why);
+std::optional<Result<void>> SettingsStore::WriteComboIndex(bool selectionChanged, int index,
+                                                           const IntKey& key) {
+  return WriteComboIndex(selectionChanged, index, key.section, key.key);
 }
 
 }  // namespace vorel::config

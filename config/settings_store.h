@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "config/ini_document.h"
 #include "config/places.h"
 
@@ -114,33 +116,31 @@ class SettingsStore {
   // fallback only when the key is missing.
   int ReadInt(std::string_view section, std::string_view key, int fallback) const;
 
-  // Writes the key; false, with the reason, when the file cannot be written
-  // (the old file is then untouched). Texts with a line break or NUL, a
-  // section with "]" and a key with "=" or empty cannot be stored: false.
-  bool WriteText(std::string_view section, std::string_view key, std::string_view text,
-                 std::string* why = nullptr);
+  // Writes the key; the reason when the file cannot be written (the old file
+  // is then untouched). Texts with a line break or NUL, a section with "]"
+  // and a key with "=" or empty cannot be stored: an error too.
+  Result<void> WriteText(std::string_view section, std::string_view key, std::string_view text);
 
   // For a combo box notification: when it is a change of selection, writes
-  // `index` in decimal and returns true; otherwise writes nothing and returns
-  // false. The result tells only whether the selection changed; a write that
-  // failed leaves its reason in `why` (empty when it succeeded).
-  bool WriteComboIndex(bool selectionChanged, int index, std::string_view section,
-                       std::string_view key, std::string* why = nullptr);
+  // `index` in decimal and gives the write's result; otherwise writes
+  // nothing and gives nothing. Whether it gives a result tells only whether
+  // the selection changed, not whether the write succeeded.
+  std::optional<Result<void>> WriteComboIndex(bool selectionChanged, int index,
+                                              std::string_view section, std::string_view key);
 
   // The same over the key table, with its defaults and marks.
   std::string ReadText(const TextKey& key) const;
   std::string ReadText(const TextKey& key, std::string_view fallback) const;
-  bool WriteText(const TextKey& key, std::string_view text, std::string* why = nullptr);
+  Result<void> WriteText(const TextKey& key, std::string_view text);
   int ReadInt(const IntKey& key) const;
   bool ReadBool(const IntKey& key) const;
-  bool WriteInt(const IntKey& key, int value, std::string* why = nullptr);
-  bool WriteBool(const IntKey& key, bool value, std::string* why = nullptr);
-  bool WriteComboIndex(bool selectionChanged, int index, const IntKey& key,
-                       std::string* why = nullptr);
+  Result<void> WriteInt(const IntKey& key, int value);
+  Result<void> WriteBool(const IntKey& key, bool value);
+  std::optional<Result<void>> WriteComboIndex(bool selectionChanged, int index, const IntKey& key);
 
   // Why the file could not be read at the last read (empty when it was read
   // or is missing).
-  const std::string& readProblem() const { return readProblem_; }
+  const Error& readProblem() const { return readProblem_; }
 
  private:
   struct Stamp {
@@ -162,7 +162,7 @@ class SettingsStore {
   mutable Stamp stamp_;
   mutable bool racy_ = true;  // modified too recently for the stamp to tell changes
   mutable IniDocument doc_;
-  mutable std::string readProblem_;
+  mutable Error readProblem_;
 };
 
 }  // namespace vorel::config

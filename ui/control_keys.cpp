@@ -41,7 +41,7 @@ void ConnectNumberKeys(QObject& owner, Dialog& page, PageHost& host,
     QObject::connect(edit, &QLineEdit::textChanged, &owner,
                      [&host, &key, changed](const QString& text) {
                        const std::string value = FromQt(text);
-                       host.Settings().WriteText(key.section, key.key,
+                       (void)host.Settings().WriteText(key.section, key.key,
                                                  text::Utf8Prefix(value, NumberChars));
                        if (changed) changed();
                      });

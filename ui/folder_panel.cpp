@@ -161,7 +161,7 @@ void FolderPanel::ApplyPathText(bool typed) {
   // A NUL would cut the path short and enter another folder.
   const bool entered = path.find('\0') == std::string::npos && chdir(path.c_str()) == 0;
   if (entered) {
-    settings_.WriteText(config::keys::FileFolder, FromQt(shown));
+    (void)settings_.WriteText(config::keys::FileFolder, FromQt(shown));
     pathRed_ = false;
   } else {
     pathRed_ = true;

@@ -274,10 +274,10 @@ void MainWindow::WriteWindowSize() {
                      : size();
   if (!normal.isValid() || normal.isEmpty()) return;
   if (settings_.ReadInt(config::keys::MainWidth) != normal.width()) {
-    settings_.WriteInt(config::keys::MainWidth, normal.width());
+    (void)settings_.WriteInt(config::keys::MainWidth, normal.width());
   }
   if (settings_.ReadInt(config::keys::MainHeight) != normal.height()) {
-    settings_.WriteInt(config::keys::MainHeight, normal.height());
+    (void)settings_.WriteInt(config::keys::MainHeight, normal.height());
   }
 }
 

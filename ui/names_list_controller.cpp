@@ -75,7 +75,7 @@ void NamesListController::ConnectControls() {
   if (auto* edit = page_.controlAs<QLineEdit>(10627)) {
     // Stored between "#" marks, so blanks at either end survive.
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-      host_.Settings().WriteText(config::keys::NameTxtTextAfter, FromQt(text));
+      (void)host_.Settings().WriteText(config::keys::NameTxtTextAfter, FromQt(text));
     });
   }
 

@@ -102,7 +102,7 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
   connect(controlAs<QPushButton>(10203), &QPushButton::toggled, this,
           [this](bool pressed) { emit allFilesToggled(pressed); });
   connect(controlAs<QPushButton>(10203), &QPushButton::clicked, this, [this] {
-    settings_.WriteBool(config::keys::ExecAll, isChecked(10203));
+    (void)settings_.WriteBool(config::keys::ExecAll, isChecked(10203));
     emit allFilesClicked();
   });
   connect(controlAs<QPushButton>(10204), &QPushButton::clicked, this, [this] { StartJob(); });

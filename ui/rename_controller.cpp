@@ -42,7 +42,7 @@ RenameController::RenameController(Dialog& page, PageHost& host)
       page_(page),
       host_(host),
       mask_(new MaskController(page, [this](const std::string& mask) {
-        host_.Settings().WriteText(config::keys::GrRenMask, mask);
+        (void)host_.Settings().WriteText(config::keys::GrRenMask, mask);
         Refresh();
       })),
       model_(new RenamePreviewModel(this)) {
@@ -87,7 +87,7 @@ void RenameController::ConnectControls() {
     const config::IntKey* key = check.second;
     if (auto* box = page_.controlAs<QAbstractButton>(check.first)) {
       connect(box, &QAbstractButton::toggled, this, [this, key](bool checked) {
-        host_.Settings().WriteBool(*key, checked);
+        (void)host_.Settings().WriteBool(*key, checked);
         Refresh();
       });
     }

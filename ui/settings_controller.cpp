@@ -68,7 +68,7 @@ void SettingsController::ConnectControls() {
     const config::TextKey* key = caption.second;
     if (auto* edit = page_.controlAs<QLineEdit>(caption.first)) {
       connect(edit, &QLineEdit::textChanged, this, [this, key](const QString& text) {
-        host_.Settings().WriteText(*key, FromQt(text));
+        (void)host_.Settings().WriteText(*key, FromQt(text));
       });
     }
   }
@@ -85,8 +85,8 @@ void SettingsController::ConnectControls() {
   if (auto* combo = page_.controlAs<QComboBox>(10725)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
       if (index < 0) return;
-      host_.Settings().WriteText(config::keys::TagCodePage.section, config::keys::TagCodePage.key,
-                                 std::to_string(index));
+      (void)host_.Settings().WriteText(config::keys::TagCodePage.section,
+                                       config::keys::TagCodePage.key, std::to_string(index));
       tags::SetEightBitCodePage(text::MakeCodePageChoice(index));
       // What the previews keep was read in the old page.
       jobs::SharedTagCache().Clear();
@@ -102,8 +102,8 @@ void SettingsController::ConnectControls() {
   // Kept file times and the padding of rewritten tags apply from the next write.
   if (auto* box = page_.controlAs<QAbstractButton>(10727)) {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
-      host_.Settings().WriteText(config::keys::TagKeepTime.section, config::keys::TagKeepTime.key,
-                                 checked ? "1" : "0");
+      (void)host_.Settings().WriteText(config::keys::TagKeepTime.section,
+                                       config::keys::TagKeepTime.key, checked ? "1" : "0");
       ApplyTagWriteSettings(host_.Settings());
     });
   }
@@ -114,8 +114,8 @@ void SettingsController::ConnectControls() {
       bool ok = false;
       const qulonglong bytes = text.toULongLong(&ok);
       const qulonglong padding = ok ? std::min<qulonglong>(bytes, MaxPadding) : 0;
-      host_.Settings().WriteText(config::keys::TagPadding.section, config::keys::TagPadding.key,
-                                 std::to_string(padding));
+      (void)host_.Settings().WriteText(config::keys::TagPadding.section,
+                                       config::keys::TagPadding.key, std::to_string(padding));
       ApplyTagWriteSettings(host_.Settings());
     });
   }
@@ -149,11 +149,12 @@ void SettingsController::GiveStartValues() {
 bool SettingsController::SwitchLanguage(const std::string& name) {
   const std::string configured = host_.Settings().ReadText(config::keys::MainIni);
   if (ToQt(name).compare(ToQt(configured), Qt::CaseInsensitive) == 0) return false;
-  std::string why;
-  if (!host_.Settings().WriteText(config::keys::MainIni, name, &why)) {
-    Report(false, why);
+  if (const Result<void> written = host_.Settings().WriteText(config::keys::MainIni, name);
+      !written) {
+    Report(false, written.error().Text());
     return false;
   }
+  std::string why;
   // The new process applies the pack at its start and opens the stored
   // folder; this one ends when its window closes.
   if (!restart_(&why)) {

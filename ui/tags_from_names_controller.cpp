@@ -38,7 +38,7 @@ TagsFromNamesController::TagsFromNamesController(Dialog& page, PageHost& host)
       page_(page),
       host_(host),
       mask_(new MaskController(page, [this](const std::string& mask) {
-        host_.Settings().WriteText(config::keys::GrTagMask, mask);
+        (void)host_.Settings().WriteText(config::keys::GrTagMask, mask);
         RunPreview();
       })) {
   ConnectControls();
@@ -50,7 +50,7 @@ void TagsFromNamesController::ConnectControls() {
   ConnectComboKeys(*this, page_, host_, ComboKeys, [this] { RunPreview(); }, this);
   if (auto* box = page_.controlAs<QAbstractButton>(10503)) {
     connect(box, &QAbstractButton::toggled, this, [this](bool checked) {
-      host_.Settings().WriteBool(config::keys::GrTagUsePath, checked);
+      (void)host_.Settings().WriteBool(config::keys::GrTagUsePath, checked);
       RunPreview();
     });
   }

@@ -94,13 +94,13 @@ class PackFolder : public ::testing::Test {
 };
 
 TEST_F(PackFolder, ListsPackFilesSortedWithoutRegardToCase) {
-  EXPECT_EQ(ListPackFiles(folder_.path()),
+  EXPECT_EQ(ListPackFiles(folder_.path()).value(),
             (std::vector<std::string>{"Deutsch.ini", "eng.ini", "ENG2.INI", "linked.ini",
                                       "rus.ini"}));
 }
 
 TEST_F(PackFolder, ChoosesTheFirstNameThatBeginsWithTheConfiguredOne) {
-  const std::vector<std::string> names = ListPackFiles(folder_.path());
+  const std::vector<std::string> names = ListPackFiles(folder_.path()).value();
   struct Row {
     std::string_view configured;
     int selected;

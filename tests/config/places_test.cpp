@@ -12,6 +12,7 @@
 #include "platform/program_paths.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "support/outcome.h"
 
 namespace vorel::config {
 namespace {
@@ -138,7 +139,7 @@ TEST(Places, NoProgramFolderAndNoHomeMeansNoSettingsFile) {
   SettingsStore store(place.path, place.createFolder);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
   std::string why;
-  EXPECT_FALSE(store.WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_FALSE(testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why));
   EXPECT_FALSE(why.empty());
 }
 

@@ -14,6 +14,7 @@
 
 #include "config/settings_store.h"
 #include "tests/support/files.h"
+#include "support/outcome.h"
 
 namespace vorel::config {
 namespace {
@@ -34,8 +35,29 @@ TEST(SettingsFailure, FolderInPlaceOfTheFileGivesDefaultsAndIsNotReplaced) {
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
   EXPECT_EQ(store.readProblem(), "Is a directory");
   std::string why;
-  EXPECT_FALSE(store.WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_FALSE(testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why));
   EXPECT_EQ(why, "Is a directory");
+}
+
+// The store keeps the cause of what it could not read or write, not only
+// its words.
+TEST(SettingsFailure, TheCauseIsKept) {
+  TempFolder folder;
+  ASSERT_EQ(::mkdir((folder / "dir.ini").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
+  SettingsStore folderInPlace(folder / "dir.ini");
+  EXPECT_EQ(folderInPlace.ReadInt(keys::MainWidth), 578);
+  EXPECT_EQ(folderInPlace.readProblem().System(), EISDIR);
+  SettingsStore fifoInPlace(folder / "fifo.ini");
+  EXPECT_EQ(fifoInPlace.ReadInt(keys::MainWidth), 578);
+  EXPECT_EQ(fifoInPlace.readProblem().code(), Error::Code::NotRegularFile);
+  const Result<void> refused = fifoInPlace.WriteInt(keys::MainWidth, 1);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), Error::Code::NotRegularFile);
+  // A missing file is no problem: the defaults apply.
+  SettingsStore missing(folder / "Vorel.ini");
+  EXPECT_EQ(missing.ReadInt(keys::MainWidth), 578);
+  EXPECT_TRUE(missing.readProblem().empty());
 }
 
 TEST(SettingsFailure, FileInPlaceOfTheFolderGivesDefaults) {
@@ -44,7 +66,7 @@ TEST(SettingsFailure, FileInPlaceOfTheFolderGivesDefaults) {
   SettingsStore store(folder / "plain/Vorel.ini");
   EXPECT_EQ(store.ReadText(keys::MainIni), "rus.ini");
   std::string why;
-  EXPECT_FALSE(store.WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_FALSE(testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why));
   EXPECT_EQ(why, "Not a directory");
 }
 
@@ -52,10 +74,10 @@ TEST(SettingsFailure, MissingFolderIsMadeOnlyWhenAsked) {
   TempFolder folder;
   const std::string path = folder / "config/vorel/Vorel.ini";
   std::string why;
-  EXPECT_FALSE(SettingsStore(path).WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_FALSE(testsupport::Done(SettingsStore(path).WriteInt(keys::MainWidth, 1), &why));
   EXPECT_EQ(why, "No such file or directory");
   SettingsStore creating(path, true);
-  ASSERT_TRUE(creating.WriteInt(keys::MainWidth, 1, &why)) << why;
+  ASSERT_TRUE(testsupport::Done(creating.WriteInt(keys::MainWidth, 1), &why)) << why;
   EXPECT_EQ(ReadFile(path), "[Main]\r\nWidth=1\r\n");
   struct stat st {};
   ASSERT_EQ(::stat((folder / "config/vorel").c_str(), &st), 0);
@@ -75,7 +97,7 @@ TEST(SettingsFailure, ReadOnlyFolderLeavesTheOldFileWhole) {
   std::optional<std::string> seen = RunAsNobodyText([&] {
     SettingsStore store(path);
     std::string why;
-    const bool written = store.WriteInt(keys::MainWidth, 1, &why);
+    const bool written = testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why);
     return std::string(written ? "written" : "refused") + " (" + why + "), width " +
            std::to_string(store.ReadInt(keys::MainWidth));
   });
@@ -93,7 +115,7 @@ TEST(SettingsFailure, ReadOnlyFileIsNotReplaced) {
   WriteFile(path, kOld);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   std::string why;
-  EXPECT_FALSE(SettingsStore(path).WriteInt(keys::MainWidth, 1, &why));
+  EXPECT_FALSE(testsupport::Done(SettingsStore(path).WriteInt(keys::MainWidth, 1), &why));
   EXPECT_EQ(why, "Permission denied");
   EXPECT_EQ(ReadFile(path), kOld);
 }
@@ -110,7 +132,7 @@ TEST(SettingsFailure, UnreadableFileIsNotReplacedByOneKey) {
       if (::chmod(path.c_str(), 0200) != 0) return std::string("cannot take the read right");
       SettingsStore store(path);
       const int width = store.ReadInt(keys::MainWidth);
-      const bool written = store.WriteInt(keys::MainHeight, 1);
+      const bool written = store.WriteInt(keys::MainHeight, 1).ok();
       return std::string(written ? "written" : "refused") + ", width " + std::to_string(width);
     } catch (const std::exception& e) {
       return std::string(e.what());
@@ -142,7 +164,8 @@ TEST(SettingsFailure, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   small.rlim_cur = 512;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string why;
-  const bool written = store.WriteText(keys::FileFolder, std::string(4096, 'a'), &why);
+  const bool written =
+      testsupport::Done(store.WriteText(keys::FileFolder, std::string(4096, 'a')), &why);
   ::setrlimit(RLIMIT_FSIZE, &before);
   ::sigaction(SIGXFSZ, &old, nullptr);
 
@@ -193,7 +216,7 @@ TEST(SettingsFailure, TenMegabytesOfJunkReadAndGrowByOneKey) {
   SettingsStore store(path);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 640);
   std::string why;
-  ASSERT_TRUE(store.WriteInt(keys::MainHeight, 480, &why)) << why;
+  ASSERT_TRUE(testsupport::Done(store.WriteInt(keys::MainHeight, 480), &why)) << why;
   const std::string after = ReadFile(path);
   EXPECT_EQ(after.size(), junk.size() + std::string("Height=480\r\n").size());
   EXPECT_EQ(SettingsStore(path).ReadInt(keys::MainHeight), 480);

@@ -8,6 +8,7 @@
 
 #include "config/settings_store.h"
 #include "tests/support/files.h"
+#include "support/outcome.h"
 
 namespace vorel::config {
 namespace {
@@ -78,7 +79,7 @@ TEST_P(WriteText, ChangesOnlyWhatItMust) {
   SettingsStore store(path);
   for (const Write& w : c.writes) {
     std::string why;
-    ASSERT_TRUE(store.WriteText(w.section, w.key, w.value, &why)) << why;
+    ASSERT_TRUE(testsupport::Done(store.WriteText(w.section, w.key, w.value), &why)) << why;
   }
   EXPECT_EQ(ReadFile(path), c.after);
   // Read back by a store that has not seen the writes.
@@ -108,7 +109,7 @@ TEST(WriteText, TextsThatWouldBreakTheFileAreRefused) {
   };
   for (const Write& w : refused) {
     std::string why;
-    EXPECT_FALSE(store.WriteText(w.section, w.key, w.value, &why)) << w.value;
+    EXPECT_FALSE(testsupport::Done(store.WriteText(w.section, w.key, w.value), &why)) << w.value;
     EXPECT_FALSE(why.empty());
   }
   EXPECT_EQ(ReadFile(path), before);
@@ -131,7 +132,9 @@ TEST(WriteComboIndex, ReportsAChangeEvenWhenTheWriteFails) {
   TempFolder folder;
   SettingsStore store(folder / "missing/Vorel.ini");
   std::string why;
-  EXPECT_TRUE(store.WriteComboIndex(true, 1, keys::TagInfoRegistr, &why));
+  const std::optional<Result<void>> changed = store.WriteComboIndex(true, 1, keys::TagInfoRegistr);
+  if (changed) testsupport::Done(*changed, &why);
+  EXPECT_TRUE(changed);
   EXPECT_EQ(why, "No such file or directory");
 }
 

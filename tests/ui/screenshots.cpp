@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(out);
   const std::string settingsPath = std::string(argv[2]) + "/Vorel.ini";
   vorel::config::SettingsStore settings(settingsPath);
-  if (argc > 3) settings.WriteText(vorel::config::keys::MainIni, argv[3]);
+  if (argc > 3) (void)settings.WriteText(vorel::config::keys::MainIni, argv[3]);
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--font-size") == 0 && i + 1 < argc) {
       QFont font = QApplication::font();

@@ -167,8 +167,8 @@ class StartUpTest : public QObject {
     const std::string music = home.MakeFolder("music");
     {
       config::SettingsStore settings(home.Path("Vorel.ini"));
-      settings.WriteText("Main", "Width", std::to_string(width));
-      settings.WriteText("Main", "Height", std::to_string(height));
+      (void)settings.WriteText("Main", "Width", std::to_string(width));
+      (void)settings.WriteText("Main", "Height", std::to_string(height));
     }
     Window w(home.Path("Vorel.ini"), music);
     const QRect screen = w.window.screen()->availableGeometry();

@@ -560,7 +560,7 @@ class WindowTest : public QObject {
   }
 
   void blankTailOpensTheSavedFolder() {
-    settings_->WriteText(config::keys::FileFolder, P("M/A"));
+    (void)settings_->WriteText(config::keys::FileFolder, P("M/A"));
     Start("   ");
     QCOMPARE(Cwd(), P("M/A"));
     QCOMPARE(PathBox()->text(), ToQt(P("M/A")));
@@ -894,8 +894,8 @@ class WindowTest : public QObject {
                         cyrillic + "\r\n");
     Pack("rus.ini", "[EXEC]\r\n0=Теги\r\n");
     Pack("notes.txt", "x");
-    settings_->WriteText(config::keys::MainIni, "eng.ini");
-    settings_->WriteText(config::keys::IntegrEdDir, "Browse here");
+    (void)settings_->WriteText(config::keys::MainIni, "eng.ini");
+    (void)settings_->WriteText(config::keys::IntegrEdDir, "Browse here");
     Start(P("M"));
     QTabWidget* tabs = Ops().controlAs<QTabWidget>(10211);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Tags"));
@@ -921,7 +921,7 @@ class WindowTest : public QObject {
 
   void theConfiguredNameIsTheFileThatIsRead() {
     Pack("eng.ini", "[EXEC]\r\n0=Tags\r\n");
-    settings_->WriteText(config::keys::MainIni, "ENG");
+    (void)settings_->WriteText(config::keys::MainIni, "ENG");
     Start();
     // "ENG" selects eng.ini in the list, but the texts come from a file "ENG".
     QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(10724)->currentText(), QStringLiteral("eng.ini"));

@@ -96,6 +96,7 @@ Result<void> TagFileEdit::Open(const std::string& path) {
   }
   readTagSize_ = v2.tagSize;
   readV1Present_ = false;
+  ClearTagV1(readV1_);
   if (TagV1BlockFits(size_, readTagSize_)) {
     std::size_t got = 0;
     if (const Result<void> read =
@@ -105,6 +106,7 @@ Result<void> TagFileEdit::Open(const std::string& path) {
     }
     if (got != V1Size) return Error::Of(Error::Code::ChangedByAnotherProgram);
     readV1Present_ = ParseTagV1(readV1Block_, tagBytes_, v1);
+    readV1_ = v1;
   }
   return {};
 }
@@ -160,7 +162,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     }
     const std::string oldBlock(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);
     if (v1Change == Change::Write) {
-      const auto block = RenderTagV1(v1);
+      const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_) : RenderTagV1(v1);
       const std::string newBlock(reinterpret_cast<const char*>(block.data()), V1Size);
       if (readV1Present_) {
         AddDifference(change.regions, v1Offset, oldBlock, newBlock);
@@ -193,7 +195,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   }
   std::string newBlock;
   if (v1Change == Change::Write) {
-    const auto block = RenderTagV1(v1);
+    const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_) : RenderTagV1(v1);
     newBlock.assign(reinterpret_cast<const char*>(block.data()), V1Size);
   } else if (v1Change == Change::Keep && readV1Present_) {
     newBlock.assign(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);

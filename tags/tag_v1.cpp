@@ -54,16 +54,37 @@ bool IsTagBlock(const std::array<unsigned char, 128>& block) {
   return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
 }
 
-std::array<unsigned char, 128> RenderTagV1(const TagV1& tag) {
+namespace {
+
+// Whether the page holds every character of the text.
+bool PageHolds(std::string_view text, text::CodePage page) {
+  return text::DecodeEightBit(text::EncodeEightBit(text, page, '?'), page) == text;
+}
+
+Block Render(const TagV1& tag, const TagV1* asRead, const Block* blockRead) {
   Block block{};
   block[0] = 'T';
   block[1] = 'A';
   block[2] = 'G';
   const text::CodePage page = text::WritingCodePage(
       EightBitCodePage(), {tag.title, tag.artist, tag.album, tag.year, tag.comment});
+  // When one field left alone must keep its bytes, they all do, so that a
+  // block another program wrote in UTF-8 stays readable as one.
+  const auto leftAlone = [&](const FieldSlot& slot) {
+    return asRead && tag.*slot.field == (*asRead).*slot.field;
+  };
+  bool keepBytes = false;
   for (const FieldSlot& slot : FieldSlots) {
+    if (leftAlone(slot) && !PageHolds(tag.*slot.field, page)) keepBytes = true;
+  }
+  for (const FieldSlot& slot : FieldSlots) {
+    const std::string& field = tag.*slot.field;
+    if (keepBytes && leftAlone(slot)) {
+      std::memcpy(block.data() + slot.offset, blockRead->data() + slot.offset, slot.width);
+      continue;
+    }
     // One character is one byte: what the code page cannot hold becomes "?".
-    std::string_view text = text::Utf8Prefix(tag.*slot.field, slot.width);
+    std::string_view text = text::Utf8Prefix(field, slot.width);
     std::string bytes = text::EncodeEightBit(text, page, '?');
     std::size_t n = bytes.size() < slot.width ? bytes.size() : slot.width;
     std::memcpy(block.data() + slot.offset, bytes.data(), n);
@@ -72,6 +93,15 @@ std::array<unsigned char, 128> RenderTagV1(const TagV1& tag) {
   block[TrackOffset] = static_cast<unsigned char>(tag.track & 0xFFu);
   block[GenreOffset] = tag.genre > GenreNone ? GenreNone : tag.genre;
   return block;
+}
+
+}  // namespace
+
+std::array<unsigned char, 128> RenderTagV1(const TagV1& tag) { return Render(tag, nullptr, nullptr); }
+
+std::array<unsigned char, 128> RenderTagV1(const TagV1& tag, const TagV1& asRead,
+                                           const std::array<unsigned char, 128>& blockRead) {
+  return Render(tag, &asRead, &blockRead);
 }
 
 namespace {

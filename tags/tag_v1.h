@@ -53,6 +53,13 @@ bool IsTagBlock(const std::array<unsigned char, 128>& block);
 bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view tagV2Bytes,
                 TagV1& tag);
 std::array<unsigned char, 128> RenderTagV1(const TagV1& tag);
+// The block of a record read from `blockRead` as `asRead` and then edited.
+// When a field left as read holds a text that the written code page cannot
+// hold (a UTF-8 title of another program, a Western name beside a new
+// Cyrillic one), every field left as read goes back byte for byte instead
+// of as "?"; the fields set anew are written as RenderTagV1 writes them.
+std::array<unsigned char, 128> RenderTagV1(const TagV1& tag, const TagV1& asRead,
+                                           const std::array<unsigned char, 128>& blockRead);
 
 // Whether the file's last 128 bytes can be an ID3v1 block: they must begin
 // at or behind the end of the ID3v2 tag (`tagV2Size` bytes, 0 if none). A

@@ -342,6 +342,40 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
   }
 }
 
+// Fields left as read go back byte for byte when the page the block is
+// written in cannot hold one of them: another program's UTF-8, or a Western
+// name beside a new Cyrillic one, is not turned into "?". When the page
+// holds them all they are written in it, so a UTF-8 block becomes CP1251.
+TEST_F(TagV1Files, FieldsLeftAloneKeepTheirBytes) {
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語 in UTF-8
+  const struct {
+    const char* name;
+    std::string before;
+    std::string artist;  // the one field the edit sets
+    std::string after;
+  } rows[] = {
+      {"western title beside a new Cyrillic artist", Block({{3, "\xC4rzte"}, {33, "Bj\xF6rk"}}),
+       "Новый", Block({{3, "\xC4rzte"}, {33, "\xCD\xEE\xE2\xFB\xE9"}})},
+      {"UTF-8 title beside an ASCII artist", Block({{3, japanese}, {33, "A"}}), "X",
+       Block({{3, japanese}, {33, "X"}})},
+      {"UTF-8 title that CP1251 holds is converted", Block({{3, "\xD0\x95\xD1\x89\xD1\x91"}, {33, "A"}}),
+       "Новый", Block({{3, "\xC5\xF9\xB8"}, {33, "\xCD\xEE\xE2\xFB\xE9"}})},
+      {"the field the user sets is written in the page", Block({{3, "T"}, {33, "\xC4rzte"}}),
+       "Дом", Block({{3, "T"}, {33, "\xC4\xEE\xEC"}})},
+      {"a UTF-8 block keeps every field left alone",
+       Block({{3, "\xD0\x95\xD1\x89\xD1\x91"}, {63, japanese}, {33, "A"}}), "B",
+       Block({{3, "\xD0\x95\xD1\x89\xD1\x91"}, {63, japanese}, {33, "B"}})},
+  };
+  for (const auto& row : rows) {
+    WriteFile(path, Audio(500) + row.before);
+    TagV1 tag;
+    ASSERT_TRUE(ReadTagV1(tag, path)) << row.name;
+    tag.artist = row.artist;
+    ASSERT_TRUE(WriteTagV1(tag, path)) << row.name;
+    EXPECT_EQ(ReadFile(path).substr(500), row.after) << row.name;
+  }
+}
+
 TEST_F(TagV1Files, WriteReadRoundTrip) {
   TagV1 tag = SampleTag();
   tag.title = "Группа крови";

@@ -79,11 +79,13 @@ bool SameTexts(const tags::TagV2& a, const tags::TagV2& b) {
   return true;
 }
 
-// The plan's old and new records start as the tags read from the locked file.
-TagEditPlan PlanFrom(const tags::TagFileEdit& edit) {
+// The plan's old and new records start as the tags read from the locked
+// file. The edit's records are taken, not copied: the plan's new ones go
+// back into it to be written.
+TagEditPlan PlanFrom(tags::TagFileEdit& edit) {
   TagEditPlan plan;
-  plan.oldV2 = edit.v2;
-  plan.oldV1 = edit.v1;
+  plan.oldV2 = std::move(edit.v2);
+  plan.oldV1 = std::move(edit.v1);
   plan.newV2 = plan.oldV2;
   plan.newV1 = plan.oldV1;
   return plan;
@@ -114,7 +116,7 @@ bool V1Changes(const TagEditPlan& plan) {
 
 namespace {
 
-TagEditPlan PlanCopyV1ToV2(const tags::TagFileEdit& edit) {
+TagEditPlan PlanCopyV1ToV2(tags::TagFileEdit& edit) {
   TagEditPlan plan = PlanFrom(edit);
   if (!plan.oldV1.present) {
     plan.note = "no ID3v1 tag";
@@ -134,7 +136,7 @@ TagEditPlan PlanCopyV1ToV2(const tags::TagFileEdit& edit) {
   return plan;
 }
 
-TagEditPlan PlanCopyV2ToV1(const tags::TagFileEdit& edit) {
+TagEditPlan PlanCopyV2ToV1(tags::TagFileEdit& edit) {
   // The ID3v1 record is replaced or appended; track and genre start from it.
   TagEditPlan plan = PlanFrom(edit);
   if (!plan.oldV2.present) {
@@ -157,7 +159,7 @@ TagEditPlan PlanCopyV2ToV1(const tags::TagFileEdit& edit) {
   return plan;
 }
 
-TagEditPlan PlanEdits(const tags::TagFileEdit& edit, const TagEditForm& form) {
+TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
   TagEditPlan plan = PlanFrom(edit);
 
   tags::TagV2& v2 = plan.newV2;
@@ -270,7 +272,7 @@ Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path) {
 }
 
 Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form) {
-  return PlanFile(path, [&form](const tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
+  return PlanFile(path, [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
 }
 
 StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
@@ -287,7 +289,7 @@ StepResult CopyTagV2ToV1(const std::string& path) { return CarryOutCopy(path, Pl
 
 StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
   return PlanAndCarryOut(path,
-                         [&form](const tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
+                         [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
 }
 
 }  // namespace vorel::jobs

@@ -73,7 +73,7 @@ std::size_t RunFind(const std::string& args) {
 void BM_ListFolder20k(benchmark::State& state) {
   vorel::platform::FolderListing listing;
   for (auto _ : state) {
-    vorel::platform::ListFolder(Files().flat, listing);
+    (void)vorel::platform::ListFolder(Files().flat, listing);
     benchmark::DoNotOptimize(listing.files.data());
   }
   state.counters["files"] = static_cast<double>(listing.files.size());
@@ -88,7 +88,7 @@ void BM_Find20k(benchmark::State& state) {
 void BM_ListTree100k(benchmark::State& state) {
   vorel::platform::FolderListing listing;
   for (auto _ : state) {
-    vorel::platform::ListAudioTree(Files().tree, listing);
+    (void)vorel::platform::ListAudioTree(Files().tree, listing);
     benchmark::DoNotOptimize(listing.files.data());
   }
   state.counters["files"] = static_cast<double>(listing.files.size());

@@ -33,11 +33,10 @@ void ExpandPathArguments(const std::vector<std::string>& operands, bool recursiv
       continue;
     }
     platform::FolderListing listing;
-    std::string why;
-    const bool listed = recursive ? platform::ListAudioTree(operand, listing, &why)
-                                  : platform::ListFolder(operand, listing, &why);
+    const Result<void> listed = recursive ? platform::ListAudioTree(operand, listing)
+                                          : platform::ListFolder(operand, listing);
     if (!listed) {
-      reporter.Fail("cannot list", operand, why);
+      reporter.Fail("cannot list", operand, listed.error().Text());
       continue;
     }
     if (recursive) {

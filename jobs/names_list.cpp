@@ -146,10 +146,9 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
     result.why = "the name stays";
     return result;
   }
-  std::string why;
-  if (!platform::RenameNoReplace(path, result.newPath, &why)) {
+  if (Result<void> renamed = platform::RenameNoReplace(path, result.newPath); !renamed) {
     result.outcome = StepOutcome::Failed;
-    result.why = std::move(why);
+    result.why = renamed.error();
     result.newPath = path;
     return result;
   }

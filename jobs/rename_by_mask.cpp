@@ -316,10 +316,9 @@ StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& row
     result.newPath = row.path;
     return result;
   }
-  std::string why;
-  if (!platform::RenameNoReplace(row.path, result.newPath, &why)) {
+  if (Result<void> renamed = platform::RenameNoReplace(row.path, result.newPath); !renamed) {
     result.outcome = StepOutcome::Failed;
-    result.why = std::move(why);
+    result.why = renamed.error();
     result.newPath = row.path;
     return result;
   }

@@ -181,19 +181,16 @@ std::string ExpandLongPath(std::string_view path) {
   return home + std::string(path.substr(1));
 }
 
-bool ListFolder(const std::string& folder, FolderListing& out, std::string* why) {
+Result<void> ListFolder(const std::string& folder, FolderListing& out) {
   out.folders.clear();
   out.files.clear();
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
+  if (fd < 0) return Error::FromErrno(errno);
   DIR* dir = fdopendir(fd);
   if (!dir) {
-    SetWhyErrno(why, errno);
+    const Error error = Error::FromErrno(errno);
     close(fd);
-    return false;
+    return error;
   }
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
@@ -211,19 +208,14 @@ bool ListFolder(const std::string& folder, FolderListing& out, std::string* why)
   closedir(dir);
   SortNames(out.folders);
   SortNames(out.files);
-  return true;
+  return {};
 }
 
-bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why) {
-  return ListAudioTree(folder, out, why, nullptr);
-}
-
-bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why,
-                   ListingProgress* progress) {
+Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
+                           ListingProgress* progress) {
   auto cancelled = [&] {
     if (!progress || !progress->cancel.load(std::memory_order_relaxed)) return false;
     out.files.clear();
-    SetWhyErrno(why, ECANCELED);
     return true;
   };
   out.folders.clear();
@@ -243,10 +235,7 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
     const std::string& base = next.path;
     int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-      if (first) {
-        SetWhyErrno(why, errno);
-        return false;
-      }
+      if (first) return Error::FromErrno(errno);
       continue;
     }
     struct stat st;
@@ -259,11 +248,9 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
     }
     DIR* dir = fdopendir(fd);
     if (!dir) {
+      const int error = errno;
       close(fd);
-      if (first) {
-        SetWhyErrno(why, errno);
-        return false;
-      }
+      if (first) return Error::FromErrno(error);
       continue;
     }
     first = false;
@@ -271,7 +258,7 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
     while (const dirent* entry = readdir(dir)) {
       if (cancelled()) {
         closedir(dir);
-        return false;
+        return Error::FromErrno(ECANCELED);
       }
       if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
       switch (TypeOf(fd, entry, false)) {
@@ -296,9 +283,9 @@ bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* w
     }
     closedir(dir);
   }
-  if (cancelled()) return false;
+  if (cancelled()) return Error::FromErrno(ECANCELED);
   SortNames(out.files);
-  return true;
+  return {};
 }
 
 }  // namespace vorel::platform

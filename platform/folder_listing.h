@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace vorel::platform {
 
 // The listing of one folder in the file list's order. Names are the raw
@@ -40,16 +42,7 @@ std::string WithTrailingSlash(std::string_view path);
 // its audio files (regular files, or links to them). A folder named like an
 // audio file is a folder. Fails, with the reason, when `folder` cannot be
 // opened as a folder.
-bool ListFolder(const std::string& folder, FolderListing& out, std::string* why = nullptr);
-
-// The "all files" mode: every audio file of the tree below `folder`, each as
-// WithTrailingSlash(folder) + its path below it, in `ListingLess` order of
-// those full paths; `out.folders` stays empty. Symbolic links to folders are
-// not followed, so a link loop ends; a folder that cannot be entered is left
-// out. File systems of the kernel's state (proc, sysfs, cgroup...) are not
-// walked: they hold no audio files and would make "/" endless. Fails only
-// when `folder` itself cannot be opened.
-bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why = nullptr);
+Result<void> ListFolder(const std::string& folder, FolderListing& out);
 
 // What another thread sees of a running ListAudioTree, and how it stops it:
 // the counts grow as folders are read; `cancel` makes the listing end at the
@@ -59,8 +52,17 @@ struct ListingProgress {
   std::atomic<std::size_t> folders{0};
   std::atomic<std::size_t> files{0};
 };
-bool ListAudioTree(const std::string& folder, FolderListing& out, std::string* why,
-                   ListingProgress* progress);
+
+// The "all files" mode: every audio file of the tree below `folder`, each as
+// WithTrailingSlash(folder) + its path below it, in `ListingLess` order of
+// those full paths; `out.folders` stays empty. Symbolic links to folders are
+// not followed, so a link loop ends; a folder that cannot be entered is left
+// out. File systems of the kernel's state (proc, sysfs, cgroup...) are not
+// walked: they hold no audio files and would make "/" endless. Fails only
+// when `folder` itself cannot be opened.
+Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
+                           ListingProgress* progress = nullptr);
+
 
 // Whether `path` names a folder this process can enter (search permission).
 bool IsEnterableFolder(const std::string& path);

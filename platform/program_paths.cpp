@@ -34,14 +34,11 @@ std::string JoinPath(std::string_view folder, std::string_view tail) {
 
 }  // namespace
 
-std::string ExecutablePath(std::string* why) {
+Result<std::string> ExecutablePath() {
   std::vector<char> buffer(4096);
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) {
-      if (why != nullptr) *why = std::strerror(errno);
-      return {};
-    }
+    if (n < 0) return Error::FromErrno(errno);
     if (static_cast<std::size_t>(n) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(n));
       if (path.size() > kDeletedSuffix.size() &&
@@ -65,11 +62,13 @@ std::string PathBeside(std::string_view programPath, std::string_view name) {
 }
 
 std::string PathBesideProgram(std::string_view name) {
-  return PathBeside(ExecutablePath(), name);
+  const Result<std::string> program = ExecutablePath();
+  return PathBeside(program ? std::string_view(*program) : std::string_view(), name);
 }
 
 std::string ExecutableFolder() {
-  std::string path = ExecutablePath();
+  const Result<std::string> program = ExecutablePath();
+  std::string path = program ? *program : std::string();
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   if (slash == 0) return "/";

@@ -4,14 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace vorel::platform {
 
 // Where the running program lives and where the desktop expects per-user
 // files. Nothing here creates or changes a file.
 
-// The full path of the running executable, read from /proc/self/exe. Empty
-// when the link cannot be read; `why` then receives the reason.
-std::string ExecutablePath(std::string* why = nullptr);
+// The full path of the running executable, read from /proc/self/exe; the
+// error when the link cannot be read.
+Result<std::string> ExecutablePath();
 
 // `programPath` with everything behind its last "/" replaced by `name`
 // ("/opt/vorel/vorel", "Vorel.ini" -> "/opt/vorel/Vorel.ini"); a path

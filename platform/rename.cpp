@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +10,7 @@
 namespace vorel::platform {
 namespace {
 
-bool Fail(std::string* why, int error) {
-  if (why) *why = std::strerror(error);
-  return false;
-}
+Error Fail(int error) { return Error::FromErrno(error); }
 
 // Whether both paths name one and the same file (a case-insensitive file
 // system answers for any spelling of a name).
@@ -26,10 +22,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool RenameNoReplace(const std::string& from, const std::string& to, std::string* why) {
-  if (from.empty() || to.empty()) return Fail(why, ENOENT);
+Result<void> RenameNoReplace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return Fail(ENOENT);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+    return {};
   int error = errno;
   if (error == EEXIST) {
     // Only a spelling of the same file may be "replaced": that renames it.
@@ -39,24 +35,24 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
       // other would drop a name, so only a single-link file goes this way.
       if (::lstat(from.c_str(), &st) == 0 && st.st_nlink == 1 &&
           ::rename(from.c_str(), to.c_str()) == 0)
-        return true;
+        return {};
     }
-    return Fail(why, EEXIST);
+    return Fail(EEXIST);
   }
-  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return Fail(why, error);
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return Fail(error);
 
   // The file system has no no-replace rename: a second name, then drop the
   // first. link() fails when the new name exists, so nothing is replaced.
   struct stat st{};
-  if (::lstat(from.c_str(), &st) != 0) return Fail(why, errno);
-  if (S_ISDIR(st.st_mode)) return Fail(why, error);  // folders have no hard links
-  if (::link(from.c_str(), to.c_str()) != 0) return Fail(why, errno);
+  if (::lstat(from.c_str(), &st) != 0) return Fail(errno);
+  if (S_ISDIR(st.st_mode)) return Fail(error);  // folders have no hard links
+  if (::link(from.c_str(), to.c_str()) != 0) return Fail(errno);
   if (::unlink(from.c_str()) != 0) {
     int unlinkError = errno;
     ::unlink(to.c_str());  // the file keeps its old name alone
-    return Fail(why, unlinkError);
+    return Fail(unlinkError);
   }
-  return true;
+  return {};
 }
 
 }  // namespace vorel::platform

@@ -3,16 +3,17 @@
 
 #include <string>
 
+#include "base/error.h"
+
 namespace vorel::platform {
 
 // Renames `from` to `to` without ever replacing an existing file: the
 // kernel's no-replace rename, or, where the file system lacks it, a hard
 // link under the new name followed by the removal of the old one. When
 // neither is possible nothing is renamed. A target that exists fails with
-// "File exists" (`why`, when given, receives the reason), except when it is
+// EEXIST ("File exists"), except when it is
 // the very file being renamed under another spelling (a letter-case change
 // on a file system that ignores case), which is renamed in place.
-bool RenameNoReplace(const std::string& from, const std::string& to,
-                     std::string* why = nullptr);
+Result<void> RenameNoReplace(const std::string& from, const std::string& to);
 
 }  // namespace vorel::platform

@@ -43,13 +43,7 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
-// Gives the reason and returns false, for failing in one line.
-bool SetReason(std::string* why, std::string_view reason) {
-  SetWhy(why, reason);
-  return false;
-}
-
-bool SetErrno(std::string* why, int error) { return SetReason(why, std::strerror(error)); }
+Error SetErrno(int error) { return Error::FromErrno(error); }
 
 // The value of one XDG_DESKTOP_DIR line, or false when the line is another
 // key or not of the form the file allows.
@@ -133,23 +127,23 @@ void RefreshDesktopDatabase(const std::string& folder) {
   if (!tool.empty()) RunAndWait(tool, {"-q", folder});
 }
 
-bool SetVerb(bool checked, std::string_view caption, std::string_view entryName,
-             std::string_view mimeType, const ShellPlaces& places, std::string* why) {
-  if (places.applicationsFolder.empty()) return SetReason(why, "No applications folder");
+Result<void> SetVerb(bool checked, std::string_view caption, std::string_view entryName,
+                     std::string_view mimeType, const ShellPlaces& places) {
+  if (places.applicationsFolder.empty()) return Error("No applications folder");
   const std::string path = Join(places.applicationsFolder, entryName);
   if (checked) {
-    if (const Result<void> made = MakeFolders(places.applicationsFolder, 0777); !made) {
-      return SetReason(why, made.error().Text());
-    }
-    if (!WriteFileAtomically(path, VerbEntryText(caption, places.programPath, mimeType), why)) {
-      return false;
+    if (Result<void> made = MakeFolders(places.applicationsFolder, 0777); !made) return made;
+    std::string failure;
+    if (!WriteFileAtomically(path, VerbEntryText(caption, places.programPath, mimeType),
+                             &failure)) {
+      return Error(std::move(failure));
     }
   } else if (::unlink(path.c_str()) != 0) {
-    if (errno != ENOENT) return SetErrno(why, errno);
-    return true;  // nothing to remove and nothing changed
+    if (errno != ENOENT) return SetErrno(errno);
+    return {};  // nothing to remove and nothing changed
   }
   RefreshDesktopDatabase(places.applicationsFolder);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -159,7 +153,7 @@ ShellPlaces SystemShellPlaces() {
   std::string data = XdgDataHome();
   if (!data.empty()) places.applicationsFolder = Join(data, "applications");
   places.desktopFolder = DesktopFolderPath();
-  places.programPath = ExecutablePath();
+  if (Result<std::string> program = ExecutablePath()) places.programPath = std::move(*program);
   return places;
 }
 
@@ -270,33 +264,33 @@ std::string ShortcutEntryText(std::string_view programPath, std::string_view des
   return text;
 }
 
-bool SetFileVerb(bool checked, std::string_view caption, const ShellPlaces& places,
-                 std::string* why) {
-  return SetVerb(checked, caption, FileVerbEntryName, "audio/mpeg", places, why);
+Result<void> SetFileVerb(bool checked, std::string_view caption, const ShellPlaces& places) {
+  return SetVerb(checked, caption, FileVerbEntryName, "audio/mpeg", places);
 }
 
-bool SetFolderVerb(bool checked, std::string_view caption, const ShellPlaces& places,
-                   std::string* why) {
-  return SetVerb(checked, caption, FolderVerbEntryName, "inode/directory", places, why);
+Result<void> SetFolderVerb(bool checked, std::string_view caption, const ShellPlaces& places) {
+  return SetVerb(checked, caption, FolderVerbEntryName, "inode/directory", places);
 }
 
-bool CreateDesktopShortcut(const ShellPlaces& places, std::string* why, std::string_view description) {
+Result<void> CreateDesktopShortcut(const ShellPlaces& places, std::string_view description) {
   if (places.desktopFolder.empty() || !IsFolder(places.desktopFolder)) {
-    return SetReason(why, "No desktop folder");
+    return Error("No desktop folder");
   }
   const std::string path = Join(places.desktopFolder, ShortcutName);
-  if (!WriteFileAtomically(path, ShortcutEntryText(places.programPath, description), why)) return false;
+  std::string failure;
+  if (!WriteFileAtomically(path, ShortcutEntryText(places.programPath, description), &failure)) {
+    return Error(std::move(failure));
+  }
   // A launcher runs only when it is executable: give execute wherever read is given.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return SetErrno(why, errno);
+  if (::stat(path.c_str(), &st) != 0) return SetErrno(errno);
   mode_t mode = st.st_mode & 07777;
   mode |= S_IXUSR | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
-  if (::chmod(path.c_str(), mode) != 0) return SetErrno(why, errno);
-  return true;
+  if (::chmod(path.c_str(), mode) != 0) return SetErrno(errno);
+  return {};
 }
 
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   std::string* why) {
+Result<void> StartDetached(const std::string& program, const std::vector<std::string>& arguments) {
   // Everything the new process needs is prepared here: between fork and
   // exec only async-signal-safe calls are allowed.
   std::vector<char*> argv;
@@ -308,13 +302,13 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   const int fdLimit = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return SetErrno(why, errno);
+  if (::pipe2(report, O_CLOEXEC) != 0) return SetErrno(errno);
   pid_t middle = ::fork();
   if (middle < 0) {
     int error = errno;
     ::close(report[0]);
     ::close(report[1]);
-    return SetErrno(why, error);
+    return SetErrno(error);
   }
   if (middle == 0) {
     ::close(report[0]);
@@ -356,14 +350,14 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     got = ::read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error)) return SetErrno(why, error);
-  return true;
+  if (got == static_cast<ssize_t>(sizeof error)) return SetErrno(error);
+  return {};
 }
 
-bool RestartProgram(std::string* why) {
-  std::string program = ExecutablePath(why);
-  if (program.empty()) return false;
-  return StartDetached(program, {}, why);
+Result<void> RestartProgram() {
+  Result<std::string> program = ExecutablePath();
+  if (!program) return program.error();
+  return StartDetached(*program, {});
 }
 
 }  // namespace vorel::platform

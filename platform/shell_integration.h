@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace vorel::platform {
 
 // The program's place in the desktop: the "open with Vorel" commands of MP3
@@ -67,29 +69,25 @@ std::string ShortcutEntryText(std::string_view programPath,
 // Ticked: writes the command of MP3 files with `caption` (an existing one is
 // rewritten); unticked: removes it (none there is no failure). Then lets the
 // desktop's cache of entries know, when update-desktop-database is
-// installed. False with the reason when the entry could not be written or
-// removed.
-bool SetFileVerb(bool checked, std::string_view caption, const ShellPlaces& places,
-                 std::string* why = nullptr);
+// installed. The reason when the entry could not be written or removed.
+Result<void> SetFileVerb(bool checked, std::string_view caption, const ShellPlaces& places);
 
 // The same for the command of folders.
-bool SetFolderVerb(bool checked, std::string_view caption, const ShellPlaces& places,
-                   std::string* why = nullptr);
+Result<void> SetFolderVerb(bool checked, std::string_view caption, const ShellPlaces& places);
 
 // Writes the launcher into the desktop folder (an existing one is replaced)
-// and makes it executable. Without a desktop folder nothing is made: false,
-// "No desktop folder". The launcher's comment is `description`.
-bool CreateDesktopShortcut(const ShellPlaces& places, std::string* why = nullptr,
-                           std::string_view description = ShortcutDescription);
+// and makes it executable. Without a desktop folder nothing is made: "No
+// desktop folder". The launcher's comment is `description`.
+Result<void> CreateDesktopShortcut(const ShellPlaces& places,
+                                   std::string_view description = ShortcutDescription);
 
 // Starts `program` with `arguments` as a new process that is no child of
 // this one (its own session, reparented when it starts), with standard input
-// and output on /dev/null. False with the reason when it could not be
-// started (the exec failure of the new process included).
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   std::string* why = nullptr);
+// and output on /dev/null. The reason when it could not be started (the
+// exec failure of the new process included).
+Result<void> StartDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts this program's executable again, detached, without arguments.
-bool RestartProgram(std::string* why = nullptr);
+Result<void> RestartProgram();
 
 }  // namespace vorel::platform

@@ -222,7 +222,7 @@ void FolderPanel::StartTreeListing(bool moveFocus) {
   listing->moveFocus = moveFocus;
   TreeListing* raw = listing.get();
   listing->thread.reset(QThread::create([raw] {
-    raw->listed = platform::ListAudioTree(raw->folder, raw->result, nullptr, &raw->progress);
+    raw->listed = platform::ListAudioTree(raw->folder, raw->result, &raw->progress).ok();
   }));
   // Finished is sent from the thread's end; the panel takes it in its loop.
   connect(listing->thread.get(), &QThread::finished, this, [this, raw] { TreeListingEnded(raw); });

@@ -42,8 +42,8 @@ SettingsController::SettingsController(Dialog& page, PageHost& host)
   ConnectControls();
 }
 
-void SettingsController::Report(bool ok, const std::string& why) {
-  problem_ = ok ? std::string() : why;
+void SettingsController::Report(const Result<void>& done) {
+  problem_ = done ? std::string() : done.error().Text();
 }
 
 void SettingsController::ConnectControls() {
@@ -51,14 +51,12 @@ void SettingsController::ConnectControls() {
   // desktop when the box is next ticked.
   if (auto* box = page_.controlAs<QAbstractButton>(10720)) {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
-      std::string why;
-      Report(platform::SetFileVerb(checked, page_.text(10721), places_(), &why), why);
+      Report(platform::SetFileVerb(checked, page_.text(10721), places_()));
     });
   }
   if (auto* box = page_.controlAs<QAbstractButton>(10722)) {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
-      std::string why;
-      Report(platform::SetFolderVerb(checked, page_.text(10723), places_(), &why), why);
+      Report(platform::SetFolderVerb(checked, page_.text(10723), places_()));
     });
   }
   const std::pair<int, const config::TextKey*> captions[] = {
@@ -74,11 +72,10 @@ void SettingsController::ConnectControls() {
   }
   if (auto* button = page_.controlAs<QAbstractButton>(10704)) {
     connect(button, &QAbstractButton::clicked, this, [this] {
-      std::string why;
       // The launcher's comment follows the pack (INTEGR 1).
       const std::string comment = host_.Pack().LookupPackTextOr(
           "INTEGR", 1, std::string(platform::ShortcutDescription));
-      Report(platform::CreateDesktopShortcut(places_(), &why, comment), why);
+      Report(platform::CreateDesktopShortcut(places_(), comment));
     });
   }
   // The code page of 8-bit tags applies from the next file read or written.
@@ -151,17 +148,16 @@ bool SettingsController::SwitchLanguage(const std::string& name) {
   if (ToQt(name).compare(ToQt(configured), Qt::CaseInsensitive) == 0) return false;
   if (const Result<void> written = host_.Settings().WriteText(config::keys::MainIni, name);
       !written) {
-    Report(false, written.error().Text());
+    Report(written);
     return false;
   }
-  std::string why;
   // The new process applies the pack at its start and opens the stored
   // folder; this one ends when its window closes.
-  if (!restart_(&why)) {
-    Report(false, why);
+  if (const Result<void> restarted = restart_(); !restarted) {
+    Report(restarted);
     return false;
   }
-  Report(true, {});
+  Report({});
   if (QWidget* window = page_.window()) window->close();
   return true;
 }

@@ -23,7 +23,7 @@ class SettingsController : public QObject {
   // Where the commands and the shortcut go, and how the program restarts;
   // tests give their own.
   using PlacesSource = std::function<platform::ShellPlaces()>;
-  using Restarter = std::function<bool(std::string* why)>;
+  using Restarter = std::function<Result<void>()>;
 
   SettingsController(Dialog& page, PageHost& host);
 
@@ -48,7 +48,7 @@ class SettingsController : public QObject {
 
  private:
   void ConnectControls();
-  void Report(bool ok, const std::string& why);
+  void Report(const Result<void>& done);
 
   Dialog& page_;
   PageHost& host_;

@@ -39,7 +39,7 @@ TEST(ProgramPaths, PathBesideReplacesBehindTheLastSlash) {
 }
 
 TEST(ProgramPaths, ExecutableIsThisTestProgram) {
-  const std::string exe = platform::ExecutablePath();
+  const std::string exe = platform::ExecutablePath().value();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "test_config");
   EXPECT_EQ(platform::PathBesideProgram("Vorel.ini"), platform::ExecutableFolder() + "/Vorel.ini");

@@ -13,6 +13,7 @@
 #include "platform/mounts.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "support/outcome.h"
 
 namespace vorel::platform {
 namespace {
@@ -83,10 +84,10 @@ TEST_F(ListingTest, FolderThatCannotBeEnteredIsLeftOut) {
 TEST_F(ListingTest, MissingFolderFailsWithReason) {
   FolderListing listing;
   std::string why;
-  EXPECT_FALSE(ListFolder(P("nowhere"), listing, &why));
+  EXPECT_FALSE(testsupport::Done(ListFolder(P("nowhere"), listing), &why));
   EXPECT_EQ(why, "No such file or directory");
   File("plain.mp3");
-  EXPECT_FALSE(ListAudioTree(P("plain.mp3"), listing, &why));
+  EXPECT_FALSE(testsupport::Done(ListAudioTree(P("plain.mp3"), listing), &why));
   EXPECT_EQ(why, "Not a directory");
 }
 

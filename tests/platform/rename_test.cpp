@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/rename.h"
 #include "tests/support/files.h"
+#include "support/outcome.h"
 
 namespace vorel::platform {
 namespace {
@@ -26,7 +28,7 @@ class RenameNoReplaceTest : public ::testing::Test {
 TEST_F(RenameNoReplaceTest, RenamesToAFreeName) {
   Write("a", "one");
   std::string why;
-  EXPECT_TRUE(RenameNoReplace(At("a"), At("b"), &why)) << why;
+  EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why)) << why;
   EXPECT_FALSE(Exists("a"));
   EXPECT_EQ(Read("b"), "one");
 }
@@ -35,7 +37,7 @@ TEST_F(RenameNoReplaceTest, NeverReplacesAnExistingFile) {
   Write("a", "one");
   Write("b", "two");
   std::string why;
-  EXPECT_FALSE(RenameNoReplace(At("a"), At("b"), &why));
+  EXPECT_FALSE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why));
   EXPECT_EQ(why, "File exists");
   EXPECT_EQ(Read("a"), "one");
   EXPECT_EQ(Read("b"), "two");
@@ -70,7 +72,7 @@ class RenameFailureTest : public RenameNoReplaceTest, public ::testing::WithPara
 TEST_P(RenameFailureTest, FailsWithTheReason) {
   Write("a", "one");
   std::string why;
-  EXPECT_FALSE(RenameNoReplace(At(GetParam().from), At(GetParam().to), &why));
+  EXPECT_FALSE(testsupport::Done(RenameNoReplace(At(GetParam().from), At(GetParam().to)), &why));
   EXPECT_EQ(why, GetParam().why);
   EXPECT_EQ(Read("a"), "one");
 }
@@ -83,9 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FailRow{"same_name", "a", "a", "File exists"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A refused rename keeps the error number, so a caller tells "the name is
+// taken" from "the name is too long" without reading words.
+TEST_F(RenameNoReplaceTest, AFailureKeepsTheErrorNumber) {
+  Write("a", "one");
+  Write("b", "two");
+  const struct {
+    std::string from, to;
+    int error;
+  } rows[] = {{"a", "b", EEXIST}, {"gone", "c", ENOENT}, {"a", std::string(300, 'x'), ENAMETOOLONG}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.to);
+    const Result<void> renamed = RenameNoReplace(At(row.from), At(row.to));
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error().code(), Error::Code::System);
+    EXPECT_EQ(renamed.error().System(), row.error);
+  }
+  EXPECT_EQ(Read("a"), "one");
+}
+
 TEST(RenameNoReplace, EmptyPathsFail) {
   std::string why;
-  EXPECT_FALSE(RenameNoReplace("", "", &why));
+  EXPECT_FALSE(testsupport::Done(RenameNoReplace("", ""), &why));
   EXPECT_FALSE(why.empty());
 }
 

@@ -19,6 +19,7 @@
 #include "platform/shell_integration.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "support/outcome.h"
 
 namespace vorel::platform {
 namespace {
@@ -190,7 +191,7 @@ TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {
     ShellPlaces places = Places();
     places.programPath = row.program;
     std::string why;
-    ASSERT_TRUE(SetFileVerb(true, row.caption, places, &why)) << why;
+    ASSERT_TRUE(testsupport::Done(SetFileVerb(true, row.caption, places), &why)) << why;
     const std::string path = places.applicationsFolder + "/vorel-open-file.desktop";
     const std::string text = testsupport::ReadFile(path);
     EXPECT_EQ(ValidatorComplaints(path), "") << text;
@@ -210,7 +211,7 @@ TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {
 TEST_F(ShellTest, TickingWritesTheCommandAndUntickingRemovesIt) {
   struct Row {
     const char* name;
-    bool (*set)(bool, std::string_view, const ShellPlaces&, std::string*);
+    Result<void> (*set)(bool, std::string_view, const ShellPlaces&);
     const char* entry;
     const char* mime;
   };
@@ -226,20 +227,20 @@ TEST_F(ShellTest, TickingWritesTheCommandAndUntickingRemovesIt) {
     std::string why;
 
     // The folder does not exist yet on a fresh home.
-    ASSERT_TRUE(row.set(true, "Open with Vorel", places, &why)) << why;
+    ASSERT_TRUE(testsupport::Done(row.set(true, "Open with Vorel", places), &why)) << why;
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(ValidatorComplaints(path), "");
     EXPECT_EQ(ReadEntry(testsupport::ReadFile(path))["MimeType"], row.mime);
     EXPECT_EQ(ReadEntry(testsupport::ReadFile(path))["Icon"], "vorel");
 
     // Ticked again with another caption: the entry is rewritten.
-    ASSERT_TRUE(row.set(true, "Vorel", places, &why)) << why;
+    ASSERT_TRUE(testsupport::Done(row.set(true, "Vorel", places), &why)) << why;
     EXPECT_EQ(ReadEntry(testsupport::ReadFile(path))["Name"], "Vorel");
 
-    ASSERT_TRUE(row.set(false, "Vorel", places, &why)) << why;
+    ASSERT_TRUE(testsupport::Done(row.set(false, "Vorel", places), &why)) << why;
     EXPECT_FALSE(fs::exists(path));
     // Removing what is not there is no failure.
-    EXPECT_TRUE(row.set(false, "Vorel", places, &why)) << why;
+    EXPECT_TRUE(testsupport::Done(row.set(false, "Vorel", places), &why)) << why;
   }
 }
 
@@ -248,7 +249,7 @@ TEST_F(ShellTest, ABlockedApplicationsFolderFailsWithTheReason) {
   fs::create_directories(home_ + "/.local/share");
   testsupport::WriteFile(places.applicationsFolder, "a file where the folder should be");
   std::string why;
-  EXPECT_FALSE(SetFileVerb(true, "Vorel", places, &why));
+  EXPECT_FALSE(testsupport::Done(SetFileVerb(true, "Vorel", places), &why));
   EXPECT_EQ(why, "Not a directory");
 }
 
@@ -257,8 +258,8 @@ TEST_F(ShellTest, TheShortcutIsAnExecutableLauncherWrittenOnce) {
   const ShellPlaces places = Places();
   ASSERT_EQ(places.desktopFolder, home_ + "/Desktop");
   std::string why;
-  ASSERT_TRUE(CreateDesktopShortcut(places, &why)) << why;
-  ASSERT_TRUE(CreateDesktopShortcut(places, &why)) << why;
+  ASSERT_TRUE(testsupport::Done(CreateDesktopShortcut(places), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(CreateDesktopShortcut(places), &why)) << why;
 
   EXPECT_EQ(Tree(), (std::vector<std::string>{"/Desktop", "/Desktop/Vorel.desktop"}));
   const std::string path = home_ + "/Desktop/Vorel.desktop";
@@ -278,14 +279,14 @@ TEST_F(ShellTest, TheShortcutGoesToTheDesktopOfUserDirs) {
   fs::create_directory(home_ + "/Bureau");
   testsupport::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
   std::string why;
-  ASSERT_TRUE(CreateDesktopShortcut(Places(), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(CreateDesktopShortcut(Places()), &why)) << why;
   EXPECT_TRUE(fs::exists(home_ + "/Bureau/Vorel.desktop"));
 }
 
 TEST_F(ShellTest, WithoutADesktopFolderNothingIsMade) {
   const std::vector<std::string> before = Tree();
   std::string why;
-  EXPECT_FALSE(CreateDesktopShortcut(Places(), &why));
+  EXPECT_FALSE(testsupport::Done(CreateDesktopShortcut(Places()), &why));
   EXPECT_EQ(why, "No desktop folder");
   EXPECT_EQ(Tree(), before);
 
@@ -293,14 +294,15 @@ TEST_F(ShellTest, WithoutADesktopFolderNothingIsMade) {
   fs::create_directories(home_ + "/.config");
   testsupport::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n");
   const std::vector<std::string> withConfig = Tree();
-  EXPECT_FALSE(CreateDesktopShortcut(Places(), &why));
+  EXPECT_FALSE(testsupport::Done(CreateDesktopShortcut(Places()), &why));
   EXPECT_EQ(Tree(), withConfig);
 }
 
 TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
   const std::string marker = home_ + "/started";
   std::string why;
-  ASSERT_TRUE(StartDetached("/bin/sh", {"-c", "echo \"$1\" > \"$0\"", marker, "a b"}, &why))
+  ASSERT_TRUE(testsupport::Done(
+      StartDetached("/bin/sh", {"-c", "echo \"$1\" > \"$0\"", marker, "a b"}), &why))
       << why;
   for (int i = 0; i < 500 && testsupport::ReadFile(marker) != "a b\n"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -312,8 +314,9 @@ TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
   const int fd = ::open(held.c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(fd, 3);
   const std::string fds = home_ + "/fds";
-  ASSERT_TRUE(StartDetached("/bin/sh", {"-c", "ls /proc/$$/fd > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"", fds},
-                            &why))
+  ASSERT_TRUE(testsupport::Done(
+      StartDetached("/bin/sh", {"-c", "ls /proc/$$/fd > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"", fds}),
+      &why))
       << why;
   for (int i = 0; i < 500 && !fs::exists(fds); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -325,7 +328,7 @@ TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
   EXPECT_EQ(std::count(open.begin(), open.end(), std::to_string(fd)), 0);
   EXPECT_FALSE(open.empty());
 
-  EXPECT_FALSE(StartDetached(home_ + "/no-such-program", {}, &why));
+  EXPECT_FALSE(testsupport::Done(StartDetached(home_ + "/no-such-program", {}), &why));
   EXPECT_EQ(why, "No such file or directory");
 }
 

@@ -789,9 +789,9 @@ class PagesTest : public QObject {
     ui::Page& page = w.page(4);
     auto& controller = static_cast<ui::SettingsPage&>(page).Controller();
     int restarts = 0;
-    controller.SetRestarter([&restarts](std::string*) {
+    controller.SetRestarter([&restarts]() -> Result<void> {
       ++restarts;
-      return true;
+      return {};
     });
     QComboBox* packs = Combo(page, 10724);
     QCOMPARE(packs->currentText(), QStringLiteral("rus.ini"));

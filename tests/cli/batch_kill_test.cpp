@@ -50,7 +50,9 @@ RunResult RunInjected(const std::vector<std::string>& args, const std::string& s
                               ":when=" + std::to_string(n) + " " + Quote(VOREL_CLI_PATH);
   std::string line = command;
   for (const std::string& a : args) line += " " + Quote(a);
-  const std::string err = std::string(::testing::TempDir()) + "/vorel-injected.err";
+  // One file per test process: CTest runs the cases of this file at once.
+  const std::string err =
+      std::string(::testing::TempDir()) + "/vorel-injected-" + std::to_string(::getpid()) + ".err";
   line += " >/dev/null 2>" + Quote(err);
   RunResult r;
   const int status = std::system(line.c_str());

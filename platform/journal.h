@@ -157,7 +157,7 @@ class Journal {
 // until its write is durable. The caller numbers the steps (SetSlot) and
 // learns each write's outcome after a Commit; a step's file is to be shown
 // as saved only then.
-class WriteBatch : private LockWaitHook {
+class WriteBatch final : private LockWaitHook {
  public:
   explicit WriteBatch(Journal& journal) : journal_(journal) {}
   ~WriteBatch();  // carries out what is left

@@ -154,8 +154,7 @@ Result<void> SettingsStore::WriteText(std::string_view section, std::string_view
   if (createFolder_) {
     if (Result<void> made = MakeFolders(platform::FolderOf(path_)); !made) return made;
   }
-  std::string why;
-  if (!platform::WriteFileAtomically(path_, bytes, &why)) return Error(std::move(why));
+  if (Result<void> written = platform::WriteFileAtomically(path_, bytes); !written) return written;
   doc_ = std::move(next);
   racy_ = true;  // read the file itself next time
   return {};

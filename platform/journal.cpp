@@ -529,7 +529,12 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
   std::vector<PendingWrite*> recorded;
   std::uint64_t last = 0;
   for (PendingWrite& w : writes) {
-    w.ok = w.file.StillAsRead(&w.why);
+    if (const Result<void> same = w.file.StillAsRead(); !same) {
+      w.ok = false;
+      w.why = same.error().Text();
+    } else {
+      w.ok = true;
+    }
     if (!w.ok) continue;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -599,7 +604,7 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
 
 bool Journal::ApplyInPlace(LockedFile& file, InPlaceChange change, std::string* why) {
   if (!file.writable()) {
-    SetWhy(why, file.notWritableWhy());
+    SetWhy(why, file.notWritableWhy().Text());
     return false;
   }
   if (currentBatch != nullptr && &currentBatch->journal_ == this) {
@@ -611,7 +616,7 @@ bool Journal::ApplyInPlace(LockedFile& file, InPlaceChange change, std::string* 
   one[0].change = std::move(change);
   CarryOut(one);
   file = std::move(one[0].file);
-  file.Refresh(nullptr);
+  (void)file.Refresh();  // a failure shows at the identity check of the next write
   if (!one[0].ok) SetWhy(why, one[0].why);
   return one[0].ok;
 }

@@ -18,15 +18,12 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 namespace {
 
-bool RealPath(const std::string& path, std::string& real, std::string* why) {
+Result<void> RealPath(const std::string& path, std::string& real) {
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
+  if (resolved == nullptr) return Error::FromErrno(errno);
   real = resolved;
   std::free(resolved);
-  return true;
+  return {};
 }
 
 thread_local LockWaitHook* lockWaitHook = nullptr;
@@ -39,39 +36,32 @@ LockWaitHook* SetLockWaitHook(LockWaitHook* hook) {
   return previous;
 }
 
-bool LockedFile::Open(const std::string& path, std::string* why) {
+Result<void> LockedFile::Open(const std::string& path) {
   file_.reset(-1);
-  if (path.empty()) {
-    SetWhyErrno(why, ENOENT);
-    return false;
-  }
+  if (path.empty()) return Error::FromErrno(ENOENT);
   // A writer that replaces the file gives its name a new inode; whoever
   // waited for the lock of the old one opens the name again. A few rounds
   // are plenty: each means that another run finished a write meanwhile.
   for (int round = 0; round < 100; ++round) {
-    if (!RealPath(path, path_, why)) return false;
+    if (Result<void> real = RealPath(path, path_); !real) return real;
     std::uint64_t size = 0;
     unsigned mode = 0;
     writable_ = true;
-    notWritableWhy_.clear();
-    if (const Result<void> opened = OpenRegularFile(path_, O_RDWR, file_, size, &mode); !opened) {
+    notWritableWhy_ = {};
+    if (Result<void> opened = OpenRegularFile(path_, O_RDWR, file_, size, &mode); !opened) {
       const int error = opened.error().System();
-      if (file_.fd() >= 0 || (error != EACCES && error != EROFS && error != EPERM)) {
-        SetWhy(why, opened.error().Text());
-        return false;
-      }
+      if (file_.fd() >= 0 || (error != EACCES && error != EROFS && error != EPERM)) return opened;
       writable_ = false;
-      SetWhyErrno(&notWritableWhy_, error);
-      if (const Result<void> read = OpenRegularFile(path_, O_RDONLY, file_, size, &mode); !read) {
-        SetWhy(why, read.error().Text());
-        return false;
+      notWritableWhy_ = opened.error();
+      if (Result<void> read = OpenRegularFile(path_, O_RDONLY, file_, size, &mode); !read) {
+        return read;
       }
     }
     // Permission bits that let nobody write make a file read-only even for
     // the superuser, who could open it all the same.
     if (writable_ && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       writable_ = false;
-      SetWhyErrno(&notWritableWhy_, EACCES);
+      notWritableWhy_ = Error::FromErrno(EACCES);
     }
     LockWaitHook* hook = lockWaitHook;
     while (::flock(file_.fd(), hook != nullptr ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
@@ -85,16 +75,16 @@ bool LockedFile::Open(const std::string& path, std::string* why) {
         // A file system without flock (some network shares) still gets the
         // identity check before anything is replaced.
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) break;
-        SetWhyErrno(why, errno);
+        const Error error = Error::FromErrno(errno);
         file_.reset(-1);
-        return false;
+        return error;
       }
     }
     struct stat locked {}, named {};
     if (::fstat(file_.fd(), &locked) != 0) {
-      SetWhyErrno(why, errno);
+      const Error error = Error::FromErrno(errno);
       file_.reset(-1);
-      return false;
+      return error;
     }
     if (::stat(path_.c_str(), &named) == 0 &&
         IdentityOf(named).SameFile(IdentityOf(locked))) {
@@ -102,32 +92,27 @@ bool LockedFile::Open(const std::string& path, std::string* why) {
       mode_ = locked.st_mode;
       uid_ = locked.st_uid;
       gid_ = locked.st_gid;
-      return true;
+      return {};
     }
     file_.reset(-1);
   }
-  SetWhy(why, ChangedByAnotherProgram);
-  return false;
+  return Error::Of(Error::Code::ChangedByAnotherProgram);
 }
 
-bool LockedFile::StillAsRead(std::string* why) const {
+Result<void> LockedFile::StillAsRead() const {
   struct stat now {}, named {};
   if (::fstat(file_.fd(), &now) != 0 || ::stat(path_.c_str(), &named) != 0 ||
       !(IdentityOf(now) == identity_) || !IdentityOf(named).SameFile(identity_)) {
-    SetWhy(why, ChangedByAnotherProgram);
-    return false;
+    return Error::Of(Error::Code::ChangedByAnotherProgram);
   }
-  return true;
+  return {};
 }
 
-bool LockedFile::Refresh(std::string* why) {
+Result<void> LockedFile::Refresh() {
   struct stat now {};
-  if (::fstat(file_.fd(), &now) != 0) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
+  if (::fstat(file_.fd(), &now) != 0) return Error::FromErrno(errno);
   identity_ = IdentityOf(now);
-  return true;
+  return {};
 }
 
 }  // namespace vorel::platform

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "base/error.h"
 #include "platform/file_io.h"
 
 namespace vorel::platform {
@@ -27,9 +29,11 @@ struct FileIdentity {
 
 FileIdentity IdentityOf(const struct stat& st);
 
-// The reason a step fails when someone else changed or replaced the file
-// between its read and its write.
-inline constexpr const char* ChangedByAnotherProgram = "changed by another program";
+// The words of the reason a step fails when someone else changed or
+// replaced the file between its read and its write
+// (Error::Code::ChangedByAnotherProgram).
+inline constexpr std::string_view ChangedByAnotherProgram =
+    Error::TextOf(Error::Code::ChangedByAnotherProgram);
 
 // What a thread does before it waits for the lock of a file that someone
 // else holds. A write batch (platform/journal.h) that holds the locks of its
@@ -60,12 +64,12 @@ class LockedFile {
   // while we waited gave the name a new file, which is then opened instead.
   // FIFOs, devices and folders are refused. With a lock wait hook on the
   // thread, the hook runs before a wait for the lock.
-  bool Open(const std::string& path, std::string* why = nullptr);
+  Result<void> Open(const std::string& path);
 
   int fd() const { return file_.fd(); }
   bool writable() const { return writable_; }
   // Why the file cannot be written (when !writable()).
-  const std::string& notWritableWhy() const { return notWritableWhy_; }
+  const Error& notWritableWhy() const { return notWritableWhy_; }
   // The real path of the file (symbolic links resolved).
   const std::string& path() const { return path_; }
   // The file as it was when the lock was taken.
@@ -76,12 +80,12 @@ class LockedFile {
 
   // Whether the file is still the one that was read, unchanged: its name
   // leads to the same device and inode, and it has the same size and
-  // modification time. False with "changed by another program" otherwise.
-  bool StillAsRead(std::string* why = nullptr) const;
+  // modification time. Error::Code::ChangedByAnotherProgram otherwise.
+  Result<void> StillAsRead() const;
 
   // Records the file's present state as the state read (after this process
   // changed it in place).
-  bool Refresh(std::string* why = nullptr);
+  Result<void> Refresh();
 
   void Close() { file_.reset(-1); }
 
@@ -91,7 +95,7 @@ class LockedFile {
   FileIdentity identity_;
   unsigned mode_ = 0, uid_ = 0, gid_ = 0;
   bool writable_ = false;
-  std::string notWritableWhy_;
+  Error notWritableWhy_;
 };
 
 }  // namespace vorel::platform

@@ -48,18 +48,17 @@ class Temporary {
   Temporary(int folderFd, std::string folder) : folderFd_(folderFd), folder_(std::move(folder)) {}
   ~Temporary() { Discard(); }
 
-  bool Create(mode_t mode, const ReplaceOptions& options, std::string* why) {
+  Result<void> Create(mode_t mode, const ReplaceOptions& options) {
     // The name under /proc/self/fd is how an unnamed file gets a name
     // without privileges; without /proc, use a named file.
     if (::access("/proc/self/fd", X_OK) == 0) {
       const int fd = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
       if (fd >= 0) {
         file_.reset(fd);
-        return true;
+        return {};
       }
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-        SetWhyErrno(why, errno);
-        return false;
+        return Error::FromErrno(errno);
       }
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -70,66 +69,58 @@ class Temporary {
       if (fd >= 0) {
         file_.reset(fd);
         name_ = name;
-        return true;
+        return {};
       }
       if (errno != EEXIST) break;  // a name taken by anything is left alone
     }
-    SetWhyErrno(why, errno);
-    return false;
+    return Error::FromErrno(errno);
   }
 
   int fd() const { return file_.fd(); }
 
   // Gives an unnamed temporary a unique name in the folder.
-  bool Name(const ReplaceOptions& options, std::string* why) {
-    if (!name_.empty()) return true;
+  Result<void> Name(const ReplaceOptions& options) {
+    if (!name_.empty()) return {};
     const std::string source = "/proc/self/fd/" + std::to_string(file_.fd());
     for (int attempt = 0; attempt < 16; ++attempt) {
       const std::string name = NewTemporaryName();
       if (options.naming) options.naming(folder_, name);
       if (::linkat(AT_FDCWD, source.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         name_ = name;
-        return true;
+        return {};
       }
       if (errno != EEXIST) break;
     }
-    SetWhyErrno(why, errno);
-    return false;
+    return Error::FromErrno(errno);
   }
 
   // Renames the named temporary over `target` (a name in the folder).
-  bool RenameOver(const std::string& target, std::string* why) {
+  Result<void> RenameOver(const std::string& target) {
     if (::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) != 0) {
-      SetWhyErrno(why, errno);
-      return false;
+      return Error::FromErrno(errno);
     }
     name_.clear();
-    return true;
+    return {};
   }
 
   // Links the temporary under `target`, which must not exist.
-  bool LinkAsNew(const std::string& target, std::string* why) {
+  Result<void> LinkAsNew(const std::string& target) {
     if (::renameat2(folderFd_, name_.c_str(), folderFd_, target.c_str(), RENAME_NOREPLACE) == 0) {
       name_.clear();
-      return true;
+      return {};
     }
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
       // No no-replace rename here: a second name fails as well when the
       // target exists, then the temporary name goes.
       if (::linkat(folderFd_, name_.c_str(), folderFd_, target.c_str(), 0) == 0) {
         Discard();
-        return true;
+        return {};
       }
     }
-    SetWhyErrno(why, errno);
-    return false;
+    return Error::FromErrno(errno);
   }
 
-  bool CloseFile(std::string* why) {
-    const Result<void> closed = file_.Close();
-    if (!closed) SetWhy(why, closed.error().Text());
-    return closed.ok();
-  }
+  Result<void> CloseFile() { return file_.Close(); }
 
   // Removes the temporary's name, which only this run created.
   void Discard() {
@@ -147,16 +138,12 @@ class Temporary {
   std::string name_;
 };
 
-bool MayWrite(const LockedFile& file, std::string* why) {
-  if (!file.writable()) {
-    SetWhy(why, file.notWritableWhy());
-    return false;
-  }
+Result<void> MayWrite(const LockedFile& file) {
+  if (!file.writable()) return file.notWritableWhy();
   if (::faccessat(AT_FDCWD, file.path().c_str(), W_OK, AT_EACCESS) != 0) {
-    SetWhyErrno(why, errno);
-    return false;
+    return Error::FromErrno(errno);
   }
-  return true;
+  return {};
 }
 
 struct Target {
@@ -169,21 +156,22 @@ struct Target {
   struct timespec mtime {};
 };
 
-bool WriteAndReplace(const Target& target, const LockedFile* locked, const ContentWriter& write,
-                     const ReplaceOptions& options, std::string* why) {
+Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
+                             const ContentWriter& write, const ReplaceOptions& options) {
   FileHandle folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.fd() < 0) {
-    SetWhyErrno(why, errno);
-    return false;
+    return Error::FromErrno(errno);
   }
   Temporary temp(folder.fd(), target.folder);
   const bool journaled = static_cast<bool>(options.naming);
-  auto fail = [&] {
+  auto fail = [&](Error error) -> Result<void> {
     temp.Discard();
     if (journaled && options.named_done) options.named_done();
-    return false;
+    return error;
   };
-  if (!temp.Create(S_IRUSR | S_IWUSR, options, why)) return fail();
+  if (Result<void> made = temp.Create(S_IRUSR | S_IWUSR, options); !made) {
+    return fail(made.error());
+  }
 
   if (target.exists && (target.uid != ::geteuid() || target.gid != ::getegid())) {
     // Keep the owner when we may (root editing someone's file); an ordinary
@@ -194,52 +182,41 @@ bool WriteAndReplace(const Target& target, const LockedFile* locked, const Conte
     }
   }
   // After fchown, which may clear the set-user-ID bits.
-  if (::fchmod(temp.fd(), target.mode) != 0) {
-    SetWhyErrno(why, errno);
-    return fail();
-  }
+  if (::fchmod(temp.fd(), target.mode) != 0) return fail(Error::FromErrno(errno));
 
   FileSink sink(temp.fd());
-  std::string reason;
-  if (!write(sink, &reason)) {
-    SetWhy(why, reason.empty() ? std::string("writing the new content failed") : reason);
-    return fail();
+  if (const Result<void> written = write(sink); !written) {
+    return fail(written.error().empty() ? Error("writing the new content failed")
+                                        : written.error());
   }
   if (options.keepMtime && target.exists) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, target.mtime};
-    if (::futimens(temp.fd(), times) != 0) {
-      SetWhyErrno(why, errno);
-      return fail();
-    }
+    if (::futimens(temp.fd(), times) != 0) return fail(Error::FromErrno(errno));
   }
-  if (::fsync(temp.fd()) != 0) {
-    SetWhyErrno(why, errno);
-    return fail();
-  }
-  if (!temp.Name(options, why)) return fail();
-  if (!temp.CloseFile(why)) return fail();
+  if (::fsync(temp.fd()) != 0) return fail(Error::FromErrno(errno));
+  if (Result<void> named = temp.Name(options); !named) return fail(named.error());
+  if (Result<void> closed = temp.CloseFile(); !closed) return fail(closed.error());
   if (locked) {
     // The lock keeps other runs of this program out; another program may
     // still have changed or replaced the file since it was read.
-    if (!locked->StillAsRead(why)) return fail();
-    if (!temp.RenameOver(target.name, why)) return fail();
-  } else if (!temp.LinkAsNew(target.name, why)) {
-    return fail();
+    if (Result<void> same = locked->StillAsRead(); !same) return fail(same.error());
+    if (Result<void> renamed = temp.RenameOver(target.name); !renamed) {
+      return fail(renamed.error());
+    }
+  } else if (Result<void> linked = temp.LinkAsNew(target.name); !linked) {
+    return fail(linked.error());
   }
   if (journaled && options.named_done) options.named_done();
   // Make the rename itself durable. The file already has its new content
   // under its name, so a folder that cannot be synced is no failure.
   ::fsync(folder.fd());
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool FileSink::Write(std::string_view bytes, std::string* why) {
-  if (failed_) {
-    SetWhy(why, "an earlier write failed");
-    return false;
-  }
+Result<void> FileSink::Write(std::string_view bytes) {
+  if (failed_) return Error("an earlier write failed");
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -248,29 +225,27 @@ bool FileSink::Write(std::string_view bytes, std::string* why) {
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
-      SetWhyErrno(why, errno);
-      return false;
+      return Error::FromErrno(errno);
     }
     if (n == 0) {
       failed_ = true;
-      SetWhyErrno(why, ENOSPC);
-      return false;
+      return Error::FromErrno(ENOSPC);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
     written_ += static_cast<std::uint64_t>(n);
   }
-  return true;
+  return {};
 }
 
-bool FileSink::WriteZeros(std::uint64_t count, std::string* why) {
+Result<void> FileSink::WriteZeros(std::uint64_t count) {
   static const std::string zeros(64 * 1024, '\0');
   while (count > 0) {
     const std::size_t n = count < zeros.size() ? static_cast<std::size_t>(count) : zeros.size();
-    if (!Write(std::string_view(zeros.data(), n), why)) return false;
+    if (Result<void> written = Write(std::string_view(zeros.data(), n)); !written) return written;
     count -= n;
   }
-  return true;
+  return {};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -321,9 +296,9 @@ std::string NewTemporaryName() {
   return name;
 }
 
-bool ReplaceLockedFile(const LockedFile& file, const ContentWriter& write,
-                       const ReplaceOptions& options, std::string* why) {
-  if (!MayWrite(file, why)) return false;
+Result<void> ReplaceLockedFile(const LockedFile& file, const ContentWriter& write,
+                               const ReplaceOptions& options) {
+  if (Result<void> may = MayWrite(file); !may) return may;
   Target target;
   target.folder = FolderOf(file.path());
   target.name = file.path().substr(file.path().rfind('/') + 1);
@@ -333,39 +308,31 @@ bool ReplaceLockedFile(const LockedFile& file, const ContentWriter& write,
   target.gid = file.gid();
   target.mtime = {static_cast<time_t>(file.identity().mtimeSec),
                   static_cast<long>(file.identity().mtimeNsec)};
-  return WriteAndReplace(target, &file, write, options, why);
+  return WriteAndReplace(target, &file, write, options);
 }
 
-bool ReplaceFileContents(const std::string& path, const ContentWriter& write, std::string* why) {
+Result<void> ReplaceFileContents(const std::string& path, const ContentWriter& write) {
   LockedFile file;
-  if (!file.Open(path, why)) return false;
-  return ReplaceLockedFile(file, write, ReplaceOptions{}, why);
+  if (Result<void> opened = file.Open(path); !opened) return opened;
+  return ReplaceLockedFile(file, write, ReplaceOptions{});
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why) {
-  const ContentWriter write = [bytes](FileSink& out, std::string* reason) {
-    return out.Write(bytes, reason);
-  };
+Result<void> WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const ContentWriter write = [bytes](FileSink& out) { return out.Write(bytes); };
   struct stat lst {};
-  if (path.empty()) {
-    SetWhyErrno(why, ENOENT);
-    return false;
-  }
+  if (path.empty()) return Error::FromErrno(ENOENT);
   if (::lstat(path.c_str(), &lst) == 0) {
     // An existing file, or a link to one: replace the real file, keep the link.
     LockedFile file;
-    if (!file.Open(path, why)) return false;
-    return ReplaceLockedFile(file, write, ReplaceOptions{}, why);
+    if (Result<void> opened = file.Open(path); !opened) return opened;
+    return ReplaceLockedFile(file, write, ReplaceOptions{});
   }
-  if (errno != ENOENT) {
-    SetWhyErrno(why, errno);
-    return false;
-  }
+  if (errno != ENOENT) return Error::FromErrno(errno);
   Target target;
   target.folder = FolderOf(path);
   target.name = BaseNameOf(path);
   target.mode = 0666 & ~CurrentUmask();
-  return WriteAndReplace(target, nullptr, write, ReplaceOptions{}, why);
+  return WriteAndReplace(target, nullptr, write, ReplaceOptions{});
 }
 
 }  // namespace vorel::platform

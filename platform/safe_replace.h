@@ -18,11 +18,11 @@ class FileSink {
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
 
-  // Writes all of `bytes` (partial writes and EINTR are retried). False,
-  // with the reason in `why`, on any failure (ENOSPC, EFBIG, EIO...).
-  bool Write(std::string_view bytes, std::string* why = nullptr);
+  // Writes all of `bytes` (partial writes and EINTR are retried). The error
+  // on any failure (ENOSPC, EFBIG, EIO...).
+  Result<void> Write(std::string_view bytes);
   // Writes `count` zero bytes.
-  bool WriteZeros(std::uint64_t count, std::string* why = nullptr);
+  Result<void> WriteZeros(std::uint64_t count);
   std::uint64_t written() const { return written_; }
 
  private:
@@ -31,9 +31,8 @@ class FileSink {
   bool failed_ = false;
 };
 
-// Produces the new content into the sink; false (with a reason) aborts the
-// replacement.
-using ContentWriter = std::function<bool(FileSink& out, std::string* why)>;
+// Produces the new content into the sink; an error aborts the replacement.
+using ContentWriter = std::function<Result<void>(FileSink& out)>;
 
 // Temporary files are named ".vorel-" + 16 hexadecimal digits + ".tmp" in
 // the target's folder: 27 bytes, whatever the length of the target's name.
@@ -65,19 +64,17 @@ struct ReplaceOptions {
 //    read (device, inode, size, modification time), else the step fails
 //    with "changed by another program";
 //  - any failure removes the temporary, leaves the original byte for byte as
-//    it was and returns false with the reason in `why`.
-bool ReplaceLockedFile(const LockedFile& file, const ContentWriter& write,
-                       const ReplaceOptions& options, std::string* why = nullptr);
+//    it was and returns the reason.
+Result<void> ReplaceLockedFile(const LockedFile& file, const ContentWriter& write,
+                               const ReplaceOptions& options);
 
 // The same for a path: opens and locks the file first (symbolic links are
 // followed; the real file is replaced and the link kept).
-bool ReplaceFileContents(const std::string& path, const ContentWriter& write,
-                         std::string* why = nullptr);
+Result<void> ReplaceFileContents(const std::string& path, const ContentWriter& write);
 
 // Writes `bytes` as the whole content of `path` the same safe way. The file
 // need not exist; a new one gets the permission bits 0666 less the umask.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         std::string* why = nullptr);
+Result<void> WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The folder that holds a path: "." for a bare name, "/" for a name in the
 // root (jobs::FolderPartOf is the text in front of the name instead).

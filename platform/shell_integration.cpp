@@ -133,10 +133,10 @@ Result<void> SetVerb(bool checked, std::string_view caption, std::string_view en
   const std::string path = Join(places.applicationsFolder, entryName);
   if (checked) {
     if (Result<void> made = MakeFolders(places.applicationsFolder, 0777); !made) return made;
-    std::string failure;
-    if (!WriteFileAtomically(path, VerbEntryText(caption, places.programPath, mimeType),
-                             &failure)) {
-      return Error(std::move(failure));
+    if (Result<void> written =
+            WriteFileAtomically(path, VerbEntryText(caption, places.programPath, mimeType));
+        !written) {
+      return written;
     }
   } else if (::unlink(path.c_str()) != 0) {
     if (errno != ENOENT) return SetErrno(errno);
@@ -277,9 +277,10 @@ Result<void> CreateDesktopShortcut(const ShellPlaces& places, std::string_view d
     return Error("No desktop folder");
   }
   const std::string path = Join(places.desktopFolder, ShortcutName);
-  std::string failure;
-  if (!WriteFileAtomically(path, ShortcutEntryText(places.programPath, description), &failure)) {
-    return Error(std::move(failure));
+  if (Result<void> written =
+          WriteFileAtomically(path, ShortcutEntryText(places.programPath, description));
+      !written) {
+    return written;
   }
   // A launcher runs only when it is executable: give execute wherever read is given.
   struct stat st {};

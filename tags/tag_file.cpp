@@ -88,8 +88,7 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
 Result<void> TagFileEdit::Open(const std::string& path) {
   ClearTagV2(v2);
   ClearTagV1(v1);
-  std::string reason;
-  if (!file_.Open(path, &reason)) return Error(reason);
+  if (Result<void> opened = file_.Open(path); !opened) return opened;
   size_ = file_.identity().size;
   if (const Result<void> read = ReadTagV2(v2, file_.fd(), size_, tagBytes_); !read) {
     return read.error().In("cannot read the ID3v2 tag");
@@ -123,7 +122,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
   if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;
   if (v2Change == Change::Keep && v1Change == Change::Keep) return {};
-  if (!file_.writable()) return Error(file_.notWritableWhy());
+  if (!file_.writable()) return file_.notWritableWhy();
 
   std::string frames;  // the new tag, header and frames, without padding
   if (v2Change == Change::Write) {
@@ -216,35 +215,34 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     };
   }
   const int fd = file_.fd();
-  std::string failed;
-  const bool ok = platform::ReplaceLockedFile(
+  const Result<void> replaced = platform::ReplaceLockedFile(
       file_,
-      [&](platform::FileSink& out, std::string* failure) {
-        if (!frames.empty() && !out.Write(frames, failure)) return false;
+      [&](platform::FileSink& out) -> Result<void> {
+        if (!frames.empty()) {
+          if (Result<void> written = out.Write(frames); !written) return written;
+        }
         std::vector<char> buffer(static_cast<std::size_t>(
             std::clamp<std::uint64_t>(v1Offset - std::min(copyFrom, v1Offset), 1, CopyBuffer)));
         for (std::uint64_t offset = copyFrom; offset < v1Offset;) {
           const std::size_t want =
               static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), v1Offset - offset));
           std::size_t got = 0;
-          if (const Result<void> read = platform::ReadAt(fd, buffer.data(), want, offset, got);
-              !read) {
-            SetWhy(failure, read.error().Text());
-            return false;
+          if (Result<void> read = platform::ReadAt(fd, buffer.data(), want, offset, got); !read) {
+            return read;
           }
-          if (got == 0) {
-            SetWhy(failure, platform::ChangedByAnotherProgram);  // the file got shorter
-            return false;
+          // The file got shorter.
+          if (got == 0) return Error::Of(Error::Code::ChangedByAnotherProgram);
+          if (Result<void> written = out.Write(std::string_view(buffer.data(), got)); !written) {
+            return written;
           }
-          if (!out.Write(std::string_view(buffer.data(), got), failure)) return false;
           offset += got;
         }
-        return newBlock.empty() || out.Write(newBlock, failure);
+        if (newBlock.empty()) return {};
+        return out.Write(newBlock);
       },
-      replace, &failed);
+      replace);
   file_.Close();
-  if (!ok) return Error(failed);
-  return {};
+  return replaced;
 }
 
 std::vector<std::string> RecoverInterruptedWrites() {

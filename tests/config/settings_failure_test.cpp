@@ -54,6 +54,10 @@ TEST(SettingsFailure, TheCauseIsKept) {
   const Result<void> refused = fifoInPlace.WriteInt(keys::MainWidth, 1);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code(), Error::Code::NotRegularFile);
+  const Result<void> noFolder =
+      SettingsStore(folder / "none/Vorel.ini").WriteInt(keys::MainWidth, 1);
+  ASSERT_FALSE(noFolder);
+  EXPECT_EQ(noFolder.error().System(), ENOENT);
   // A missing file is no problem: the defaults apply.
   SettingsStore missing(folder / "Vorel.ini");
   EXPECT_EQ(missing.ReadInt(keys::MainWidth), 578);

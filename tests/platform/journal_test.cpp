@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/outcome.h"
 
 namespace vorel::platform {
 namespace {
@@ -32,7 +33,7 @@ std::string Bytes(std::size_t n, int seed) {
 bool Overwrite(Journal& journal, const std::string& path, std::uint64_t offset,
                const std::string& after, std::string* why) {
   LockedFile file;
-  if (!file.Open(path, why)) return false;
+  if (!testsupport::Done(file.Open(path), why)) return false;
   const std::string now = ReadFile(path);
   InPlaceChange change;
   change.newSize = now.size();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/safe_replace.h"
+#include "support/outcome.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -51,7 +52,7 @@ class SafeReplaceTest : public ::testing::Test {
 TEST_F(SafeReplaceTest, NewFileGetsUmaskedMode) {
   const mode_t old = ::umask(027);
   std::string why;
-  const bool ok = WriteFileAtomically(Path("new.ini"), "a=1\n", &why);
+  const bool ok = testsupport::Done(WriteFileAtomically(Path("new.ini"), "a=1\n"), &why);
   ::umask(old);
   ASSERT_TRUE(ok) << why;
   EXPECT_EQ(Slurp(Path("new.ini")), "a=1\n");
@@ -64,7 +65,7 @@ TEST_F(SafeReplaceTest, ReplacementKeepsModeAndLeavesTheUsersBackupAlone) {
   ASSERT_EQ(::chmod(Path("a").c_str(), 0604), 0);
   Put(Path("a~"), "an editor's backup");
   std::string why;
-  ASSERT_TRUE(WriteFileAtomically(Path("a"), "new", &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteFileAtomically(Path("a"), "new"), &why)) << why;
   EXPECT_EQ(Slurp(Path("a")), "new");
   EXPECT_EQ(ModeOf(Path("a")), 0604u);
   EXPECT_EQ(Slurp(Path("a~")), "an editor's backup");
@@ -86,21 +87,18 @@ TEST_F(SafeReplaceTest, FailuresLeaveTheOriginal) {
     ContentWriter writer;
     std::string reason;
   } rows[] = {
-      {"writer_refuses", [](FileSink&, std::string* why) {
-         *why = "no content";
-         return false;
-       }, "no content"},
+      {"writer_refuses", [](FileSink&) -> Result<void> { return Error("no content"); },
+       "no content"},
       {"writer_fails_after_writing_part",
-       [](FileSink& out, std::string* why) {
-         if (!out.Write("half of it", why)) return false;
-         *why = "source vanished";
-         return false;
+       [](FileSink& out) -> Result<void> {
+         if (Result<void> written = out.Write("half of it"); !written) return written;
+         return Error("source vanished");
        },
        "source vanished"},
   };
   for (const Row& r : rows) {
     std::string why;
-    EXPECT_FALSE(ReplaceFileContents(Path("a"), r.writer, &why)) << r.name;
+    EXPECT_FALSE(testsupport::Done(ReplaceFileContents(Path("a"), r.writer), &why)) << r.name;
     EXPECT_EQ(why, r.reason) << r.name;
     EXPECT_EQ(Slurp(Path("a")), "original") << r.name;
     EXPECT_FALSE(Exists(Path("a~"))) << r.name;
@@ -124,9 +122,10 @@ TEST_F(SafeReplaceTest, RefusesWhatItMayNotReplace) {
   };
   for (const auto& r : rows) {
     std::string why;
-    const bool ok = r.mustExist
-                        ? ReplaceFileContents(Path(r.name), [](FileSink&, std::string*) { return true; }, &why)
-                        : WriteFileAtomically(Path(r.name), "x", &why);
+    const bool ok = testsupport::Done(
+        r.mustExist ? ReplaceFileContents(Path(r.name), [](FileSink&) { return Result<void>(); })
+                    : WriteFileAtomically(Path(r.name), "x"),
+        &why);
     EXPECT_FALSE(ok) << r.name;
     EXPECT_EQ(why, r.reason) << r.name;
     EXPECT_FALSE(Exists(Path(std::string(r.name) + "~"))) << r.name;
@@ -138,9 +137,9 @@ TEST_F(SafeReplaceTest, RefusesWhatItMayNotReplace) {
 TEST(FileSink, RefusesAfterAFailure) {
   FileSink sink(-1);
   std::string why;
-  EXPECT_FALSE(sink.Write("x", &why));
+  EXPECT_FALSE(testsupport::Done(sink.Write("x"), &why));
   EXPECT_EQ(why, "Bad file descriptor");
-  EXPECT_FALSE(sink.Write("", &why));
+  EXPECT_FALSE(testsupport::Done(sink.Write(""), &why));
   EXPECT_EQ(sink.written(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include "support/files.h"
 #include "support/mp3_bytes.h"
 #include "tags/mpeg_info.h"
+#include "tags/tag_file.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 
@@ -32,6 +33,7 @@ TEST(ReadErrors, EachReaderSaysWhyByCode) {
   const Read v1 = [](const std::string& p) { TagV1 t; return ReadTagV1(t, p); };
   const Read v2 = [](const std::string& p) { TagV2 t; return ReadTagV2(t, p); };
   const Read mpeg = [](const std::string& p) { MpegInfo i; return ReadMpegInfo(i, p); };
+  const Read edit = [](const std::string& p) { TagFileEdit e; return e.Open(p); };
   struct Row {
     const char* name;
     Read read;
@@ -50,6 +52,8 @@ TEST(ReadErrors, EachReaderSaysWhyByCode) {
       {"ID3v2, missing file", v2, folder / "none.mp3", Error::Code::System, ENOENT},
       {"MPEG, no frame", mpeg, folder / "zeros.mp3", Error::Code::NoMpegFrame, 0},
       {"MPEG, a folder", mpeg, folder.path(), Error::Code::System, EISDIR},
+      {"edit, a FIFO", edit, folder / "fifo.mp3", Error::Code::NotRegularFile, 0},
+      {"edit, missing file", edit, folder / "none.mp3", Error::Code::System, ENOENT},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -60,6 +64,23 @@ TEST(ReadErrors, EachReaderSaysWhyByCode) {
   }
   // A file without either tag is no failure for the ID3v2 reader.
   EXPECT_TRUE(v2(folder / "plain.mp3"));
+}
+
+// A file that another program changed between the read and the write is
+// told apart from a failed write by its code.
+TEST(ReadErrors, AFileChangedSinceItWasReadSaysSoByCode) {
+  TempFolder folder;
+  const std::string path = folder / "a.mp3";
+  testsupport::WriteFile(path, testsupport::MpegFrames(2));
+  TagFileEdit edit;
+  ASSERT_TRUE(edit.Open(path));
+  testsupport::WriteFile(path, testsupport::MpegFrames(3));  // another program
+  SetTagText(edit.v2, SlotTitle, "New");
+  const Result<void> written =
+      edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep, TagWriteOptions{}, nullptr);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code(), Error::Code::ChangedByAnotherProgram);
+  EXPECT_EQ(testsupport::ReadFile(path), testsupport::MpegFrames(3));
 }
 
 }  // namespace

@@ -269,9 +269,10 @@ int RunTagsFromNames(std::span<const std::string> args) {
       reporter.Fail("cannot write", files[report.fileIndex], report.result.why.Text());
     } else if (report.result.outcome == jobs::StepOutcome::Changed &&
                report.fileIndex < files.size()) {
-      if (!first) host.Print("");
+      // What was written is told as rename tells its new names: not under --quiet.
+      if (!first) host.Say("");
       first = false;
-      host.Print(FieldsText(files[report.fileIndex], previews[report.fileIndex], options));
+      host.Say(FieldsText(files[report.fileIndex], previews[report.fileIndex], options));
     }
   };
   host.RunIndependent(jobs::MakeBatchJob(jobs::TagsFromNamesJob{options}));

@@ -459,6 +459,9 @@ class Habits(Case):
         p = self.make("a.mp3", v23_tag([("TIT2", b"\0T")]) + audio())
         self.assertEqual(self.ok(run("rename", "--mask", "x%1", "--apply", "-q", p)).stdout, b"")
         self.assertTrue(os.path.exists(self.path("xT.mp3")))
+        n = self.make("Kino - Gruppa.mp3", audio())
+        self.assertEqual(self.ok(run("tags-from-names", "--mask", "%2 - %1", "--apply", "-q", n)).stdout, b"")
+        self.assertEqual(v2_of(n)["TIT2"].text[0], "Gruppa")
         out = self.ok(run("write", "--v2-set", "title=T", "-v", self.path("xT.mp3"))).stdout
         self.assertIn(b"xT.mp3: unchanged", out)
         self.assertEqual(run("show", "-q", "-v", p).returncode, 2)

@@ -29,9 +29,10 @@ bool BatchFull(const platform::WriteBatch& batch) {
   return batch.size() >= BatchFiles || batch.bytes() >= BatchBytes;
 }
 
-void ApplyWriteOutcome(StepResult& result, bool ok, const std::string& why) {
+void ApplyWriteOutcome(StepResult& result, bool ok, const Error& why) {
   if (ok) return;
-  result = Failed(result.outcome == StepOutcome::Failed ? result.why.Text() + "; " + why : why);
+  result = Failed(result.outcome == StepOutcome::Failed ? Error(result.why.Text() + "; " + why)
+                                                        : why);
 }
 
 BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& files,

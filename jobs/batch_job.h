@@ -99,7 +99,7 @@ bool BatchFull(const platform::WriteBatch& batch);
 // What a step that left its in-place write in a batch did, once the write
 // was carried out: a write that failed fails the step (behind any failure
 // of its own).
-void ApplyWriteOutcome(StepResult& result, bool ok, const std::string& why);
+void ApplyWriteOutcome(StepResult& result, bool ok, const Error& why);
 
 // The loop: the progress set to 0 (and its range to the selected file
 // count when `showProgress` and there is a file), then `step` for each

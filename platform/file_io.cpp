@@ -9,12 +9,6 @@
 
 namespace vorel::platform {
 
-void SetWhy(std::string* why, std::string_view reason) {
-  if (why != nullptr) why->assign(reason);
-}
-
-void SetWhyErrno(std::string* why, int error) { SetWhy(why, Error::FromErrno(error).Text()); }
-
 Result<void> MakeFolders(const std::string& path, unsigned mode) {
   std::size_t pos = 0;
   while (pos <= path.size()) {

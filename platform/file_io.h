@@ -10,11 +10,6 @@
 
 namespace vorel::platform {
 
-// Hands the reason of a failure to a caller that asked for it as text (`why`
-// may be null).
-void SetWhy(std::string* why, std::string_view reason);
-void SetWhyErrno(std::string* why, int error);
-
 // Makes the folder `path` and the folders above it that are missing, each
 // new one with `mode` (less the umask); the error when one cannot be made or
 // `path` ends up being no folder. `path` must not be empty.

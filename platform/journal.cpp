@@ -163,8 +163,8 @@ void ForEachBlock(std::uint64_t offset, std::uint64_t size, Each each) {
 // call count on that).
 enum class Calls { Vectored, Single };
 
-bool WriteAllAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset, Calls calls,
-                std::string* why) {
+Result<void> WriteAllAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offset,
+                        Calls calls) {
   std::size_t first = 0;
   while (first < pieces.size() && pieces[first].empty()) ++first;
   while (first < pieces.size()) {
@@ -180,12 +180,10 @@ bool WriteAllAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offs
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      SetWhyErrno(why, errno);
-      return false;
+      return Error::FromErrno(errno);
     }
     if (n == 0) {
-      SetWhyErrno(why, ENOSPC);
-      return false;
+      return Error::FromErrno(ENOSPC);
     }
     offset += static_cast<std::uint64_t>(n);
     for (auto left = static_cast<std::size_t>(n); left > 0;) {
@@ -195,29 +193,27 @@ bool WriteAllAt(int fd, std::vector<std::string_view> pieces, std::uint64_t offs
       while (first < pieces.size() && pieces[first].empty()) ++first;
     }
   }
-  return true;
+  return {};
 }
 
-bool WriteAllAt(int fd, std::string_view bytes, std::uint64_t offset, std::string* why) {
-  return WriteAllAt(fd, {bytes}, offset, Calls::Single, why);
+Result<void> WriteAllAt(int fd, std::string_view bytes, std::uint64_t offset) {
+  return WriteAllAt(fd, {bytes}, offset, Calls::Single);
 }
 
-bool Truncate(int fd, std::uint64_t size, std::string* why) {
+Result<void> Truncate(int fd, std::uint64_t size) {
   while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     if (errno == EINTR) continue;
-    SetWhyErrno(why, errno);
-    return false;
+    return Error::FromErrno(errno);
   }
-  return true;
+  return {};
 }
 
-bool SyncData(int fd, std::string* why) {
+Result<void> SyncData(int fd) {
   while (::fdatasync(fd) != 0) {
     if (errno == EINTR) continue;
-    SetWhyErrno(why, errno);
-    return false;
+    return Error::FromErrno(errno);
   }
-  return true;
+  return {};
 }
 
 void SetMtime(int fd, std::int64_t sec, std::int64_t nsec) {
@@ -317,22 +313,15 @@ std::string Journal::path() const {
   return path_;
 }
 
-bool Journal::EnsureOpenLocked(std::string* why) {
-  if (file_.fd() >= 0) return true;
-  if (broken_) {
-    SetWhy(why, "the journal cannot be written");
-    return false;
-  }
+Result<void> Journal::EnsureOpenLocked() {
+  if (file_.fd() >= 0) return {};
+  if (broken_) return Error("the journal cannot be written");
   openError_ = 0;
-  if (folder_.empty()) {
-    SetWhy(why, "no folder for the journal");
-    return false;
-  }
+  if (folder_.empty()) return Error("no folder for the journal");
   // The folder and the folders above it, private to the user.
-  if (const Result<void> made = MakeFolders(folder_, 0700); !made) {
+  if (Result<void> made = MakeFolders(folder_, 0700); !made) {
     openError_ = made.error().System();
-    SetWhy(why, made.error().Text());
-    return false;
+    return made;
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string name = NewTemporaryName();  // ".vorel-<16 hex>.tmp"
@@ -341,17 +330,18 @@ bool Journal::EnsureOpenLocked(std::string* why) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      SetWhyErrno(why, errno);
-      return false;
+      return Error::FromErrno(errno);
     }
     // Held for the life of the process: a recovery skips a locked journal.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAllAt(fd, {Header(1)}, 0, Calls::Vectored, why) ||
-        !SyncData(fd, why)) {
-      openError_ = errno;
-      if (why && why->empty()) SetWhyErrno(why, errno);
+    Result<void> ready = ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? Error::FromErrno(errno)
+                                                              : Result<void>();
+    if (ready) ready = WriteAllAt(fd, {Header(1)}, 0, Calls::Vectored);
+    if (ready) ready = SyncData(fd);
+    if (!ready) {
+      openError_ = ready.error().System();
       ::close(fd);
       ::unlink(path.c_str());
-      return false;
+      return ready;
     }
     const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -364,22 +354,22 @@ bool Journal::EnsureOpenLocked(std::string* why) {
     end_ = HeaderSize;
     durable_ = HeaderSize;
     failedUpTo_ = 0;
-    return true;
+    return {};
   }
-  SetWhyErrno(why, EEXIST);
-  return false;
+  return Error::FromErrno(EEXIST);
 }
 
-bool Journal::Usable(std::string* why) {
+Result<void> Journal::Usable() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (EnsureOpenLocked(why)) return true;
-  if (openError_ == 0) openError_ = errno;
+  Result<void> open = EnsureOpenLocked();
+  if (open) return open;
+  if (openError_ == 0) openError_ = open.error().System();
   // A folder that cannot be had is asked for once per process; an I/O
   // error or a full disk may pass.
   if (openError_ == EACCES || openError_ == EPERM || openError_ == EROFS ||
       openError_ == ENOENT || openError_ == ENOTDIR || folder_.empty())
     broken_ = true;
-  return false;
+  return open;
 }
 
 bool Journal::Unavailable() const {
@@ -387,9 +377,9 @@ bool Journal::Unavailable() const {
   return broken_;
 }
 
-bool Journal::AppendLocked(const std::string& payload, std::unique_lock<std::mutex>* waitWith,
-                           std::uint64_t* end, std::string* why) {
-  if (!EnsureOpenLocked(why)) return false;
+Result<void> Journal::AppendLocked(const std::string& payload,
+                                   std::unique_lock<std::mutex>* waitWith, std::uint64_t* end) {
+  if (Result<void> open = EnsureOpenLocked(); !open) return open;
   // A long journal starts again once the writes in flight are done; an
   // entry that could not be put back keeps its records for the next start.
   while (waitWith != nullptr && end_ > RewindAfter && pending_ > 0 && stuck_ == 0)
@@ -399,7 +389,10 @@ bool Journal::AppendLocked(const std::string& payload, std::unique_lock<std::mut
     // new epoch, and the older ones no longer count. The header becomes
     // durable with the first record that must be: until then an old record
     // names a file already in its new state, which a recovery leaves.
-    if (!WriteAllAt(file_.fd(), {Header(epoch_ + 1)}, 0, Calls::Vectored, why)) return false;
+    if (Result<void> written = WriteAllAt(file_.fd(), {Header(epoch_ + 1)}, 0, Calls::Vectored);
+        !written) {
+      return written;
+    }
     ++epoch_;
     end_ = HeaderSize;
     durable_ = HeaderSize;
@@ -411,30 +404,29 @@ bool Journal::AppendLocked(const std::string& payload, std::unique_lock<std::mut
   Put64(hash, RecordHash(epoch_, end_, payload));
   // A record cut short fails its hash and ends the journal until a later
   // record takes its place.
-  if (!WriteAllAt(file_.fd(), {head, payload, hash}, end_, Calls::Vectored, why)) return false;
+  if (Result<void> written = WriteAllAt(file_.fd(), {head, payload, hash}, end_, Calls::Vectored);
+      !written) {
+    return written;
+  }
   end_ += RecordOverhead + payload.size();
   if (end) *end = end_;
-  return true;
+  return {};
 }
 
-bool Journal::WaitDurableLocked(std::unique_lock<std::mutex>& lock, std::uint64_t end,
-                                std::string* why) {
+Result<void> Journal::WaitDurableLocked(std::unique_lock<std::mutex>& lock, std::uint64_t end) {
   // Group commit: the first waiter syncs the journal for every record
   // written so far; the others wait for that sync or start the next.
   while (true) {
-    if (failedUpTo_ >= end) {
-      SetWhyErrno(why, failedError_);
-      return false;
-    }
-    if (durable_ >= end) return true;
+    if (failedUpTo_ >= end) return Error::FromErrno(failedError_);
+    if (durable_ >= end) return {};
     if (!syncing_) {
       syncing_ = true;
       const std::uint64_t target = end_;
       const int fd = file_.fd();
       lock.unlock();
-      std::string reason;
-      const bool ok = SyncData(fd, &reason);
-      const int error = errno;
+      const Result<void> synced = SyncData(fd);
+      const bool ok = synced.ok();
+      const int error = synced.error().System();
       lock.lock();
       syncing_ = false;
       if (ok) {
@@ -461,7 +453,7 @@ void Journal::DoneLocked(std::uint64_t entry) {
   p.push_back(static_cast<char>(RecordDone));
   Put64(p, entry);
   // Not synced: a crash that loses it finds the file in its new state.
-  AppendLocked(p, nullptr, nullptr, nullptr);
+  (void)AppendLocked(p, nullptr, nullptr);
 }
 
 void Journal::Done(std::uint64_t entry) {
@@ -485,7 +477,7 @@ std::uint64_t Journal::NoteTemporary(const FileIdentity& target, const std::stri
   // a process that is killed leaves the record in the page cache; only a
   // power cut before the sync of the temporary could lose it, and then the
   // leftover temporary stays (hidden, never mistaken for ours).
-  if (!AppendLocked(p, nullptr, nullptr, nullptr)) return 0;
+  if (!AppendLocked(p, nullptr, nullptr)) return 0;
   ++pending_;
   return entry;
 }
@@ -500,25 +492,27 @@ namespace {
 thread_local WriteBatch* currentBatch = nullptr;
 
 // Writes the change's new bytes and length (and the old time, when asked).
-bool WriteChange(int fd, const InPlaceChange& change, const FileIdentity& before,
-                 std::string* why) {
+Result<void> WriteChange(int fd, const InPlaceChange& change, const FileIdentity& before) {
   for (const Region& r : change.regions) {
-    if (!r.after.empty() && !WriteAllAt(fd, r.after, r.offset, why)) return false;
+    if (r.after.empty()) continue;
+    if (Result<void> written = WriteAllAt(fd, r.after, r.offset); !written) return written;
   }
-  if (change.newSize != before.size && !Truncate(fd, change.newSize, why)) return false;
+  if (change.newSize != before.size) {
+    if (Result<void> cut = Truncate(fd, change.newSize); !cut) return cut;
+  }
   if (change.keepMtime) SetMtime(fd, before.mtimeSec, before.mtimeNsec);
-  return true;
+  return {};
 }
 
 // Puts the old bytes, length and time back and makes them durable.
 bool UndoChange(int fd, const InPlaceChange& change, const FileIdentity& before) {
   bool undone = true;
   for (const Region& r : change.regions) {
-    if (!r.before.empty() && !WriteAllAt(fd, r.before, r.offset, nullptr)) undone = false;
+    if (!r.before.empty() && !WriteAllAt(fd, r.before, r.offset)) undone = false;
   }
-  undone = undone && Truncate(fd, before.size, nullptr);
+  undone = undone && Truncate(fd, before.size).ok();
   SetMtime(fd, before.mtimeSec, before.mtimeNsec);
-  return undone && SyncData(fd, nullptr);
+  return undone && SyncData(fd).ok();
 }
 
 }  // namespace
@@ -531,7 +525,7 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
   for (PendingWrite& w : writes) {
     if (const Result<void> same = w.file.StillAsRead(); !same) {
       w.ok = false;
-      w.why = same.error().Text();
+      w.why = same.error();
     } else {
       w.ok = true;
     }
@@ -544,21 +538,24 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
     std::unique_lock<std::mutex> lock(mutex_);
     // Only the first record may wait for a long journal to start again:
     // the later ones would wait for the entries of this very batch.
-    w.ok = AppendLocked(record, recorded.empty() ? &lock : nullptr, &last, &w.why);
-    if (!w.ok) continue;
+    const Result<void> appended = AppendLocked(record, recorded.empty() ? &lock : nullptr, &last);
+    if (!appended) {
+      w.ok = false;
+      w.why = appended.error();
+      continue;
+    }
     ++pending_;
     recorded.push_back(&w);
   }
   if (recorded.empty()) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    std::string why;
-    if (!WaitDurableLocked(lock, last, &why)) {
+    if (const Result<void> durable = WaitDurableLocked(lock, last); !durable) {
       // No file is touched; a record that reached the disk names a file in
       // its old state.
       for (PendingWrite* w : recorded) {
         w->ok = false;
-        w->why = why;
+        w->why = durable.error();
         DoneLocked(w->entry);
       }
       return;
@@ -567,12 +564,12 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
 
   // A write that fails is undone at once; what cannot be undone stays in
   // the journal for the next start.
-  auto fail = [&](PendingWrite& w, std::string reason) {
+  auto fail = [&](PendingWrite& w, const Error& reason) {
     const bool undone = UndoChange(w.file.fd(), w.change, w.file.identity());
     w.ok = false;
-    w.why = undone ? std::move(reason)
-                   : reason + " (the file could not be put back yet; the journal " + path() +
-                         " keeps its old bytes for the next start)";
+    w.why = undone ? reason
+                   : Error(reason.Text() + " (the file could not be put back yet; the journal " +
+                           path() + " keeps its old bytes for the next start)");
     std::lock_guard<std::mutex> lock(mutex_);
     if (undone) {
       DoneLocked(w.entry);
@@ -581,8 +578,10 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
     }
   };
   for (PendingWrite* w : recorded) {
-    std::string reason;
-    if (!WriteChange(w->file.fd(), w->change, w->file.identity(), &reason)) fail(*w, reason);
+    if (const Result<void> written = WriteChange(w->file.fd(), w->change, w->file.identity());
+        !written) {
+      fail(*w, written.error());
+    }
   }
   // The disk gets every file's new bytes at once; each sync below then
   // waits for its own.
@@ -593,23 +592,19 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
   }
   for (PendingWrite* w : recorded) {
     if (!w->ok) continue;
-    std::string reason;
-    if (!SyncData(w->file.fd(), &reason)) {
-      fail(*w, reason);
+    if (const Result<void> synced = SyncData(w->file.fd()); !synced) {
+      fail(*w, synced.error());
       continue;
     }
     Done(w->entry);
   }
 }
 
-bool Journal::ApplyInPlace(LockedFile& file, InPlaceChange change, std::string* why) {
-  if (!file.writable()) {
-    SetWhy(why, file.notWritableWhy().Text());
-    return false;
-  }
+Result<void> Journal::ApplyInPlace(LockedFile& file, InPlaceChange change) {
+  if (!file.writable()) return file.notWritableWhy();
   if (currentBatch != nullptr && &currentBatch->journal_ == this) {
     currentBatch->Add(std::move(file), std::move(change));
-    return true;
+    return {};
   }
   std::vector<PendingWrite> one(1);
   one[0].file = std::move(file);
@@ -617,8 +612,8 @@ bool Journal::ApplyInPlace(LockedFile& file, InPlaceChange change, std::string* 
   CarryOut(one);
   file = std::move(one[0].file);
   (void)file.Refresh();  // a failure shows at the identity check of the next write
-  if (!one[0].ok) SetWhy(why, one[0].why);
-  return one[0].ok;
+  if (!one[0].ok) return std::move(one[0].why);
+  return {};
 }
 
 // ---- batches of in-place writes ------------------------------------------------
@@ -841,16 +836,18 @@ RecoveryNote RecoverInPlace(const InPlaceEntry& e) {
     note.detail = "old";
     return note;
   }
-  std::string why;
-  bool ok = true;
+  Result<void> put;
   for (const InPlaceEntry::Piece& piece : e.pieces) {
-    if (!piece.before.empty() && !WriteAllAt(file.fd(), piece.before, piece.offset, &why)) ok = false;
+    if (piece.before.empty()) continue;
+    if (Result<void> written = WriteAllAt(file.fd(), piece.before, piece.offset); !written) {
+      put = written;
+    }
   }
-  ok = ok && Truncate(file.fd(), e.before.size, &why);
+  if (put) put = Truncate(file.fd(), e.before.size);
   SetMtime(file.fd(), e.before.mtimeSec, e.before.mtimeNsec);
-  ok = ok && SyncData(file.fd(), &why);
-  note.kind = ok ? RecoveryNote::Kind::PutBack : RecoveryNote::Kind::LeftAlone;
-  if (!ok) note.detail = "cannot put it back: " + why;
+  if (put) put = SyncData(file.fd());
+  note.kind = put ? RecoveryNote::Kind::PutBack : RecoveryNote::Kind::LeftAlone;
+  if (!put) note.detail = "cannot put it back: " + put.error();
   return note;
 }
 
@@ -868,7 +865,7 @@ RecoveryNote RecoverTemporary(const Leftover& left) {
   }
   if (::unlink(note.path.c_str()) != 0) {
     note.kind = RecoveryNote::Kind::LeftAlone;
-    note.detail = std::strerror(errno);
+    note.detail = Error::FromErrno(errno).Text();
     return note;
   }
   note.kind = RecoveryNote::Kind::RemovedTemporary;

@@ -39,7 +39,7 @@ struct PendingWrite {
   InPlaceChange change;
   std::uint64_t entry = 0;  // its number in the journal
   bool ok = true;
-  std::string why;
+  Error why;
 };
 
 // The undo journal that makes in-place writes crash-safe. One journal file
@@ -79,7 +79,7 @@ class Journal {
 
   // Whether the journal can be written (its file is created at the first
   // call); without it nothing is written in place.
-  bool Usable(std::string* why = nullptr);
+  Result<void> Usable();
   // After Usable() failed: whether the journal is simply not to be had here
   // (no home folder, a folder we may not write, a read-only file system),
   // rather than failing with an I/O error or a full disk.
@@ -91,13 +91,13 @@ class Journal {
   // and made durable, and the entry is marked done. The file must still be
   // as it was read. A write that fails is undone at once from the old
   // bytes; should even that fail, the entry stays for the recovery at the
-  // next start. False with the reason: the file then holds its old content
+  // next start. The reason otherwise: the file then holds its old content
   // (or the journal can put it back).
   //
   // On a thread with a WriteBatchScope of a batch of this journal, the file
   // (its lock with it) and the change go into the batch instead, to be
   // carried out with the batch's others; true then says only that.
-  bool ApplyInPlace(LockedFile& file, InPlaceChange change, std::string* why = nullptr);
+  Result<void> ApplyInPlace(LockedFile& file, InPlaceChange change);
 
   // Notes a temporary file name before it is created, so that a leftover
   // after a crash is known to be ours; the number goes to Done afterwards.
@@ -122,14 +122,14 @@ class Journal {
   // written, then each file made durable and its entry marked done. A write
   // that fails fails alone (`ok`, `why`) and its file is put back.
   void CarryOut(std::vector<PendingWrite>& writes);
-  bool EnsureOpenLocked(std::string* why);
+  Result<void> EnsureOpenLocked();
   // Writes a record behind the others (not yet durable); with `waitWith`
   // it may first wait for the writes in flight to end so that a long
   // journal starts again.
-  bool AppendLocked(const std::string& payload, std::unique_lock<std::mutex>* waitWith,
-                    std::uint64_t* end, std::string* why);
+  Result<void> AppendLocked(const std::string& payload, std::unique_lock<std::mutex>* waitWith,
+                    std::uint64_t* end);
   // Until the records up to `end` are durable.
-  bool WaitDurableLocked(std::unique_lock<std::mutex>& lock, std::uint64_t end, std::string* why);
+  Result<void> WaitDurableLocked(std::unique_lock<std::mutex>& lock, std::uint64_t end);
   void DoneLocked(std::uint64_t entry);
 
   mutable std::mutex mutex_;
@@ -177,7 +177,7 @@ class WriteBatch final : private LockWaitHook {
   struct Outcome {
     std::uint32_t slot = 0;
     bool ok = true;
-    std::string why;
+    Error why;
   };
   // The outcomes of the writes carried out since the last call, in the
   // order they were deferred.

@@ -22,7 +22,6 @@ constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
 constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
 constexpr std::size_t V1Size = 128;
 
-using platform::SetWhy;
 
 std::mutex optionsMutex;
 TagWriteOptions processOptions;
@@ -138,12 +137,12 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       v2Change == Change::Keep ||
       (v2Change == Change::Write && oldSpace > 0 && frames.size() <= oldSpace &&
        oldSpace - frames.size() <= KeptPaddingLimit(options.padding) && oldSpace <= v1Offset);
-  std::string reason;
-  bool journaled = journal != nullptr && journal->Usable(&reason);
+  const Result<void> usable = journal != nullptr ? journal->Usable() : Result<void>(Error());
+  const bool journaled = usable.ok();
   if (v2InPlace && journal != nullptr && !journaled && !journal->Unavailable()) {
     // The journal's disk fails or is full: the file is left alone rather
     // than written without a way back.
-    return Error("cannot write the journal: " + reason);
+    return usable.error().In("cannot write the journal");
   }
   if (v2InPlace && journaled) {
     platform::InPlaceChange change;
@@ -174,8 +173,9 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       change.newSize = v1Offset;
     }
     if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
-    std::string failure;
-    if (!journal->ApplyInPlace(file_, std::move(change), &failure)) return Error(failure);
+    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change)); !applied) {
+      return applied;
+    }
     lastInPlace_ = true;
     file_.Close();
     return {};

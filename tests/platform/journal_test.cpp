@@ -38,7 +38,7 @@ bool Overwrite(Journal& journal, const std::string& path, std::uint64_t offset,
   InPlaceChange change;
   change.newSize = now.size();
   change.regions.push_back({offset, now.substr(offset, after.size()), after});
-  return journal.ApplyInPlace(file, change, why);
+  return testsupport::Done(journal.ApplyInPlace(file, change), why);
 }
 
 std::uint64_t SizeOf(const std::string& path) { return testsupport::FileSize(path); }
@@ -158,7 +158,7 @@ bool Defer(Journal& journal, const std::string& path, std::uint64_t offset,
   InPlaceChange change;
   change.newSize = now.size();
   change.regions.push_back({offset, now.substr(offset, after.size()), after});
-  return journal.ApplyInPlace(file, std::move(change));
+  return journal.ApplyInPlace(file, std::move(change)).ok();
 }
 
 TEST(WriteBatchTest, OneSyncForTheBatchAndAFailureFailsItsOwnFileOnly) {
@@ -203,6 +203,7 @@ TEST(WriteBatchTest, OneSyncForTheBatchAndAFailureFailsItsOwnFileOnly) {
     EXPECT_EQ(ReadFile(paths[i]), i == Changed ? foreign : expected) << i;
   }
   EXPECT_EQ(outcomes[Changed].why, ChangedByAnotherProgram);
+  EXPECT_EQ(outcomes[Changed].why.code(), Error::Code::ChangedByAnotherProgram);
   EXPECT_TRUE(batch.TakeOutcomes().empty());
 }
 

@@ -67,9 +67,7 @@ class DesktopFontTest : public QObject {
     const std::string bytes = Shipped(pack);
     QVERIFY(!bytes.empty());
     const std::vector<Overflow> overflows = MeasureWindowWithPack(bytes, pack.toStdString());
-    QVERIFY2(overflows.empty(), qPrintable(QStringLiteral("%1 controls overflow:\n%2")
-                                               .arg(overflows.size())
-                                               .arg(Describe(overflows))));
+    QVERIFY2(overflows.empty(), qPrintable(OverflowReport(overflows)));
   }
 
   // With no stored size, the window is at least the templates' size in

@@ -193,6 +193,11 @@ inline QString Describe(const std::vector<Overflow>& overflows) {
   return lines.join(QLatin1Char('\n'));
 }
 
+// The message of a failed check that nothing overflows.
+inline QString OverflowReport(const std::vector<Overflow>& overflows) {
+  return QStringLiteral("%1 controls overflow:\n%2").arg(overflows.size()).arg(Describe(overflows));
+}
+
 // The main window at its default size with the pack at `packPath` (copied
 // into a Language folder of its own as `name`), every panel, page and the
 // About dialog measured.

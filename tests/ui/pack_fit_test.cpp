@@ -29,9 +29,7 @@ class PackFitTest : public QObject {
     const std::string bytes = Shipped(pack.toUtf8().constData());
     QVERIFY(!bytes.empty());
     const std::vector<Overflow> overflows = MeasureWindowWithPack(bytes, pack.toStdString());
-    QVERIFY2(overflows.empty(), qPrintable(QStringLiteral("%1 controls overflow:\n%2")
-                                               .arg(overflows.size())
-                                               .arg(Describe(overflows))));
+    QVERIFY2(overflows.empty(), qPrintable(OverflowReport(overflows)));
   }
 
   // A pack whose every text is 40% longer than the English one (German is
@@ -39,9 +37,7 @@ class PackFitTest : public QObject {
   void aPackFortyPercentLongerFits() {
     const std::string longer = LongerPack(Shipped("eng.ini"), 40);
     const std::vector<Overflow> overflows = MeasureWindowWithPack(longer);
-    QVERIFY2(overflows.empty(), qPrintable(QStringLiteral("%1 controls overflow:\n%2")
-                                               .arg(overflows.size())
-                                               .arg(Describe(overflows))));
+    QVERIFY2(overflows.empty(), qPrintable(OverflowReport(overflows)));
   }
 
   // At the default font and size, with each shipped pack, every control of

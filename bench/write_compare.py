@@ -23,7 +23,7 @@ dropped (root), with a cold one: dropped before each timed run. The load
 average of the machine is printed beside each set.
 
     python3 bench/write_compare.py --cli build/bin/vorel-cli [--cli-before OTHER]
-        [--caches warm,cold] [--sets 4mb,40mb]
+        [--caches warm,cold] [--sets 4mb,40mb] [--paddings 4096,0]
 """
 
 import argparse
@@ -107,6 +107,8 @@ def main():
     parser.add_argument("--caches", default="warm,cold",
                         help="warm, cold or both; cold needs root and is left out without it")
     parser.add_argument("--sets", default="4mb,40mb")
+    parser.add_argument("--paddings", default="4096,0",
+                        help="the padding of the files' tags: 4096, 0 or both")
     parser.add_argument("--dir", default=None, help="folder for the files (default: a temporary one)")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
@@ -124,7 +126,11 @@ def main():
             shapes.append(("200 x 4 MB", 200, 4 << 20))
         if "40mb" in args.sets:
             shapes.append(("20 x 40 MB", 20, 40 << 20))
-        tools = [("vorel-cli", lambda fs: [cli, "write", "--quiet", "--set", "title=A new title"] + fs)]
+        # --set writes the title into both tags, as the window's tag editor
+        # does; --v2-set touches the ID3v2 tag alone, as the peers below do.
+        tools = [("vorel-cli --set", lambda fs: [cli, "write", "--quiet", "--set", "title=A new title"] + fs),
+                 ("vorel-cli --v2-set",
+                  lambda fs: [cli, "write", "--quiet", "--v2-set", "title=A new title"] + fs)]
         if args.cli_before:
             before = os.path.abspath(args.cli_before)
             tools.append(("vorel-cli (before)",
@@ -149,7 +155,7 @@ def main():
 
         for shape, count, size in shapes:
             for cover in (False, True):
-                for padding in (4096, 0):
+                for padding in [int(p) for p in args.paddings.split(",")]:
                     master = os.path.join(base, "master")
                     os.makedirs(master)
                     names = ["%03d.mp3" % i for i in range(count)]

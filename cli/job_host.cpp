@@ -150,12 +150,12 @@ void CliHost::RunIndependent(const jobs::BatchJob& job) {
     std::vector<Done> held;  // steps whose writes may wait in the batch
     // A file's result is shown only once its write is durable or failed.
     auto carryOut = [&] {
-      batch.Commit();
-      for (const platform::WriteBatch::Outcome& o : batch.TakeOutcomes()) {
+      jobs::CommitBatch(batch, [&](std::uint32_t slot) -> jobs::StepResult* {
         for (Done& d : held) {
-          if (d.index == o.slot) jobs::ApplyWriteOutcome(d.result, o.ok, o.why);
+          if (d.index == slot) return &d.result;
         }
-      }
+        return nullptr;
+      });
       std::lock_guard<std::mutex> lock(mutex);
       for (Done& d : held) {
         tagBytesInFlight -= d.tagBytes;

@@ -29,10 +29,16 @@ bool BatchFull(const platform::WriteBatch& batch) {
   return batch.size() >= BatchFiles || batch.bytes() >= BatchBytes;
 }
 
-void ApplyWriteOutcome(StepResult& result, bool ok, const Error& why) {
-  if (ok) return;
-  result = Failed(result.outcome == StepOutcome::Failed ? Error(result.why.Text() + "; " + why)
-                                                        : why);
+void CommitBatch(platform::WriteBatch& batch,
+                 const std::function<StepResult*(std::uint32_t slot)>& heldResult) {
+  batch.Commit();
+  for (const platform::WriteBatch::Outcome& o : batch.TakeOutcomes()) {
+    StepResult* result = heldResult(o.slot);
+    if (o.ok || result == nullptr) continue;
+    *result = Failed(result->outcome == StepOutcome::Failed
+                         ? Error(result->why.Text() + "; " + o.why)
+                         : o.why);
+  }
 }
 
 BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& files,
@@ -57,12 +63,12 @@ BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& 
     if (showProgress) progress.SetProgressPosition(reported);
   };
   auto carryOut = [&] {
-    batch->Commit();
-    for (const platform::WriteBatch::Outcome& o : batch->TakeOutcomes()) {
+    CommitBatch(*batch, [&](std::uint32_t slot) -> StepResult* {
       for (FileReport& r : held) {
-        if (r.fileIndex == o.slot) ApplyWriteOutcome(r.result, o.ok, o.why);
+        if (r.fileIndex == slot) return &r.result;
       }
-    }
+      return nullptr;
+    });
     for (FileReport& r : held) report(r);
     held.clear();
   };

@@ -96,10 +96,12 @@ inline constexpr std::size_t BatchFiles = 64;
 inline constexpr std::uint64_t BatchBytes = std::uint64_t{4} << 20;
 bool BatchFull(const platform::WriteBatch& batch);
 
-// What a step that left its in-place write in a batch did, once the write
-// was carried out: a write that failed fails the step (behind any failure
-// of its own).
-void ApplyWriteOutcome(StepResult& result, bool ok, const Error& why);
+// Carries out the batch's waiting writes and gives each to the step that
+// left it there: `heldResult` finds that step's result by its slot (null
+// when none is held). A write that failed fails the step, behind any
+// failure of its own.
+void CommitBatch(platform::WriteBatch& batch,
+                 const std::function<StepResult*(std::uint32_t slot)>& heldResult);
 
 // The loop: the progress set to 0 (and its range to the selected file
 // count when `showProgress` and there is a file), then `step` for each

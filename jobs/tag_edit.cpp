@@ -91,12 +91,6 @@ TagEditPlan PlanFrom(tags::TagFileEdit& edit) {
   return plan;
 }
 
-// Opens and locks the file and reads both tags. A tag that cannot be read
-// (anything but "the file has no such tag") fails the step.
-Result<void> OpenEdit(const std::string& path, tags::TagFileEdit& edit) {
-  return edit.Open(path);
-}
-
 // Whether the file's tags as read under the lock are those the plan was
 // made from.
 bool SameAsPlanned(const tags::TagFileEdit& edit, const TagEditPlan& plan) {
@@ -237,7 +231,7 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
 template <typename Plan>
 Result<TagEditPlan> PlanFile(const std::string& path, Plan plan) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = OpenEdit(path, edit); !opened) return opened.error();
+  if (Result<void> opened = edit.Open(path); !opened) return opened.error();
   return plan(edit);
 }
 
@@ -246,7 +240,7 @@ Result<TagEditPlan> PlanFile(const std::string& path, Plan plan) {
 template <typename Plan>
 StepResult PlanAndCarryOut(const std::string& path, Plan plan) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = OpenEdit(path, edit); !opened) return Failed(opened.error());
+  if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
   return CarryOut(path, edit, plan(edit));
 }
 
@@ -254,7 +248,7 @@ StepResult PlanAndCarryOut(const std::string& path, Plan plan) {
 template <typename Plan>
 StepResult CarryOutCopy(const std::string& path, Plan plan) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = OpenEdit(path, edit); !opened) return Failed(opened.error());
+  if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
   TagEditPlan planned = plan(edit);
   if (!planned.note.empty()) return Unchanged(planned.note);
   const StepResult result = CarryOut(path, edit, std::move(planned));
@@ -278,7 +272,7 @@ Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& for
 StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
   if (!plan.Changes()) return plan.failure.empty() ? Unchanged() : Failed(plan.failure);
   tags::TagFileEdit edit;
-  if (Result<void> opened = OpenEdit(path, edit); !opened) return Failed(opened.error());
+  if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
   if (!SameAsPlanned(edit, plan)) return Failed(Error::Of(Error::Code::ChangedByAnotherProgram));
   return CarryOut(path, edit, TagEditPlan(plan));
 }

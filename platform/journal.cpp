@@ -523,13 +523,12 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
   std::vector<PendingWrite*> recorded;
   std::uint64_t last = 0;
   for (PendingWrite& w : writes) {
+    w.ok = true;
     if (const Result<void> same = w.file.StillAsRead(); !same) {
       w.ok = false;
       w.why = same.error();
-    } else {
-      w.ok = true;
+      continue;
     }
-    if (!w.ok) continue;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       w.entry = nextEntry_++;

@@ -96,6 +96,8 @@ bool IsPseudoFileSystem(int fd) {
          std::end(PseudoFileSystems);
 }
 
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Sorts `names` in ListingLess order, with every key computed once.
 void SortNames(std::vector<std::string>& names) {
   if (names.size() < 2) return;
@@ -117,7 +119,7 @@ void SortNames(std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string ListingSortKey(std::string_view name) {
+std::string FoldCase(std::string_view name) {
   std::string key;
   key.reserve(name.size());
   std::size_t pos = 0;
@@ -135,6 +137,39 @@ std::string ListingSortKey(std::string_view name) {
       cp = text::Cp1251ToUnicode(c);
     }
     text::AppendUtf8(key, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
+  }
+  return key;
+}
+
+std::string ListingSortKey(std::string_view name) {
+  const std::string folded = FoldCase(name);
+  std::string key;
+  key.reserve(folded.size() + 8);
+  std::size_t pos = 0;
+  while (pos < folded.size()) {
+    if (!IsAsciiDigit(folded[pos])) {
+      key.push_back(folded[pos++]);
+      continue;
+    }
+    // A run of digits is one number: '0' (so it sorts against other
+    // characters as a digit does), the count of its digits without leading
+    // zeros, then those digits. Bytewise, a shorter number is then the
+    // smaller one, and numbers of one length compare digit by digit.
+    std::size_t end = pos;
+    while (end < folded.size() && IsAsciiDigit(folded[end])) ++end;
+    std::size_t first = pos;
+    while (first < end && folded[first] == '0') ++first;
+    const std::size_t digits = end - first;
+    key.push_back('0');
+    if (digits < 0xFF) {
+      key.push_back(static_cast<char>(digits));
+    } else {
+      key.push_back(static_cast<char>(0xFF));
+      for (int shift = 24; shift >= 0; shift -= 8)
+        key.push_back(static_cast<char>((digits >> shift) & 0xFF));
+    }
+    key.append(folded, first, digits);
+    pos = end;
   }
   return key;
 }

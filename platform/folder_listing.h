@@ -22,14 +22,21 @@ struct FolderListing {
   std::vector<std::string> files;
 };
 
-// The sorter's order: ascending without regard to letter case (Unicode
-// simple lower case per code point; invalid bytes compare as CP1251
-// letters), ties broken by the raw bytes so the order is total.
+// The file list's order, natural and without regard to letter case: a run
+// of digits compares as the number it spells ("2" before "10", "007" beside
+// "7"), letters by their Unicode simple lower case per code point (invalid
+// bytes as CP1251 letters); ties are broken by the raw bytes, so the order
+// is total. The window and vorel-cli list folders in this one order.
 bool ListingLess(std::string_view a, std::string_view b);
 
-// The key that `ListingLess` compares first: the case-folded name. Sorting
-// many names is cheaper with keys computed once.
+// The key that `ListingLess` compares first, bytewise. Sorting many names
+// is cheaper with keys computed once.
 std::string ListingSortKey(std::string_view name);
+
+// The name in lower case (Unicode simple lower case per code point, invalid
+// bytes read as CP1251 letters): names equal without regard to letter case
+// have equal folds.
+std::string FoldCase(std::string_view name);
 
 // Whether a name ends in ".mp3" or ".ogg", compared without regard to case.
 bool IsAudioFileName(std::string_view name);

@@ -322,9 +322,9 @@ int FolderPanel::FirstSelectedEntry() const {
 
 void FolderPanel::FindAndSelectEntry(const std::string* text) {
   if (text && !text->empty()) {
-    const std::string key = platform::ListingSortKey(*text);
+    const std::string key = platform::FoldCase(*text);
     for (std::size_t i = 0; i < list_.entries.size(); ++i) {
-      if (platform::ListingSortKey(list_.entries[i].text) == key) {
+      if (platform::FoldCase(list_.entries[i].text) == key) {
         SelectEntry(static_cast<int>(i));
         return;
       }

@@ -146,8 +146,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Арбуз.mp3", "банан.mp3", "Вода.mp3"}},
         OrderRow{"EqualWithoutCaseKeepsATotalOrder", {"abc", "ABC", "Abc"}, {"ABC", "Abc", "abc"}},
         OrderRow{"FullPathsSortByFolderFirst", {"/m/z.mp3", "/m/A/b.mp3"}, {"/m/A/b.mp3", "/m/z.mp3"}},
-        OrderRow{"NonLatinLettersFoldToo", {"Ärger", "äb", "Zed"}, {"Zed", "äb", "Ärger"}}),
+        OrderRow{"NonLatinLettersFoldToo", {"Ärger", "äb", "Zed"}, {"Zed", "äb", "Ärger"}},
+        OrderRow{"NumbersByValue",
+                 {"10 - Ten.mp3", "2 - Two.mp3", "1 - One.mp3", "11 - Eleven.mp3"},
+                 {"1 - One.mp3", "2 - Two.mp3", "10 - Ten.mp3", "11 - Eleven.mp3"}},
+        OrderRow{"NumbersInsideNames", {"Track10.mp3", "track9.mp3", "Track1.mp3"},
+                 {"Track1.mp3", "track9.mp3", "Track10.mp3"}},
+        OrderRow{"LeadingZerosCompareByValueThenBytes", {"7.mp3", "08.mp3", "007.mp3", "10.mp3"},
+                 {"007.mp3", "7.mp3", "08.mp3", "10.mp3"}},
+        OrderRow{"ZeroBeforeOne", {"1.mp3", "00.mp3", "0.mp3"}, {"0.mp3", "00.mp3", "1.mp3"}},
+        OrderRow{"DigitsSortBeforeLettersAfterPunctuation", {"a.mp3", "9.mp3", "-.mp3"},
+                 {"-.mp3", "9.mp3", "a.mp3"}},
+        OrderRow{"NumbersBeyondSixtyFourBits",
+                 {"100000000000000000000000.mp3", "99999999999999999999999.mp3"},
+                 {"99999999999999999999999.mp3", "100000000000000000000000.mp3"}},
+        OrderRow{"DiscAndTrackNumbers", {"CD2/1.mp3", "CD10/1.mp3", "CD1/12.mp3", "CD1/3.mp3"},
+                 {"CD1/3.mp3", "CD1/12.mp3", "CD2/1.mp3", "CD10/1.mp3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListingOrderLongNumbers, RunsOfMoreThan254DigitsStillCompareByLength) {
+  const std::string longer = "a" + std::string(300, '1');
+  const std::string shorter = "a" + std::string(254, '9');
+  const std::string longest = "a" + std::string(301, '1');
+  EXPECT_TRUE(ListingLess(shorter, longer));
+  EXPECT_TRUE(ListingLess(longer, longest));
+  EXPECT_FALSE(ListingLess(longer, shorter));
+}
 
 TEST(AudioFileName, MatchesMp3AndOggInAnyCase) {
   struct Row {

@@ -9,20 +9,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 #include "config/language_pack.h"
 #include "ui/dialog_layer.h"
 #include "ui/qt_text.h"
 #include "vorel_version.h"
 
-#ifndef VOREL_AUTHOR
-#define VOREL_AUTHOR "DruvenSoft"
-#endif
-#ifndef VOREL_EMAIL
-#define VOREL_EMAIL "vorel@example.org"
-#endif
-#ifndef VOREL_WEB
-#define VOREL_WEB "https://example.org/vorel"
-#endif
 
 namespace vorel::ui {
 
@@ -59,8 +52,14 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
     description->setText(ToQt(texts.LookupPackTextOr("ABOUT", 2, FromQt(description->text()))));
   }
   dialog_->setText(1, texts.LookupPackTextOr("ABOUT", 1, dialog_->text(1)));
-  qobject_cast<QLabel*>(dialog_->control(501))->setText(QStringLiteral("mailto:" VOREL_EMAIL));
+  // A build without a mail address or web page shows neither line.
+  constexpr std::string_view kMail = VOREL_EMAIL;
+  constexpr std::string_view kWeb = VOREL_WEB;
+  qobject_cast<QLabel*>(dialog_->control(501))
+      ->setText(kMail.empty() ? QString() : QStringLiteral("mailto:" VOREL_EMAIL));
   qobject_cast<QLabel*>(dialog_->control(502))->setText(QStringLiteral(VOREL_WEB));
+  dialog_->control(501)->setVisible(!kMail.empty());
+  dialog_->control(502)->setVisible(!kWeb.empty());
 
   QFont bold = dialog_->font();
   bold.setWeight(QFont::Bold);

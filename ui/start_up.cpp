@@ -166,7 +166,7 @@ int RunVorel(int argc, char** argv) {
   QApplication app(argc, argv);
   gStarting = false;
   QApplication::setApplicationName(QStringLiteral("vorel"));
-  QApplication::setDesktopFileName(QStringLiteral("vorel"));
+  QApplication::setDesktopFileName(QStringLiteral(VOREL_APP_ID));
   InstallToolTipDelays();
   // Qt has taken its own options out of argv.
   const StartRequest request = ReadArguments(argc, argv, startFolder);

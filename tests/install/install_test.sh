@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of what `cmake --install` puts into a temporary DESTDIR under a
 # prefix other than the configured one:
-#   install_test.sh BUILD_DIR VERSION CONFIGURED_PREFIX CHECK
+#   install_test.sh BUILD_DIR VERSION CONFIGURED_PREFIX APP_ID CHECK
 # CHECK is one of
 #   layout    the files, no run path, vorel-cli --version of the installed copy
 #   packs     the installed vorel finds its packs under the other prefix and
@@ -11,8 +11,9 @@
 #   portable  with a Vorel.ini beside the installed vorel, the settings go there
 #   validate  desktop-file-validate, appstreamcli validate and man --warnings
 #             on the installed files
+#   shells    bash and zsh load the completions from their installed folders
 set -euo pipefail
-build=$1 version=$2 configured_prefix=$3 check=$4
+build=$1 version=$2 configured_prefix=$3 app_id=$4 check=$5
 
 work=$(mktemp -d)
 pid=""
@@ -62,13 +63,14 @@ run_window() {
 case $check in
 layout)
   for f in bin/vorel-cli share/vorel/Language/rus.ini share/vorel/Language/eng.ini \
-           share/man/man1/vorel-cli.1 share/doc/vorel/copyright; do
+           share/man/man1/vorel-cli.1 share/doc/vorel/copyright \
+           share/bash-completion/completions/vorel-cli share/zsh/vendor-completions/_vorel-cli; do
     [ -f "$root/$f" ] || fail "$f is not installed"
   done
   if [ -f "$build/bin/vorel" ]; then
-    for f in bin/vorel share/applications/vorel.desktop share/metainfo/org.example.vorel.metainfo.xml \
-             share/man/man1/vorel.1 share/icons/hicolor/48x48/apps/vorel.png \
-             share/icons/hicolor/scalable/apps/vorel.svg; do
+    for f in bin/vorel "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
+             share/man/man1/vorel.1 "share/icons/hicolor/48x48/apps/$app_id.png" \
+             "share/icons/hicolor/scalable/apps/$app_id.svg"; do
       [ -f "$root/$f" ] || fail "$f is not installed"
     done
   fi
@@ -84,10 +86,11 @@ layout)
   grep -q "\"Vorel $version\"" "$root/share/man/man1/vorel-cli.1" || fail "vorel-cli.1 has no version"
   if [ -f "$build/bin/vorel" ]; then
     grep -q "\"Vorel $version\"" "$root/share/man/man1/vorel.1" || fail "vorel.1 has no version"
-    grep -q "<release version=\"$version\"" "$root/share/metainfo/org.example.vorel.metainfo.xml" ||
+    grep -q "<release version=\"$version\"" "$root/share/metainfo/$app_id.metainfo.xml" ||
       fail "the metainfo has no release $version"
   fi
   if grep -rl '@[A-Z_]*@' "$root/share"; then fail "a placeholder was left unreplaced"; fi
+  if grep -rlE 'example\.(org|com)' "$root/share"; then fail "an example address was installed"; fi
   ;;
 packs)
   chmod 0755 "$root/bin"
@@ -119,18 +122,36 @@ portable)
   ;;
 validate)
   [ -f "$build/bin/vorel" ] || fail "the window program is not built"
-  complaints=$(desktop-file-validate "$root/share/applications/vorel.desktop" 2>&1) ||
+  complaints=$(desktop-file-validate "$root/share/applications/$app_id.desktop" 2>&1) ||
     fail "desktop-file-validate: $complaints"
   [ -z "$complaints" ] || fail "desktop-file-validate: $complaints"
-  grep -qx 'MimeType=audio/mpeg;' "$root/share/applications/vorel.desktop" ||
+  grep -qx 'MimeType=audio/mpeg;' "$root/share/applications/$app_id.desktop" ||
     fail "the installed entry claims more than audio/mpeg"
-  appstreamcli validate --no-net --pedantic "$root/share/metainfo/org.example.vorel.metainfo.xml"
+  appstreamcli validate --no-net --pedantic "$root/share/metainfo/$app_id.metainfo.xml"
+  # One id: the metainfo names the entry, the entry names the icon.
+  grep -q "<id>$app_id</id>" "$root/share/metainfo/$app_id.metainfo.xml" || fail "the metainfo id is not $app_id"
+  grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$root/share/metainfo/$app_id.metainfo.xml" ||
+    fail "the metainfo does not launch $app_id.desktop"
+  grep -qx "Icon=$app_id" "$root/share/applications/$app_id.desktop" || fail "the entry's icon is not $app_id"
   for page in "$root"/share/man/man1/*.1; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "Vorel $version" ||
       fail "$(basename "$page") does not render its version"
   done
+  ;;
+shells)
+  # bash-completion loads a command's completion from its folder on first use;
+  # zsh's compinit reads every file on fpath.
+  command -v zsh >/dev/null || fail "zsh is not installed"
+  [ -f /usr/share/bash-completion/bash_completion ] || fail "bash-completion is not installed"
+  out=$(BASH_COMPLETION_USER_DIR="$work/none" XDG_DATA_DIRS="$root/share" PATH="$root/bin:$PATH" bash -c '
+      source /usr/share/bash-completion/bash_completion
+      __load_completion vorel-cli && complete -p vorel-cli')
+  [ "$out" = "complete -F _vorel_cli vorel-cli" ] || fail "bash did not load the completion: $out"
+  out=$(zsh -fc "fpath=(\"$root/share/zsh/vendor-completions\" \$fpath); autoload -U compinit; \
+                 compinit -u -d \"$work/zcompdump\"; print \$_comps[vorel-cli]")
+  [ "$out" = "_vorel-cli" ] || fail "zsh did not load the completion: $out"
   ;;
 *)
   fail "unknown check $check"

@@ -944,13 +944,21 @@ class WindowTest : public QObject {
     QCOMPARE(about.text(10342), std::string("Vorel " VOREL_VERSION));
     QCOMPARE(qobject_cast<QLabel*>(about.controls(10300)[0])->text(),
              QStringLiteral(VOREL_RELEASE_DATE_DOTTED));
-    QTest::mouseClick(about.control(501), Qt::LeftButton);
-    QTest::mouseClick(about.control(502), Qt::LeftButton);
+    // The mail and web lines show only when the build names them (CI builds
+    // one tree with both set).
+    constexpr bool kHasMail = std::string_view(VOREL_EMAIL).size() > 0;
+    constexpr bool kHasWeb = std::string_view(VOREL_WEB).size() > 0;
+    QCOMPARE(about.control(501)->isVisible(), kHasMail);
+    QCOMPARE(about.control(502)->isVisible(), kHasWeb);
+    if (kHasMail) QTest::mouseClick(about.control(501), Qt::LeftButton);
+    if (kHasWeb) QTest::mouseClick(about.control(502), Qt::LeftButton);
     QTest::mouseClick(about.control(10342), Qt::LeftButton);
-    QCOMPARE(opened_.size(), std::size_t{2});
-    QCOMPARE(opened_[0].scheme(), QStringLiteral("mailto"));
-    QCOMPARE(QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("Subject")), QStringLiteral("Vorel " VOREL_VERSION));
-    QCOMPARE(opened_[1].scheme(), QStringLiteral("https"));
+    QCOMPARE(opened_.size(), std::size_t{kHasMail} + std::size_t{kHasWeb});
+    if (kHasMail) {
+      QCOMPARE(opened_[0].scheme(), QStringLiteral("mailto"));
+      QCOMPARE(QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("Subject")), QStringLiteral("Vorel " VOREL_VERSION));
+    }
+    if (kHasWeb) QCOMPARE(opened_.back().scheme(), QStringLiteral("https"));
     // The program's keys act in the About dialog too.
     QTest::keyClick(about.control(1), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});

@@ -7,11 +7,15 @@
 #                            the package checks need
 set -euo pipefail
 
-# Building and running: compiler, CMake, ICU, Qt 6 Widgets; desktop-file-utils
-# refreshes the file-manager commands that the Settings page writes.
+# Building and running: compiler, CMake, ICU, Qt 6 Widgets, bash-completion
+# (whose pkg-config file names the completion folder); desktop-file-utils
+# refreshes the file-manager commands that the Settings page writes. Every
+# package here but g++ and desktop-file-utils is a Build-Depends of
+# debian/control, and the reverse (tests/install/package_files_test.sh).
 build_packages=(
   cmake ninja-build g++ pkg-config
   libicu-dev qt6-base-dev qt6-base-dev-tools libgl-dev
+  bash-completion
   desktop-file-utils
 )
 
@@ -30,6 +34,8 @@ test_packages=(
   # The installation and package checks: man pages rendered, the .deb built
   # (dpkg-shlibdeps) and checked.
   man-db dpkg-dev lintian
+  # The Debian source package (dh) and the shells whose completions are checked.
+  debhelper zsh
 )
 
 packages=("${build_packages[@]}")

@@ -97,8 +97,9 @@ packs)
   before=$(ls -A "$root/bin")
   run_window "$work/config/vorel/Vorel.ini"
   # The pack came from the other prefix: beside the program there is none,
-  # and the configured prefix is not where this copy lives.
-  pack="$root/share/vorel/Language/rus.ini"
+  # and the configured prefix is not where this copy lives. Which pack a
+  # first start takes depends on the locale.
+  pack="$root/share/vorel/Language/[a-z]+\.ini"
   grep -qE "openat\(AT_FDCWD, \"$pack\", [^)]*\) = [0-9]" "$work/trace" ||
     { grep Language "$work/trace" >&2 || true; fail "vorel did not open $pack"; }
   if grep -E "\"$configured_prefix/share/vorel/Language" "$work/trace" | grep -qv ENOENT; then

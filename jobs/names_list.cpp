@@ -129,19 +129,27 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex, std::
   return ApplyNameLine(path, fileIndex, SplitLines(names));
 }
 
+std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t fileIndex,
+                                        const std::vector<std::string_view>& lines) {
+  if (fileIndex >= lines.size()) return std::nullopt;
+  std::string name(lines[fileIndex]);
+  if (!name.empty()) name = text::RemoveForbiddenNameChars(name);
+  if (name.empty()) return std::nullopt;
+  return RenamedPath(path, name);
+}
+
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
                          const std::vector<std::string_view>& lines) {
   if (fileIndex >= lines.size()) return Unchanged("no line for this file");
-  std::string name(lines[fileIndex]);
-  if (!name.empty()) name = text::RemoveForbiddenNameChars(name);
-  if (name.empty()) return Unchanged("the line gives no name");
+  std::optional<std::string> newPath = NameLinePath(path, fileIndex, lines);
+  if (!newPath) return Unchanged("the line gives no name");
 
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) return Failed(Error::FromErrno(errno));
   if (S_ISDIR(st.st_mode)) return Failed(Error::FromErrno(EISDIR));
 
   StepResult result;
-  result.newPath = RenamedPath(path, name);
+  result.newPath = std::move(*newPath);
   if (result.newPath == path) {
     result.why = "the name stays";
     return result;

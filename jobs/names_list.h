@@ -47,6 +47,11 @@ NamesText ReplaceInNamesText(std::string_view text, std::string_view what,
 // characters only leaves the file as it is. Never replaces an existing file.
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
                          std::string_view names);
+// The path ApplyNameLine renames the file to: nothing when no line, an
+// empty line or a line of forbidden characters only leaves it as it is (the
+// preview of the names list shows this before the run).
+std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t fileIndex,
+                                        const std::vector<std::string_view>& lines);
 // The same with the lines of the text split once (SplitNamesLines), so that
 // a run over many files reads the text once.
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,

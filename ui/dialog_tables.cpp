@@ -205,7 +205,9 @@ constexpr ControlDef NamesList106[] = {
     {10625, K::UpDown, 0, 0, 0, 0, StyleNone, ""},
     {10606, K::Button, 290, 36, 80, 12, StyleNone, ""},
     {10607, K::Button, 324, 54, 46, 12, StyleNone, ""},
-    {10626, K::TextArea, 0, 68, 376, 143, StyleNone, ""},
+    {10626, K::TextArea, 0, 68, 186, 143, StyleNone, ""},
+    // Old -> new name of every selected file, as the run will rename it.
+    {10860, K::ListView, 188, 68, 188, 143, StyleNone, ""},
 };
 
 constexpr ControlDef Settings107[] = {

@@ -1,16 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/page_names_list.h"
 
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTreeView>
 
+#include "config/language_pack.h"
 #include "config/settings_store.h"
+#include "ui/lazy_preview_model.h"
 #include "ui/names_list_controller.h"
+#include "ui/qt_text.h"
 #include "ui/start_values.h"
+#include "ui/views_controls.h"
 
 namespace vorel::ui {
 
+namespace {
+
+constexpr int NamesEdit = 10626;
+// The "with" edit of the replace row: the names text takes the room behind
+// it when the page grows.
+constexpr int ReplaceWithEdit = 10455;
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 NamesListPage::NamesListPage(PageHost& host, QWidget* parent)
-    : Page(106, host, parent), controller_(new NamesListController(*this, host)) {
+    : Page(106, host, parent),
+      controller_(new NamesListController(*this, host)),
+      namesEdit_(controlAs<QPlainTextEdit>(NamesEdit)),
+      previewView_(controlAs<QTreeView>(views::NamesPreviewList)),
+      preview_(new LazyPreviewModel(this)) {
   struct Beside {
     int id;
     const char* icon;
@@ -20,6 +48,22 @@ NamesListPage::NamesListPage(PageHost& host, QWidget* parent)
                    Beside{10606, ":/icons/ico49.png"}, Beside{10607, ":/icons/ico50.png"}}) {
     addIconBeside(b.id, BundledIcon(QString::fromLatin1(b.icon)));
   }
+  previewView_->setModel(preview_);
+  previewView_->setSelectionMode(QAbstractItemView::SingleSelection);
+  previewView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  previewView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The names text grows with the page as the preview does: the column
+  // behind the replace row's last edit stretches too.
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    const int at = grid->indexOf(control(ReplaceWithEdit));
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    if (at >= 0) {
+      grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+      grid->setColumnStretch(column + columnSpan, 1);
+    }
+  }
+  connect(namesEdit_, &QPlainTextEdit::textChanged, this, [this] { ShowPreviewNames(); });
+  ShowPreviewNames();
 }
 
 void NamesListPage::GiveStartValues(const config::SettingsStore& settings) {
@@ -29,10 +73,61 @@ void NamesListPage::GiveStartValues(const config::SettingsStore& settings) {
   SetSpin(*this, 10453, 1, 32767, settings.ReadInt(NameTxtCol));
   SetSpin(*this, 10624, 1, 32767, 1);
   SetSpin(*this, 10625, 1, 32767, 1);
-  QSignalBlocker block(control(10627));
-  setText(10627, settings.ReadText(NameTxtTextAfter));
+  {
+    QSignalBlocker block(control(10627));
+    setText(10627, settings.ReadText(NameTxtTextAfter));
+  }
+  // The rename page's headings: the same old and new names.
+  preview_->SetHeadings({ToQt(host_.Pack().LookupPackText("GRREN", 0)),
+                         ToQt(host_.Pack().LookupPackText("GRREN", 1))});
+  SizeColumns();
 }
 
 jobs::NamesText NamesListPage::Names() const { return controller_->Names(); }
+
+LazyPreviewModel::MakeRow NamesListPage::RowMaker() const {
+  // The rows hold the text they were made from, so a row made late shows
+  // the text of its preview.
+  return [names = names_, lines = lines_](const std::string& path, std::size_t i) {
+    const std::optional<std::string> renamed =
+        jobs::NameLinePath(path, static_cast<std::uint32_t>(i), *lines);
+    LazyPreviewModel::Row row;
+    row.unchanged = !renamed || *renamed == path;
+    row.texts = {NameOf(path), NameOf(renamed.value_or(path))};
+    return row;
+  };
+}
+
+void NamesListPage::ShowPreviewFiles() {
+  // The job's order: the selected files as the list shows them, the n-th
+  // taking line n.
+  const jobs::FileList& list = host_.Files();
+  std::vector<std::string> paths;
+  paths.reserve(host_.SelectedFileCount());
+  for (const jobs::FileListEntry& entry : list.entries) {
+    if (entry.selected && entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(list, entry));
+  }
+  preview_->ShowFiles(std::move(paths), RowMaker());
+}
+
+void NamesListPage::ShowPreviewNames() {
+  auto names = std::make_shared<const jobs::NamesText>(controller_->Names());
+  lines_ = std::make_shared<const std::vector<std::string_view>>(jobs::SplitNamesLines(*names));
+  names_ = std::move(names);
+  preview_->ShowOptions(RowMaker());
+}
+
+void NamesListPage::SizeColumns() {
+  const int edge = previewView_->frameWidth();
+  const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, previewView_);
+  const int t = std::max(0, previewView_->width() - 2 * edge - scroll);
+  previewView_->setColumnWidth(0, t / 2);
+  previewView_->setColumnWidth(1, t - t / 2);
+}
+
+void NamesListPage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  SizeColumns();
+}
 
 }  // namespace vorel::ui

@@ -54,6 +54,7 @@ std::string Recover() {
   return out;
 }
 
+// One write the tool makes: the file before it and the title it sets.
 struct KillCase {
   const char* name;
   std::string old;
@@ -63,13 +64,48 @@ struct KillCase {
   bool atomic;
 };
 
-// The file's states: the kill may leave old or new, the error old only.
+std::string Frames() {
+  return Frame3("TIT2", "\0Old title"_b) + Frame3("APIC", "\0image/png\0\x03\0\x89PNG"_b);
+}
+
+const KillCase& CaseNamed(std::string_view name) {
+  static const KillCase cases[] = {
+      // The new tag fits the old one's padding: written in place.
+      {"in_place", Tag(3, Frames(), 2048) + Audio(300000) + V1Block(), "New title", false},
+      // No padding and a longer title: the whole file is rewritten.
+      {"rewrite", Tag(3, Frames()) + Audio((3 << 20) + 12345) + V1Block(), "A much longer new title", true},
+      // No ID3v1 block yet: it is appended in place.
+      {"v1_append", Tag(3, Frames(), 512) + Audio(5000), "New title", false},
+  };
+  for (const KillCase& c : cases) {
+    if (name == c.name) return c;
+  }
+  std::abort();
+}
+
+// The calls that are killed or failed, each at its first, second ... use.
 const char* const Syscalls[] = {"write",  "pwrite64", "pwritev", "fsync",  "fdatasync", "ftruncate",
                                 "linkat", "renameat", "renameat2", "rename",    "unlink",
                                 "unlinkat", "openat"};
 
-TEST(KillDuringWrite, FileIsAlwaysOldOrNewAndNothingIsLeft) {
+// One row: a write, and what is done to its calls. The rows run side by side
+// (ctest -j), each in a folder and state folder of its own.
+struct KillRow {
+  const char* write;
+  const char* action;  // strace's inject action
+  // At least this many calls were reached and acted on.
+  int minPoints;
+};
+
+void PrintTo(const KillRow& row, std::ostream* out) { *out << row.write << " " << row.action; }
+
+class KillDuringWrite : public ::testing::TestWithParam<KillRow> {};
+
+TEST_P(KillDuringWrite, FileIsAlwaysOldOrNewAndNothingIsLeft) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const KillRow& row = GetParam();
+  const KillCase& c = CaseNamed(row.write);
+  const bool kill = std::string(row.action) == "signal=KILL";
   TempFolder folder;
   const std::string realFolder = RealPath(folder.path());
   const std::string state = realFolder + "/state";
@@ -77,57 +113,59 @@ TEST(KillDuringWrite, FileIsAlwaysOldOrNewAndNothingIsLeft) {
   ASSERT_EQ(::mkdir(music.c_str(), 0755), 0);
   testsupport::ScopedEnv env("XDG_STATE_HOME", state.c_str());
   const std::string path = music + "/a.mp3";
-  const std::string frames = Frame3("TIT2", "\0Old title"_b) +
-                             Frame3("APIC", "\0image/png\0\x03\0\x89PNG"_b);
-  const KillCase cases[] = {
-      // The new tag fits the old one's padding: written in place.
-      {"in_place", Tag(3, frames, 2048) + Audio(300000) + V1Block(), "New title", false},
-      // No padding and a longer title: the whole file is rewritten.
-      {"rewrite", Tag(3, frames) + Audio((3 << 20) + 12345) + V1Block(), "A much longer new title", true},
-      // No ID3v1 block yet: it is appended in place.
-      {"v1_append", Tag(3, frames, 512) + Audio(5000), "New title", false},
-  };
-  for (const KillCase& c : cases) {
-    const std::string args = "'" + path + "' '" + c.title + "' 'New v1'";
-    Put(path, c.old);
-    ASSERT_EQ(RunInjected(args, "getpid", "retval=1", 1000), 0) << c.name;
-    const std::string fresh = Slurp(path);
-    ASSERT_NE(fresh, c.old);
-    ASSERT_EQ(Recover(), "");
+  const std::string args = "'" + path + "' '" + c.title + "' 'New v1'";
+  Put(path, c.old);
+  ASSERT_EQ(RunInjected(args, "getpid", "retval=1", 1000), 0) << c.name;
+  const std::string fresh = Slurp(path);
+  ASSERT_NE(fresh, c.old);
+  ASSERT_EQ(Recover(), "");
 
-    int points = 0;
-    int repaired = 0;  // recoveries that put a file back or removed a temporary
-    for (const char* syscall : Syscalls) {
-      for (const char* action : {"signal=KILL", "error=EIO", "error=ENOSPC"}) {
-        const bool kill = std::string(action) == "signal=KILL";
-        for (int n = 1; n <= 64; ++n) {
-          Put(path, c.old);
-          const int code = RunInjected(args, syscall, action, n);
-          const std::string at = std::string(c.name) + " " + syscall + " " + action + " #" +
-                                 std::to_string(n);
-          const std::string now = Slurp(path);
-          if (c.atomic || !kill) {
-            EXPECT_TRUE(now == c.old || now == fresh) << at;
-          }
-          // A failed call is undone at once.
-          if (!kill && code != 0) {
-            EXPECT_EQ(now, c.old) << at;
-          }
-          const std::string said = Recover();
-          const std::string after = Slurp(path);
-          if (!said.empty()) ++repaired;
-          EXPECT_TRUE(after == c.old || after == fresh) << at << ": " << said;
-          EXPECT_EQ(testsupport::ListNames(music), std::vector<std::string>{"a.mp3"}) << at;
-          EXPECT_TRUE(testsupport::ListNames(state + "/vorel").empty()) << at << ": " << said;
-          if (code == 0) break;  // the call was not reached: this syscall is done
-          ++points;
-        }
+  int points = 0;
+  int repaired = 0;  // recoveries that put a file back or removed a temporary
+  for (const char* syscall : Syscalls) {
+    for (int n = 1; n <= 64; ++n) {
+      Put(path, c.old);
+      const int code = RunInjected(args, syscall, row.action, n);
+      const std::string at = std::string(c.name) + " " + syscall + " " + row.action + " #" +
+                             std::to_string(n);
+      const std::string now = Slurp(path);
+      if (c.atomic || !kill) {
+        EXPECT_TRUE(now == c.old || now == fresh) << at;
       }
+      // A failed call is undone at once.
+      if (!kill && code != 0) {
+        EXPECT_EQ(now, c.old) << at;
+      }
+      const std::string said = Recover();
+      const std::string after = Slurp(path);
+      if (!said.empty()) ++repaired;
+      EXPECT_TRUE(after == c.old || after == fresh) << at << ": " << said;
+      EXPECT_EQ(testsupport::ListNames(music), std::vector<std::string>{"a.mp3"}) << at;
+      EXPECT_TRUE(testsupport::ListNames(state + "/vorel").empty()) << at << ": " << said;
+      if (code == 0) break;  // the call was not reached: this syscall is done
+      ++points;
     }
-    EXPECT_GE(points, 10) << c.name;
-    EXPECT_GE(repaired, 1) << c.name;  // some kills fell between the steps
+  }
+  EXPECT_GE(points, row.minPoints) << c.name << " " << row.action;
+  // Some kills fell between the steps, and the next start mended them.
+  if (kill) {
+    EXPECT_GE(repaired, 1) << c.name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, KillDuringWrite,
+    // A kill is counted at every call; a failed call ends the write, so the
+    // calls behind it are never reached and the error rows count fewer.
+    ::testing::Values(KillRow{"in_place", "signal=KILL", 10}, KillRow{"in_place", "error=EIO", 5},
+                      KillRow{"in_place", "error=ENOSPC", 5}, KillRow{"rewrite", "signal=KILL", 10},
+                      KillRow{"rewrite", "error=EIO", 5}, KillRow{"rewrite", "error=ENOSPC", 5},
+                      KillRow{"v1_append", "signal=KILL", 10}, KillRow{"v1_append", "error=EIO", 5},
+                      KillRow{"v1_append", "error=ENOSPC", 5}),
+    [](const ::testing::TestParamInfo<KillRow>& info) {
+      std::string action = info.param.action;
+      return std::string(info.param.write) + "_" + action.substr(action.find_first_of("=") + 1);
+    });
 
 }  // namespace
 }  // namespace vorel::tags

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// rename_tool FROM TO: one no-replace rename, for the tests that run it
+// under strace to take features of the file system away. Prints the error
+// number of a refusal and exits 1; exits 0 when the file was renamed.
+#include <cstdio>
+
+#include "platform/rename.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const auto renamed = vorel::platform::RenameNoReplace(argv[1], argv[2]);
+  if (renamed) return 0;
+  std::printf("%d\n", renamed.error().System());
+  return 1;
+}

@@ -14,6 +14,8 @@
 // they are removed at the end.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_checks.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,7 +179,7 @@ BENCHMARK(BM_PreviewFirstRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewRepeated)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Remembers the real time per iteration of every benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public vorel::bench::CheckedReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -185,7 +187,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         seconds_[run.run_name.function_name] =
             run.real_accumulated_time / static_cast<double>(run.iterations);
     }
-    ConsoleReporter::ReportRuns(runs);
+    CheckedReporter::ReportRuns(runs);
   }
 
   void Summary() const {
@@ -216,8 +218,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Files();  // generate before the first measurement
   SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int status = vorel::bench::RunChecked(reporter);
   reporter.Summary();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

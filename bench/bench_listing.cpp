@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_checks.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,30 +75,34 @@ std::size_t RunFind(const std::string& args) {
 void BM_ListFolder20k(benchmark::State& state) {
   vorel::platform::FolderListing listing;
   for (auto _ : state) {
-    (void)vorel::platform::ListFolder(Files().flat, listing);
+    if (!vorel::platform::ListFolder(Files().flat, listing)) state.SkipWithError("the listing failed");
     benchmark::DoNotOptimize(listing.files.data());
   }
+  if (listing.files.empty()) state.SkipWithError("the listing found no file");
   state.counters["files"] = static_cast<double>(listing.files.size());
 }
 
 void BM_Find20k(benchmark::State& state) {
   std::size_t lines = 0;
   for (auto _ : state) lines = RunFind("'" + Files().flat + "' -maxdepth 1");
+  if (lines == 0) state.SkipWithError("find listed nothing");
   state.counters["lines"] = static_cast<double>(lines);
 }
 
 void BM_ListTree100k(benchmark::State& state) {
   vorel::platform::FolderListing listing;
   for (auto _ : state) {
-    (void)vorel::platform::ListAudioTree(Files().tree, listing);
+    if (!vorel::platform::ListAudioTree(Files().tree, listing)) state.SkipWithError("the listing failed");
     benchmark::DoNotOptimize(listing.files.data());
   }
+  if (listing.files.empty()) state.SkipWithError("the listing found no file");
   state.counters["files"] = static_cast<double>(listing.files.size());
 }
 
 void BM_FindTree100k(benchmark::State& state) {
   std::size_t lines = 0;
   for (auto _ : state) lines = RunFind("'" + Files().tree + "' -type f");
+  if (lines == 0) state.SkipWithError("find listed nothing");
   state.counters["lines"] = static_cast<double>(lines);
 }
 
@@ -110,7 +116,8 @@ BENCHMARK(BM_FindTree100k)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Files();  // made before any timing starts
-  benchmark::RunSpecifiedBenchmarks();
+  vorel::bench::CheckedReporter reporter;
+  const int status = vorel::bench::RunChecked(reporter);
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_checks.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -266,7 +268,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
       status = 1;
     } else {
-      benchmark::RunSpecifiedBenchmarks();
+      vorel::bench::CheckedReporter reporter;
+      status = vorel::bench::RunChecked(reporter);
     }
     benchmark::Shutdown();
     window.reset();

@@ -5,6 +5,8 @@
 // file for every key (a fresh store per read: open, read, parse).
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_checks.h"
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -116,4 +118,11 @@ BENCHMARK(BM_LargeFileParse)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  vorel::bench::CheckedReporter reporter;
+  const int status = vorel::bench::RunChecked(reporter);
+  benchmark::Shutdown();
+  return status;
+}

@@ -18,6 +18,8 @@
 // they are removed at the end.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_checks.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -393,7 +395,7 @@ BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 // ------------------------------------------------------------------ summary
 
 // Remembers the real time per iteration of every benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public vorel::bench::CheckedReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -402,7 +404,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             run.real_accumulated_time / static_cast<double>(run.iterations);
       }
     }
-    ConsoleReporter::ReportRuns(runs);
+    CheckedReporter::ReportRuns(runs);
   }
 
   void Summary() const {
@@ -456,8 +458,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int status = vorel::bench::RunChecked(reporter);
   reporter.Summary();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

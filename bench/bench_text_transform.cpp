@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_checks.h"
+
 #include <string>
 
 #include "text/transform.h"
@@ -67,4 +69,11 @@ BENCHMARK(BM_Reference_RowByRow_LatinToCyrillic_Upper);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  vorel::bench::CheckedReporter reporter;
+  const int status = vorel::bench::RunChecked(reporter);
+  benchmark::Shutdown();
+  return status;
+}

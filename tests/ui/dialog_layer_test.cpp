@@ -41,19 +41,21 @@ class DialogLayerTest : public QObject {
     const Units units(DialogFont());
     QCOMPARE(d.size(), QSize(units.x(def.w), units.y(def.h)));
     std::map<int, std::size_t> seen;
-    for (const ControlDef& c : def.controls) {
+    for (std::size_t i = 0; i < def.controls.size(); ++i) {
+      const ControlDef& c = def.controls[i];
       if (c.id < 0) continue;
       QWidget* w = d.controls(c.id)[seen[c.id]++];
       QVERIFY2(w, qPrintable(QString::number(c.id)));
       QCOMPARE(d.controlId(w), c.id);
       if (!PlacedAsInTheTemplate(c)) continue;
-      // A spin takes the right part of its buddy; everything else stands
+      // A spin that follows a field takes the right part of the field's
+      // rectangle, at most 9 units and half of it; everything else stands
       // where the template says.
-      QRect expected = units.rect(c);
-      if (w->geometry().width() < expected.width() && qobject_cast<QLineEdit*>(w)) {
-        expected.setWidth(w->geometry().width());
+      ControlDef placed = c;
+      if (i + 1 < def.controls.size() && def.controls[i + 1].kind == ControlKind::UpDown) {
+        placed.w -= std::min(c.w / 2, 9);
       }
-      QCOMPARE(w->geometry(), expected);
+      QCOMPARE(w->geometry(), units.rect(placed));
     }
   }
 

@@ -157,20 +157,22 @@ constexpr ControlDef TagsFromNames105[] = {
     VOREL_TRANSFORM_ROWS,
     {10502, K::Label, 20, 72, 54, 10, StyleNone, ""},
     {10520, K::ComboList, 75, 70, 298, 80, KeepWidth, ""},
-    {10503, K::CheckBox, 1, 100, 150, 12, StyleNone, ""},
-    {10504, K::GroupBox, 1, 120, 374, 90, StyleNone, ""},
-    {10309, K::LockBox, 3, 129, 35, 12, StyleNone, "Track"},
-    {10301, K::Edit, 40, 129, 332, 12, StyleNone, ""},
-    {10310, K::LockBox, 3, 142, 35, 12, StyleNone, "Title"},
-    {10302, K::Edit, 40, 142, 332, 12, StyleNone, ""},
-    {10311, K::LockBox, 3, 155, 35, 12, StyleNone, "Artist"},
-    {10303, K::Edit, 40, 155, 332, 12, StyleNone, ""},
-    {10312, K::LockBox, 3, 168, 35, 12, StyleNone, "Album"},
-    {10304, K::Edit, 40, 168, 332, 12, StyleNone, ""},
-    {10313, K::LockBox, 3, 181, 35, 12, StyleNone, "Year"},
-    {10305, K::Edit, 40, 181, 332, 12, StyleNone, ""},
-    {10314, K::LockBox, 3, 194, 35, 12, StyleNone, "Comm"},
-    {10306, K::Edit, 40, 194, 332, 12, StyleNone, ""},
+    {10503, K::CheckBox, 1, 84, 150, 12, StyleNone, ""},
+    {10504, K::GroupBox, 1, 97, 152, 114, StyleNone, ""},
+    {10309, K::LockBox, 3, 107, 35, 12, StyleNone, "Track"},
+    {10301, K::Edit, 40, 107, 110, 12, StyleNone, ""},
+    {10310, K::LockBox, 3, 120, 35, 12, StyleNone, "Title"},
+    {10302, K::Edit, 40, 120, 110, 12, StyleNone, ""},
+    {10311, K::LockBox, 3, 133, 35, 12, StyleNone, "Artist"},
+    {10303, K::Edit, 40, 133, 110, 12, StyleNone, ""},
+    {10312, K::LockBox, 3, 146, 35, 12, StyleNone, "Album"},
+    {10304, K::Edit, 40, 146, 110, 12, StyleNone, ""},
+    {10313, K::LockBox, 3, 159, 35, 12, StyleNone, "Year"},
+    {10305, K::Edit, 40, 159, 110, 12, StyleNone, ""},
+    {10314, K::LockBox, 3, 172, 35, 12, StyleNone, "Comm"},
+    {10306, K::Edit, 40, 172, 110, 12, StyleNone, ""},
+    // What the run writes into every selected file, field by field.
+    {10861, K::ListView, 155, 99, 221, 112, StyleNone, ""},
 };
 
 #undef VOREL_MASK_BUTTONS
@@ -257,7 +259,7 @@ constexpr DialogDef Dialogs[] = {
     {103, "", 376, 211, TagEditor103, 293},
     // The preview list the width and height.
     {104, "", 376, 211, Rename104, 375, 69},
-    // The lower group and its six edits the width.
+    // The preview of every selected file the width.
     {105, "", 376, 211, TagsFromNames105, 328},
     // The names text the width and height.
     {106, "", 376, 211, NamesList106, 374, 68},

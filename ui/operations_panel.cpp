@@ -155,7 +155,8 @@ void OperationsPanel::SwitchPage(int index) {
   if (index < 0 || index > 4 || index == activePage_) return;
   activePage_ = index;
   Page* page = pages_[static_cast<std::size_t>(index)];
-  if (index <= 3) page->FollowFocusedFile();
+  if (index <= 2) page->FollowFocusedFile();
+  page->FollowSelectedFiles();
   if (index == 0 || index == 2) UpdateFieldEnabling();
 }
 
@@ -167,10 +168,8 @@ void OperationsPanel::FollowSelection(bool focusChanged, bool fileShown) {
     if (previewGeneration_ != files_.SelectionGeneration()) pages_[1]->FollowFocusedFile();
   } else if (activePage_ <= 2 && focusChanged && fileShown) {
     pages_[static_cast<std::size_t>(activePage_)]->FollowFocusedFile();
-  } else if (activePage_ == 3) {
-    // The names preview holds every selected file.
-    pages_[3]->FollowFocusedFile();
   }
+  pages_[static_cast<std::size_t>(activePage_)]->FollowSelectedFiles();
 }
 
 void OperationsPanel::ClearFileFields() {

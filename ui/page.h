@@ -63,6 +63,10 @@ class Page : public Dialog {
   // runs its preview.
   virtual void FollowFocusedFile() {}
 
+  // The selection of files changed while this page is shown, or the page
+  // became current: a preview of every selected file is made again.
+  virtual void FollowSelectedFiles() {}
+
   // The up entry was selected: the page empties what shows a file
   // (ClearTagEditorFields kind 0 on the tag editor, kind 4 on the
   // tags-from-names page). The window has set the progress bar to 0.

@@ -42,7 +42,7 @@ class NamesListPage : public Page {
   // The preview (list 10860): the selected files in list order, each with
   // the name its line gives, made again for a new selection and on every
   // edit of the names text.
-  void FollowFocusedFile() override { ShowPreviewFiles(); }
+  void FollowSelectedFiles() override { ShowPreviewFiles(); }
   void JobEnded(jobs::BatchJobKind) override { ShowPreviewFiles(); }
   const LazyPreviewModel& Preview() const { return *preview_; }
   QTreeView* PreviewView() const { return previewView_; }

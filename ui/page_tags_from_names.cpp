@@ -1,25 +1,95 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/page_tags_from_names.h"
 
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTreeView>
 
 #include "config/settings_store.h"
 #include "jobs/masks.h"
 #include "text/transform.h"
 #include "config/language_pack.h"
 #include "ui/start_values.h"
+#include "ui/qt_text.h"
 #include "ui/tags_from_names_controller.h"
+#include "ui/views_controls.h"
 
 namespace vorel::ui {
 
+namespace {
+
+// The six field rows: check box 10309 + i fixes edit 10301 + i.
+constexpr int FirstFixBox = 10309;
+constexpr int FirstFieldEdit = 10301;
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 TagsFromNamesPage::TagsFromNamesPage(PageHost& host, QWidget* parent)
-    : Page(105, host, parent), controller_(new TagsFromNamesController(*this, host)) {}
+    : Page(105, host, parent),
+      controller_(new TagsFromNamesController(*this, host)),
+      previewView_(controlAs<QTreeView>(views::FieldsPreviewList)),
+      preview_(new LazyPreviewModel(this)) {
+  previewView_->setModel(preview_);
+  previewView_->setSelectionMode(QAbstractItemView::SingleSelection);
+  previewView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  previewView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A fixed field's text goes into every row as it is typed.
+  for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
+    const int offset = static_cast<int>(i);
+    if (auto* box = controlAs<QAbstractButton>(FirstFixBox + offset))
+      connect(box, &QAbstractButton::toggled, this, [this] { ShowPreviewOptions(); });
+    if (auto* edit = controlAs<QLineEdit>(FirstFieldEdit + offset)) {
+      connect(edit, &QLineEdit::textEdited, this, [this, offset] {
+        if (isChecked(FirstFixBox + offset)) ShowPreviewOptions();
+      });
+    }
+  }
+}
 
 void TagsFromNamesPage::FollowFocusedFile() { controller_->RunPreview(); }
 
 void TagsFromNamesPage::ClearFileFields() { controller_->ClearFields(); }
 
-void TagsFromNamesPage::JobEnded(jobs::BatchJobKind) { controller_->RunPreview(); }
+void TagsFromNamesPage::JobEnded(jobs::BatchJobKind) {
+  controller_->RunPreview();
+  // The files hold what the rows showed: they are read again.
+  ShowPreviewFiles();
+}
+
+LazyPreviewModel::MakeRow TagsFromNamesPage::RowMaker() const {
+  // The run's own function with apply not set: what the file gets, field by
+  // field; a fixed field gets its typed text.
+  return [options = Options()](const std::string& path, std::size_t) {
+    jobs::NameFields fields;
+    const bool readable = jobs::TagsFromName(path, false, options, &fields).ok();
+    LazyPreviewModel::Row row;
+    row.texts.push_back(NameOf(path));
+    for (std::size_t i = 0; i < jobs::MainFieldCount; ++i)
+      row.texts.push_back(options.fixed[i] ? options.fixedTexts[i] : fields[i].value_or(""));
+    // A file that cannot be read gets nothing: its row is greyed.
+    row.unchanged = !readable;
+    return row;
+  };
+}
+
+void TagsFromNamesPage::ShowPreviewFiles() {
+  const jobs::FileList& list = host_.Files();
+  std::vector<std::string> paths;
+  paths.reserve(host_.SelectedFileCount());
+  for (const jobs::FileListEntry& entry : list.entries) {
+    if (entry.selected && entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(list, entry));
+  }
+  preview_->ShowFiles(std::move(paths), RowMaker());
+}
+
+void TagsFromNamesPage::ShowPreviewOptions() { preview_->ShowOptions(RowMaker()); }
 
 std::vector<std::pair<int, int>> TagsFromNamesPage::LockPairs() const {
   std::vector<std::pair<int, int>> pairs;
@@ -35,6 +105,14 @@ void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
   SelectCase(*this, settings.ReadInt(GrTagRegistr));
   FillMasks(*this, jobs::ParseMaskPresets, settings.ReadText(GrTagMask));
   SelectMethod(settings.ReadInt(GrTagMetod));
+  // The preview's headings: the file's name, then the six fields as their
+  // rows name them.
+  QStringList headings{ToQt(host_.Pack().LookupPackTextOr("VIEWS", 1, "File"))};
+  for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
+    if (auto* box = controlAs<QAbstractButton>(FirstFixBox + static_cast<int>(i)))
+      headings << box->text().remove(QLatin1Char('&'));
+  }
+  preview_->SetHeadings(headings);
 }
 
 void TagsFromNamesPage::SelectMethod(int index) {

@@ -7,7 +7,10 @@
 #pragma once
 
 #include "jobs/tags_from_name.h"
+#include "ui/lazy_preview_model.h"
 #include "ui/page.h"
+
+class QTreeView;
 
 namespace vorel::config {
 class SettingsStore;
@@ -24,6 +27,7 @@ class TagsFromNamesPage : public Page {
 
   std::vector<std::pair<int, int>> LockPairs() const override;
   void FollowFocusedFile() override;
+  void FollowSelectedFiles() override { ShowPreviewFiles(); }
   void ClearFileFields() override;
   void JobEnded(jobs::BatchJobKind kind) override;
   TagsFromNamesController& Controller() const { return *controller_; }
@@ -33,10 +37,21 @@ class TagsFromNamesPage : public Page {
 
   jobs::TagsFromNameOptions Options() const;
 
+  // The preview of the run (list 10861): every selected file in list order
+  // with the six fields the run writes into it, made as the rows are shown;
+  // made again for a new selection, and when an option changes.
+  const LazyPreviewModel& Preview() const { return *preview_; }
+  QTreeView* PreviewView() const { return previewView_; }
+  void ShowPreviewOptions();
+
  private:
   void SelectMethod(int index);
+  void ShowPreviewFiles();
+  LazyPreviewModel::MakeRow RowMaker() const;
 
   TagsFromNamesController* controller_;
+  QTreeView* previewView_;
+  LazyPreviewModel* preview_;
 };
 
 }  // namespace vorel::ui

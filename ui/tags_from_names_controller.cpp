@@ -79,10 +79,12 @@ bool TagsFromNamesController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TagsFromNamesController::RunPreview() {
-  const std::optional<std::string>& path = host_.FocusedFile();
-  if (!path) return;
   auto* page = qobject_cast<TagsFromNamesPage*>(&page_);
   if (page == nullptr) return;
+  // The table of every selected file follows each option too.
+  page->ShowPreviewOptions();
+  const std::optional<std::string>& path = host_.FocusedFile();
+  if (!path) return;
   jobs::NameFields preview;
   // A file that cannot be read still shows what its name gives; the page
   // reports nothing.

@@ -14,6 +14,7 @@
 #include "tests/ui/pages_fixture.h"
 #include "ui/lazy_preview_model.h"
 #include "ui/page_names_list.h"
+#include "ui/page_tags_from_names.h"
 #include "ui/views_controls.h"
 
 using namespace vorel;
@@ -55,6 +56,46 @@ Rows Shown(const QAbstractItemModel& model) {
     rows.push_back(row);
   }
   return rows;
+}
+
+// Runs a shell command; its standard output.
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(("cd / && " + command).c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+bool HaveMutagen() { return std::system("cd / && /usr/bin/python3 -c 'import mutagen' 2>/dev/null") == 0; }
+
+// The six fields of a file's ID3v2 tag as mutagen reads it (no translation
+// between versions): TRCK, TIT2, TPE1, TALB, TYER (TDRC in v2.4) and the
+// first COMM; an absent frame reads as empty.
+std::vector<std::string> MutagenFields(const std::string& path) {
+  const std::string script =
+      "import sys, mutagen.id3 as id3\n"
+      "t = id3.ID3(sys.argv[1], translate=False)\n"
+      "def text(i):\n"
+      "    f = t.getall(i)\n"
+      "    return '/'.join(str(x) for x in f[0].text) if f else ''\n"
+      "year = text('TYER') or text('TDRC')\n"
+      "c = t.getall('COMM')\n"
+      "print('\\t'.join([text('TRCK'), text('TIT2'), text('TPE1'), text('TALB'), year,"
+      " str(c[0].text[0]) if c else '']))\n";
+  WriteFile(path + ".py", script);
+  std::string out = Run("/usr/bin/python3 '" + path + ".py' '" + path + "'");
+  std::remove((path + ".py").c_str());
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (std::size_t tab; (tab = out.find('\t', from)) != std::string::npos; from = tab + 1)
+    fields.push_back(out.substr(from, tab - from));
+  fields.push_back(out.substr(from));
+  return fields;
 }
 
 }  // namespace
@@ -110,6 +151,84 @@ class ViewsTest : public QObject {
     for (const auto& row : shown) expected.push_back(row[1]);
     std::sort(expected.begin(), expected.end());
     QVERIFY(ListNames(folder) == expected);
+  }
+
+  void tagsFromNamesPreviewShowsEverySelectedFileAndTheRunWritesExactlyThat() {
+    if (!HaveMutagen()) QSKIP("python3-mutagen is not installed");
+    TempHome home;
+    const std::string folder = home.MakeFolder("Live");
+    WriteFile(folder + "/1 - Alpha - One.mp3",
+              V2Tag({{"TIT2", "Old"}, {"TALB", "Kept album"}, {"TXXX", std::string("k\0v", 3)}}) +
+                  MpegFrames(4));
+    WriteFile(folder + "/10 - Gamma - Ten.mp3", MpegFrames(4));
+    WriteFile(folder + "/2 - Beta - Two.mp3", MpegFrames(4) + Id3v1Block(V1Fields{"Old v1", "", "", "", "", 0, 148}));
+    Window w(home.Path("Vorel.ini"), folder);
+    SelectAllFiles(w);
+    ClickTab(w, 2);
+    auto& page = static_cast<ui::TagsFromNamesPage&>(w.page(2));
+
+    // The mask, typed; the ID3v2 tag; the year fixed for every file.
+    auto* mask = page.controlAs<QComboBox>(10400)->lineEdit();
+    mask->setFocus();
+    mask->selectAll();
+    QTest::keyClicks(mask, QStringLiteral("%0 - %2 - %1"));
+    auto* source = page.controlAs<QComboBox>(10401);
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Home);
+    QTest::keyClick(source, Qt::Key_Down);
+    QCOMPARE(source->currentIndex(), 1);
+    auto* yearBox = page.controlAs<QAbstractButton>(10313);
+    QTest::mouseClick(yearBox, Qt::LeftButton, Qt::NoModifier, QPoint(yearBox->width() - 6, yearBox->height() / 2));
+    QVERIFY(yearBox->isChecked());
+    auto* year = page.controlAs<QLineEdit>(10305);
+    QTest::mouseClick(year, Qt::LeftButton);
+    QTest::keyClicks(year, QStringLiteral("1999"));
+
+    // Natural order; the first file keeps its title and album (the method
+    // keeps the file's values), every file gets the fixed year.
+    const Rows expected = {
+        {"1 - Alpha - One.mp3", "1", "Old", "Alpha", "Kept album", "1999", ""},
+        {"2 - Beta - Two.mp3", "2", "Two", "Beta", "", "1999", ""},
+        {"10 - Gamma - Ten.mp3", "10", "Ten", "Gamma", "", "1999", ""},
+    };
+    const Rows shown = Shown(*page.PreviewView()->model());
+    QVERIFY2(shown == expected, qPrintable(QString::fromStdString(shown[0][2])));
+
+    QVERIFY(ClickExecute(w));
+    for (const auto& row : shown) {
+      const std::vector<std::string> onDisk = MutagenFields(folder + "/" + row[0]);
+      QVERIFY2(onDisk == std::vector<std::string>(row.begin() + 1, row.end()), row[0].c_str());
+    }
+    // Frames outside the six are carried; the ID3v1 block is left alone.
+    QVERIFY(Run("/usr/bin/python3 -c \"import mutagen.id3 as m; print(m.ID3('" + folder +
+                "/1 - Alpha - One.mp3').getall('TXXX:k'))\"")
+                .find("v") != std::string::npos);
+    QVERIFY(ReadFile(folder + "/2 - Beta - Two.mp3").find("Old v1") != std::string::npos);
+  }
+
+  void aLargeSelectionsPreviewsAreMadeOnlyForTheRowsShown() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("Many");
+    constexpr int Files = 400;
+    for (int i = 1; i <= Files; ++i)
+      WriteFile(folder + "/" + std::to_string(i) + " - x.mp3", MpegFrames(1));
+    Window w(home.Path("Vorel.ini"), folder);
+    SelectAllFiles(w);
+    ClickTab(w, 2);
+    QApplication::processEvents();
+    auto& fromNames = static_cast<ui::TagsFromNamesPage&>(w.page(2));
+    QCOMPARE(fromNames.Preview().rowCount(), Files);
+    QVERIFY(fromNames.Preview().MadeRowCount() > 0);
+    QVERIFY(fromNames.Preview().MadeRowCount() < Files / 4);
+    ClickTab(w, 3);
+    QApplication::processEvents();
+    auto& names = static_cast<ui::NamesListPage&>(w.page(3));
+    QCOMPARE(names.Preview().rowCount(), Files);
+    QVERIFY(names.Preview().MadeRowCount() < Files / 4);
+    // The last row, scrolled to, is made then, and reads as the list ends.
+    names.PreviewView()->scrollToBottom();
+    QApplication::processEvents();
+    QCOMPARE(names.Preview().RowAt(Files - 1).texts[0], std::to_string(Files) + " - x.mp3");
   }
 };
 

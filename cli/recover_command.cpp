@@ -23,10 +23,16 @@ constexpr std::string_view RecoverHelp =
     "it was killed or the power failed during a write, and remove the temporary\n"
     "files such a run left. A file is put back only when it is still the same\n"
     "file and holds nothing but its old bytes and the new ones; a file changed\n"
-    "by another program since is left alone and its journal is kept. Every\n"
-    "command does the same at its start; this command only does that.\n"
+    "by another program since is left alone and its journal is kept as\n"
+    "unrecovered-..., to be tried again by the next recovery. A damaged journal\n"
+    "is reported and kept the same way, and nothing of it from the damage on is\n"
+    "carried out. Every command does the same at its start; this command only\n"
+    "does that.\n"
     "\n"
     "The journals live in $XDG_STATE_HOME/vorel (default ~/.local/state/vorel).\n"
+    "That folder and its journals are used only when they belong to the user\n"
+    "the program runs as and no other user may write them; others are named\n"
+    "and skipped.\n"
     "\n"
     "  -h, --help               show this help and exit\n"
     "\n"
@@ -42,7 +48,10 @@ int RecoverInterruptedWrites(std::FILE* out) {
   int status = ExitSuccess;
   for (const platform::RecoveryNote& note :
        platform::RecoverJournals(platform::JournalFolder())) {
-    if (note.kind == platform::RecoveryNote::Kind::LeftAlone) status = ExitFileFailed;
+    // Anything but a file put back or a temporary removed is left for the user.
+    if (note.kind != platform::RecoveryNote::Kind::PutBack &&
+        note.kind != platform::RecoveryNote::Kind::RemovedTemporary)
+      status = ExitFileFailed;
     const std::string line = std::string(ProgramName) + ": " +
                              DisplayPath(platform::DescribeRecovery(note)) + "\n";
     std::fputs(line.c_str(), out);

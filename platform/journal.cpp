@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -16,38 +17,35 @@
 #include <map>
 
 #include "platform/safe_replace.h"
+#include "platform/sha256.h"
 
 namespace vorel::platform {
 
 namespace {
 
-// The journal's own header: the magic and, from version 2 on, the epoch of
-// the records that follow.
-constexpr std::string_view MagicV1 = "VORELJ1\n";
-constexpr std::string_view MagicV2 = "VORELJ2\n";
-constexpr std::uint64_t HeaderSize = 16;
-constexpr std::string_view RecordMagicV1 = "VJR1";
-constexpr std::string_view RecordMagicV2 = "VJR2";
-constexpr std::uint64_t RecordOverhead = 4 + 4 + 8;  // magic, length, hash
+constexpr std::string_view Magic = "VORELJ3\n";
+constexpr std::string_view OlderMagics[] = {"VORELJ1\n", "VORELJ2\n"};
+constexpr std::size_t KeySize = 32;
+constexpr std::size_t MacSize = 32;
+constexpr std::size_t EpochTagSize = 8;
+constexpr std::uint64_t HeaderSize = 8 + 8 + KeySize + MacSize;
+constexpr std::string_view RecordMagic = "VJR3";
+constexpr std::uint64_t RecordHead = 4 + EpochTagSize + 4;  // magic, epoch's tag, length
+constexpr std::uint64_t RecordOverhead = RecordHead + MacSize;
 constexpr std::uint64_t BlockSize = 512;
+// The payload of the largest in-place change: its old bytes, a hash of 8
+// bytes per block of its new ones, and room for the path and the numbers.
+constexpr std::uint64_t MaxPayload = MaxInPlaceBytes + MaxInPlaceBytes / 32 + (std::uint64_t{1} << 20);
+static_assert(MaxPayload + RecordOverhead + HeaderSize < MaxJournalSize / 2);
 // Past this, new in-place records wait until the writes in flight are done
 // and the journal starts again behind its header.
-constexpr std::uint64_t RewindAfter = std::uint64_t{16} << 20;
+constexpr std::uint64_t RewindAfter = MaxJournalSize / 4;
 constexpr std::string_view JournalPrefix = "journal-";
 constexpr std::string_view JournalSuffix = ".vj";
+constexpr std::string_view MakingSuffix = ".tmp";  // a journal being made under a name
 constexpr std::string_view UnrecoveredPrefix = "unrecovered-";
 
 enum : unsigned char { RecordInPlace = 1, RecordTemporary = 2, RecordDone = 3 };
-
-// Version 1 hashed with FNV-1a, a byte at a time.
-std::uint64_t Fnv1a(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
@@ -68,33 +66,25 @@ std::uint64_t Finish(std::uint64_t h) {
   return h ^ (h >> 33);
 }
 
-// Version 2 hashes 32 bytes a step in four independent lanes (of bytes read
-// as little-endian words), so that a cover of half a megabyte costs a
-// fraction of a millisecond. It finds torn and foreign bytes, not forgeries.
-std::uint64_t Hash64(std::string_view bytes, std::uint64_t seed) {
+// The hash of a block of a file's new bytes: 32 bytes a step in four
+// independent lanes (of bytes read as little-endian words), so that a cover
+// of half a megabyte costs a fraction of a millisecond. It tells which of
+// two known contents a block holds; the record around it is what the HMAC
+// guards.
+std::uint64_t BlockHash(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  std::uint64_t lane[4] = {seed + K1 + K2, seed + K2, seed, seed - K1};
+  std::uint64_t lane[4] = {K1 + K2, K2, 0, 0 - K1};
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     for (int l = 0; l < 4; ++l) lane[l] = Rotl(lane[l] + Load64(p + i + 8 * l) * K2, 31) * K1;
   }
-  std::uint64_t h = seed ^ (std::uint64_t{n} * K1);
+  std::uint64_t h = std::uint64_t{n} * K1;
   for (std::uint64_t v : lane) h = Rotl(h ^ Finish(v), 27) * K1 + K2;
   for (; i + 8 <= n; i += 8) h = Rotl(h ^ (Load64(p + i) * K2), 27) * K1 + K2;
   std::uint64_t tail = 0;
   for (int shift = 0; i < n; ++i, shift += 8) tail |= std::uint64_t{p[i]} << shift;
   return Finish(h ^ (tail * K2));
-}
-
-std::uint64_t BlockHash(int version, std::string_view block) {
-  return version == 1 ? Fnv1a(block) : Hash64(block, 0);
-}
-
-// A record's hash ties it to its place and to the journal's epoch, so that
-// a record left from an earlier epoch behind the current ones never counts.
-std::uint64_t RecordHash(std::uint64_t epoch, std::uint64_t offset, std::string_view payload) {
-  return Hash64(payload, epoch * K1 ^ offset);
 }
 
 void Put(std::string& out, std::uint64_t v, int bytes) {
@@ -107,6 +97,86 @@ void PutBytes(std::string& out, std::string_view s) {
   out += s;
 }
 
+std::uint64_t Little(std::string_view bytes) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i)
+    v |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  return v;
+}
+
+std::string_view View(const Sha256::Digest& d, std::size_t n = MacSize) {
+  return {reinterpret_cast<const char*>(d.data()), n};
+}
+
+bool SameBytes(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         SameDigest(reinterpret_cast<const unsigned char*>(a.data()),
+                    reinterpret_cast<const unsigned char*>(b.data()), a.size());
+}
+
+// The tag of an epoch in its records: only the key's holder can tell it,
+// so no bytes of an earlier epoch or of a file's tag pass for a record.
+std::string EpochTag(std::string_view key, std::uint64_t epoch) {
+  HmacSha256 mac(key);
+  std::string input("epoch");
+  Put64(input, epoch);
+  mac.Add(input);
+  return std::string(View(mac.Finish(), EpochTagSize));
+}
+
+// The 16 bytes in front of a record's payload.
+std::string RecordHeadBytes(std::string_view epochTag, std::uint64_t length) {
+  std::string head(RecordMagic);
+  head += epochTag;
+  Put32(head, static_cast<std::uint32_t>(length));
+  return head;
+}
+
+std::string RecordMac(std::string_view key, std::string_view head, std::uint64_t offset,
+                      std::string_view payload) {
+  HmacSha256 mac(key);
+  mac.Add(head.substr(4));  // the epoch's tag and the length
+  std::string at;
+  Put64(at, offset);
+  mac.Add(at);
+  mac.Add(payload);
+  return std::string(View(mac.Finish()));
+}
+
+std::string MakeHeader(std::string_view key, std::uint64_t epoch) {
+  std::string h(Magic);
+  Put64(h, epoch);
+  h += key;
+  HmacSha256 mac(key);
+  mac.Add(h);
+  h += View(mac.Finish());
+  return h;
+}
+
+Result<void> RandomBytes(std::string& out, std::size_t n) {
+  out.assign(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::getrandom(out.data() + got, n - got, 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Error::FromErrno(errno, "no random key for the journal");
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  return {};
+}
+
+// Whether a folder or a journal file is ours alone: it belongs to the
+// effective user and nobody else may write it.
+Result<void> Ours(const struct stat& st) {
+  if (st.st_uid != ::geteuid()) {
+    return Error("it belongs to another user (" + std::to_string(st.st_uid) + ")");
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Error("other users may write to it");
+  return {};
+}
+
 // Reads little-endian numbers and counted byte strings in turn; any read
 // past the end sets `bad`.
 class Reader {
@@ -117,9 +187,7 @@ class Reader {
       bad_ = true;
       return 0;
     }
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-      v |= std::uint64_t{static_cast<unsigned char>(data_[pos_ + i])} << (8 * i);
+    const std::uint64_t v = Little(data_.substr(pos_, static_cast<std::size_t>(bytes)));
     pos_ += static_cast<std::size_t>(bytes);
     return v;
   }
@@ -135,9 +203,8 @@ class Reader {
     return s;
   }
   std::string GetBytes() { return std::string(Take(Get64())); }
-  bool Starts(std::string_view magic) { return Take(magic.size()) == magic && !bad_; }
   bool bad() const { return bad_; }
-  std::size_t pos() const { return pos_; }
+  bool done() const { return pos_ == data_.size(); }
 
  private:
   std::string_view data_;
@@ -222,15 +289,81 @@ void SetMtime(int fd, std::int64_t sec, std::int64_t nsec) {
   ::futimens(fd, times);
 }
 
-std::string Header(std::uint64_t epoch) {
-  std::string h(MagicV2);
-  Put64(h, epoch);
-  return h;
+bool TryLock(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Whether `name` in the folder is the file open as `fd`.
+bool NamesFile(int folder, const std::string& name, int fd) {
+  struct stat named {}, open {};
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Makes the journal `name` in the folder whole from its first byte: the
+// file is locked and holds its synced header before any recovery can see it
+// under a name a recovery reads. The locked file, none when the name is
+// taken; the error otherwise.
+Result<FileHandle> MakeWholeFile(int folder, const std::string& name, std::string_view header) {
+  auto prepare = [&](int fd) -> Result<void> {
+    if (!TryLock(fd)) return Error::FromErrno(errno);
+    if (Result<void> written = WriteAllAt(fd, {header}, 0, Calls::Vectored); !written) {
+      return written;
+    }
+    return SyncData(fd);
+  };
+  FileHandle file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file.fd() >= 0) {
+    if (Result<void> ready = prepare(file.fd()); !ready) return ready.error();
+    // Unnamed files get a name through /proc, or with the right to open
+    // files by their handle.
+    const std::string source = "/proc/self/fd/" + std::to_string(file.fd());
+    if (::linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        (errno != ENOENT ||
+         ::linkat(file.fd(), "", folder, name.c_str(), AT_EMPTY_PATH) != 0)) {
+      if (errno == EEXIST) return FileHandle();
+      return Error::FromErrno(errno);
+    }
+    return file;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Error::FromErrno(errno);
+  // No unnamed files here: a name that a recovery knows for a journal being
+  // made, locked before it gets its own. A recovery removes such a file
+  // only when nobody holds it, and a file it removed before we locked it
+  // is not there to be renamed.
+  const std::string making = name + std::string(MakingSuffix);
+  file.reset(::openat(folder, making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600));
+  if (file.fd() < 0) {
+    if (errno == EEXIST) return FileHandle();
+    return Error::FromErrno(errno);
+  }
+  if (!TryLock(file.fd())) return FileHandle();  // a recovery took it and removes it
+  if (Result<void> ready = prepare(file.fd()); !ready) {
+    ::unlinkat(folder, making.c_str(), 0);
+    return ready.error();
+  }
+  if (::renameat2(folder, making.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return FileHandle();  // removed by a recovery before it was locked
+    if ((error != EINVAL && error != ENOSYS) ||
+        ::linkat(folder, making.c_str(), folder, name.c_str(), 0) != 0) {
+      const int linkError = error == EINVAL || error == ENOSYS ? errno : error;
+      ::unlinkat(folder, making.c_str(), 0);
+      if (linkError == EEXIST || linkError == ENOENT) return FileHandle();
+      return Error::FromErrno(linkError);
+    }
+    ::unlinkat(folder, making.c_str(), 0);
+  }
+  if (!NamesFile(folder, name, file.fd())) return FileHandle();
+  return file;
 }
 
 // An in-place entry as the journal holds it.
 struct InPlaceEntry {
-  int version = 2;  // of the journal: which block hash
   FileIdentity before;
   std::uint64_t newSize = 0;
   std::string path;
@@ -268,7 +401,7 @@ std::string EncodeInPlace(std::uint64_t entry, const std::string& path, const Fi
     ForEachBlock(r.offset, r.after.size(), [&](std::uint64_t, std::uint64_t) { ++blocks; });
     Put32(p, blocks);
     ForEachBlock(r.offset, r.after.size(), [&](std::uint64_t at, std::uint64_t n) {
-      Put64(p, BlockHash(2, std::string_view(r.after).substr(at, n)));
+      Put64(p, BlockHash(std::string_view(r.after).substr(at, n)));
     });
   }
   return p;
@@ -289,10 +422,20 @@ bool DecodeInPlace(Reader& in, InPlaceEntry& e) {
     piece.before = in.GetBytes();
     piece.afterSize = in.Get64();
     const std::uint64_t hashes = in.Get(4);
+    // Hashes for exactly the blocks the new bytes fill, and an overwrite
+    // or a piece at the end of the file; nothing else was ever written.
+    if (piece.afterSize > MaxPayload || piece.offset > (std::uint64_t{1} << 62)) return false;
+    const std::uint64_t blocks =
+        piece.afterSize == 0
+            ? 0
+            : (piece.offset + piece.afterSize - 1) / BlockSize - piece.offset / BlockSize + 1;
+    if (hashes != blocks ||
+        (piece.before.size() != piece.afterSize && !piece.before.empty() && piece.afterSize != 0))
+      return false;
     for (std::uint64_t h = 0; h < hashes && !in.bad(); ++h) piece.afterHashes.push_back(in.Get64());
     e.pieces.push_back(std::move(piece));
   }
-  return !in.bad();
+  return !in.bad() && in.done() && !e.path.empty() && e.path[0] == '/';
 }
 
 }  // namespace
@@ -304,7 +447,7 @@ Journal::Journal(std::string folder) : folder_(std::move(folder)) {}
 Journal::~Journal() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_.fd() >= 0 && pending_ == 0) {
-    ::unlink(path_.c_str());
+    ::unlinkat(folderFd_.fd(), name_.c_str(), 0);
   }
 }
 
@@ -313,50 +456,56 @@ std::string Journal::path() const {
   return path_;
 }
 
+Error Journal::JournalError(const Error& cause) const {
+  return cause.In("cannot write the journal " + (path_.empty() ? folder_ : path_));
+}
+
 Result<void> Journal::EnsureOpenLocked() {
   if (file_.fd() >= 0) return {};
-  if (broken_) return Error("the journal cannot be written");
+  if (broken_) return brokenWhy_;
   openError_ = 0;
   if (folder_.empty()) return Error("no folder for the journal");
+  auto fail = [&](const Error& cause) -> Error {
+    openError_ = cause.System();
+    return cause.In("cannot make the journal in " + folder_);
+  };
   // The folder and the folders above it, private to the user.
-  if (Result<void> made = MakeFolders(folder_, 0700); !made) {
-    openError_ = made.error().System();
-    return made;
+  if (Result<void> made = MakeFolders(folder_, 0700); !made) return fail(made.error());
+  FileHandle folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (folder.fd() < 0 || ::fstat(folder.fd(), &st) != 0) return fail(Error::FromErrno(errno));
+  if (Result<void> ours = Ours(st); !ours) {
+    // Another user's folder (a superuser run that kept the user's HOME):
+    // no journal, so every write is a rewrite.
+    broken_ = true;
+    brokenWhy_ = ours.error().In("the journal folder " + folder_ + " is not used");
+    return brokenWhy_;
   }
+  std::string key;
+  if (Result<void> random = RandomBytes(key, KeySize); !random) return fail(random.error());
+  const std::string header = MakeHeader(key, 1);
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string name = NewTemporaryName();  // ".vorel-<16 hex>.tmp"
-    const std::string path = folder_ + "/" + std::string(JournalPrefix) + std::to_string(::getpid()) +
-                             "-" + name.substr(7, 16) + std::string(JournalSuffix);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return Error::FromErrno(errno);
-    }
+    const std::string random = NewTemporaryName();  // ".vorel-<16 hex>.tmp"
+    const std::string name = std::string(JournalPrefix) + std::to_string(::getpid()) + "-" +
+                             random.substr(7, 16) + std::string(JournalSuffix);
+    Result<FileHandle> made = MakeWholeFile(folder.fd(), name, header);
+    if (!made) return fail(made.error());
+    if (made->fd() < 0) continue;
     // Held for the life of the process: a recovery skips a locked journal.
-    Result<void> ready = ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? Error::FromErrno(errno)
-                                                              : Result<void>();
-    if (ready) ready = WriteAllAt(fd, {Header(1)}, 0, Calls::Vectored);
-    if (ready) ready = SyncData(fd);
-    if (!ready) {
-      openError_ = ready.error().System();
-      ::close(fd);
-      ::unlink(path.c_str());
-      return ready;
-    }
-    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-    path_ = path;
-    file_.reset(fd);
+    ::fsync(folder.fd());
+    file_ = std::move(*made);
+    folderFd_ = std::move(folder);
+    name_ = name;
+    path_ = folder_ + "/" + name;
+    key_ = std::move(key);
     epoch_ = 1;
+    epochTag_ = EpochTag(key_, epoch_);
     end_ = HeaderSize;
     durable_ = HeaderSize;
     failedUpTo_ = 0;
     return {};
   }
-  return Error::FromErrno(EEXIST);
+  return fail(Error::FromErrno(EEXIST));
 }
 
 Result<void> Journal::Usable() {
@@ -366,9 +515,11 @@ Result<void> Journal::Usable() {
   if (openError_ == 0) openError_ = open.error().System();
   // A folder that cannot be had is asked for once per process; an I/O
   // error or a full disk may pass.
-  if (openError_ == EACCES || openError_ == EPERM || openError_ == EROFS ||
-      openError_ == ENOENT || openError_ == ENOTDIR || folder_.empty())
+  if (!broken_ && (openError_ == EACCES || openError_ == EPERM || openError_ == EROFS ||
+                   openError_ == ENOENT || openError_ == ENOTDIR || folder_.empty())) {
     broken_ = true;
+    brokenWhy_ = open.error();
+  }
   return open;
 }
 
@@ -378,8 +529,12 @@ bool Journal::Unavailable() const {
 }
 
 Result<void> Journal::AppendLocked(const std::string& payload,
-                                   std::unique_lock<std::mutex>* waitWith, std::uint64_t* end) {
+                                   std::unique_lock<std::mutex>* waitWith, std::uint64_t* end,
+                                   bool* full) {
   if (Result<void> open = EnsureOpenLocked(); !open) return open;
+  if (payload.size() > MaxPayload) {
+    return JournalError(Error("the change is too large for it"));
+  }
   // A long journal starts again once the writes in flight are done; an
   // entry that could not be put back keeps its records for the next start.
   while (waitWith != nullptr && end_ > RewindAfter && pending_ > 0 && stuck_ == 0)
@@ -389,24 +544,31 @@ Result<void> Journal::AppendLocked(const std::string& payload,
     // new epoch, and the older ones no longer count. The header becomes
     // durable with the first record that must be: until then an old record
     // names a file already in its new state, which a recovery leaves.
-    if (Result<void> written = WriteAllAt(file_.fd(), {Header(epoch_ + 1)}, 0, Calls::Vectored);
+    if (Result<void> written =
+            WriteAllAt(file_.fd(), {MakeHeader(key_, epoch_ + 1)}, 0, Calls::Vectored);
         !written) {
-      return written;
+      return JournalError(written.error());
     }
     ++epoch_;
+    epochTag_ = EpochTag(key_, epoch_);
     end_ = HeaderSize;
     durable_ = HeaderSize;
     failedUpTo_ = 0;
   }
-  std::string head(RecordMagicV2);
-  Put32(head, static_cast<std::uint32_t>(payload.size()));
-  std::string hash;
-  Put64(hash, RecordHash(epoch_, end_, payload));
-  // A record cut short fails its hash and ends the journal until a later
-  // record takes its place.
-  if (Result<void> written = WriteAllAt(file_.fd(), {head, payload, hash}, end_, Calls::Vectored);
+  if (end_ + RecordOverhead + payload.size() > MaxJournalSize) {
+    if (full) *full = true;
+    return JournalError(Error(
+        stuck_ > 0 ? "it is full: it keeps the old bytes of files that could not be put back"
+                   : "it is full"));
+  }
+  const std::string head = RecordHeadBytes(epochTag_, payload.size());
+  const std::string mac = RecordMac(key_, head, end_, payload);
+  // A record cut short fails its HMAC; one that could not be written whole
+  // is cut off again so that it is no damaged record.
+  if (Result<void> written = WriteAllAt(file_.fd(), {head, payload, mac}, end_, Calls::Vectored);
       !written) {
-    return written;
+    (void)Truncate(file_.fd(), end_);
+    return JournalError(written.error());
   }
   end_ += RecordOverhead + payload.size();
   if (end) *end = end_;
@@ -417,7 +579,7 @@ Result<void> Journal::WaitDurableLocked(std::unique_lock<std::mutex>& lock, std:
   // Group commit: the first waiter syncs the journal for every record
   // written so far; the others wait for that sync or start the next.
   while (true) {
-    if (failedUpTo_ >= end) return Error::FromErrno(failedError_);
+    if (failedUpTo_ >= end) return JournalError(Error::FromErrno(failedError_));
     if (durable_ >= end) return {};
     if (!syncing_) {
       syncing_ = true;
@@ -463,7 +625,7 @@ void Journal::Done(std::uint64_t entry) {
 }
 
 std::uint64_t Journal::NoteTemporary(const FileIdentity& target, const std::string& folder,
-                                     const std::string& name) {
+                                     const std::string& name, std::uint32_t owner) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint64_t entry = nextEntry_++;
   std::string p;
@@ -471,6 +633,7 @@ std::uint64_t Journal::NoteTemporary(const FileIdentity& target, const std::stri
   Put64(p, entry);
   Put64(p, target.device);
   Put64(p, target.inode);
+  Put32(p, owner);
   PutBytes(p, folder);
   PutBytes(p, name);
   // Not synced, and never waiting (the caller may hold notes of its own):
@@ -518,27 +681,37 @@ bool UndoChange(int fd, const InPlaceChange& change, const FileIdentity& before)
 }  // namespace
 
 void Journal::CarryOut(std::vector<PendingWrite>& writes) {
+  for (std::size_t next = 0; next < writes.size();) next = CarryOutFrom(writes, next);
+}
+
+std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t first) {
   // The records, each made outside the lock (it copies the old bytes and
   // hashes the new ones, which other threads need not wait for).
   std::vector<PendingWrite*> recorded;
   std::uint64_t last = 0;
-  for (PendingWrite& w : writes) {
+  std::size_t next = first;
+  for (; next < writes.size(); ++next) {
+    PendingWrite& w = writes[next];
     w.ok = true;
     if (const Result<void> same = w.file.StillAsRead(); !same) {
       w.ok = false;
       w.why = same.error();
       continue;
     }
-    {
+    if (w.entry == 0) {
       std::lock_guard<std::mutex> lock(mutex_);
       w.entry = nextEntry_++;
     }
     const std::string record = EncodeInPlace(w.entry, w.file.path(), w.file.identity(), w.change);
     std::unique_lock<std::mutex> lock(mutex_);
     // Only the first record may wait for a long journal to start again:
-    // the later ones would wait for the entries of this very batch.
-    const Result<void> appended = AppendLocked(record, recorded.empty() ? &lock : nullptr, &last);
+    // the later ones would wait for the entries of this very round. One
+    // that would pass the journal's size goes first in the next round.
+    bool full = false;
+    const Result<void> appended =
+        AppendLocked(record, recorded.empty() ? &lock : nullptr, &last, &full);
     if (!appended) {
+      if (full && !recorded.empty()) break;
       w.ok = false;
       w.why = appended.error();
       continue;
@@ -546,7 +719,7 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
     ++pending_;
     recorded.push_back(&w);
   }
-  if (recorded.empty()) return;
+  if (recorded.empty()) return next;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (const Result<void> durable = WaitDurableLocked(lock, last); !durable) {
@@ -557,7 +730,7 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
         w->why = durable.error();
         DoneLocked(w->entry);
       }
-      return;
+      return next;
     }
   }
 
@@ -577,6 +750,14 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
     }
   };
   for (PendingWrite* w : recorded) {
+    // The sync may have taken a while: the file is checked again right
+    // before its bytes are written.
+    if (const Result<void> same = w->file.StillAsRead(); !same) {
+      w->ok = false;
+      w->why = same.error();
+      Done(w->entry);
+      continue;
+    }
     if (const Result<void> written = WriteChange(w->file.fd(), w->change, w->file.identity());
         !written) {
       fail(*w, written.error());
@@ -597,6 +778,7 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
     }
     Done(w->entry);
   }
+  return next;
 }
 
 Result<void> Journal::ApplyInPlace(LockedFile& file, InPlaceChange change) {
@@ -692,72 +874,137 @@ Journal& ProcessJournal() {
 
 namespace {
 
-struct Leftover {
-  unsigned char type = 0;
-  InPlaceEntry inPlace;
+// A journal file open for its recovery, with the key and epoch of its header.
+struct OpenJournal {
+  int fd = -1;
+  std::string key;
+  std::string epochTag;
+};
+
+enum class Read { Record, End, Damaged };
+
+// The record at `at`: its payload, the end of the records (nothing that
+// begins as a record of this epoch), or why it is damaged.
+Read ReadRecord(const OpenJournal& j, std::uint64_t at, std::string& payload, std::string& why) {
+  char headBytes[RecordHead];
+  std::size_t got = 0;
+  if (const Result<void> read = ReadAt(j.fd, headBytes, RecordHead, at, got); !read) {
+    why = read.error().In("cannot read it").Text();
+    return Read::Damaged;
+  }
+  if (got < RecordHead) return Read::End;
+  const std::string_view head(headBytes, RecordHead);
+  if (head.substr(0, 4) != RecordMagic || !SameBytes(head.substr(4, EpochTagSize), j.epochTag))
+    return Read::End;
+  const std::uint64_t length = Little(head.substr(12, 4));
+  if (length > MaxPayload || at + RecordOverhead + length > MaxJournalSize) {
+    why = "a record longer than any run writes";
+    return Read::Damaged;
+  }
+  payload.resize(static_cast<std::size_t>(length + MacSize));
+  if (const Result<void> read = ReadAt(j.fd, payload.data(), payload.size(), at + RecordHead, got);
+      !read) {
+    why = read.error().In("cannot read it").Text();
+    return Read::Damaged;
+  }
+  if (got < payload.size()) {
+    why = "a record cut short";
+    return Read::Damaged;
+  }
+  const std::string_view body(payload.data(), static_cast<std::size_t>(length));
+  if (!SameBytes(std::string_view(payload).substr(body.size()), RecordMac(j.key, head, at, body))) {
+    why = "a record that fails its check";
+    return Read::Damaged;
+  }
+  payload.resize(body.size());
+  return Read::Record;
+}
+
+struct TemporaryEntry {
   FileIdentity target;
+  std::uint32_t owner = Journal::NoOwner;
   std::string folder, name;
 };
 
-// The records of one journal file, without those marked done: from the
-// header on, each record in turn, up to the first one that is cut short,
-// fails its hash or (version 2) belongs to another epoch than the header's.
-std::map<std::uint64_t, Leftover> ReadJournal(int fd) {
-  std::map<std::uint64_t, Leftover> open;
-  std::string bytes;
-  std::vector<char> buffer(1 << 20);
-  for (std::uint64_t offset = 0;;) {
-    std::size_t got = 0;
-    if (!ReadAt(fd, buffer.data(), buffer.size(), offset, got) || got == 0) break;
-    bytes.append(buffer.data(), got);
-    offset += got;
-  }
-  Reader file(bytes);
-  int version = 0;
-  std::uint64_t epoch = 0;
-  if (file.Starts(MagicV2)) {
-    version = 2;
-    epoch = file.Get64();
-  } else if (Reader old(bytes); old.Starts(MagicV1)) {
-    version = 1;
-    file = old;
-  } else {
-    return open;
-  }
-  const std::string_view recordMagic = version == 1 ? RecordMagicV1 : RecordMagicV2;
-  while (!file.bad()) {
-    const std::uint64_t at = file.pos();
-    if (!file.Starts(recordMagic)) break;
-    const std::string_view payload = file.Take(file.Get(4));
-    const std::uint64_t hash = file.Get64();
-    if (file.bad() ||
-        hash != (version == 1 ? Fnv1a(payload) : RecordHash(epoch, at, payload)))
-      break;
+bool DecodeTemporary(Reader& in, TemporaryEntry& t) {
+  t.target.device = in.Get64();
+  t.target.inode = in.Get64();
+  t.owner = static_cast<std::uint32_t>(in.Get(4));
+  t.folder = in.GetBytes();
+  t.name = in.GetBytes();
+  return !in.bad() && in.done() && !t.folder.empty() && t.folder[0] == '/';
+}
 
+// What a record's payload begins with.
+struct Kind {
+  unsigned char type = 0;
+  std::uint64_t entry = 0;
+};
+
+// The entries of a journal not marked done, by number: where each one's
+// record is and what kind it is. Read a record at a time, in memory that
+// does not grow with the journal's records (only with their number), up
+// to the end of the records or the first damaged one (`problem` then says
+// what and where, as for a damaged header).
+struct Scan {
+  std::string problem;
+  std::map<std::uint64_t, std::pair<std::uint64_t, unsigned char>> open;
+};
+
+Scan ScanJournal(OpenJournal& j) {
+  Scan scan;
+  std::string header(HeaderSize, '\0');
+  std::size_t got = 0;
+  if (const Result<void> read = ReadAt(j.fd, header.data(), header.size(), 0, got); !read) {
+    scan.problem = read.error().In("cannot read it").Text();
+    return scan;
+  }
+  header.resize(got);
+  const std::string_view magic = std::string_view(header).substr(0, std::min<std::size_t>(got, 8));
+  if (std::find(std::begin(OlderMagics), std::end(OlderMagics), magic) != std::end(OlderMagics)) {
+    scan.problem = "a journal of an older version of the program, which this one does not read";
+    return scan;
+  }
+  j.key = header.size() == HeaderSize ? header.substr(16, KeySize) : std::string();
+  if (header.size() < HeaderSize || magic != Magic ||
+      !SameBytes(std::string_view(header).substr(48), MakeHeader(j.key, Little(header.substr(8, 8)))
+                                                          .substr(48))) {
+    scan.problem = "its header is damaged";
+    return scan;
+  }
+  j.epochTag = EpochTag(j.key, Little(header.substr(8, 8)));
+  std::string payload, why;
+  for (std::uint64_t at = HeaderSize;; at += RecordOverhead + payload.size()) {
+    const Read read = ReadRecord(j, at, payload, why);
+    if (read == Read::End) break;
+    if (read == Read::Damaged) {
+      scan.problem = why + " at byte " + std::to_string(at);
+      break;
+    }
     Reader in(payload);
     const auto type = static_cast<unsigned char>(in.Get(1));
     const std::uint64_t entry = in.Get64();
-    Leftover left;
-    left.type = type;
-    if (type == RecordDone) {
-      open.erase(entry);
-      continue;
-    }
-    if (type == RecordInPlace) {
-      left.inPlace.version = version;
-      if (!DecodeInPlace(in, left.inPlace)) break;
-    } else if (type == RecordTemporary) {
-      left.target.device = in.Get64();
-      left.target.inode = in.Get64();
-      left.folder = in.GetBytes();
-      left.name = in.GetBytes();
-      if (in.bad()) break;
+    bool good = !in.bad();
+    if (good && type == RecordDone) {
+      good = in.done();
+      if (good) scan.open.erase(entry);
+    } else if (good && type == RecordInPlace) {
+      InPlaceEntry e;
+      good = DecodeInPlace(in, e);
+    } else if (good && type == RecordTemporary) {
+      TemporaryEntry t;
+      good = DecodeTemporary(in, t);
     } else {
+      good = false;
+    }
+    if (!good) {
+      // Written by this program under the key, yet not a record it writes.
+      scan.problem = "a record it cannot read at byte " + std::to_string(at);
       break;
     }
-    open[entry] = std::move(left);
+    if (type != RecordDone) scan.open[entry] = {at, type};
   }
-  return open;
+  return scan;
 }
 
 // Which state a file changed in place is in.
@@ -791,7 +1038,7 @@ Found Examine(int fd, const InPlaceEntry& e, std::uint64_t size) {
       const bool read = ReadAt(fd, now.data(), now.size(), piece.offset + at, got).ok();
       const bool isOld = read && got == n && piece.before.compare(at, n, now) == 0;
       const bool isNew = read && got == n && index < piece.afterHashes.size() &&
-                         piece.afterHashes[index] == BlockHash(e.version, now);
+                         piece.afterHashes[index] == BlockHash(now);
       ++index;
       if (!isOld && !isNew) foreign = true;
       allOld = allOld && isOld;
@@ -850,14 +1097,19 @@ RecoveryNote RecoverInPlace(const InPlaceEntry& e) {
   return note;
 }
 
-RecoveryNote RecoverTemporary(const Leftover& left) {
+RecoveryNote RecoverTemporary(const TemporaryEntry& t) {
   RecoveryNote note;
-  note.path = left.folder + "/" + left.name;
+  note.path = t.folder + "/" + t.name;
   note.kind = RecoveryNote::Kind::Finished;
-  if (!IsTemporaryName(left.name)) return note;
+  if (!IsTemporaryName(t.name)) return note;
   struct stat st {};
   if (::lstat(note.path.c_str(), &st) != 0) return note;  // renamed over the file, or never made
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+  // Ours: made by this user, or given to the target's owner, or the target
+  // itself that a swap put under the temporary's name.
+  const bool ours = st.st_uid == ::geteuid() ||
+                    (t.owner != Journal::NoOwner && st.st_uid == t.owner) ||
+                    (st.st_dev == t.target.device && st.st_ino == t.target.inode);
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !ours) {
     note.kind = RecoveryNote::Kind::LeftAlone;
     note.detail = "not a file this program left";
     return note;
@@ -871,10 +1123,114 @@ RecoveryNote RecoverTemporary(const Leftover& left) {
   return note;
 }
 
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+bool StartsWith(std::string_view s, std::string_view start) {
+  return s.size() >= start.size() && s.substr(0, start.size()) == start;
+}
+
 bool IsJournalName(std::string_view name) {
   return name.size() > JournalPrefix.size() + JournalSuffix.size() &&
-         name.substr(0, JournalPrefix.size()) == JournalPrefix &&
-         name.substr(name.size() - JournalSuffix.size()) == JournalSuffix;
+         StartsWith(name, JournalPrefix) && EndsWith(name, JournalSuffix);
+}
+bool IsKeptName(std::string_view name) {
+  return StartsWith(name, UnrecoveredPrefix) && EndsWith(name, JournalSuffix);
+}
+bool IsMakingName(std::string_view name) {
+  return EndsWith(name, MakingSuffix) && IsJournalName(name.substr(0, name.size() - 4));
+}
+
+// A journal left while it was being made under a name: it never held a
+// record. Removed when nobody holds it.
+void RemoveUnfinished(int folder, const std::string& name) {
+  FileHandle file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) || !Ours(st))
+    return;
+  if (!TryLock(file.fd()) || !NamesFile(folder, name, file.fd())) return;
+  ::unlinkat(folder, name.c_str(), 0);
+}
+
+// Carries out one journal of the folder.
+void RecoverJournal(int folder, const std::string& folderPath, const std::string& name,
+                    std::vector<RecoveryNote>& notes) {
+  const std::string path = folderPath + "/" + name;
+  auto skip = [&](const std::string& why) {
+    notes.push_back({RecoveryNote::Kind::Skipped, path,
+                     "a journal " + why + "; nothing of it was carried out"});
+  };
+  FileHandle journal(::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (journal.fd() < 0) {
+    if (errno == ENOENT) return;  // finished by another recovery
+    skip("that cannot be opened (" + Error::FromErrno(errno).Text() + ")");
+    return;
+  }
+  struct stat st {};
+  if (::fstat(journal.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    skip("that is not a regular file");
+    return;
+  }
+  if (Result<void> ours = Ours(st); !ours) {
+    skip("that is not ours: " + ours.error().Text());
+    return;
+  }
+  // Its program still runs, or another recovery has it; or that recovery
+  // has just removed or renamed it.
+  if (!TryLock(journal.fd()) || !NamesFile(folder, name, journal.fd())) return;
+
+  OpenJournal j;
+  j.fd = journal.fd();
+  const Scan scan = ScanJournal(j);
+  const std::size_t first = notes.size();
+  bool keep = !scan.problem.empty();
+  for (const auto& [entry, where] : scan.open) {
+    std::string payload, why;
+    RecoveryNote note;
+    if (ReadRecord(j, where.first, payload, why) != Read::Record) {
+      note = {RecoveryNote::Kind::Damaged, path, why + " at byte " + std::to_string(where.first)};
+    } else {
+      Reader in(payload);
+      in.Get(1);
+      in.Get64();
+      if (where.second == RecordInPlace) {
+        InPlaceEntry e;
+        (void)DecodeInPlace(in, e);
+        note = RecoverInPlace(e);
+      } else {
+        TemporaryEntry t;
+        (void)DecodeTemporary(in, t);
+        note = RecoverTemporary(t);
+      }
+    }
+    if (note.kind == RecoveryNote::Kind::LeftAlone || note.kind == RecoveryNote::Kind::Damaged)
+      keep = true;
+    // A write that had finished, or had not begun, needs no word.
+    if (note.kind != RecoveryNote::Kind::Finished) notes.push_back(std::move(note));
+  }
+  if (!scan.problem.empty()) {
+    notes.push_back({RecoveryNote::Kind::Damaged, path,
+                     scan.problem + "; nothing of it from there on was carried out"});
+  }
+  if (!keep) {
+    ::unlinkat(folder, name.c_str(), 0);
+    return;
+  }
+  // Kept for the user and tried again by the next recovery.
+  std::string kept = name;
+  if (!IsKeptName(name)) {
+    kept = std::string(UnrecoveredPrefix) + name;
+    if (::renameat2(folder, name.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) != 0) {
+      kept = std::string(UnrecoveredPrefix) + NewTemporaryName().substr(7, 16) + "-" + name;
+      if (::renameat2(folder, name.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) != 0)
+        kept = name;
+    }
+  }
+  for (std::size_t i = first; i < notes.size(); ++i) {
+    if (notes[i].kind == RecoveryNote::Kind::LeftAlone ||
+        notes[i].kind == RecoveryNote::Kind::Damaged)
+      notes[i].detail += "; the journal is kept as " + folderPath + "/" + kept;
+  }
 }
 
 }  // namespace
@@ -882,40 +1238,39 @@ bool IsJournalName(std::string_view name) {
 std::vector<RecoveryNote> RecoverJournals(const std::string& folder) {
   std::vector<RecoveryNote> notes;
   if (folder.empty()) return notes;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return notes;
-  std::vector<std::string> names;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    if (IsJournalName(entry->d_name)) names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-
-  for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    FileHandle journal(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (journal.fd() < 0) continue;
-    struct stat st {};
-    if (::fstat(journal.fd(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::flock(journal.fd(), LOCK_EX | LOCK_NB) != 0) continue;  // its program still runs
-
-    bool keep = false;
-    const std::size_t first = notes.size();
-    for (const auto& [entry, left] : ReadJournal(journal.fd())) {
-      RecoveryNote note =
-          left.type == RecordInPlace ? RecoverInPlace(left.inPlace) : RecoverTemporary(left);
-      if (note.kind == RecoveryNote::Kind::LeftAlone) keep = true;
-      // A write that had finished, or had not begun, needs no word.
-      if (note.kind != RecoveryNote::Kind::Finished) notes.push_back(std::move(note));
+  FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd() < 0) {
+    if (errno != ENOENT) {
+      notes.push_back({RecoveryNote::Kind::Skipped, folder,
+                       "a journal folder that cannot be opened (" + Error::FromErrno(errno).Text() +
+                           ")"});
     }
-    if (keep) {
-      const std::string kept = folder + "/" + std::string(UnrecoveredPrefix) + name;
-      ::rename(path.c_str(), kept.c_str());
-      for (std::size_t i = first; i < notes.size(); ++i) {
-        if (notes[i].kind == RecoveryNote::Kind::LeftAlone)
-          notes[i].detail += "; its entry is kept in " + kept;
-      }
+    return notes;
+  }
+  std::vector<std::string> names;
+  if (DIR* list = ::fdopendir(::dup(dir.fd()))) {
+    while (const struct dirent* entry = ::readdir(list)) {
+      const std::string_view name = entry->d_name;
+      if (IsJournalName(name) || IsKeptName(name) || IsMakingName(name)) names.emplace_back(name);
+    }
+    ::closedir(list);
+  }
+  std::sort(names.begin(), names.end());
+  struct stat st {};
+  if (::fstat(dir.fd(), &st) != 0) return notes;
+  if (Result<void> ours = Ours(st); !ours) {
+    if (!names.empty()) {
+      notes.push_back({RecoveryNote::Kind::Skipped, folder,
+                       "a journal folder that is not ours: " + ours.error().Text() +
+                           "; nothing in it was carried out"});
+    }
+    return notes;
+  }
+  for (const std::string& name : names) {
+    if (IsMakingName(name)) {
+      RemoveUnfinished(dir.fd(), name);
     } else {
-      ::unlink(path.c_str());
+      RecoverJournal(dir.fd(), folder, name, notes);
     }
   }
   return notes;
@@ -931,6 +1286,10 @@ std::string DescribeRecovery(const RecoveryNote& note) {
       return "removed " + note.path + ", a temporary file left by an interrupted write";
     case RecoveryNote::Kind::LeftAlone:
       return "left " + note.path + " alone after an interrupted write: " + note.detail;
+    case RecoveryNote::Kind::Skipped:
+      return "skipped " + note.path + ": " + note.detail;
+    case RecoveryNote::Kind::Damaged:
+      return "did not carry out all of the journal " + note.path + ": " + note.detail;
   }
   return {};
 }

@@ -32,6 +32,12 @@ struct InPlaceChange {
 
 class WriteBatch;
 
+// The old bytes that one in-place change may put into the journal; a larger
+// change rewrites the file instead.
+inline constexpr std::uint64_t MaxInPlaceBytes = std::uint64_t{16} << 20;
+// No journal file grows past this.
+inline constexpr std::uint64_t MaxJournalSize = std::uint64_t{64} << 20;
+
 // One in-place change waiting in a write batch, with its file held locked.
 struct PendingWrite {
   std::uint32_t slot = 0;
@@ -48,24 +54,35 @@ struct PendingWrite {
 // running program. Safe to use from several threads, and cheapest so: the
 // records of writes that run at once are made durable by one sync (group
 // commit), and the file is written over from its start whenever no write is
-// open, so that it does not grow and its syncs change no metadata.
+// open, so that it does not grow and its syncs change no metadata. It never
+// grows past MaxJournalSize: past a quarter of that, new records wait for
+// the writes in flight to end so that it can start again.
 //
-// File: the 8 bytes "VORELJ2\n" and a 64-bit epoch, then records, each
-// "VJR2", a 32-bit payload length, the payload and a 64-bit hash of the
-// payload seeded with the epoch and the record's offset (all numbers
-// little-endian). The records run up to the first one that is cut short or
-// fails its hash: a record of an earlier epoch left behind the current ones
-// fails it. Payload: a type byte and a 64-bit entry number, then
+// The folder and the file are used only when they belong to the effective
+// user and nobody else may write them. The file is whole from its first
+// byte: made unnamed (O_TMPFILE), locked, its header written and synced,
+// and only then linked under its name (where the file system has no
+// unnamed files: made under a name ending in ".tmp", locked, renamed).
+//
+// File (numbers little-endian): a header of 80 bytes, "VORELJ3\n", the
+// 64-bit epoch, a key of 32 random bytes and HMAC-SHA-256 (under the key)
+// of the 48 bytes before; then records, each "VJR3", the 8-byte tag of the
+// epoch (the first bytes of the HMAC of "epoch" and the epoch), a 32-bit
+// payload length, the payload and the HMAC of the epoch's tag, the
+// record's offset, the length and the payload. The records run up to the
+// first one that does not begin with "VJR3" and the epoch's tag: what
+// follows is left from an earlier epoch or was never written. A record
+// that begins so but is cut short or fails its HMAC is damaged. Payload: a
+// type byte and a 64-bit entry number, then
 //  - 1, in place: device, inode, length before, length after, modification
 //    time (seconds, nanoseconds), the path, then per region its offset, its
 //    bytes before, the length of its bytes after and a 64-bit hash of each
 //    512-byte block of the file (blocks aligned on file offsets) that the
 //    bytes after fill;
-//  - 2, temporary: the target's device and inode, the folder and the name
-//    of a temporary file about to be created or linked;
+//  - 2, temporary: the target's device and inode, the user the temporary
+//    may be given to, the folder and the name of a temporary file about to
+//    be created or linked;
 //  - 3, done: the entry with that number is finished.
-// Version 1 ("VORELJ1\n", no epoch, records "VJR1" hashed with FNV-1a) is
-// still recovered.
 class Journal {
  public:
   explicit Journal(std::string folder);
@@ -101,9 +118,12 @@ class Journal {
 
   // Notes a temporary file name before it is created, so that a leftover
   // after a crash is known to be ours; the number goes to Done afterwards.
+  // `owner` is the user the temporary is given to (the target's owner, when
+  // the superuser keeps it), else NoOwner: only our own is ours then.
   // 0 when the journal cannot be written (nothing to mark done then).
+  static constexpr std::uint32_t NoOwner = 0xFFFFFFFFu;
   std::uint64_t NoteTemporary(const FileIdentity& target, const std::string& folder,
-                              const std::string& name);
+                              const std::string& name, std::uint32_t owner = NoOwner);
   void Done(std::uint64_t entry);
 
   // For the tests and the benchmarks: the syncs of the journal so far, its
@@ -119,15 +139,21 @@ class Journal {
   friend class WriteBatch;
   // Carries out the writes together: every record written, then one sync
   // for them all (before any of their files is touched), every file
-  // written, then each file made durable and its entry marked done. A write
-  // that fails fails alone (`ok`, `why`) and its file is put back.
+  // checked once more and written, then each file made durable and its
+  // entry marked done. A write that fails fails alone (`ok`, `why`) and its
+  // file is put back. Writes whose records would pass the journal's size go
+  // in a further round.
   void CarryOut(std::vector<PendingWrite>& writes);
+  // One round from `first` on; the first write it left for the next.
+  std::size_t CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t first);
   Result<void> EnsureOpenLocked();
   // Writes a record behind the others (not yet durable); with `waitWith`
   // it may first wait for the writes in flight to end so that a long
-  // journal starts again.
+  // journal starts again. `full` is set when the record would pass
+  // MaxJournalSize.
   Result<void> AppendLocked(const std::string& payload, std::unique_lock<std::mutex>* waitWith,
-                    std::uint64_t* end);
+                            std::uint64_t* end, bool* full = nullptr);
+  Error JournalError(const Error& cause) const;
   // Until the records up to `end` are durable.
   Result<void> WaitDurableLocked(std::unique_lock<std::mutex>& lock, std::uint64_t end);
   void DoneLocked(std::uint64_t entry);
@@ -136,7 +162,11 @@ class Journal {
   std::condition_variable changed_;
   std::string folder_;
   std::string path_;
+  std::string name_;      // of the file in the folder
+  FileHandle folderFd_;   // the folder as it was found ours
   FileHandle file_;
+  std::string key_;       // of the records' HMAC
+  std::string epochTag_;  // of the current epoch
   std::uint64_t nextEntry_ = 1;
   std::size_t pending_ = 0;  // entries not done, stuck ones included
   std::size_t stuck_ = 0;    // entries left for the next start
@@ -148,6 +178,7 @@ class Journal {
   bool syncing_ = false;
   std::uint64_t syncs_ = 0;
   bool broken_ = false;
+  Error brokenWhy_;
   int openError_ = 0;
 };
 
@@ -219,23 +250,37 @@ std::string JournalFolder();
 // call (a later change of the variable is followed while nothing is pending).
 Journal& ProcessJournal();
 
-// What a recovery did with one leftover entry.
+// What a recovery did with one leftover entry, or with a journal.
 struct RecoveryNote {
-  enum class Kind { PutBack, Finished, RemovedTemporary, LeftAlone };
+  enum class Kind {
+    PutBack,           // a file changed in place halfway got its old bytes back
+    Finished,          // a file was found complete (no word needed)
+    RemovedTemporary,  // a temporary file of an interrupted rewrite is gone
+    LeftAlone,         // a file not as the entry expects; its entry is kept
+    Skipped,           // a journal or journal folder not ours to use
+    Damaged,           // a journal with a damaged record or header, kept aside
+  };
   Kind kind = Kind::PutBack;
-  std::string path;    // the file or the temporary
-  std::string detail;  // for LeftAlone: why; the journal that keeps the entry
+  std::string path;    // the file, the temporary, the journal or its folder
+  std::string detail;  // for LeftAlone, Skipped, Damaged: why; where it is kept
 };
 
 // Handles the journals in `folder` that runs which ended before finishing
 // their changes left behind (the journals of running programs are left
-// alone): a file changed in place halfway is put back to its old content,
-// but only if it is still the same file (device, inode) and its bytes are
-// all either those before or those after the change; a temporary file the
-// journal names is removed when it is still a regular file of ours with one
-// link. A journal whose entries are all handled is removed; one with an
-// entry that had to be left alone is renamed to "unrecovered-..." so that
-// it is reported once and kept for the user.
+// alone). Only a folder and journals that belong to the effective user and
+// that nobody else may write are used; others are skipped with a note that
+// names them, never carried out nor removed. A journal is read a record at
+// a time. Each entry is checked against the file it names before anything
+// is written: a file changed in place halfway is put back to its old
+// content, but only if it is still the same file (device, inode), of a
+// length the change allows and with bytes that are all either those before
+// or those after the change; a temporary file the journal names is removed
+// when it is still a regular file with one link that is ours (or the
+// target's, or of the owner it was given). A damaged record is reported and
+// nothing of it or behind it is carried out. A journal whose entries are
+// all handled is removed; one with an entry that had to be left alone or a
+// damaged record is kept as "unrecovered-...", and tried again by the next
+// recovery, which removes it once all of it is handled.
 std::vector<RecoveryNote> RecoverJournals(const std::string& folder);
 
 // A line of text for the user about one note.

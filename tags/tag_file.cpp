@@ -132,17 +132,19 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   const std::uint64_t audioBegin = std::min(oldSpace, v1Offset);
 
   // In place: the new frames fit into the old tag's space and not too much
-  // padding is left; the ID3v1 block changes at the end in any case.
+  // padding is left, and the journal can hold the old bytes; the ID3v1
+  // block changes at the end in any case.
   const bool v2InPlace =
       v2Change == Change::Keep ||
       (v2Change == Change::Write && oldSpace > 0 && frames.size() <= oldSpace &&
-       oldSpace - frames.size() <= KeptPaddingLimit(options.padding) && oldSpace <= v1Offset);
+       oldSpace - frames.size() <= KeptPaddingLimit(options.padding) && oldSpace <= v1Offset &&
+       oldSpace <= platform::MaxInPlaceBytes);
   const Result<void> usable = journal != nullptr ? journal->Usable() : Result<void>(Error());
   const bool journaled = usable.ok();
   if (v2InPlace && journal != nullptr && !journaled && !journal->Unavailable()) {
     // The journal's disk fails or is full: the file is left alone rather
     // than written without a way back.
-    return usable.error().In("cannot write the journal");
+    return usable.error();
   }
   if (v2InPlace && journaled) {
     platform::InPlaceChange change;
@@ -205,9 +207,11 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   replace.keepMtime = options.keepMtime;
   if (journaled) {
     const platform::FileIdentity target = file_.identity();
+    const std::uint32_t owner = file_.uid();
     // The identity is copied: the callback runs after this block has ended.
-    replace.naming = [&notes, journal, target](const std::string& folder, const std::string& name) {
-      notes.push_back(journal->NoteTemporary(target, folder, name));
+    replace.naming = [&notes, journal, target, owner](const std::string& folder,
+                                                       const std::string& name) {
+      notes.push_back(journal->NoteTemporary(target, folder, name, owner));
     };
     replace.named_done = [&] {
       for (std::uint64_t n : notes) journal->Done(n);

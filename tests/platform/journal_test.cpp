@@ -101,7 +101,7 @@ TEST(JournalTest, ARecordOfAnEarlierEpochIsNeverRecovered) {
   const std::string bigOld = Bytes(30000, 5);
   WriteFile(big, bigOld);
   const std::string temporary = ".vorel-0123456789abcdef.tmp";
-  constexpr std::uint64_t DoneRecord = 25;
+  constexpr std::uint64_t DoneRecord = 57;
   std::string first, second;
   std::uint64_t afterNote = 0, afterChange = 0;
   {

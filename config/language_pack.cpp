@@ -49,6 +49,14 @@ constexpr std::array kAboutKeys{0, 1, 2};
 constexpr std::array kViewsKeys{1,  2,  3,  10, 11, 12, 13, 20, 21, 22, 23, 24, 25, 26, 27, 28,
                                 29, 30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46,
                                 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60};
+// The window's feedback: the status bar, the failure list, the tag
+// editor's "different values" and removal question (1 to 33), the reasons
+// of our own error codes (200 + the code) and of the common error numbers
+// (1000 + the number).
+constexpr std::array kStatusKeys{1,    2,    3,    4,    10,   11,   12,   13,   14,   15,   20,
+                                 21,   22,   23,   30,   31,   32,   33,   203,  204,  205,  206,
+                                 207,  208,  209,  1001, 1002, 1005, 1013, 1016, 1017, 1018, 1021,
+                                 1028, 1030, 1036, 1122};
 
 constexpr std::array kSections{
     PackSection{"MAIN", kMainKeys},       PackSection{"EXEC", kExecKeys},
@@ -56,6 +64,7 @@ constexpr std::array kSections{
     PackSection{"NAMETXT", kNameTxtKeys}, PackSection{"INTEGR", kIntegrKeys},
     PackSection{"TAGINFO", kTagInfoKeys}, PackSection{"ABOUT", kAboutKeys},
     PackSection{"VIEWS", kViewsKeys},
+    PackSection{"STATUS", kStatusKeys},
 };
 
 bool EndsWithIni(std::string_view name) {

@@ -23,10 +23,15 @@ struct FieldEdit {
   std::string text;
 };
 
-// The tag editor page as the WriteTags job reads it.
+// The tag editor page as the WriteTags job reads it. With several files
+// (singleFile false) and no transform, only the locked fields are written
+// and every other field keeps the file's value; a tag whose write flag is
+// set is kept (and made only when a field changes), one whose flag is clear
+// is removed. The window locks the fields the user edited and clears a flag
+// only where the user unticked the box and confirmed.
 struct TagEditForm {
-  bool writeV2 = true;  // check box "ID3v2 Tag"
-  bool writeV1 = true;  // check box "ID3v1 Tag"
+  bool writeV2 = true;  // check box "ID3v2 Tag" ticked or partly ticked
+  bool writeV1 = true;  // check box "ID3v1 Tag" ticked or partly ticked
   std::array<FieldEdit, V2RowCount> v2Fields;
   std::array<FieldEdit, V1RowCount> v1Fields;
   text::TextTransform transform{};

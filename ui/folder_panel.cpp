@@ -185,7 +185,9 @@ void FolderPanel::RefreshFileList(bool fromFolder, bool moveFocus) {
   CancelListing();
   model_->BeginRefill();
   list_.entries.clear();
+  const bool otherFolder = list_.currentFolder != WorkingFolder();
   list_.currentFolder = WorkingFolder();
+  if (otherFolder) emit folderChanged();
   list_.allFilesMode = allFilesMode_;
   selectedFiles_ = 0;
   focusedRow_ = -1;

@@ -92,6 +92,8 @@ class FolderPanel : public Dialog, public FileSelection {
   // `focusChanged`: the focused entry is another one; `fileShown`: it has a
   // text (it is no up entry).
   void selectionReached(bool focusChanged, bool fileShown);
+  // The list is about to show another folder than before.
+  void folderChanged();
 
  protected:
   // Enter in the file list.

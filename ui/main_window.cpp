@@ -85,6 +85,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(folders_, &FolderPanel::selectionReached, operations_, &OperationsPanel::FollowSelection);
   connect(folders_, &FolderPanel::listingRunningChanged, operations_, &OperationsPanel::ShowListing);
   connect(folders_, &FolderPanel::aboutRequested, this, &MainWindow::ShowAbout);
+  connect(folders_, &FolderPanel::folderChanged, operations_, &OperationsPanel::FolderChanged);
   // The operations panel's commands on the file list.
   connect(operations_, &OperationsPanel::selectAllClicked, folders_, &FolderPanel::SelectAll);
   connect(operations_, &OperationsPanel::deselectAllClicked, folders_, &FolderPanel::DeselectAll);

@@ -26,6 +26,7 @@
 #include "ui/page_settings.h"
 #include "ui/page_tag_editor.h"
 #include "ui/page_tags_from_names.h"
+#include "ui/tag_editor_controller.h"
 
 namespace vorel::ui {
 
@@ -121,6 +122,7 @@ QTabWidget* OperationsPanel::Tabs() const { return controlAs<QTabWidget>(10211);
 const jobs::FileList& OperationsPanel::Files() const { return files_.Files(); }
 const std::optional<std::string>& OperationsPanel::FocusedFile() const { return files_.FocusedFile(); }
 std::size_t OperationsPanel::SelectedFileCount() const { return files_.SelectedFileCount(); }
+std::uint64_t OperationsPanel::SelectionGeneration() const { return files_.SelectionGeneration(); }
 
 // ------------------------------------------------------------ start-up
 
@@ -166,10 +168,14 @@ void OperationsPanel::FollowSelection(bool focusChanged, bool fileShown) {
   if (activePage_ == 1) {
     // The preview holds every selected file, deselections included.
     if (previewGeneration_ != files_.SelectionGeneration()) pages_[1]->FollowFocusedFile();
-  } else if (activePage_ <= 2 && focusChanged && fileShown) {
-    pages_[static_cast<std::size_t>(activePage_)]->FollowFocusedFile();
+  } else if (activePage_ <= 2) {
+    pages_[static_cast<std::size_t>(activePage_)]->FollowSelection(focusChanged, fileShown);
   }
   pages_[static_cast<std::size_t>(activePage_)]->FollowSelectedFiles();
+}
+
+void OperationsPanel::FolderChanged() {
+  for (Page* page : pages_) page->FolderChanged();
 }
 
 void OperationsPanel::ClearFileFields() {
@@ -199,6 +205,7 @@ void OperationsPanel::EnableFieldByCheck(Dialog& page, int check, int field) {
 
 void OperationsPanel::UpdateFieldEnabling() {
   Page* page = pages_[static_cast<std::size_t>(activePage_)];
+  if (!page->LocksEnableFields()) return;
   for (const auto& [check, field] : page->LockPairs()) EnableFieldByCheck(*page, check, field);
 }
 
@@ -208,6 +215,11 @@ void OperationsPanel::SetProgress(int position) { Progress()->setValue(position)
 
 void OperationsPanel::StartJob() {
   if (!isEnabled() || jobRunning_) return;
+  // A tag is removed only after the user said yes.
+  if (activePage_ == 0) {
+    auto* editor = qobject_cast<TagEditorPage*>(pages_[0]);
+    if (editor && !editor->Controller().ConfirmTagRemoval()) return;
+  }
   emit busyChanged(true);
   switch (activePage_) {
     case 0: StartThreadJob(jobs::BatchJobKind::WriteTags); break;

@@ -53,6 +53,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   const jobs::FileList& Files() const override;
   const std::optional<std::string>& FocusedFile() const override;
   std::size_t SelectedFileCount() const override;
+  std::uint64_t SelectionGeneration() const override;
   void SetProgress(int position) override;
   void EnableFieldByCheck(Dialog& page, int check, int field) override;
   void RunDirectJob(jobs::BatchJobKind kind) override;
@@ -76,6 +77,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   void FollowSelection(bool focusChanged, bool fileShown);
   void ClearFileFields();
   void SelectedFilesChanged();
+  // Another folder is listed: the tag editor's locks are released.
+  void FolderChanged();
   // A moving bar while a recursive listing runs; the range it had after.
   void ShowListing(bool running);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,6 +36,8 @@ class PageHost {
   // FocusedFile: unset until the first selection or opened path.
   virtual const std::optional<std::string>& FocusedFile() const = 0;
   virtual std::size_t SelectedFileCount() const = 0;
+  // Grows at every change of the file list and of its selection.
+  virtual std::uint64_t SelectionGeneration() const = 0;
   // The progress bar 10210 of the operations panel.
   virtual void SetProgress(int position) = 0;
   // The lock rule: `field` is enabled when `check` is ticked or fewer than
@@ -72,8 +75,22 @@ class Page : public Dialog {
   // tags-from-names page). The window has set the progress bar to 0.
   virtual void ClearFileFields() {}
 
-  // The field / lock box pairs of UpdateFieldEnabling: (check, field).
+  // The field / lock box pairs of the page: (check, field).
   virtual std::vector<std::pair<int, int>> LockPairs() const { return {}; }
+  // Whether UpdateFieldEnabling disables the fields whose boxes are not
+  // ticked while several files are selected (the tag editor's fields stay
+  // editable: an edit locks its field).
+  virtual bool LocksEnableFields() const { return true; }
+
+  // The selection changed while the page is shown (after FollowFocusedFile
+  // would have run for a new focused file): by default, a new focused file
+  // that is a file is followed.
+  virtual void FollowSelection(bool focusChanged, bool fileShown) {
+    if (focusChanged && fileShown) FollowFocusedFile();
+  }
+
+  // Another folder is listed.
+  virtual void FolderChanged() {}
 
   // The end action of a job of `kind` that concerns this page.
   virtual void JobEnded(jobs::BatchJobKind kind) { (void)kind; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/page_tag_editor.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -25,13 +26,24 @@ TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
   }
 }
 
-void TagEditorPage::FollowFocusedFile() { controller_->ShowFocusedFile(host_.FocusedFile()); }
+void TagEditorPage::FollowFocusedFile() { controller_->Refresh(); }
+
+void TagEditorPage::FollowSelection(bool focusChanged, bool fileShown) {
+  if (!fileShown) return;
+  // A new focused file is read; with several files selected, so is every
+  // other change of the selection (the values they share change with it).
+  if (focusChanged) {
+    FollowFocusedFile();
+  } else {
+    controller_->FollowSelection(false);
+  }
+}
+
+void TagEditorPage::FolderChanged() { controller_->ReleaseLocks(); }
 
 void TagEditorPage::ClearFileFields() { controller_->ClearTagEditorFields(0); }
 
-void TagEditorPage::JobEnded(jobs::BatchJobKind) {
-  controller_->ShowFocusedFile(host_.FocusedFile());
-}
+void TagEditorPage::JobEnded(jobs::BatchJobKind) { controller_->Refresh(); }
 
 std::vector<std::pair<int, int>> TagEditorPage::LockPairs() const {
   std::vector<std::pair<int, int>> pairs;
@@ -53,8 +65,10 @@ void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
 
 jobs::TagEditForm TagEditorPage::Form() const {
   jobs::TagEditForm form;
-  form.writeV2 = isChecked(10328);
-  form.writeV1 = isChecked(10308);
+  // A box partly ticked (some of the files have the tag) keeps the tag
+  // where it is; only an unticked box removes it.
+  form.writeV2 = controlAs<QCheckBox>(10328)->checkState() != Qt::Unchecked;
+  form.writeV1 = controlAs<QCheckBox>(10308)->checkState() != Qt::Unchecked;
   for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
     const jobs::V2FieldRow& row = jobs::V2FieldRows[i];
     form.v2Fields[i] = {isChecked(row.lock), controller_->FieldText(row.field)};

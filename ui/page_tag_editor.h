@@ -27,6 +27,9 @@ class TagEditorPage : public Page {
   void FollowFocusedFile() override;
   void ClearFileFields() override;
   void JobEnded(jobs::BatchJobKind kind) override;
+  bool LocksEnableFields() const override { return false; }
+  void FollowSelection(bool focusChanged, bool fileShown) override;
+  void FolderChanged() override;
   TagEditorController& Controller() const { return *controller_; }
 
   // Start values: the 149 genre names into 10307 and 10327, the selections

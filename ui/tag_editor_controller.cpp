@@ -2,8 +2,11 @@
 #include "ui/tag_editor_controller.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
-
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 
 #include <array>
 #include <iterator>
@@ -19,6 +22,7 @@
 #include "tags/tag_v2.h"
 #include "ui/page.h"
 #include "ui/qt_text.h"
+#include "ui/status_texts.h"
 
 namespace vorel::ui {
 
@@ -46,6 +50,16 @@ std::optional<std::string> ExtensionOf(const std::string& path) {
 
 TagEditorController::TagEditorController(Dialog& page, PageHost& host)
     : QObject(&page), page_(page), host_(host) {
+  v1Box_ = page_.controlAs<QCheckBox>(V1Box);
+  v2Box_ = page_.controlAs<QCheckBox>(V2Box);
+  for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
+    const jobs::V1FieldRow& row = jobs::V1FieldRows[i];
+    v1Rows_[i] = {row.field, page_.controlAs<QCheckBox>(row.lock), page_.control(row.field), false};
+  }
+  for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
+    const jobs::V2FieldRow& row = jobs::V2FieldRows[i];
+    v2Rows_[i] = {row.field, page_.controlAs<QCheckBox>(row.lock), page_.control(row.field), true};
+  }
   ConnectControls();
 }
 
@@ -58,15 +72,23 @@ void TagEditorController::ConnectControls() {
     connect(combo, &QComboBox::currentIndexChanged, this,
             [this](int index) { TransformChosen(index, false); });
   }
-  // A lock box applies the lock rule to the field it locks.
-  auto connectLock = [this](int lock, int field) {
-    if (auto* box = page_.controlAs<QAbstractButton>(lock)) {
-      connect(box, &QAbstractButton::clicked, this,
-              [this, lock, field] { host_.EnableFieldByCheck(page_, lock, field); });
+  // A lock box marks its field; a field the user changes locks itself.
+  auto connectRow = [this](const Row& row) {
+    if (row.lock) connect(row.lock, &QAbstractButton::clicked, this, [this, &row] { LockClicked(row); });
+    auto edited = [this, &row] {
+      if (!showing_) FieldEdited(row);
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(row.control)) {
+      connect(edit, &QLineEdit::textEdited, this, edited);
+    } else if (auto* area = qobject_cast<QPlainTextEdit*>(row.control)) {
+      connect(area, &QPlainTextEdit::textChanged, this, edited);
+    } else if (auto* combo = qobject_cast<QComboBox*>(row.control)) {
+      connect(combo, &QComboBox::activated, this, edited);
+      if (QLineEdit* line = combo->lineEdit()) connect(line, &QLineEdit::textEdited, this, edited);
     }
   };
-  for (const jobs::V1FieldRow& row : jobs::V1FieldRows) connectLock(row.lock, row.field);
-  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) connectLock(row.lock, row.field);
+  for (const Row& row : v1Rows_) connectRow(row);
+  for (const Row& row : v2Rows_) connectRow(row);
   if (auto* button = page_.controlAs<QAbstractButton>(10349)) {
     connect(button, &QAbstractButton::clicked, this,
             [this] { host_.RunDirectJob(jobs::BatchJobKind::CopyV1ToV2); });
@@ -77,10 +99,83 @@ void TagEditorController::ConnectControls() {
   }
 }
 
+void TagEditorController::FieldEdited(const Row& row) {
+  QCheckBox* box = row.v2 ? v2Box_ : v1Box_;
+  if (box && box->checkState() == Qt::Unchecked) box->setCheckState(Qt::Checked);
+  if (host_.SelectedFileCount() < 2 || !row.lock || row.lock->isChecked()) return;
+  row.lock->setChecked(true);
+  MarkLock(row);
+}
+
+void TagEditorController::LockClicked(const Row& row) {
+  MarkLock(row);
+  // An unlocked field shows the files' own value again.
+  if (!row.lock->isChecked()) {
+    Refresh();
+  }
+}
+
+void TagEditorController::MarkLock(const Row& row) {
+  const bool locked = row.lock && row.lock->isChecked();
+  if (locked) SetDifferent(row, false);
+  for (QWidget* w : {static_cast<QWidget*>(row.lock), row.control}) {
+    if (!w) continue;
+    QFont font = w->font();
+    if (font.bold() == locked) continue;
+    font.setBold(locked);
+    w->setFont(font);
+  }
+}
+
+void TagEditorController::ReleaseLocks() {
+  auto release = [this](const Row& row) {
+    if (!row.lock || !row.lock->isChecked()) return;
+    row.lock->setChecked(false);
+    MarkLock(row);
+  };
+  for (const Row& row : v1Rows_) release(row);
+  for (const Row& row : v2Rows_) release(row);
+}
+
+void TagEditorController::SetDifferent(const Row& row, bool different) {
+  const QString note = different ? ToQt(StatusText(host_.Pack(), StatusKey::DifferentValues)) : QString();
+  if (auto* edit = qobject_cast<QLineEdit*>(row.control)) {
+    edit->setPlaceholderText(note);
+  } else if (auto* area = qobject_cast<QPlainTextEdit*>(row.control)) {
+    area->setPlaceholderText(note);
+  } else if (auto* combo = qobject_cast<QComboBox*>(row.control)) {
+    if (QLineEdit* line = combo->lineEdit()) {
+      line->setPlaceholderText(note);
+    } else {
+      combo->setPlaceholderText(note);
+    }
+  }
+}
+
+void TagEditorController::SetTagBox(QCheckBox* box, std::size_t have, std::size_t of) {
+  if (!box) return;
+  // Partly ticked: some of the files have the tag. Only then does a click
+  // lead through the third state, back to what the files have.
+  const bool some = have > 0 && have < of;
+  box->setTristate(some);
+  box->setCheckState(some ? Qt::PartiallyChecked : have > 0 ? Qt::Checked : Qt::Unchecked);
+}
+
 void TagEditorController::TransformChosen(int index, bool translit) {
   host_.Settings().WriteComboIndex(
       true, index, translit ? config::keys::TagInfoTranslit : config::keys::TagInfoRegistr);
+  Refresh();
+}
+
+void TagEditorController::Refresh() {
+  shownSelection_.reset();
   ShowFocusedFile(host_.FocusedFile());
+}
+
+void TagEditorController::FollowSelection(bool focusChanged) {
+  if (focusChanged || host_.SelectedFileCount() >= 2 || shownSelection_) {
+    ShowFocusedFile(host_.FocusedFile());
+  }
 }
 
 text::TextTransform TagEditorController::PageTransform() const {
@@ -119,15 +214,17 @@ std::string TagEditorController::FieldText(int control) const {
 }
 
 void TagEditorController::ClearTagEditorFields(int kind) {
+  const bool wasShowing = std::exchange(showing_, true);
   switch (kind) {
     case 0:
       ClearTagEditorFields(1);
       ClearTagEditorFields(2);
       break;
     case 1:
-      page_.setChecked(V1Box, false);
-      for (const jobs::V1FieldRow& row : jobs::V1FieldRows) {
-        if (page_.isChecked(row.lock)) continue;
+      SetTagBox(v1Box_, 0, 1);
+      for (const Row& row : v1Rows_) {
+        if (row.lock && row.lock->isChecked()) continue;
+        SetDifferent(row, false);
         if (row.field == jobs::V1GenreField) {
           page_.setCurrentIndex(row.field, -1);
         } else {
@@ -136,9 +233,10 @@ void TagEditorController::ClearTagEditorFields(int kind) {
       }
       break;
     case 2:
-      page_.setChecked(V2Box, false);
-      for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
-        if (page_.isChecked(row.lock)) continue;
+      SetTagBox(v2Box_, 0, 1);
+      for (const Row& row : v2Rows_) {
+        if (row.lock && row.lock->isChecked()) continue;
+        SetDifferent(row, false);
         if (row.field == jobs::V2GenreField) {
           page_.setCurrentIndex(row.field, -1);
           page_.setText(row.field, {});
@@ -153,6 +251,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
     default:
       break;
   }
+  showing_ = wasShowing;
   host_.SetProgress(0);
 }
 
@@ -177,20 +276,36 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   const std::optional<std::string> extension = ExtensionOf(*path);
   if (!extension) return;
   const text::TextTransform transform = PageTransform();
+  const bool wasShowing = std::exchange(showing_, true);
+
+  if (host_.SelectedFileCount() >= 2) {
+    std::pair<std::uint64_t, std::string> key{host_.SelectionGeneration(), *path};
+    if (shownSelection_ != key) {
+      ShowSelection(transform);
+      ClearTagEditorFields(3);
+      ShowStream(*path, *extension);
+      shownSelection_ = std::move(key);
+    }
+    showing_ = wasShowing;
+    return;
+  }
+  shownSelection_.reset();
 
   tags::TagV2 v2;
   if (tags::ReadTagV2(v2, *path) && v2.present) {
-    page_.setChecked(V2Box, true);
+    SetTagBox(v2Box_, 1, 1);
     for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
       ShowFieldText(row.field, row.lock, v2.text[row.slot], transform);
     }
+    for (const Row& row : v2Rows_) SetDifferent(row, false);
   } else {
     ClearTagEditorFields(2);
   }
 
   tags::TagV1 v1;
   if (tags::ReadTagV1(v1, *path) && v1.present) {
-    page_.setChecked(V1Box, true);
+    SetTagBox(v1Box_, 1, 1);
+    for (const Row& row : v1Rows_) SetDifferent(row, false);
     using jobs::V1FieldRows;
     const auto shownAsRead = [this](jobs::V1Row row, const std::string& text) {
       if (!page_.isChecked(V1FieldRows[row].lock)) page_.setText(V1FieldRows[row].field, text);
@@ -213,7 +328,124 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
 
   ClearTagEditorFields(3);
   ShowStream(*path, *extension);
+  showing_ = wasShowing;
 }
+
+namespace {
+
+// Whether the selected files share a field's value, and which.
+struct Shared {
+  bool seen = false;
+  bool same = true;
+  std::string value;
+  void Add(const std::string& v) {
+    if (!seen) {
+      value = v;
+      seen = true;
+    } else if (same && v != value) {
+      same = false;
+    }
+  }
+};
+
+}  // namespace
+
+void TagEditorController::ShowSelection(const text::TextTransform& transform) {
+  std::array<Shared, jobs::V2RowCount> v2Values;
+  std::array<Shared, jobs::V1RowCount> v1Values;
+  std::size_t files = 0, haveV1 = 0, haveV2 = 0;
+  const jobs::FileList& list = host_.Files();
+  for (const jobs::FileListEntry& entry : list.entries) {
+    if (!entry.selected || entry.kind != jobs::KindFile) continue;
+    const std::string path = jobs::EntryPath(list, entry);
+    ++files;
+    // A file without the tag, or one that cannot be read, has empty fields.
+    tags::TagV2 v2;
+    const bool hasV2 = tags::ReadTagV2(v2, path) && v2.present;
+    haveV2 += hasV2 ? 1 : 0;
+    for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
+      const auto& text = v2.text[jobs::V2FieldRows[i].slot];
+      v2Values[i].Add(hasV2 && text ? *text : std::string());
+    }
+    tags::TagV1 v1;
+    const bool hasV1 = tags::ReadTagV1(v1, path) && v1.present;
+    haveV1 += hasV1 ? 1 : 0;
+    const std::array<std::string, jobs::V1RowCount> v1Texts{
+        std::to_string(v1.track), v1.title, v1.artist, v1.album, v1.year, v1.comment,
+        std::string(tags::GenreName(v1.genre))};
+    for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
+      v1Values[i].Add(hasV1 ? v1Texts[i] : std::string());
+    }
+  }
+  SetTagBox(v2Box_, haveV2, files);
+  SetTagBox(v1Box_, haveV1, files);
+
+  for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
+    const Row& row = v2Rows_[i];
+    if (row.lock && row.lock->isChecked()) continue;
+    const Shared& shared = v2Values[i];
+    SetDifferent(row, !shared.same);
+    if (row.field == jobs::V2GenreField && !shared.same) page_.setCurrentIndex(row.field, -1);
+    ShowFieldText(row.field, jobs::V2FieldRows[i].lock,
+                  shared.same ? shared.value : std::string(), transform);
+  }
+  for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
+    const Row& row = v1Rows_[i];
+    if (row.lock && row.lock->isChecked()) continue;
+    const Shared& shared = v1Values[i];
+    SetDifferent(row, !shared.same);
+    const std::string value = shared.same ? shared.value : std::string();
+    if (row.field == jobs::V1GenreField) {
+      if (shared.same && haveV1 > 0) {
+        SelectGenre(value);
+      } else {
+        page_.setCurrentIndex(row.field, -1);
+      }
+    } else if (i == jobs::V1Track || i == jobs::V1Year) {
+      // Track and year show as stored, without a transform.
+      page_.setText(row.field, value);
+    } else {
+      ShowFieldText(row.field, jobs::V1FieldRows[i].lock, value, transform);
+    }
+  }
+}
+
+TagEditorController::TagCounts TagEditorController::SelectedTagCounts() const {
+  TagCounts counts;
+  const jobs::FileList& list = host_.Files();
+  for (const jobs::FileListEntry& entry : list.entries) {
+    if (!entry.selected || entry.kind != jobs::KindFile) continue;
+    const std::string path = jobs::EntryPath(list, entry);
+    tags::TagV2 v2;
+    if (tags::ReadTagV2(v2, path) && v2.present) ++counts.v2;
+    tags::TagV1 v1;
+    if (tags::ReadTagV1(v1, path) && v1.present) ++counts.v1;
+  }
+  return counts;
+}
+
+bool TagEditorController::ConfirmTagRemoval() {
+  const bool dropV1 = v1Box_ && v1Box_->checkState() == Qt::Unchecked;
+  const bool dropV2 = v2Box_ && v2Box_->checkState() == Qt::Unchecked;
+  if (!dropV1 && !dropV2) return true;
+  const TagCounts counts = SelectedTagCounts();
+  const config::LanguagePack& pack = host_.Pack();
+  QStringList lines;
+  if (dropV1 && counts.v1 > 0) {
+    lines << ToQt(StatusText(pack, StatusKey::RemoveV1)).arg(counts.v1);
+  }
+  if (dropV2 && counts.v2 > 0) {
+    lines << ToQt(StatusText(pack, StatusKey::RemoveV2)).arg(counts.v2);
+  }
+  if (lines.isEmpty()) return true;
+  QMessageBox ask(QMessageBox::Question, ToQt(StatusText(pack, StatusKey::RemoveCaption)),
+                  lines.join(QLatin1Char('\n')), QMessageBox::Yes | QMessageBox::No, &page_);
+  ask.setDefaultButton(QMessageBox::No);
+  ask.setObjectName(QStringLiteral("tagRemovalQuestion"));
+  return ask.exec() == QMessageBox::Yes;
+}
+
+
 
 void TagEditorController::ShowStream(const std::string& path, const std::string& extension) {
   if (extension == "mp3") {

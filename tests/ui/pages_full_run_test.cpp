@@ -70,7 +70,7 @@ class PagesFullRunTest : public QObject {
     selectAll();
     ui::Page& editor = w.page(0);
     QVERIFY(!editor.isChecked(10308));  // the focused file has no tags yet
-    QVERIFY(!editor.control(10304)->isEnabled());
+    QVERIFY(editor.control(10304)->isEnabled());  // every field stays editable
     for (int id : {10308, 10328, 10312, 10313, 10332}) {
       QTest::mouseClick(editor.control(id), Qt::LeftButton);
     }

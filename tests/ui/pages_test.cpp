@@ -3,6 +3,7 @@
 // offscreen platform: controls are clicked, typed into and read by number.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "tests/ui/pages_fixture.h"
+#include "ui/status_texts.h"
 #include "ui/mask_controller.h"
 #include "ui/page_rename.h"
 #include "ui/page_settings.h"
@@ -140,14 +142,17 @@ class PagesTest : public QObject {
     QCOMPARE(Text(page, 10302), QStringLiteral("kept title"));
     QCOMPARE(Text(page, 10317), QStringLiteral("kept v2"));
     QCOMPARE(Text(page, 10307), QStringLiteral("Rock"));
-    // The unlocked fields follow the new file; its missing ID3v2 tag unticks the box.
-    QCOMPARE(Text(page, 10303), QStringLiteral("someone"));
-    QVERIFY(!page.isChecked(10328));
-    // Two files: unlocked fields are greyed, locked ones stay editable.
-    QVERIFY(page.control(10302)->isEnabled());
-    QVERIFY(!page.control(10303)->isEnabled());
-    Click(page, 10311);
+    // Two files: an unlocked field they do not share is empty and says so;
+    // one has an ID3v2 tag, the other none: the box is partly ticked.
+    QCOMPARE(Text(page, 10303), QString());
+    QCOMPARE(page.controlAs<QLineEdit>(10303)->placeholderText(), QString::fromStdString(ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
+    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::PartiallyChecked);
+    // Every field stays editable; typing locks the field.
     QVERIFY(page.control(10303)->isEnabled());
+    QVERIFY(!page.isChecked(10311));
+    QTest::keyClicks(page.control(10303), QStringLiteral("X"));
+    QVERIFY(page.isChecked(10311));
+    QVERIFY(page.controlAs<QCheckBox>(10311)->font().bold());
   }
 
   void genreIndexSelectsByName_data() {

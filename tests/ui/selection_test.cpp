@@ -17,6 +17,7 @@
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "tests/ui/pages_fixture.h"
+#include "ui/status_texts.h"
 #include "ui/page_rename.h"
 #include "ui/rename_controller.h"
 #include "ui/rename_preview_model.h"
@@ -248,6 +249,11 @@ class SelectionTest : public QObject {
 
     if (g.focused.empty()) {
       QCOMPARE(QString::fromStdString(page.text(10317)), QString());
+    } else if (g.selected.size() > 1) {
+      // Several files: their titles differ, so the field is empty and says so.
+      QCOMPARE(QString::fromStdString(page.text(10317)), QString());
+      QCOMPARE(page.controlAs<QLineEdit>(10317)->placeholderText(), QString::fromStdString(ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
+      QCOMPARE(w.window.Folders().FocusedFile().value(), disc.Path(g.focused));
     } else {
       // The page shows the focused file in every field, not the one shown before.
       const std::string n = g.focused.substr(1, 1);

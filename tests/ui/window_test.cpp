@@ -376,13 +376,13 @@ class WindowTest : public QObject {
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     QCOMPARE(log_, (std::vector<std::string>{"0 clear", "0 follow " + P("M/z.mp3")}));
     QVERIFY(window_->Folders().FileListView()->hasFocus());
-    // Three files selected: unlocked fields are disabled, a ticked lock enables its field.
+    // Three files selected: the tag editor's fields stay editable (an edit
+    // locks its field), whatever the locks say.
     Dialog& editor = window_->Operations().PageAt(0);
-    QVERIFY(!editor.control(10302)->isEnabled());
     editor.setChecked(10310, true);
     window_->Operations().UpdateFieldEnabling();
     QVERIFY(editor.control(10302)->isEnabled());
-    QVERIFY(!editor.control(10303)->isEnabled());
+    QVERIFY(editor.control(10303)->isEnabled());
 
     log_.clear();
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Edits of several files on the tag editor page, through the keyboard and
+// the mouse, read back from the disk by mutagen: only the fields the user
+// edited change, and no tag is removed unless its box was unticked (and the
+// user said yes).
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include "jobs/tag_cache.h"
+#include "tests/ui/pages_fixture.h"
+#include "ui/status_texts.h"
+
+namespace vorel {
+namespace {
+
+using namespace pagetest;
+
+// What mutagen reads of a file: the ID3v2 frames (null without a tag) and
+// the ID3v1 fields (null without a block), each frame's texts joined by "/".
+constexpr const char* kReadScript = R"PY(
+import sys, json
+import mutagen.id3 as id3
+from mutagen.id3 import ParseID3v1
+path = sys.argv[1]
+out = {'v2': None, 'v1': None}
+try:
+    tag = id3.ID3(path, translate=False, load_v1=False)
+    frames = {}
+    for f in tag.values():
+        text = getattr(f, 'text', None)
+        frames[f.FrameID] = text if isinstance(text, str) else '/'.join(str(t) for t in (text or []))
+    out['v2'] = frames
+except id3.ID3NoHeaderError:
+    pass
+data = open(path, 'rb').read()
+if len(data) >= 128 and data[-128:-125] == b'TAG':
+    out['v1'] = {k: str(v) for k, v in ParseID3v1(data[-128:]).items()}
+print(json.dumps(out))
+)PY";
+
+struct Read {
+  bool hasV2 = false, hasV1 = false;
+  QJsonObject v2, v1;
+};
+
+Read ReadWithMutagen(const std::string& path) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QString::fromUtf8(kReadScript), QString::fromStdString(path)});
+  python.waitForFinished(20000);
+  const QJsonObject all = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+  Read read;
+  read.hasV2 = all.value(QStringLiteral("v2")).isObject();
+  read.hasV1 = all.value(QStringLiteral("v1")).isObject();
+  read.v2 = all.value(QStringLiteral("v2")).toObject();
+  read.v1 = all.value(QStringLiteral("v1")).toObject();
+  return read;
+}
+
+QString Frame(const Read& read, const char* id) { return read.v2.value(QLatin1String(id)).toString(); }
+QString V1(const Read& read, const char* key) { return read.v1.value(QLatin1String(key)).toString(); }
+
+// A folder of files, each with the tags given (empty: none).
+struct Folder {
+  struct File {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> v2;  // empty: no ID3v2 tag
+    std::optional<V1Fields> v1;
+  };
+  Folder(const TempHome& home, const std::string& name, const std::vector<File>& files)
+      : path(home.MakeFolder(name)) {
+    for (const File& f : files) {
+      std::string bytes = f.v2.empty() ? std::string() : V2Tag(f.v2);
+      bytes += MpegFrames(4);
+      if (f.v1) bytes += Id3v1Block(*f.v1);
+      WriteFile(Path(f.name), bytes);
+    }
+  }
+  std::string Path(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
+void SelectAllByKeyboard(Window& w) {
+  QWidget* list = w.window.Folders().FileListView();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+}
+
+void ClickExecute(Window& w) {
+  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  for (int i = 0; i < 1000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
+  QApplication::processEvents();
+}
+
+// Answers the question the next click raises (Yes or No) and keeps its text.
+void AnswerNextQuestion(QMessageBox::StandardButton answer, QString* text) {
+  QTimer::singleShot(50, [answer, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    *text = box->text();
+    QTest::mouseClick(box->button(answer), Qt::LeftButton);
+  });
+}
+
+}  // namespace
+
+class MultiFileEditTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { jobs::SharedTagCache().Clear(); }
+
+  // The focused file has no tag: an album typed for all goes into every
+  // file, and the others keep their tags and their other fields.
+  void aFieldTypedForAllFilesGoesIntoEachAndNothingElseChanges() {
+    TempHome home;
+    Folder folder(home, "music",
+                  {{"a.mp3", {{"TIT2", "Title A"}, {"TALB", "Old"}, {"TPE1", "Artist A"}},
+                    V1Fields{"v1 A", "v1 artist", "v1 album", "1999", "", 3, 17}},
+                   {"b.mp3", {{"TIT2", "Title B"}}, std::nullopt},
+                   {"c.mp3", {}, std::nullopt}});
+    Window w(home.Path("Vorel.ini"), folder.path);
+    SelectAllByKeyboard(w);
+    ui::Page& page = w.page(0);
+    QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t{3});
+    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(page.controlAs<QCheckBox>(10308)->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(page.controlAs<QLineEdit>(10319)->placeholderText(), QString::fromStdString(ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
+
+    QTest::keyClicks(page.control(10319), QStringLiteral("Singles"));
+    QVERIFY(page.isChecked(10332));  // locked by the edit
+    ClickExecute(w);
+
+    const Read a = ReadWithMutagen(folder.Path("a.mp3"));
+    const Read b = ReadWithMutagen(folder.Path("b.mp3"));
+    const Read c = ReadWithMutagen(folder.Path("c.mp3"));
+    QCOMPARE(Frame(a, "TALB"), QStringLiteral("Singles"));
+    QCOMPARE(Frame(a, "TIT2"), QStringLiteral("Title A"));
+    QCOMPARE(Frame(a, "TPE1"), QStringLiteral("Artist A"));
+    QCOMPARE(a.v2.size(), 3);
+    QVERIFY(a.hasV1);  // the ID3v1 block is left as it was
+    QCOMPARE(V1(a, "TALB"), QStringLiteral("v1 album"));
+    QCOMPARE(V1(a, "TIT2"), QStringLiteral("v1 A"));
+    QCOMPARE(Frame(b, "TALB"), QStringLiteral("Singles"));
+    QCOMPARE(Frame(b, "TIT2"), QStringLiteral("Title B"));
+    QVERIFY(!b.hasV1);
+    // The untagged file gets a tag with the edited field alone.
+    QVERIFY(c.hasV2);
+    QCOMPARE(c.v2.keys(), QStringList{QStringLiteral("TALB")});
+    QVERIFY(!c.hasV1);
+  }
+
+  // Files with an ID3v1 tag only: an ID3v2 field typed ticks the ID3v2 box
+  // and is written; the ID3v1 tags stay.
+  void anID3v2FieldTypedIntoFilesWithoutOneGivesThemATag() {
+    TempHome home;
+    Folder folder(home, "old",
+                  {{"1.mp3", {}, V1Fields{"One", "Band", "LP", "1980", "", 1, 0}},
+                   {"2.mp3", {}, V1Fields{"Two", "Band", "LP", "1980", "", 2, 0}}});
+    Window w(home.Path("Vorel.ini"), folder.path);
+    SelectAllByKeyboard(w);
+    ui::Page& page = w.page(0);
+    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::Unchecked);
+    QCOMPARE(page.controlAs<QCheckBox>(10308)->checkState(), Qt::Checked);
+    // The shared ID3v1 artist shows; the titles differ.
+    QCOMPARE(QString::fromStdString(page.text(10303)), QStringLiteral("Band"));
+    QCOMPARE(QString::fromStdString(page.text(10302)), QString());
+
+    QTest::keyClicks(page.control(10319), QStringLiteral("Singles"));
+    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::Checked);
+    ClickExecute(w);
+    for (const char* name : {"1.mp3", "2.mp3"}) {
+      const Read r = ReadWithMutagen(folder.Path(name));
+      QVERIFY2(r.hasV2, name);
+      QCOMPARE(r.v2.keys(), QStringList{QStringLiteral("TALB")});
+      QCOMPARE(Frame(r, "TALB"), QStringLiteral("Singles"));
+      QCOMPARE(V1(r, "TPE1"), QStringLiteral("Band"));
+    }
+    QCOMPARE(V1(ReadWithMutagen(folder.Path("2.mp3")), "TIT2"), QStringLiteral("Two"));
+  }
+
+  // Mixed tags: a tag goes only when its box is unticked and the user says
+  // yes to the question that counts the files losing it; a partly ticked
+  // box keeps the tag where it is.
+  void aTagIsRemovedOnlyWhenItsBoxIsUntickedAndTheRemovalConfirmed() {
+    TempHome home;
+    Folder folder(home, "mixed",
+                  {{"a.mp3", {{"TIT2", "A"}}, V1Fields{"A1", "", "", "", "", 0, 148}},
+                   {"b.mp3", {{"TIT2", "B"}}, std::nullopt},
+                   {"c.mp3", {}, V1Fields{"C1", "", "", "", "", 0, 148}}});
+    const std::string before = ReadFile(folder.Path("a.mp3"));
+    Window w(home.Path("Vorel.ini"), folder.path);
+    SelectAllByKeyboard(w);
+    ui::Page& page = w.page(0);
+    auto* v2Box = page.controlAs<QCheckBox>(10328);
+    QCOMPARE(v2Box->checkState(), Qt::PartiallyChecked);
+    // Partly ticked, then ticked, then unticked.
+    QTest::mouseClick(v2Box, Qt::LeftButton);
+    QCOMPARE(v2Box->checkState(), Qt::Checked);
+    QTest::mouseClick(v2Box, Qt::LeftButton);
+    QCOMPARE(v2Box->checkState(), Qt::Unchecked);
+
+    QString question;
+    AnswerNextQuestion(QMessageBox::No, &question);
+    ClickExecute(w);
+    // Only the ID3v2 tag goes, from the two files that have one.
+    const config::LanguagePack& pack = w.window.Operations().Pack();
+    QCOMPARE(question, QString::fromStdString(ui::StatusText(pack, ui::StatusKey::RemoveV2)).arg(2));
+    QVERIFY(ReadFile(folder.Path("a.mp3")) == before);  // "no": nothing ran
+
+    AnswerNextQuestion(QMessageBox::Yes, &question);
+    ClickExecute(w);
+    const Read a = ReadWithMutagen(folder.Path("a.mp3"));
+    const Read b = ReadWithMutagen(folder.Path("b.mp3"));
+    const Read c = ReadWithMutagen(folder.Path("c.mp3"));
+    QVERIFY(!a.hasV2 && !b.hasV2 && !c.hasV2);
+    // The partly ticked ID3v1 box kept the blocks where they were.
+    QVERIFY(a.hasV1 && !b.hasV1 && c.hasV1);
+    QCOMPARE(V1(a, "TIT2"), QStringLiteral("A1"));
+    QCOMPARE(V1(c, "TIT2"), QStringLiteral("C1"));
+  }
+
+  // A lock set in one folder is released when another folder opens: a
+  // title edited there does not carry the artist typed in the first.
+  void locksAreReleasedWhenAnotherFolderOpens() {
+    TempHome home;
+    Folder first(home, "first", {{"x.mp3", {{"TPE1", "X"}}, std::nullopt},
+                                 {"y.mp3", {{"TPE1", "Y"}}, std::nullopt}});
+    Folder second(home, "second", {{"z.mp3", {{"TPE1", "Zed"}, {"TIT2", "Old"}}, std::nullopt}});
+    Window w(home.Path("Vorel.ini"), first.path);
+    SelectAllByKeyboard(w);
+    ui::Page& page = w.page(0);
+    QTest::keyClicks(page.control(10318), QStringLiteral("Someone"));
+    QVERIFY(page.isChecked(10331));
+    QVERIFY(page.controlAs<QCheckBox>(10331)->font().bold());
+
+    // Another folder typed into the path box.
+    QLineEdit* pathBox = w.window.Folders().PathBox();
+    pathBox->setFocus();
+    pathBox->selectAll();
+    QTest::keyClicks(pathBox, QString::fromStdString(second.path));
+    QVERIFY(!page.isChecked(10331));
+    QVERIFY(!page.controlAs<QCheckBox>(10331)->font().bold());
+    w.SelectOnly("z.mp3");
+    QCOMPARE(QString::fromStdString(page.text(10318)), QStringLiteral("Zed"));
+    auto* title = page.controlAs<QLineEdit>(10317);
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("New"));
+    ClickExecute(w);
+    const Read z = ReadWithMutagen(second.Path("z.mp3"));
+    QCOMPARE(Frame(z, "TIT2"), QStringLiteral("New"));
+    QCOMPARE(Frame(z, "TPE1"), QStringLiteral("Zed"));
+    // The first folder's files were never written.
+    QCOMPARE(Frame(ReadWithMutagen(first.Path("x.mp3")), "TPE1"), QStringLiteral("X"));
+  }
+};
+
+}  // namespace vorel
+
+QTEST_MAIN(vorel::MultiFileEditTest)
+#include "multi_file_edit_test.moc"

@@ -92,6 +92,8 @@ Result<void> LockedFile::Open(const std::string& path) {
       mode_ = locked.st_mode;
       uid_ = locked.st_uid;
       gid_ = locked.st_gid;
+      links_ = static_cast<std::uint64_t>(locked.st_nlink);
+      changed_ = locked.st_ctim;
       return {};
     }
     file_.reset(-1);
@@ -102,7 +104,16 @@ Result<void> LockedFile::Open(const std::string& path) {
 Result<void> LockedFile::StillAsRead() const {
   struct stat now {}, named {};
   if (::fstat(file_.fd(), &now) != 0 || ::stat(path_.c_str(), &named) != 0 ||
-      !(IdentityOf(now) == identity_) || !IdentityOf(named).SameFile(identity_)) {
+      !(IdentityOf(now) == identity_) || !IdentityOf(named).SameFile(identity_) ||
+      now.st_ctim.tv_sec != changed_.tv_sec || now.st_ctim.tv_nsec != changed_.tv_nsec) {
+    return Error::Of(Error::Code::ChangedByAnotherProgram);
+  }
+  return {};
+}
+
+Result<void> LockedFile::ContentAsRead() const {
+  struct stat now {};
+  if (::fstat(file_.fd(), &now) != 0 || !(IdentityOf(now) == identity_)) {
     return Error::Of(Error::Code::ChangedByAnotherProgram);
   }
   return {};
@@ -112,6 +123,8 @@ Result<void> LockedFile::Refresh() {
   struct stat now {};
   if (::fstat(file_.fd(), &now) != 0) return Error::FromErrno(errno);
   identity_ = IdentityOf(now);
+  links_ = static_cast<std::uint64_t>(now.st_nlink);
+  changed_ = now.st_ctim;
   return {};
 }
 

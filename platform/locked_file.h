@@ -77,11 +77,19 @@ class LockedFile {
   unsigned mode() const { return mode_; }
   unsigned uid() const { return uid_; }
   unsigned gid() const { return gid_; }
+  // How many names (hard links) the file had when the lock was taken.
+  std::uint64_t links() const { return links_; }
 
   // Whether the file is still the one that was read, unchanged: its name
-  // leads to the same device and inode, and it has the same size and
-  // modification time. Error::Code::ChangedByAnotherProgram otherwise.
+  // leads to the same device and inode, and it has the same size,
+  // modification time and status change time (which, unlike the
+  // modification time, no program can set back). Error::Code::
+  // ChangedByAnotherProgram otherwise.
   Result<void> StillAsRead() const;
+  // The same for the content alone (size and modification time of the
+  // locked file), whatever its name leads to: what a rename of our own does
+  // not change.
+  Result<void> ContentAsRead() const;
 
   // Records the file's present state as the state read (after this process
   // changed it in place).
@@ -94,6 +102,8 @@ class LockedFile {
   std::string path_;
   FileIdentity identity_;
   unsigned mode_ = 0, uid_ = 0, gid_ = 0;
+  std::uint64_t links_ = 0;
+  struct timespec changed_ {};
   bool writable_ = false;
   Error notWritableWhy_;
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/file_io.h"
 
@@ -94,12 +96,56 @@ class Temporary {
     return Error::FromErrno(errno);
   }
 
-  // Renames the named temporary over `target` (a name in the folder).
-  Result<void> RenameOver(const std::string& target) {
+  // Puts the temporary in the place of `target` (a name in the folder) if
+  // that name still leads to the locked file, unchanged:
+  //  - where the file system can swap two names (RENAME_EXCHANGE), the two
+  //    are swapped and then what came out from under the name is looked at;
+  //    if it is not the locked file as read (another program renamed
+  //    something over the name, or changed the file), the names are swapped
+  //    back, and nothing was lost;
+  //  - elsewhere the file is checked and then renamed over at once, which
+  //    leaves a window of a few system calls in which another program's
+  //    rename over the name would be replaced; the lost link count of the
+  //    locked file afterwards tells whether that happened.
+  Result<void> PutInPlaceOf(const std::string& target, const LockedFile& locked) {
+    if (Result<void> same = locked.StillAsRead(); !same) return same;
+    if (::renameat2(folderFd_, name_.c_str(), folderFd_, target.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat out {};
+      const bool swappedOutOurs =
+          ::fstatat(folderFd_, name_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+          IdentityOf(out).SameFile(locked.identity()) && out.st_nlink == 1 &&
+          locked.ContentAsRead().ok();
+      if (swappedOutOurs) {
+        // The old content goes; the file has its new content under its
+        // name. A name that cannot be removed now is left to the journal's
+        // recovery at the next start (see leftBehind()).
+        leftBehind_ = ::unlinkat(folderFd_, name_.c_str(), 0) != 0;
+        name_.clear();
+        return {};
+      }
+      if (::renameat2(folderFd_, name_.c_str(), folderFd_, target.c_str(), RENAME_EXCHANGE) != 0) {
+        // The name keeps the new content; what another program had put
+        // there stays under the temporary name, which is not removed.
+        const std::string kept = folder_ + "/" + name_;
+        name_.clear();
+        return Error::Of(Error::Code::ChangedByAnotherProgram,
+                         "what it put under the name is kept as " + kept);
+      }
+      return Error::Of(Error::Code::ChangedByAnotherProgram);
+    }
+    if (errno == ENOENT) return Error::Of(Error::Code::ChangedByAnotherProgram);
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Error::FromErrno(errno);
+    if (Result<void> same = locked.StillAsRead(); !same) return same;
     if (::renameat(folderFd_, name_.c_str(), folderFd_, target.c_str()) != 0) {
       return Error::FromErrno(errno);
     }
     name_.clear();
+    struct stat old {};
+    if (::fstat(locked.fd(), &old) == 0 && old.st_nlink + 1 != locked.links()) {
+      // The name led to another file by then, which the rename replaced.
+      return Error::Of(Error::Code::ChangedByAnotherProgram,
+                       "another file under its name was replaced");
+    }
     return {};
   }
 
@@ -122,6 +168,10 @@ class Temporary {
 
   Result<void> CloseFile() { return file_.Close(); }
 
+  // Whether the old content is still under the temporary's name after it
+  // took the file's place.
+  bool leftBehind() const { return leftBehind_; }
+
   // Removes the temporary's name, which only this run created.
   void Discard() {
     file_.reset(-1);
@@ -136,6 +186,7 @@ class Temporary {
   std::string folder_;
   FileHandle file_;
   std::string name_;
+  bool leftBehind_ = false;
 };
 
 Result<void> MayWrite(const LockedFile& file) {
@@ -156,6 +207,97 @@ struct Target {
   struct timespec mtime {};
 };
 
+// The names of a file's extended attributes (none where the file system has
+// none).
+Result<std::vector<std::string>> AttributeNames(int fd) {
+  std::vector<char> list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return std::vector<std::string>{};
+      return Error::FromErrno(errno);
+    }
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+    if (got < 0) {
+      if (errno == ERANGE) continue;  // one was added meanwhile
+      return Error::FromErrno(errno);
+    }
+    list.resize(static_cast<std::size_t>(got));
+    break;
+  }
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::string name(list.data() + at);
+    at += name.size() + 1;
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
+Result<void> CopyAttribute(int from, int to, const std::string& name) {
+  std::vector<char> value;
+  for (;;) {
+    const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA) return {};  // removed meanwhile
+      return Error::FromErrno(errno);
+    }
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (got < 0) {
+      if (errno == ERANGE) continue;
+      return Error::FromErrno(errno);
+    }
+    value.resize(static_cast<std::size_t>(got));
+    break;
+  }
+  if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+    return Error::FromErrno(errno);
+  }
+  return {};
+}
+
+constexpr const char* AccessAcl = "system.posix_acl_access";
+
+// Gives the new file `temp` what the locked file has besides its content:
+// owner and group, extended attributes (its POSIX ACL among them) and the
+// permission bits exactly. The error says what a new file cannot get.
+Result<void> KeepIdentity(int temp, const LockedFile& file) {
+  const auto uid = static_cast<uid_t>(file.uid());
+  const auto gid = static_cast<gid_t>(file.gid());
+  struct stat st {};
+  if (::fstat(temp, &st) != 0) return Error::FromErrno(errno);
+  if (st.st_uid != uid || st.st_gid != gid) {
+    // The owner when we may (root editing someone's file), else the group
+    // when we belong to it.
+    if (::fchown(temp, uid, gid) != 0) (void)::fchown(temp, static_cast<uid_t>(-1), gid);
+    if (::fstat(temp, &st) != 0) return Error::FromErrno(errno);
+    if (st.st_uid != uid || st.st_gid != gid) return Error("its owner cannot be kept");
+  }
+  const Result<std::vector<std::string>> names = AttributeNames(file.fd());
+  if (!names) return names.error().In("its extended attributes cannot be read");
+  bool hasAcl = false;
+  for (const std::string& name : *names) {
+    if (name == AccessAcl) hasAcl = true;
+    if (Result<void> copied = CopyAttribute(file.fd(), temp, name); !copied) {
+      return copied.error().In("its extended attribute " + name + " cannot be kept");
+    }
+  }
+  // An ACL the folder's default ACL gave the new file, which the old one
+  // does not have.
+  if (!hasAcl && ::fremovexattr(temp, AccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    return Error::FromErrno(errno).In("its permissions cannot be kept");
+  }
+  // Last: with an ACL, the group bits are its mask, which the copy set and
+  // this sets again to the same.
+  const mode_t mode = file.mode() & 07777;
+  if (::fchmod(temp, mode) != 0 || ::fstat(temp, &st) != 0 || (st.st_mode & 07777) != mode) {
+    return Error("its permission bits cannot be kept");
+  }
+  return {};
+}
+
 Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
                              const ContentWriter& write, const ReplaceOptions& options) {
   FileHandle folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -169,20 +311,25 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
     if (journaled && options.named_done) options.named_done();
     return error;
   };
+  if (locked && options.identityLost && locked->links() > 1) {
+    *options.identityLost = Error("it has " + std::to_string(locked->links()) + " hard links");
+    return *options.identityLost;
+  }
   if (Result<void> made = temp.Create(S_IRUSR | S_IWUSR, options); !made) {
     return fail(made.error());
   }
 
-  if (target.exists && (target.uid != ::geteuid() || target.gid != ::getegid())) {
-    // Keep the owner when we may (root editing someone's file); an ordinary
-    // user cannot give a file away, and then the new file is simply theirs.
-    if (::fchown(temp.fd(), target.uid, target.gid) != 0 &&
-        ::fchown(temp.fd(), static_cast<uid_t>(-1), target.gid) != 0) {
-      // Not a failure: the content is what matters.
+  if (locked) {
+    if (Result<void> kept = KeepIdentity(temp.fd(), *locked); !kept && options.identityLost) {
+      // Before any content is written: the caller changes the file itself.
+      *options.identityLost = kept.error();
+      return fail(kept.error());
     }
+    // Without a way to change the file itself, the new file keeps what it
+    // could get; the content is what matters.
+  } else if (::fchmod(temp.fd(), target.mode) != 0) {
+    return fail(Error::FromErrno(errno));
   }
-  // After fchown, which may clear the set-user-ID bits.
-  if (::fchmod(temp.fd(), target.mode) != 0) return fail(Error::FromErrno(errno));
 
   FileSink sink(temp.fd());
   if (const Result<void> written = write(sink); !written) {
@@ -199,14 +346,13 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
   if (locked) {
     // The lock keeps other runs of this program out; another program may
     // still have changed or replaced the file since it was read.
-    if (Result<void> same = locked->StillAsRead(); !same) return fail(same.error());
-    if (Result<void> renamed = temp.RenameOver(target.name); !renamed) {
-      return fail(renamed.error());
+    if (Result<void> placed = temp.PutInPlaceOf(target.name, *locked); !placed) {
+      return fail(placed.error());
     }
   } else if (Result<void> linked = temp.LinkAsNew(target.name); !linked) {
     return fail(linked.error());
   }
-  if (journaled && options.named_done) options.named_done();
+  if (journaled && options.named_done && !temp.leftBehind()) options.named_done();
   // Make the rename itself durable. The file already has its new content
   // under its name, so a folder that cannot be synced is no failure.
   ::fsync(folder.fd());

@@ -47,6 +47,12 @@ struct ReplaceOptions {
   std::function<void(const std::string& folder, const std::string& name)> naming;
   // Called once the temporary is renamed over the file or removed.
   std::function<void()> named_done;
+  // When given: a file that a new file cannot stand in for (it has more
+  // than one hard link, or the new file cannot get its owner, group,
+  // permission bits or extended attributes) is left alone before any
+  // content is written, and this receives why, so that the caller can
+  // change the file itself. Without it the new file keeps what it can.
+  Error* identityLost = nullptr;
 };
 
 // Replaces the content of the locked regular file by what `write` produces,
@@ -57,12 +63,16 @@ struct ReplaceOptions {
 //    (O_TMPFILE) where the file system allows, else created exclusively
 //    under a unique name; nothing that exists is ever removed or replaced
 //    but the file itself;
-//  - every write is checked, the data is flushed with fsync, the temporary
-//    gets the original's permission bits (and owner, when the process may
-//    set it);
-//  - it is renamed over the file only if the file is still the one that was
-//    read (device, inode, size, modification time), else the step fails
-//    with "changed by another program";
+//  - the temporary gets the original's owner and group (when the process
+//    may set them), its extended attributes (POSIX ACLs among them) and
+//    exactly its permission bits (see ReplaceOptions::identityLost); every
+//    write is checked, the data is flushed with fsync;
+//  - it takes the file's place only if the name still leads to the file
+//    that was read (device, inode, size, modification and change time):
+//    the two names are swapped (RENAME_EXCHANGE) and what came out is
+//    checked, else swapped back and the step fails with "changed by another
+//    program". Where the file system cannot swap, the check comes right
+//    before a plain rename over the name;
 //  - any failure removes the temporary, leaves the original byte for byte as
 //    it was and returns the reason.
 Result<void> ReplaceLockedFile(const LockedFile& file, const ContentWriter& write,

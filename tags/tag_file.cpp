@@ -21,6 +21,9 @@ namespace {
 constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
 constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
 constexpr std::size_t V1Size = 128;
+// The largest file rewritten in place (its old bytes go into the journal,
+// and both contents are held in memory).
+constexpr std::uint64_t MaxInPlaceRewrite = std::uint64_t{128} << 20;
 
 
 std::mutex optionsMutex;
@@ -218,8 +221,12 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       notes.clear();
     };
   }
+  // A file with several names, or whose owner or attributes a new file
+  // cannot get, is rewritten into its own inode instead.
+  Error identityLost;
+  replace.identityLost = &identityLost;
   const int fd = file_.fd();
-  const Result<void> replaced = platform::ReplaceLockedFile(
+  Result<void> replaced = platform::ReplaceLockedFile(
       file_,
       [&](platform::FileSink& out) -> Result<void> {
         if (!frames.empty()) {
@@ -245,8 +252,52 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
         return out.Write(newBlock);
       },
       replace);
+  if (!replaced && !identityLost.empty()) {
+    replaced = RewriteInPlace(frames, copyFrom, v1Offset, newBlock, options, journal,
+                              journaled ? Result<void>() : usable);
+    if (!replaced) replaced = replaced.error().In(identityLost.Text());
+  }
   file_.Close();
   return replaced;
+}
+
+Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_t copyFrom,
+                                         std::uint64_t v1Offset, const std::string& newBlock,
+                                         const TagWriteOptions& options,
+                                         platform::Journal* journal, const Result<void>& usable) {
+  if (journal == nullptr) return Error("it cannot be rewritten in place without the journal");
+  if (!usable) return usable.error().In("rewriting it in place needs the journal");
+  const std::uint64_t audio = v1Offset - std::min(copyFrom, v1Offset);
+  const std::uint64_t newSize = frames.size() + audio + newBlock.size();
+  if (std::max(size_, newSize) > MaxInPlaceRewrite) {
+    return Error("rewriting it in place needs more than the " +
+                 std::to_string(MaxInPlaceRewrite >> 20) + " MiB the journal holds of one file");
+  }
+  std::string before;
+  if (Result<void> read = ReadExactlyAt(file_.fd(), before, size_, 0); !read) return read;
+  std::string after = frames;
+  after.append(before, static_cast<std::size_t>(std::min(copyFrom, v1Offset)),
+               static_cast<std::size_t>(audio));
+  after += newBlock;
+  platform::InPlaceChange change;
+  change.keepMtime = options.keepMtime;
+  change.newSize = after.size();
+  const std::size_t common = std::min(before.size(), after.size());
+  // The bytes past the common length are appended or cut off at the end.
+  platform::Region tail;
+  tail.offset = common;
+  if (after.size() > common) tail.after = after.substr(common);
+  if (before.size() > common) tail.before = before.substr(common);
+  before.resize(common);
+  after.resize(common);
+  AddDifference(change.regions, 0, std::move(before), std::move(after));
+  if (!tail.before.empty() || !tail.after.empty()) change.regions.push_back(std::move(tail));
+  if (change.regions.empty()) return {};
+  if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change)); !applied) {
+    return applied;
+  }
+  lastInPlace_ = true;
+  return {};
 }
 
 std::vector<std::string> RecoverInterruptedWrites() {

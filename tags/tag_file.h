@@ -38,7 +38,12 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding);
 //    frames and padding; the rest becomes padding) and the ID3v1 block is
 //    replaced, appended or cut off, under the process journal;
 //  - otherwise by one rewrite of the whole file (new tag, padding, audio,
-//    ID3v1 block) through a temporary file.
+//    ID3v1 block) through a temporary file that takes the file's place with
+//    its owner, permissions and extended attributes;
+//  - a file that a new file cannot stand in for (several hard links, an
+//    owner or ACL a new file cannot get) gets the whole new content in
+//    place under the journal, which holds the old bytes (up to 128 MiB),
+//    or fails with the reason.
 class TagFileEdit {
  public:
   enum class Change { Keep, Write, Remove };
@@ -65,6 +70,11 @@ class TagFileEdit {
   const platform::LockedFile& file() const { return file_; }
 
  private:
+  Result<void> RewriteInPlace(const std::string& frames, std::uint64_t copyFrom,
+                              std::uint64_t v1Offset, const std::string& newBlock,
+                              const TagWriteOptions& options, platform::Journal* journal,
+                              const Result<void>& usable);
+
   platform::LockedFile file_;
   std::string tagBytes_;     // the ID3v2 tag as read (up to the first hole)
   std::uint64_t size_ = 0;   // the file's length as read

@@ -337,7 +337,8 @@ TEST_F(CliJobsTest, WritesGoOnWhenNoFurtherThreadMayStart) {
   std::vector<std::string> files;
   for (const char* name : {"1.mp3", "2.mp3", "3.mp3", "4.mp3"}) {
     files.push_back(Mp3(name, Id3v23Tag({{"TIT2", "old"}})));
-    ASSERT_EQ(::chmod(files.back().c_str(), 0666), 0);
+    // Files of that user: a rewrite keeps the owner.
+    ASSERT_EQ(::chown(files.back().c_str(), 65534, 65534), 0);
   }
   for (rlim_t limit : {rlim_t{1}, rlim_t{2}}) {
     SCOPED_TRACE(limit);

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/file_io.h"
 
 namespace vorel::platform {
 namespace {
@@ -20,10 +23,35 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Takes the lock that a tag write holds on the regular file named `from`
+// (LockedFile), so that a rename never falls between a write's check of the
+// file and its swap. A write that replaced the file while we waited gave
+// the name a new file, whose lock is then taken instead. Nothing is locked
+// for a name that is no regular file, one we may not read (its rename needs
+// no read permission), or on a file system without flock.
+FileHandle LockNamedFile(const std::string& from) {
+  for (int round = 0; round < 100; ++round) {
+    struct stat named {};
+    if (::lstat(from.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
+    FileHandle file(
+        ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd() < 0) return {};
+    while (::flock(file.fd(), LOCK_EX) != 0) {
+      if (errno != EINTR) return {};
+    }
+    struct stat locked {};
+    if (::fstat(file.fd(), &locked) == 0 && ::lstat(from.c_str(), &named) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+      return file;
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> RenameNoReplace(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return Fail(ENOENT);
+  const FileHandle lock = LockNamedFile(from);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     return {};
   int error = errno;

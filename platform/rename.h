@@ -13,7 +13,9 @@ namespace vorel::platform {
 // neither is possible nothing is renamed. A target that exists fails with
 // EEXIST ("File exists"), except when it is
 // the very file being renamed under another spelling (a letter-case change
-// on a file system that ignores case), which is renamed in place.
+// on a file system that ignores case), which is renamed in place. A regular
+// file is renamed under the lock that tag writes take (LockedFile): the
+// rename waits for a write of the file to finish.
 Result<void> RenameNoReplace(const std::string& from, const std::string& to);
 
 }  // namespace vorel::platform

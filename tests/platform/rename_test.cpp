@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/locked_file.h"
 #include "platform/rename.h"
 #include "tests/support/files.h"
 #include "support/outcome.h"
@@ -102,6 +106,31 @@ TEST_F(RenameNoReplaceTest, AFailureKeepsTheErrorNumber) {
     EXPECT_EQ(renamed.error().System(), row.error);
   }
   EXPECT_EQ(Read("a"), "one");
+}
+
+// A rename waits for a tag write of the file (which holds its lock) to end,
+// and then renames the file that the write left under the name.
+TEST_F(RenameNoReplaceTest, WaitsForTheWriteOfTheFile) {
+  Write("a", "one");
+  LockedFile writing;
+  ASSERT_TRUE(writing.Open(At("a")));
+  std::atomic<bool> done{false};
+  Result<void> renamed;
+  std::thread renamer([&] {
+    renamed = RenameNoReplace(At("a"), At("b"));
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(Exists("a"));
+  // The write puts a new file under the name, as a rewrite does.
+  Write("new", "two");
+  ASSERT_EQ(::rename(At("new").c_str(), At("a").c_str()), 0);
+  writing.Close();
+  renamer.join();
+  EXPECT_TRUE(renamed.ok());
+  EXPECT_FALSE(Exists("a"));
+  EXPECT_EQ(Read("b"), "two");
 }
 
 TEST(RenameNoReplace, EmptyPathsFail) {

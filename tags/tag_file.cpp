@@ -21,9 +21,6 @@ namespace {
 constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
 constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
 constexpr std::size_t V1Size = 128;
-// The largest file rewritten in place (its old bytes go into the journal,
-// and both contents are held in memory).
-constexpr std::uint64_t MaxInPlaceRewrite = std::uint64_t{128} << 20;
 
 
 std::mutex optionsMutex;
@@ -268,10 +265,12 @@ Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_
   if (journal == nullptr) return Error("it cannot be rewritten in place without the journal");
   if (!usable) return usable.error().In("rewriting it in place needs the journal");
   const std::uint64_t audio = v1Offset - std::min(copyFrom, v1Offset);
-  const std::uint64_t newSize = frames.size() + audio + newBlock.size();
-  if (std::max(size_, newSize) > MaxInPlaceRewrite) {
+  // The old bytes from the tag on go into the journal (and both contents
+  // are held in memory).
+  if (size_ > platform::MaxInPlaceBytes) {
     return Error("rewriting it in place needs more than the " +
-                 std::to_string(MaxInPlaceRewrite >> 20) + " MiB the journal holds of one file");
+                 std::to_string(platform::MaxInPlaceBytes >> 20) +
+                 " MiB the journal holds of one file");
   }
   std::string before;
   if (Result<void> read = ReadExactlyAt(file_.fd(), before, size_, 0); !read) return read;

@@ -42,7 +42,8 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding);
 //    its owner, permissions and extended attributes;
 //  - a file that a new file cannot stand in for (several hard links, an
 //    owner or ACL a new file cannot get) gets the whole new content in
-//    place under the journal, which holds the old bytes (up to 128 MiB),
+//    place under the journal, which holds the old bytes (up to
+//    platform::MaxInPlaceBytes),
 //    or fails with the reason.
 class TagFileEdit {
  public:

@@ -48,6 +48,7 @@ void LoadV2(tags::FileReader& file, FileTagFields& out) {
   const tags::TagV2 tag = ok ? std::move(*read) : tags::TagV2{};
   out.v2Loaded = true;
   out.v2Usable = ok && tag.present;
+  out.v2Version = out.v2Usable ? tag.version : 0;
   for (std::size_t i = 0; i < MainFieldCount; ++i)
     out.v2[i] = out.v2Usable ? tag.text[MainFieldSlots[i]] : std::nullopt;
 }

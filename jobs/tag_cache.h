@@ -29,6 +29,7 @@ inline constexpr std::array<std::size_t, MainFieldCount> MainFieldSlots = {3, 0,
 struct FileTagFields {
   bool v2Loaded = false;  // the ID3v2 part below was read
   bool v2Usable = false;  // the read succeeded and the file has an ID3v2 header
+  std::uint8_t v2Version = 0;  // its major version (2, 3, 4) when usable, else 0
   NameFields v2;          // the ID3v2 texts of the six fields, as read
   bool v1Loaded = false;
   bool v1Present = false;  // the file has an ID3v1 block

@@ -21,6 +21,7 @@
 
 #include "config/settings_store.h"
 #include "ui/about_dialog.h"
+#include "ui/file_list_views.h"
 #include "ui/folder_panel.h"
 #include "ui/language_pack_applier.h"
 #include "ui/operations_panel.h"
@@ -93,6 +94,9 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(operations_, &OperationsPanel::allFilesClicked, folders_, &FolderPanel::Refill);
   connect(operations_, &OperationsPanel::fileListToRefresh, folders_, [this] { folders_->RefreshFileList(true); });
   connect(operations_, &OperationsPanel::busyChanged, this, &MainWindow::SetBusy);
+
+  // The file list's tag marks, context menu and F5.
+  new FileListViews(*folders_, pack_, services_.openUrl, this);
 
   MakeProgramKeys();
 }

@@ -5,6 +5,9 @@
 // a tag was written).
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QTabBar>
 
@@ -12,6 +15,7 @@
 
 #include "jobs/tag_cache.h"
 #include "tests/ui/pages_fixture.h"
+#include "ui/file_list_views.h"
 #include "ui/lazy_preview_model.h"
 #include "ui/page_names_list.h"
 #include "ui/page_tags_from_names.h"
@@ -96,6 +100,29 @@ std::vector<std::string> MutagenFields(const std::string& path) {
     fields.push_back(out.substr(from, tab - from));
   fields.push_back(out.substr(from));
   return fields;
+}
+
+// The file list's context menu, in its order.
+enum MenuItem { OpenFolderItem, RefreshItem, SelectAllItem, SelectNoneItem };
+
+// The file list's context menu as a right click opens it; its item number
+// `item` (separators not counted) is clicked.
+bool ClickContextMenuItem(ui::MainWindow& window, MenuItem item) {
+  QTreeView* view = window.Folders().FileListView();
+  const QPoint at(10, 5);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return false;
+  int number = 0;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator() || number++ != item) continue;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    QApplication::processEvents();
+    return true;
+  }
+  menu->close();
+  return false;
 }
 
 }  // namespace
@@ -229,6 +256,72 @@ class ViewsTest : public QObject {
     names.PreviewView()->scrollToBottom();
     QApplication::processEvents();
     QCOMPARE(names.Preview().RowAt(Files - 1).texts[0], std::to_string(Files) + " - x.mp3");
+  }
+
+  void theFileListMarksTagsAndItsMenuAndF5Refresh() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("Marks");
+    const std::string v24 = [] {
+      std::string tag = V2Tag({{"TIT2", "Four"}});
+      tag[3] = 4;  // the same frames under a version 4 header
+      return tag;
+    }();
+    WriteFile(folder + "/a.mp3", MpegFrames(2) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+    WriteFile(folder + "/b.mp3", V2Tag({{"TIT2", "Three"}}) + MpegFrames(2));
+    WriteFile(folder + "/c.mp3", v24 + MpegFrames(2) + Id3v1Block(V1Fields{"C", "", "", "", "", 0, 148}));
+    WriteFile(folder + "/d.mp3", MpegFrames(2));
+    config::SettingsStore settings(home.Path("Vorel.ini"));
+    std::vector<QUrl> opened;
+    ui::MainWindow::Services services;
+    services.openUrl = [&opened](const QUrl& url) { opened.push_back(url); };
+    ui::MainWindow window(settings, LanguageFolder(), services);
+    window.Initialise(folder);
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window, 1000);
+    auto* views = window.findChild<ui::FileListViews*>();
+    QVERIFY(views);
+    const jobs::FileList& list = window.Folders().Files();
+    auto markOf = [&](const std::string& name) {
+      for (std::size_t i = 0; i < list.entries.size(); ++i)
+        if (list.entries[i].text == name) return views->Marks().MarkOf(static_cast<int>(i)).toStdString();
+      return std::string("<not listed>");
+    };
+    QCOMPARE(markOf("a.mp3"), std::string("v1"));
+    QCOMPARE(markOf("b.mp3"), std::string("v2.3"));
+    QCOMPARE(markOf("c.mp3"), std::string("v1 v2.4"));
+    // A file without tags: the pack's word for none.
+    const std::string none = markOf("d.mp3");
+    QVERIFY(!none.empty() && none.find('v') == std::string::npos);
+    QCOMPARE(views->Marks().MarkOf(0), QString());  // the up entry
+
+    // The menu: select all, select none, open the folder.
+    QVERIFY(ClickContextMenuItem(window, SelectAllItem));
+    QCOMPARE(window.Folders().SelectedFileCount(), std::size_t{4});
+    QVERIFY(ClickContextMenuItem(window, OpenFolderItem));
+    QCOMPARE(opened.size(), std::size_t{1});
+    QCOMPARE(opened[0].toLocalFile().toStdString(), folder);
+    QVERIFY(ClickContextMenuItem(window, SelectNoneItem));
+    QCOMPARE(window.Folders().SelectedFileCount(), std::size_t{0});
+
+    // Refresh from the menu: a new file is listed.
+    WriteFile(folder + "/e.mp3", MpegFrames(2));
+    QCOMPARE(markOf("e.mp3"), std::string("<not listed>"));
+    QVERIFY(ClickContextMenuItem(window, RefreshItem));
+    QCOMPARE(markOf("e.mp3"), markOf("d.mp3"));
+
+    // F5 anywhere in the window: another new file, and a tag written by
+    // another program since shows in the marks.
+    WriteFile(folder + "/f.mp3", MpegFrames(2));
+    WriteFile(folder + "/a.mp3", V2Tag({{"TIT2", "One"}}) + MpegFrames(2) +
+                                     Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, 1000));
+    QWidget* text = window.Operations().PageAt(0).control(10302);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_F5);
+    QCOMPARE(markOf("f.mp3").c_str(), markOf("d.mp3").c_str());
+    QCOMPARE(markOf("a.mp3").c_str(), "v1 v2.3");
   }
 };
 

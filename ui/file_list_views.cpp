@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/file_list_views.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QTreeView>
+#include <QUrl>
+
+#include "config/language_pack.h"
+#include "jobs/tag_cache.h"
+#include "ui/folder_panel.h"
+#include "ui/qt_text.h"
+
+namespace vorel::ui {
+
+QString TagMark(const std::string& path, const QString& none) {
+  const jobs::FileTagFields fields = jobs::SharedTagCache().Load(path, jobs::TagSource::V2AndV1);
+  if (!fields.readError.empty()) return QStringLiteral("?");
+  QStringList parts;
+  if (fields.v1Present) parts << QStringLiteral("v1");
+  if (fields.v2Usable) parts << QStringLiteral("v2.%1").arg(fields.v2Version);
+  return parts.isEmpty() ? none : parts.join(QLatin1Char(' '));
+}
+
+TagMarkDelegate::TagMarkDelegate(const jobs::FileList& list, std::function<QString()> none,
+                                 QObject* parent)
+    : HotItemDelegate(parent), list_(list), none_(std::move(none)) {}
+
+QString TagMarkDelegate::MarkOf(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= list_.entries.size()) return {};
+  const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
+  if (entry.kind != jobs::KindFile) return {};
+  return TagMark(jobs::EntryPath(list_, entry), none_ ? none_() : QString());
+}
+
+void TagMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+  const QString mark = MarkOf(index.row());
+  if (mark.isEmpty()) {
+    HotItemDelegate::paint(painter, option, index);
+    return;
+  }
+  // The name takes the row but the mark's room at its right end.
+  const QFontMetrics metrics(option.font);
+  const int room = metrics.horizontalAdvance(mark) + metrics.averageCharWidth() * 2;
+  QStyleOptionViewItem name = option;
+  name.rect.setRight(option.rect.right() - room);
+  HotItemDelegate::paint(painter, name, index);
+
+  QStyleOptionViewItem badge = option;
+  initStyleOption(&badge, index);
+  badge.rect.setLeft(name.rect.right() + 1);
+  badge.text.clear();
+  badge.icon = QIcon();
+  badge.features &= ~QStyleOptionViewItem::HasDecoration;
+  badge.state &= ~QStyle::State_HasFocus;
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &badge, painter, widget);
+  painter->save();
+  const bool selected = (option.state & QStyle::State_Selected) != 0;
+  painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+  painter->setFont(option.font);
+  painter->drawText(badge.rect.adjusted(0, 0, -metrics.averageCharWidth(), 0),
+                    Qt::AlignRight | Qt::AlignVCenter, mark);
+  painter->restore();
+}
+
+FileListViews::FileListViews(FolderPanel& folders, const config::LanguagePack& pack,
+                             std::function<void(const QUrl&)> openUrl, QWidget* window)
+    : QObject(window), folders_(folders), pack_(pack), openUrl_(std::move(openUrl)) {
+  QTreeView* view = folders_.FileListView();
+  marks_ = new TagMarkDelegate(folders_.Files(), [this] { return Text(3, "none"); }, view);
+  view->setItemDelegate(marks_);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+    QMenu* menu = MakeContextMenu(view);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(view->viewport()->mapToGlobal(at));
+  });
+  refresh_ = new QAction(window);
+  refresh_->setShortcut(QKeySequence(Qt::Key_F5));
+  refresh_->setShortcutContext(Qt::WindowShortcut);
+  connect(refresh_, &QAction::triggered, this, [this] { Refresh(); });
+  window->addAction(refresh_);
+}
+
+QString FileListViews::Text(int key, const char* fallback) const {
+  return ToQt(pack_.LookupPackTextOr("VIEWS", key, fallback));
+}
+
+std::string FileListViews::ContainingFolder() const {
+  const jobs::FileList& list = folders_.Files();
+  for (const jobs::FileListEntry& entry : list.entries) {
+    if (!entry.selected || entry.kind != jobs::KindFile) continue;
+    const std::string path = jobs::EntryPath(list, entry);
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+  }
+  return list.currentFolder;
+}
+
+void FileListViews::Refresh() {
+  if (!folders_.isEnabled()) return;
+  folders_.Refill();
+}
+
+QMenu* FileListViews::MakeContextMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  QAction* open = menu->addAction(Text(10, "Open the containing folder"), this, [this] {
+    const std::string folder = ContainingFolder();
+    if (openUrl_) openUrl_(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
+  });
+  open->setEnabled(!folders_.Files().currentFolder.empty() || folders_.SelectedFileCount() > 0);
+  QAction* refresh = menu->addAction(Text(11, "Refresh"), this, [this] { Refresh(); });
+  refresh->setShortcut(QKeySequence(Qt::Key_F5));
+  menu->addSeparator();
+  menu->addAction(Text(12, "Select all"), &folders_, [this] { folders_.SelectAll(); });
+  menu->addAction(Text(13, "Select none"), &folders_, [this] { folders_.DeselectAll(); });
+  return menu;
+}
+
+}  // namespace vorel::ui

@@ -283,6 +283,13 @@ void AppendJson(JsonWriter& json, const std::string& path, const FileView& view)
         json.Key("text");
         json.String(frame.text);
       }
+      // A frame holding several values gives them one by one as well.
+      if (frame.values.size() > 1) {
+        json.Key("values");
+        json.BeginArray();
+        for (const std::string& value : frame.values) json.String(value);
+        json.EndArray();
+      }
       json.Key("size");
       json.Number(frame.size);
       if (frame.pictureType) {

@@ -4,17 +4,13 @@
 #include <algorithm>
 #include <array>
 
+#include "tags/id3v2_frame_table.h"
 #include "text/cp1251.h"
 #include "text/utf8.h"
 
 namespace vorel::tags {
 
 namespace {
-
-// Format flags of a version 3 frame (the second flag byte).
-constexpr std::uint16_t Compressed = 0x0080;
-constexpr std::uint16_t Encrypted = 0x0040;
-constexpr std::uint16_t Grouped = 0x0020;
 
 constexpr std::array<std::string_view, PictureTypeCount> PictureTypes{{
     "Other", "File icon (32x32 PNG)", "Other file icon", "Cover (front)", "Cover (back)",
@@ -24,61 +20,7 @@ constexpr std::array<std::string_view, PictureTypeCount> PictureTypes{{
     "Publisher logotype",
 }};
 
-bool IsWide(unsigned char encoding) { return encoding == 1 || encoding == 2; }
-
-// One string off the front of `rest` up to its terminator (one NUL, or two
-// at an even offset for UTF-16), which is consumed.
-std::string_view TakeString(unsigned char encoding, std::string_view& rest) {
-  std::size_t end = rest.size();
-  std::size_t skip = 0;
-  if (IsWide(encoding)) {
-    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
-      if (rest[i] == '\0' && rest[i + 1] == '\0') {
-        end = i;
-        skip = 2;
-        break;
-      }
-    }
-  } else if (const std::size_t nul = rest.find('\0'); nul != std::string_view::npos) {
-    end = nul;
-    skip = 1;
-  }
-  const std::string_view s = rest.substr(0, end);
-  rest.remove_prefix(end + skip);
-  return s;
-}
-
-// Encodings: 0 8-bit (code page 1251 where it is not ASCII), 1 UTF-16 with
-// byte-order mark, 2 UTF-16BE, 3 UTF-8.
-std::string Decode(unsigned char encoding, std::string_view s) {
-  if (IsWide(encoding)) {
-    bool bigEndian = encoding == 2;
-    if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xFF &&
-        static_cast<unsigned char>(s[1]) == 0xFE) {
-      bigEndian = false;
-      s.remove_prefix(2);
-    } else if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xFE &&
-               static_cast<unsigned char>(s[1]) == 0xFF) {
-      bigEndian = true;
-      s.remove_prefix(2);
-    }
-    return text::Utf16ToUtf8(s, bigEndian);
-  }
-  if (encoding == 3) return text::ToValidUtf8(s);
-  return text::Cp1251ToUtf8(s);
-}
-
-// The strings of a text frame; several values are joined by "/".
-std::string DecodeAll(unsigned char encoding, std::string_view rest) {
-  std::string out;
-  while (!rest.empty()) {
-    const std::string value = Decode(encoding, TakeString(encoding, rest));
-    if (value.empty()) continue;
-    if (!out.empty()) out += '/';
-    out += value;
-  }
-  return out;
-}
+std::string EightBit(std::string_view s) { return text::Cp1251ToUtf8(s); }
 
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -103,57 +45,71 @@ std::string LanguageBytes(std::string_view language) {
   return language.empty() ? std::string("eng") : std::string(language);
 }
 
-// The frame's content, without a group byte; none for compressed or
-// encrypted frames, which cannot be read here.
-std::optional<std::string_view> Content(const RawFrame& raw) {
-  if (raw.flags & (Compressed | Encrypted)) return std::nullopt;
-  std::string_view data = raw.body;
-  if (raw.flags & Grouped) {
-    if (data.empty()) return std::nullopt;
-    data.remove_prefix(1);
+std::string JoinValues(const std::vector<std::string>& values) {
+  std::string out;
+  for (const std::string& v : values) {
+    if (v.empty()) continue;
+    if (!out.empty()) out += '/';
+    out += v;
   }
-  return data;
+  return out;
 }
 
-FrameInfo Describe(const RawFrame& raw) {
+// A frame as the listing shows it, by the frame table's layout of its body.
+FrameInfo Describe(const RawFrame& raw, std::uint8_t version) {
   FrameInfo info;
   info.id = raw.id;
   info.size = raw.body.size();
-  const std::optional<std::string_view> content = Content(raw);
+  const std::optional<std::string_view> content = FrameContent(raw, version);
   if (!content || content->empty()) return info;
-  const std::string_view id = raw.id;
-  std::string_view data = *content;
-  if (id[0] == 'W' && id != "WXXX") {
-    info.text = text::ToValidUtf8(TakeString(0, data));
-    info.hasText = true;
-    return info;
-  }
-  const auto encoding = static_cast<unsigned char>(data[0]);
-  std::string_view rest = data.substr(1);
-  if (id == "TXXX" || id == "WXXX") {
-    info.description = Decode(encoding, TakeString(encoding, rest));
-    info.text = id == "TXXX" ? DecodeAll(encoding, rest) : text::ToValidUtf8(TakeString(0, rest));
-    info.hasText = true;
-  } else if (id[0] == 'T') {
-    info.text = DecodeAll(encoding, rest);
-    info.hasText = true;
-  } else if (id == "COMM" || id == "USLT") {
-    if (rest.size() < 3) return info;
-    info.language = std::string(rest.substr(0, 3));
-    info.language.erase(std::find(info.language.begin(), info.language.end(), '\0'),
-                        info.language.end());
-    info.language = text::ToValidUtf8(info.language);
-    rest.remove_prefix(3);
-    info.description = Decode(encoding, TakeString(encoding, rest));
-    info.text = Decode(encoding, TakeString(encoding, rest));
-    info.hasText = true;
-  } else if (id == "APIC") {
-    info.mime = text::ToValidUtf8(TakeString(0, rest));
-    if (rest.empty()) return info;
-    info.pictureType = static_cast<std::uint8_t>(rest[0]);
-    rest.remove_prefix(1);
-    info.description = Decode(encoding, TakeString(encoding, rest));
-    info.data = std::string(rest);
+  const std::optional<FrameFields> f = ParseFrameBody(raw.id, *content, EightBit);
+  if (!f) return info;
+  info.description = f->description;
+  info.language = f->language;
+  switch (LayoutOf(raw.id)) {
+    case FrameLayout::Url:
+    case FrameLayout::UserUrl:
+      info.text = f->url;
+      info.values = {f->url};
+      info.hasText = true;
+      break;
+    case FrameLayout::Text:
+    case FrameLayout::UserText:
+    case FrameLayout::Described:
+      info.values = f->values;
+      info.text = LayoutOf(raw.id) == FrameLayout::Described && !f->values.empty()
+                      ? f->values[0]
+                      : JoinValues(f->values);
+      info.hasText = true;
+      break;
+    case FrameLayout::People:
+      // Role and name pairs: "role: name" each.
+      for (std::size_t i = 0; i + 1 < f->values.size(); i += 2) {
+        info.values.push_back(f->values[i] + ": " + f->values[i + 1]);
+      }
+      info.text = JoinValues(info.values);
+      info.hasText = true;
+      break;
+    case FrameLayout::Picture:
+      info.mime = f->mime;
+      info.pictureType = f->pictureType;
+      info.data = f->data;
+      break;
+    case FrameLayout::Popularimeter:
+      info.description = f->owner;
+      info.text = std::to_string(f->rating);
+      if (f->count) info.text += " " + std::to_string(*f->count);
+      info.hasText = true;
+      break;
+    case FrameLayout::Owned:
+      info.description = f->owner;
+      break;
+    case FrameLayout::Chapter:
+    case FrameLayout::TableOfContents:
+      info.description = f->elementId;
+      break;
+    default:
+      break;
   }
   return info;
 }
@@ -172,19 +128,27 @@ bool HasText(const TagV2& tag, std::size_t slot) {
 // A slot frame as the writer would make it from the text alone.
 FrameInfo FromSlotText(const TagV2& tag, std::size_t slot) {
   TagV2 one;
+  one.frameVersion = tag.frameVersion;
+  one.commentLanguage = tag.commentLanguage;
   one.text[slot] = tag.text[slot];
   if (slot == SlotRecordingTime) one.text[SlotYear] = tag.text[SlotYear];
   const std::string built = BuildTagV2(one);
   FrameInfo info;
   info.id = std::string(FrameIds[slot]);
-  info.text = *tag.text[slot];
-  info.hasText = true;
   // Ten bytes of tag header, then the frame: ten bytes of header and the body.
   if (built.size() >= 20) {
-    const auto* p = reinterpret_cast<const unsigned char*>(built.data()) + 14;
-    info.size = (std::uint64_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    const auto* p = reinterpret_cast<const unsigned char*>(built.data());
+    const std::uint8_t version = p[3];
+    const std::uint64_t size =
+        version >= 4 ? (std::uint64_t{p[14] & 0x7Fu} << 21) | ((p[15] & 0x7Fu) << 14) |
+                           ((p[16] & 0x7Fu) << 7) | (p[17] & 0x7Fu)
+                     : (std::uint64_t{p[14]} << 24) | (p[15] << 16) | (p[16] << 8) | p[17];
+    const RawFrame raw{built.substr(10, 4), 0, built.substr(20, static_cast<std::size_t>(size))};
+    info = Describe(raw, version);
   }
-  if (slot == SlotComment) info.language.clear();
+  info.text = *tag.text[slot];
+  info.values = {info.text};
+  info.hasText = true;
   return info;
 }
 
@@ -244,9 +208,10 @@ bool SetSlot(TagV2& tag, std::size_t slot, const std::string& text) {
   return true;
 }
 
-bool MatchesDescribed(const RawFrame& raw, std::string_view id, const FrameEdit& edit) {
+bool MatchesDescribed(const RawFrame& raw, std::string_view id, const FrameEdit& edit,
+                      std::uint8_t version) {
   if (raw.id != id) return false;
-  const FrameInfo info = Describe(raw);
+  const FrameInfo info = Describe(raw, version);
   return info.description == edit.description &&
          (edit.language.empty() || info.language == edit.language);
 }
@@ -287,7 +252,7 @@ std::vector<FrameInfo> ListFrames(const TagV2& tag) {
     }
     if (slot == SlotRecordingTime && !WritesRecordingTime(tag)) continue;
     if (const RawFrame* raw = SourceFrame(tag, slot)) {
-      FrameInfo info = Describe(*raw);
+      FrameInfo info = Describe(*raw, tag.frameVersion);
       info.text = *tag.text[slot];  // as the reader decoded it (genre names resolved)
       info.hasText = true;
       frames.push_back(std::move(info));
@@ -297,7 +262,7 @@ std::vector<FrameInfo> ListFrames(const TagV2& tag) {
   }
   for (const RawFrame& raw : tag.extraFrames) {
     if (raw.id.size() != 4 || raw.body.empty()) continue;
-    frames.push_back(Describe(raw));
+    frames.push_back(Describe(raw, tag.frameVersion));
   }
   return frames;
 }
@@ -389,7 +354,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       return ReplaceCarried(
           tag,
           [&](const RawFrame& r) {
-            return r.id == "TXXX" && Describe(r).description == edit.description;
+            return r.id == "TXXX" && Describe(r, tag.frameVersion).description == edit.description;
           },
           std::move(frame));
     }
@@ -413,7 +378,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       }
       if (tag.commentSource && tag.text[SlotComment] &&
           tag.commentSource->text == *tag.text[SlotComment] &&
-          MatchesDescribed(tag.commentSource->frame, "COMM", edit)) {
+          MatchesDescribed(tag.commentSource->frame, "COMM", edit, tag.frameVersion)) {
         RawFrame frame = DescribedFrame("COMM", edit);
         if (frame.body.empty()) {
           tag.commentSource.reset();
@@ -421,15 +386,15 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
           return true;
         }
         if (frame.body == tag.commentSource->frame.body) return false;
-        tag.commentSource = DescribedSource{edit.text, std::move(frame)};
+        tag.commentSource = DescribedSource{edit.text, std::move(frame), {}};
         tag.text[SlotComment] = edit.text;
         return true;
       }
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "COMM", edit); },
+      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "COMM", edit, tag.frameVersion); },
                             DescribedFrame("COMM", edit));
     }
     case Kind::SetLyrics:
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "USLT", edit); },
+      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "USLT", edit, tag.frameVersion); },
                             DescribedFrame("USLT", edit));
     case Kind::AddPicture: {
       const std::uint8_t type = edit.pictureType.value_or(3);
@@ -441,7 +406,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
           tag,
           [&](const RawFrame& r) {
             if (r.id != "APIC") return false;
-            const FrameInfo info = Describe(r);
+            const FrameInfo info = Describe(r, tag.frameVersion);
             return info.pictureType == type && info.description == edit.description;
           },
           std::move(frame));
@@ -449,7 +414,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
     case Kind::RemovePictures: {
       const std::size_t before = tag.extraFrames.size();
       EraseCarried(tag, [&](const RawFrame& r) {
-        return r.id == "APIC" && (!edit.pictureType || Describe(r).pictureType == edit.pictureType);
+        return r.id == "APIC" && (!edit.pictureType || Describe(r, tag.frameVersion).pictureType == edit.pictureType);
       });
       return tag.extraFrames.size() != before;
     }

@@ -16,7 +16,8 @@ struct FrameInfo {
   std::string id;
   std::string description;  // TXXX, WXXX, COMM, USLT, APIC
   std::string language;     // COMM, USLT: the three bytes as stored (may be empty)
-  std::string text;         // text and URL frames, TXXX, WXXX, COMM, USLT
+  std::string text;         // text and URL frames, TXXX, WXXX, COMM, USLT; several values joined by "/"
+  std::vector<std::string> values;  // the values one by one (a text frame may hold several)
   bool hasText = false;     // false for pictures and frames of other layouts
   std::uint64_t size = 0;   // bytes of the frame's body
   // APIC: the picture type byte, the MIME type and the picture's bytes.

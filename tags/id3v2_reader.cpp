@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 #include "platform/file_io.h"
 #include "tags/eight_bit.h"
 #include "tags/file_reader.h"
+#include "tags/id3v2_frame_table.h"
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -75,6 +77,13 @@ bool IsFrameId(std::string_view id) {
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
+}
+
+// iTunes 12.1 wrote version 3 frames under their version 2 names padded
+// with a NUL ("TP1\0"): the version 3 ID of such a name, else empty.
+std::string V3NameOf(std::string_view id) {
+  if (id.size() != 4 || id[3] != '\0') return {};
+  return std::string(V3IdOfV2(id.substr(0, 3)));
 }
 
 // Unsynchronisation put a 0x00 after every 0xFF; taking those out gives the
@@ -271,105 +280,9 @@ Described DecodeDescribed(std::string_view body, bool isComment, bool severalVal
   return d;
 }
 
-// Version 3 knows only encodings 0 and 1. A carried version 4 frame in
-// UTF-16BE or UTF-8 goes back in UTF-16 with its mark, never in an 8-bit
-// code page (which would lose the characters the page lacks, and which
-// other readers take for Latin-1); a text frame with several values gets
-// them joined by "/", the separator version 3 uses, in its own encoding.
+// UTF-16 with its mark, the form every version reads.
 std::string Wide(std::string_view utf8, bool terminated) {
-  std::string out = "\xFF\xFE" + text::Utf8ToUtf16(utf8, false);
-  if (terminated) out.append(2, '\0');
-  return out;
-}
-
-std::string CarriedBodyForV3(std::string_view id, std::string_view body, int depth);
-
-// The embedded frames of a CHAP or CTOC frame (`area`) in version 3 form.
-std::string EmbeddedFramesForV3(std::string_view area, int depth);
-
-std::string CarriedTextForV3(unsigned char encoding, std::string_view body) {
-  std::string_view rest = body.substr(1);
-  if (encoding == 0) {
-    // The 8-bit bytes stay as they are, whatever their code page.
-    std::string joined;
-    while (!rest.empty()) {
-      const std::string_view value = TakeString(0, rest);
-      if (value.empty()) continue;
-      if (!joined.empty()) joined.push_back('/');
-      joined += value;
-    }
-    std::string_view first = body.substr(1);
-    if (TakeString(0, first) == joined) return std::string(body);
-    return '\0' + joined;
-  }
-  const std::string value = DecodeStrings(encoding, rest, true);
-  if (encoding == 1) {
-    std::string_view first = rest;
-    if (DecodeString(encoding, TakeString(encoding, first)) == value) return std::string(body);
-  }
-  return '\x01' + Wide(value, false);
-}
-
-std::string CarriedBodyForV3(std::string_view id, std::string_view body, int depth) {
-  if (body.empty()) return std::string(body);
-  if (id == "CHAP" || id == "CTOC") {
-    // Element ID; CHAP: four times of 4 bytes; CTOC: flags, entry count and
-    // the child element IDs. Then frames of their own.
-    std::string_view rest = body;
-    TakeString(0, rest);
-    if (id == "CHAP") {
-      if (rest.size() < 16) return std::string(body);
-      rest.remove_prefix(16);
-    } else {
-      if (rest.size() < 2) return std::string(body);
-      const auto count = static_cast<unsigned char>(rest[1]);
-      rest.remove_prefix(2);
-      for (unsigned i = 0; i < count && !rest.empty(); ++i) TakeString(0, rest);
-    }
-    const std::size_t head = body.size() - rest.size();
-    return std::string(body.substr(0, head)) + EmbeddedFramesForV3(rest, depth + 1);
-  }
-  const auto encoding = static_cast<unsigned char>(body[0]);
-  if (encoding > 3) return std::string(body);
-  std::string_view rest = body.substr(1);
-  const bool textFrame = id[0] == 'T' && id != "TXXX";
-  if (textFrame) return CarriedTextForV3(encoding, body);
-  if (encoding < 2) return std::string(body);
-  if (id == "TXXX") {
-    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
-    const std::string value = DecodeStrings(encoding, rest, true);
-    return '\x01' + Wide(description, true) + Wide(value, false);
-  }
-  if (id == "COMM" || id == "USLT") {
-    if (rest.size() < 3) return std::string(body);
-    const std::string language(rest.substr(0, 3));
-    rest.remove_prefix(3);
-    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
-    const std::string value = DecodeString(encoding, TakeString(encoding, rest));
-    return '\x01' + language + Wide(description, true) + Wide(value, false);
-  }
-  if (id == "APIC") {
-    // Encoding, MIME type (8-bit, terminated), picture type, description, data.
-    const std::string_view mime = TakeString(0, rest);
-    if (rest.empty()) return std::string(body);
-    const char type = rest[0];
-    rest.remove_prefix(1);
-    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
-    return '\x01' + std::string(mime) + '\0' + type + Wide(description, true) + std::string(rest);
-  }
-  if (id == "WXXX") {
-    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
-    return '\x01' + Wide(description, true) + std::string(rest);
-  }
-  if (id == "GEOB") {
-    // Encoding, MIME type (8-bit), file name, description, data.
-    const std::string_view mime = TakeString(0, rest);
-    const std::string file = DecodeString(encoding, TakeString(encoding, rest));
-    const std::string description = DecodeString(encoding, TakeString(encoding, rest));
-    return '\x01' + std::string(mime) + '\0' + Wide(file, true) + Wide(description, true) +
-           std::string(rest);
-  }
-  return std::string(body);  // other layouts are carried as they are
+  return EncodeFrameString(1, utf8, terminated);
 }
 
 // How the frame sizes of a version 4 tag are to be read. The format says
@@ -397,7 +310,8 @@ bool SizesLand(std::string_view body, bool plain) {
     const unsigned char* sizeBytes = Bytes(body) + pos + 4;
     if (!plain && ((sizeBytes[0] | sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80)) return false;
     const std::uint32_t size = plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
-    if (size > body.size() - pos - 10) return false;
+    // The last frame may run past the end; it is read as far as it goes.
+    if (size > body.size() - pos - 10) return true;
     pos += 10 + size;
   }
 }
@@ -417,85 +331,77 @@ std::uint32_t V4FrameSize(const unsigned char* sizeBytes, SizeReading reading) {
   return plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
 }
 
-// One version 4 frame turned into its version 3 form: `content` is the
-// frame's data with unsynchronisation undone and the group byte and
-// data-length indicator removed; `raw` the frame as a version 3 tag holds
-// it. False for a frame that cannot be carried faithfully (compressed,
-// encrypted, an invalid ID, or too short for what its flags announce).
+// One version 4 frame as the record holds it: unsynchronisation undone
+// (the flag cleared), the data-length indicator removed unless the frame is
+// compressed or encrypted (which keep their bytes, to be carried as they
+// are). `content` is the frame's data with the group byte and the
+// indicator removed, empty for a frame that cannot be read here. False for
+// an invalid ID or a frame too short for what its flags announce.
 bool ConvertV4Frame(std::string_view id, unsigned char status, unsigned char format,
-                    std::string_view frame, bool resync, int depth, RawFrame& raw,
-                    std::string& content) {
-  if (!IsFrameId(id) || (format & (V4Compressed | V4Encrypted))) return false;
-  content = (resync || (format & V4Unsync)) ? Resync(frame) : std::string(frame);
+                    std::string_view frame, bool resync, RawFrame& raw, std::string& content,
+                    bool& decodable) {
+  if (!IsFrameId(id)) return false;
+  std::string data = (resync || (format & V4Unsync)) ? Resync(frame) : std::string(frame);
+  format &= static_cast<unsigned char>(~V4Unsync);
+  decodable = (format & (V4Compressed | V4Encrypted)) == 0;
   std::size_t skip = 0;
-  std::string group;
   if (format & V4Grouped) {
-    if (content.size() < 1) return false;
-    group = content.substr(0, 1);
+    if (data.size() < 1) return false;
     skip = 1;
   }
   if (format & V4DataLength) {
-    if (content.size() < skip + 4) return false;
-    skip += 4;
+    if (data.size() < skip + 4) return false;
+    if (decodable) {
+      // Without compression or encryption the indicator tells nothing the
+      // size does not.
+      data.erase(skip, 4);
+      format &= static_cast<unsigned char>(~V4DataLength);
+    } else {
+      skip += 4;
+    }
   }
-  content.erase(0, skip);
-
-  std::uint16_t flags = 0;
-  if (status & 0x40) flags |= 0x8000;  // tag alter preservation
-  if (status & 0x20) flags |= 0x4000;  // file alter preservation
-  if (status & 0x10) flags |= 0x2000;  // read only
-  if (!group.empty()) flags |= V3Grouped;
-  raw = RawFrame{std::string(id), flags, group + CarriedBodyForV3(id, content, depth)};
+  content = decodable ? data.substr(skip) : std::string();
+  raw = RawFrame{std::string(id), static_cast<std::uint16_t>((status << 8) | format), std::move(data)};
   return true;
 }
-
-// Frames may hold frames, which may hold frames; past this depth the
-// embedded frames are left out.
-constexpr int MaxEmbeddingDepth = 4;
 
 // Walks the version 4 frames of `area` up to its padding or to a frame that
 // does not fit, and gives each one that converts to its version 3 form
 // (ConvertV4Frame) to `use` as (raw, content).
 template <typename Use>
-void ForEachV4Frame(std::string_view area, bool resync, int depth, Use&& use) {
+void ForEachV4Frame(std::string_view area, bool resync, Use&& use) {
   const SizeReading reading = ChooseSizeReading(area);
   std::size_t pos = 0;
   while (area.size() - pos >= 10) {
-    const std::string_view id = area.substr(pos, 4);
+    std::string_view id = area.substr(pos, 4);
     if (!StartsFrame(id)) break;
     const std::uint32_t size = V4FrameSize(Bytes(area) + pos + 4, reading);
     const unsigned char status = Bytes(area)[pos + 8];
     const unsigned char format = Bytes(area)[pos + 9];
-    if (size > area.size() - pos - 10) break;
+    // A frame that runs past the end of the tag keeps what the tag holds of
+    // it, as mutagen reads it.
     const std::string_view frame = area.substr(pos + 10, size);
-    pos += 10 + size;
+    pos += 10 + std::min<std::size_t>(size, area.size() - pos - 10);
+    const std::string v3Id = V3NameOf(id);
+    if (!v3Id.empty()) id = v3Id;
     RawFrame raw;
     std::string content;
-    if (ConvertV4Frame(id, status, format, frame, resync, depth, raw, content)) use(raw, content);
+    bool decodable = false;
+    if (ConvertV4Frame(id, status, format, frame, resync, raw, content, decodable)) {
+      use(raw, content, decodable);
+    }
   }
-}
-
-std::string EmbeddedFramesForV3(std::string_view area, int depth) {
-  if (depth > MaxEmbeddingDepth) return {};
-  std::string out;
-  ForEachV4Frame(area, false, depth, [&out](const RawFrame& raw, const std::string&) {
-    const auto n = static_cast<std::uint32_t>(raw.body.size());
-    out += raw.id;
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xFF));
-    out.push_back(static_cast<char>(raw.flags >> 8));
-    out.push_back(static_cast<char>(raw.flags & 0xFF));
-    out += raw.body;
-  });
-  return out;
 }
 
 // Collects the frames of one tag into the record.
 class FrameCollector {
  public:
-  FrameCollector(TagV2& tag, bool severalValues) : tag_(tag), severalValues_(severalValues) {}
+  FrameCollector(TagV2& tag, std::uint8_t version) : tag_(tag), version_(version) {
+    tag_.frameVersion = version >= 4 ? 4 : 3;
+  }
 
-  // `data` is the frame's content without any added bytes; `raw` the same
-  // frame as version 3 holds it, carried if the frame does not go to a slot.
+  // `data` is the frame's content without any added bytes; `raw` the frame
+  // as the record holds it, carried if the frame does not go to a slot.
   void Add(const RawFrame& raw, std::string_view data, bool decodable) {
     const int slot = SlotOf(raw.id);
     if (slot < 0 || !decodable) {
@@ -506,15 +412,29 @@ class FrameCollector {
       AddDescribed(static_cast<std::size_t>(slot), raw, data);
       return;
     }
+    // Every version may hold several values separated by NUL (mutagen
+    // reads them so in version 3 too); they show joined by "/".
     std::string text;
     if (!data.empty()) {
       const auto encoding = static_cast<unsigned char>(data[0]);
-      text = slot == SlotGenre && severalValues_ ? DecodeGenresV4(encoding, data.substr(1))
-                                                 : DecodeStrings(encoding, data.substr(1), severalValues_);
+      text = slot == SlotGenre && version_ >= 4 ? DecodeGenresV4(encoding, data.substr(1))
+                                                : DecodeStrings(encoding, data.substr(1), true);
     }
     if (slot == SlotGenre) text = ResolveGenre(text);
-    // A later frame with the same ID replaces an earlier one.
-    tag_.slotFrames[static_cast<std::size_t>(slot)] = DescribedSource{text, raw};
+    auto& read = tag_.slotFrames[static_cast<std::size_t>(slot)];
+    if (read) {
+      // A further frame of the same ID: its values join those read before
+      // (as mutagen merges them), and both frames stay while the slot does.
+      read->more.push_back(raw);
+      if (!text.empty() && read->text != text) {
+        text = read->text.empty() ? text : read->text + "/" + text;
+      } else {
+        text = read->text;
+      }
+      read->text = text;
+    } else {
+      read = DescribedSource{text, raw, {}};
+    }
     tag_.text[static_cast<std::size_t>(slot)] = std::move(text);
   }
 
@@ -543,15 +463,13 @@ class FrameCollector {
   // kept as it was would then read otherwise. It goes back in UTF-16 instead,
   // with the description and the text as read, its language and any URL
   // bytes kept.
-  static RawFrame Unambiguous(const RawFrame& raw, bool isComment, const Described& d) {
-    std::string_view data = raw.body;
-    std::string group;
-    if (raw.flags & V3Grouped) {
-      group = std::string(data.substr(0, 1));
-      data.remove_prefix(1);
-    }
+  static RawFrame Unambiguous(const RawFrame& raw, std::string_view data, bool isComment,
+                              const Described& d) {
+    // The group byte (if any) stays in front of the content.
+    const std::string group(raw.body.substr(0, raw.body.size() - data.size()));
+    if (data.empty()) return raw;
     const auto encoding = static_cast<unsigned char>(data[0]);
-    if (encoding == 1) return raw;
+    if (encoding != 0) return raw;
     std::string_view rest = data.substr(1);
     std::string_view language;
     if (isComment) {
@@ -578,15 +496,6 @@ class FrameCollector {
     return out;
   }
 
-  static bool ReadsAsVersion3(const RawFrame& raw, bool isComment, const std::string& value) {
-    std::string_view data = raw.body;
-    if (raw.flags & V3Grouped) {
-      if (data.empty()) return false;
-      data.remove_prefix(1);
-    }
-    return !data.empty() && DecodeDescribed(data, isComment, false).value == value;
-  }
-
   void Carry(const RawFrame& raw) {
     // A frame with no body is not a valid frame; nothing is lost by leaving it out.
     if (raw.body.empty()) return;
@@ -596,10 +505,11 @@ class FrameCollector {
 
   // The 8-bit texts of carried text, comment and lyrics frames count when
   // the code page is decided, though the frames themselves stay bytes.
-  static void AddCarriedEvidence(const RawFrame& raw) {
+  void AddCarriedEvidence(const RawFrame& raw) const {
     if (!currentReading || !currentReading->evidence) return;
-    if (raw.flags & ((V3Compressed | V3Encrypted | V3Grouped) & 0xFF)) return;
-    std::string_view body = raw.body;
+    const std::optional<std::string_view> content = FrameContent(raw, tag_.frameVersion);
+    if (!content || content->empty()) return;
+    std::string_view body = *content;
     if (body[0] != '\0') return;
     body.remove_prefix(1);
     if (raw.id == "COMM" || raw.id == "USLT") {
@@ -614,7 +524,7 @@ class FrameCollector {
   // The slot takes the first frame with an empty description, else the
   // first frame; the others are carried as they are.
   void AddDescribed(std::size_t slot, const RawFrame& raw, std::string_view data) {
-    Described d = DecodeDescribed(data, slot == SlotComment, severalValues_);
+    Described d = DecodeDescribed(data, slot == SlotComment, true);
     Held& held = held_[slot == SlotComment ? 0 : 1];
     auto& source = slot == SlotComment ? tag_.commentSource : tag_.urlSource;
     const bool emptyDescription = d.description.empty();
@@ -638,15 +548,15 @@ class FrameCollector {
     if (slot == SlotComment) {
       tag_.commentLanguage = data.size() >= 4 ? std::string(data.substr(1, 3)) : std::string();
     }
-    if (!emptyDescription && ReadsAsVersion3(raw, slot == SlotComment, d.value)) {
-      source = DescribedSource{d.value, Unambiguous(raw, slot == SlotComment, d)};
+    if (!emptyDescription) {
+      source = DescribedSource{d.value, Unambiguous(raw, data, slot == SlotComment, d), {}};
     }
-    tag_.slotFrames[slot] = DescribedSource{d.value, raw};
+    tag_.slotFrames[slot] = DescribedSource{d.value, raw, {}};
     tag_.text[slot] = std::move(d.value);
   }
 
   TagV2& tag_;
-  bool severalValues_;
+  std::uint8_t version_;
   std::array<Held, 2> held_;
 };
 
@@ -655,38 +565,51 @@ class FrameCollector {
 void ParseV3Frames(std::string_view body, FrameCollector& out) {
   std::size_t pos = 0;
   while (body.size() - pos >= 10) {
-    const std::string_view id = body.substr(pos, 4);
+    std::string_view id = body.substr(pos, 4);
     if (!StartsFrame(id)) break;
     const std::uint32_t size = BigEndian32(Bytes(body) + pos + 4);
     const auto flags = static_cast<std::uint16_t>((Bytes(body)[pos + 8] << 8) | Bytes(body)[pos + 9]);
-    if (size > body.size() - pos - 10) break;  // a frame past the tag's end ends the tag
+    // A frame that runs past the end of the tag keeps what the tag holds of
+    // it, as mutagen reads it.
     const std::string_view frame = body.substr(pos + 10, size);
-    pos += 10 + size;
+    pos += 10 + frame.size();
+    const std::string v3Id = V3NameOf(id);
+    if (!v3Id.empty()) id = v3Id;
     if (!IsFrameId(id)) continue;
 
     RawFrame raw{std::string(id), flags, std::string(frame)};
-    const unsigned char format = flags & 0xFF;
-    bool decodable = (format & (V3Compressed | V3Encrypted)) == 0;
-    std::string_view data = frame;
-    if (decodable && (format & V3Grouped)) {
-      if (data.empty()) {
-        decodable = false;
-      } else {
-        data.remove_prefix(1);
-      }
-    }
-    out.Add(raw, data, decodable);
+    const std::optional<std::string_view> data = FrameContent(raw, 3);
+    out.Add(raw, data.value_or(std::string_view()), data.has_value());
   }
 }
 
 // Version 4: syncsafe sizes (or plain ones, see SizeReading), and
 // unsynchronisation, the group byte and the data-length indicator per
-// frame. Frames are converted to their version 3 form; compressed or
-// encrypted ones cannot be and are dropped.
+// frame. Compressed and encrypted frames are carried as they are.
 void ParseV4Frames(std::string_view body, bool tagUnsync, FrameCollector& out) {
-  ForEachV4Frame(body, tagUnsync, 0, [&out](const RawFrame& raw, const std::string& content) {
-    out.Add(raw, content, true);
-  });
+  ForEachV4Frame(body, tagUnsync,
+                 [&out](const RawFrame& raw, const std::string& content, bool decodable) {
+                   out.Add(raw, content, decodable);
+                 });
+}
+
+// Version 2: three-letter IDs and three-byte sizes, no frame flags. Each
+// frame is read under its version 3 ID in version 3 form; a frame that
+// version 3 has no name for is left out (as mutagen leaves it).
+void ParseV2Frames(std::string_view body, FrameCollector& out) {
+  std::size_t pos = 0;
+  while (body.size() - pos >= 6) {
+    const std::string_view id = body.substr(pos, 3);
+    if (!StartsFrame(id)) break;
+    const auto* p = Bytes(body) + pos + 3;
+    const std::uint32_t size = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    const std::string_view frame = body.substr(pos + 6, size);
+    pos += 6 + frame.size();
+    const std::string_view v3Id = V3IdOfV2(id);
+    if (v3Id.empty()) continue;
+    RawFrame raw{std::string(v3Id), 0, V2BodyToV3(id, frame)};
+    out.Add(raw, raw.body, true);
+  }
 }
 
 // Reads the tag's bytes, but never past the first hole of a sparse file: a
@@ -742,6 +665,8 @@ void ClearTagV2(TagV2& tag) {
   tag.commentLanguage.clear();
   for (auto& f : tag.slotFrames) f.reset();
   tag.yearFromRecordingTime = false;
+  tag.frameVersion = 3;
+  tag.truncated = false;
   tag.present = false;
   tag.version = 0;
   tag.tagSize = 0;
@@ -764,7 +689,7 @@ Result<void> ReadTagV2Header(FileReader& file, std::array<unsigned char, 10>& he
 
 std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
                              std::uint64_t fileLength) {
-  if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3) return 0;
+  if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 2) return 0;
   // Bytes are taken whole, as the size of a well-formed header has no top bits.
   std::uint64_t total = (std::uint64_t{header[6]} << 21) + (std::uint64_t{header[7]} << 14) +
                         (std::uint64_t{header[8]} << 7) + std::uint64_t{header[9]} + 10;
@@ -774,41 +699,64 @@ std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
 
 namespace {
 
-void ParseFrames(std::string_view tagBytes, TagV2& tag) {
-  if (tagBytes.size() < 10 || tagBytes.substr(0, 3) != "ID3") return;
-  std::array<unsigned char, 10> header;
-  std::memcpy(header.data(), tagBytes.data(), header.size());
-  const unsigned char version = header[3];
-  const unsigned char flags = header[5];
-  const std::uint64_t total = TagV2TotalSize(header, tagBytes.size());
-  if (version < 3 || total == 0) return;
+// Version 2 flags: unsynchronisation (0x80) and compression (0x40, which
+// the format never defined: such a tag is not read).
+constexpr unsigned char V2Compressed = 0x40;
 
-  std::uint64_t end = total;
-  if (flags & HeaderFooter) end -= 10;
+// The tag's frames from its bytes; `total` is what the header's size says
+// (which may run past the bytes held when the tag is cut short).
+void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag) {
+  if (tagBytes.size() < 10 || tagBytes.substr(0, 3) != "ID3") return;
+  const auto version = static_cast<unsigned char>(tagBytes[3]);
+  const auto flags = static_cast<unsigned char>(tagBytes[5]);
+  if (version < 2 || total == 0) return;
+  if (version == 2 && (flags & V2Compressed)) return;
+
+  std::uint64_t end = std::min<std::uint64_t>(total, tagBytes.size());
+  if ((flags & HeaderFooter) && end == total) end -= 10;
   std::string_view body = tagBytes.substr(10, static_cast<std::size_t>(end - 10));
 
-  // Version 3 unsynchronises the whole tag after its header, extended header included.
+  // Versions 2 and 3 unsynchronise the whole tag after its header, extended
+  // header included.
   std::string resynced;
-  if (version == 3 && (flags & HeaderUnsync)) {
+  if (version <= 3 && (flags & HeaderUnsync)) {
     resynced = Resync(body);
     body = resynced;
   }
-  if (flags & HeaderExtended) {
-    if (body.size() < 4) return;
-    // Version 3 counts the extended header without its size field; version 4 with it.
-    const std::uint64_t skip =
-        version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : Syncsafe32(Bytes(body));
-    if (skip < 4 || skip > body.size()) return;
-    body.remove_prefix(static_cast<std::size_t>(skip));
+  if (version >= 3 && (flags & HeaderExtended) && body.size() >= 4) {
+    // Some taggers set the flag and write no extended header: what follows
+    // the header is a frame, as mutagen takes it.
+    const std::string_view first = body.substr(0, 4);
+    if (!(StartsFrame(first) && IsFrameId(first))) {
+      // Version 3 counts the extended header without its size field; version 4 with it.
+      const std::uint64_t skip =
+          version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : Syncsafe32(Bytes(body));
+      if (skip < 4 || skip > body.size()) return;
+      body.remove_prefix(static_cast<std::size_t>(skip));
+    }
   }
 
-  FrameCollector collector(tag, version >= 4);
-  if (version == 3) {
+  FrameCollector collector(tag, version);
+  if (version == 2) {
+    ParseV2Frames(body, collector);
+  } else if (version == 3) {
     ParseV3Frames(body, collector);
   } else {
     ParseV4Frames(body, (flags & HeaderUnsync) != 0, collector);
   }
   collector.Finish();
+}
+
+// The size the header claims, whether or not the file holds it.
+std::uint64_t ClaimedTagSize(std::string_view tagBytes) {
+  if (tagBytes.size() < 10) return 0;
+  std::array<unsigned char, 10> header;
+  std::memcpy(header.data(), tagBytes.data(), header.size());
+  return TagV2TotalSize(header, std::numeric_limits<std::uint64_t>::max());
+}
+
+void ParseFrames(std::string_view tagBytes, TagV2& tag) {
+  ParseFrames(tagBytes, ClaimedTagSize(tagBytes), tag);
 }
 
 }  // namespace
@@ -847,6 +795,21 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvide
   ParseFrames(tagBytes, tag);
 }
 
+namespace {
+
+// How many bytes of the file's start are read as the tag: the whole tag, or
+// for a tag whose size runs past the end of the file, the file (whose
+// frames are then read as far as they go; the tag is `truncated`).
+std::uint64_t ReadableTagSize(TagV2& tag, const std::array<unsigned char, 10>& header,
+                              std::uint64_t length) {
+  if (tag.tagSize != 0) return tag.tagSize;
+  if (TagV2TotalSize(header, std::numeric_limits<std::uint64_t>::max()) == 0) return 0;
+  tag.truncated = true;
+  return length;
+}
+
+}  // namespace
+
 Result<void> ReadTagV2(TagV2& tag, const std::string& path) {
   ClearTagV2(tag);
   FileReader file;
@@ -865,9 +828,10 @@ Result<void> ReadTagV2(TagV2& tag, FileReader& file) {
     tag.present = true;
     tag.version = header[3];
     tag.tagSize = TagV2TotalSize(header, length);
-    if (tag.version > 2 && tag.tagSize != 0) {
+    const std::uint64_t readable = ReadableTagSize(tag, header, length);
+    if (readable != 0) {
       std::string bytes;
-      if (Result<void> read = ReadTagBytes(file, tag.tagSize, bytes); !read) {
+      if (Result<void> read = ReadTagBytes(file, readable, bytes); !read) {
         ClearTagV2(tag);
         return read;
       }
@@ -893,10 +857,9 @@ Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& by
   tag.present = true;
   tag.version = header[3];
   tag.tagSize = TagV2TotalSize(header, length);
-  if (tag.version <= 2 || tag.tagSize == 0) {
-    return {};
-  }
-  if (Result<void> read = ReadTagBytes(fd, tag.tagSize, bytes); !read) {
+  const std::uint64_t readable = ReadableTagSize(tag, header, length);
+  if (readable == 0) return {};
+  if (Result<void> read = ReadTagBytes(fd, readable, bytes); !read) {
     ClearTagV2(tag);
     return read;
   }

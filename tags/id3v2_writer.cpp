@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/file_io.h"
 #include "tags/tag_file.h"
 #include "tags/genres.h"
+#include "tags/id3v2_frame_table.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/cp1251.h"
@@ -28,15 +30,29 @@ void AppendBigEndian32(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
 }
 
-void AppendFrame(std::string& out, std::string_view id, std::uint16_t flags, std::string_view body) {
+void AppendSyncsafe32(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>((v >> 21) & 0x7F));
+  out.push_back(static_cast<char>((v >> 14) & 0x7F));
+  out.push_back(static_cast<char>((v >> 7) & 0x7F));
+  out.push_back(static_cast<char>(v & 0x7F));
+}
+
+// A frame: version 4 sizes are syncsafe, version 3 ones plain.
+void AppendFrame(std::string& out, std::string_view id, std::uint16_t flags, std::string_view body,
+                 std::uint8_t version) {
   out.append(id.data(), 4);
-  AppendBigEndian32(out, static_cast<std::uint32_t>(body.size()));
+  if (version >= 4) {
+    AppendSyncsafe32(out, static_cast<std::uint32_t>(body.size()));
+  } else {
+    AppendBigEndian32(out, static_cast<std::uint32_t>(body.size()));
+  }
   out.push_back(static_cast<char>(flags >> 8));
   out.push_back(static_cast<char>(flags & 0xFF));
   out.append(body);
 }
 
 std::atomic<V2TextForm> programTextForm{V2TextForm::Unicode};
+std::atomic<V2Version> programVersion{V2Version::Keep};
 
 bool IsAscii(std::string_view text) {
   for (char c : text) {
@@ -70,8 +86,18 @@ EncodedText Encode(std::string_view text, V2TextForm form) {
   return e;
 }
 
+// The three letters of a comment's language: those it was read with, else
+// "eng" (three NUL bytes are no language, and readers show them as such).
+std::string CommentLanguage(const TagV2& tag) {
+  const std::string& l = tag.commentLanguage;
+  const bool letters = l.size() == 3 && std::all_of(l.begin(), l.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+  return letters ? l : std::string("eng");
+}
+
 std::string SlotFrameBody(const TagV2& tag, std::size_t slot, const std::string& text,
-                          V2TextForm form) {
+                          V2TextForm form, std::uint8_t version) {
   std::string body;
   if (slot == SlotUrl) {
     // Encoding 0, an empty description, then the URL as 8-bit text. The
@@ -86,10 +112,11 @@ std::string SlotFrameBody(const TagV2& tag, std::size_t slot, const std::string&
   const EncodedText e = Encode(text, form);
   body.push_back(e.encoding);
   if (slot == SlotComment) {
-    // The language the comment was read with; none for a new comment.
-    body += tag.commentLanguage.size() == 3 ? tag.commentLanguage : std::string(3, '\0');
+    body += CommentLanguage(tag);
     body += e.emptyString;
-  } else if (slot == SlotGenre) {
+  } else if (slot == SlotGenre && version < 4) {
+    // Version 3 names an ID3v1 genre by "(n)" in front of the name;
+    // version 4 takes the name alone.
     const unsigned index = GenreIndex(text);
     if (index < GenreNone) {
       body += '(';
@@ -108,41 +135,121 @@ bool HasText(const TagV2& tag, std::size_t slot) {
 // A further frame under the ID of a text slot other than COMM and WXXX is
 // one the reader could not decode (compressed or encrypted): the written
 // slot frame replaces it, as a tag holds one frame of each such ID.
-bool ReplacedBySlot(const TagV2& tag, std::string_view id) {
+bool ReplacedBySlot(const TagV2& tag, std::string_view id, std::uint8_t version) {
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (FrameIds[slot] != id) continue;
+    if (version >= 4 && slot == SlotYear) return false;  // the year goes to TDRC
     return slot != SlotComment && slot != SlotUrl && HasText(tag, slot);
   }
+  if (version >= 4 && id == "TDRC") return HasText(tag, SlotYear) || HasText(tag, SlotRecordingTime);
   return false;
 }
 
-std::string BuildFrames(const TagV2& tag, V2TextForm form) {
-  std::string frames;
-  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
-    const auto& text = tag.text[slot];
-    if (!text || text->empty()) continue;
-    if (slot == SlotRecordingTime && !WritesRecordingTime(tag)) continue;
-    // A described COMM or WXXX whose text was left alone goes back as it was.
-    const std::optional<DescribedSource>* source = slot == SlotComment ? &tag.commentSource
-                                                   : slot == SlotUrl   ? &tag.urlSource
-                                                                       : nullptr;
-    if (source && *source && (*source)->text == *text && (*source)->frame.id == FrameIds[slot]) {
-      const RawFrame& frame = (*source)->frame;
-      AppendFrame(frames, frame.id, frame.flags, frame.body);
-      continue;
-    }
-    AppendFrame(frames, FrameIds[slot], 0, SlotFrameBody(tag, slot, *text, form));
-  }
-  for (const RawFrame& raw : tag.extraFrames) {
-    if (raw.id.size() != 4 || raw.body.empty() || ReplacedBySlot(tag, raw.id)) continue;
-    AppendFrame(frames, raw.id, raw.flags, raw.body);
-  }
-  return frames;
+// The frame a slot was read from while the slot keeps the text read.
+const DescribedSource* Unchanged(const TagV2& tag, std::size_t slot) {
+  const auto& read = tag.slotFrames[slot];
+  if (read && tag.text[slot] && read->text == *tag.text[slot]) return &*read;
+  return nullptr;
 }
 
-std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize) {
+class FrameWriter {
+ public:
+  FrameWriter(const TagV2& tag, V2TextForm form, std::uint8_t version)
+      : tag_(tag), form_(form), version_(version) {}
+
+  std::string Build() {
+    for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) Slot(slot);
+    for (const RawFrame& raw : tag_.extraFrames) {
+      if (raw.id.size() != 4 || raw.body.empty() || ReplacedBySlot(tag_, raw.id, version_)) continue;
+      Put(raw);
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void Put(const RawFrame& raw) { AppendFrame(out_, raw.id, raw.flags, raw.body, version_); }
+
+  void PutRead(const DescribedSource& read) {
+    Put(read.frame);
+    for (const RawFrame& more : read.more) Put(more);
+  }
+
+  void PutNew(std::size_t slot, std::string_view id, const std::string& text) {
+    AppendFrame(out_, id, 0, SlotFrameBody(tag_, slot, text, form_, version_), version_);
+  }
+
+  void Slot(std::size_t slot) {
+    if (version_ >= 4 && (slot == SlotYear || slot == SlotRecordingTime)) {
+      if (slot == SlotRecordingTime) VersionFourDate();
+      else if (const DescribedSource* read = RealYearFrame()) PutRead(*read);
+      return;
+    }
+    const auto& text = tag_.text[slot];
+    if (slot == SlotComment) {
+      // A described COMM (player data, "ID3v1 Comment") is no plain
+      // comment: it goes back as it was beside a changed comment.
+      const auto& source = tag_.commentSource;
+      if (source && source->frame.id == FrameIds[slot] && !(text && source->text == *text)) {
+        Put(source->frame);
+      }
+    }
+    if (!text || text->empty()) return;
+    if (slot == SlotRecordingTime && !WritesRecordingTime(tag_)) return;
+    // A described COMM or WXXX whose text was left alone goes back as it was.
+    const std::optional<DescribedSource>* source = slot == SlotComment ? &tag_.commentSource
+                                                   : slot == SlotUrl   ? &tag_.urlSource
+                                                                       : nullptr;
+    if (source && *source && (*source)->text == *text && (*source)->frame.id == FrameIds[slot]) {
+      Put((*source)->frame);
+      return;
+    }
+    if (source && *source) {
+      // Changed: a new frame with no description takes the text.
+      PutNew(slot, FrameIds[slot], *text);
+      return;
+    }
+    // A frame left alone goes back byte for byte (its several values, its
+    // encoding, its 8-bit bytes, further frames of its ID).
+    if (const DescribedSource* read = Unchanged(tag_, slot)) {
+      PutRead(*read);
+      return;
+    }
+    PutNew(slot, FrameIds[slot], *text);
+  }
+
+  // A version 4 tag held a TYER of its own and the year is as read.
+  const DescribedSource* RealYearFrame() const {
+    if (tag_.yearFromRecordingTime) return nullptr;
+    return Unchanged(tag_, SlotYear);
+  }
+
+  // Version 4 keeps the year in TDRC: the recording time while it goes
+  // with the year, else the year alone.
+  void VersionFourDate() {
+    if (HasText(tag_, SlotRecordingTime) && WritesRecordingTime(tag_)) {
+      if (const DescribedSource* read = Unchanged(tag_, SlotRecordingTime)) {
+        PutRead(*read);
+      } else {
+        PutNew(SlotRecordingTime, "TDRC", *tag_.text[SlotRecordingTime]);
+      }
+      return;
+    }
+    if (HasText(tag_, SlotYear) && !RealYearFrame()) PutNew(SlotYear, "TDRC", *tag_.text[SlotYear]);
+  }
+
+  const TagV2& tag_;
+  V2TextForm form_;
+  std::uint8_t version_;
+  std::string out_;
+};
+
+std::string BuildFrames(const TagV2& tag, V2TextForm form, std::uint8_t version) {
+  return FrameWriter(tag, form, version).Build();
+}
+
+std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize, std::uint8_t version) {
   const auto s = static_cast<std::uint32_t>(framesSize);
-  return {'I', 'D', '3', 3, 0, 0,
+  return {'I', 'D', '3', version, 0, 0,
           static_cast<unsigned char>((s >> 21) & 0x7F), static_cast<unsigned char>((s >> 14) & 0x7F),
           static_cast<unsigned char>((s >> 7) & 0x7F), static_cast<unsigned char>(s & 0x7F)};
 }
@@ -152,12 +259,12 @@ std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize) {
 bool WritesRecordingTime(const TagV2& tag) {
   const auto& time = tag.text[SlotRecordingTime];
   if (!time || time->empty()) return false;
-  // Without a TYER the reader takes the year from TDRC: a year that was
-  // cleared must take the recording time with it, or it comes back.
-  if (!HasText(tag, SlotYear)) return false;
   // A recording time set in memory is the caller's to keep.
   const auto& timeRead = tag.slotFrames[SlotRecordingTime];
   if (!timeRead || timeRead->text != *time) return true;
+  // Without a TYER the reader takes the year from TDRC: a year that was
+  // cleared must take the recording time with it, or it comes back.
+  if (!HasText(tag, SlotYear)) return false;
   // A changed year leaves the old recording time behind.
   const auto& yearRead = tag.slotFrames[SlotYear];
   const std::string_view readYear = tag.yearFromRecordingTime ? text::Utf8Prefix(*time, 4)
@@ -172,16 +279,218 @@ V2TextForm CurrentV2TextForm() { return programTextForm.load(); }
 
 std::string BuildTagV2(const TagV2& tag) { return BuildTagV2(tag, CurrentV2TextForm()); }
 
+void SetV2Version(V2Version version) { programVersion.store(version); }
+
+V2Version CurrentV2Version() { return programVersion.load(); }
+
+std::uint8_t WrittenVersion(const TagV2& tag, V2Version setting) {
+  switch (setting) {
+    case V2Version::V23:
+      return 3;
+    case V2Version::V24:
+      return 4;
+    case V2Version::Keep:
+      break;
+  }
+  return tag.frameVersion >= 4 ? 4 : 3;
+}
+
+std::uint8_t WrittenVersion(const TagV2& tag) { return WrittenVersion(tag, CurrentV2Version()); }
+
+namespace {
+
+// The digits of a text, empty unless it is all digits.
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A new text frame (encoding 0 for ASCII, else UTF-16).
+RawFrame NewTextFrame(std::string_view id, std::string_view text) {
+  RawFrame f{std::string(id), 0, {}};
+  if (IsAscii(text)) {
+    f.body = '\0' + std::string(text);
+  } else {
+    f.body = '\x01' + EncodeFrameString(1, text, false);
+  }
+  return f;
+}
+
+// The text of a text frame (several values joined by "/").
+std::string TextOf(const RawFrame& raw, std::uint8_t version) {
+  const std::optional<std::string_view> content = FrameContent(raw, version);
+  if (!content) return {};
+  const std::optional<FrameFields> f =
+      ParseFrameBody(raw.id, *content, [](std::string_view s) { return text::ToValidUtf8(s); });
+  if (!f) return {};
+  std::string out;
+  for (const std::string& v : f->values) {
+    if (!out.empty()) out += '/';
+    out += v;
+  }
+  return out;
+}
+
+void ConvertSource(std::optional<DescribedSource>& source, std::uint8_t from, std::uint8_t to) {
+  if (!source) return;
+  std::optional<RawFrame> frame = ConvertFrame(source->frame, from, to);
+  if (!frame) {
+    source.reset();
+    return;
+  }
+  source->frame = std::move(*frame);
+  std::vector<RawFrame> more;
+  for (const RawFrame& m : source->more) {
+    if (std::optional<RawFrame> c = ConvertFrame(m, from, to)) more.push_back(std::move(*c));
+  }
+  source->more = std::move(more);
+}
+
+// People lists (TIPL and TMCL into IPLS, or IPLS into TIPL): the pairs of
+// all, in UTF-16 when their encodings differ.
+RawFrame MergedPeople(std::string_view id, const std::vector<RawFrame>& lists, std::uint8_t version) {
+  RawFrame out{std::string(id), 0, {}};
+  if (lists.size() == 1) {
+    out.flags = lists[0].flags;
+    out.body = lists[0].body;
+    return out;
+  }
+  out.body = "\x01";
+  for (const RawFrame& list : lists) {
+    const std::optional<std::string_view> content = FrameContent(list, version);
+    if (!content) continue;
+    const std::optional<FrameFields> f =
+        ParseFrameBody(list.id, *content, [](std::string_view s) { return text::ToValidUtf8(s); });
+    if (!f) continue;
+    for (const std::string& v : f->values) out.body += EncodeFrameString(1, v, true);
+  }
+  return out;
+}
+
+}  // namespace
+
+TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::string>* dropped) {
+  const std::uint8_t from = tag.frameVersion;
+  TagV2 out = tag;
+  if (from == version) return out;
+  out.frameVersion = version;
+  auto drop = [dropped](std::string_view id) {
+    if (dropped) dropped->emplace_back(id);
+  };
+  const bool toV3 = version < 4;
+
+  // The carried frames, each in the new version; the date and people
+  // frames by their counterparts.
+  std::vector<RawFrame> extras;
+  std::vector<RawFrame> people;
+  std::size_t peopleAt = 0;
+  std::string date;  // version 3 TDAT (DDMM) and TIME (HHMM), for a version 4 TDRC
+  std::string time;
+  for (const RawFrame& raw : tag.extraFrames) {
+    const bool isPeople = toV3 ? (raw.id == "TIPL" || raw.id == "TMCL") : raw.id == "IPLS";
+    if (isPeople) {
+      if (people.empty()) peopleAt = extras.size();
+      if (std::optional<RawFrame> c = ConvertFrame(raw, from, version)) people.push_back(std::move(*c));
+      continue;
+    }
+    if (toV3 && raw.id == "TDOR") {
+      const std::string year(text::Utf8Prefix(TextOf(raw, from), 4));
+      if (AllDigits(year)) extras.push_back(NewTextFrame("TORY", year));
+      continue;
+    }
+    if (!toV3 && raw.id == "TORY") {
+      extras.push_back(NewTextFrame("TDOR", TextOf(raw, from)));
+      continue;
+    }
+    if (!toV3 && (raw.id == "TDAT" || raw.id == "TIME")) {
+      (raw.id == "TDAT" ? date : time) = TextOf(raw, from);
+      continue;
+    }
+    if (toV3 ? OnlyInVersion4(raw.id) : OnlyInVersion3(raw.id)) {
+      drop(raw.id);
+      continue;
+    }
+    std::optional<RawFrame> converted = ConvertFrame(raw, from, version);
+    if (!converted) {
+      drop(raw.id);
+      continue;
+    }
+    extras.push_back(std::move(*converted));
+  }
+  if (!people.empty()) {
+    extras.insert(extras.begin() + static_cast<std::ptrdiff_t>(peopleAt),
+                  MergedPeople(toV3 ? "IPLS" : "TIPL", people, version));
+  }
+
+  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) ConvertSource(out.slotFrames[slot], from, version);
+  ConvertSource(out.commentSource, from, version);
+  ConvertSource(out.urlSource, from, version);
+
+  const bool yearAsRead = out.text[SlotYear] && out.slotFrames[SlotYear] &&
+                          out.slotFrames[SlotYear]->text == *out.text[SlotYear];
+  if (toV3 && out.text[SlotRecordingTime]) {
+    // TDRC gives TYER, TDAT (DDMM) and TIME (HHMM), as far as it goes.
+    const std::string stamp = *out.text[SlotRecordingTime];
+    if (WritesRecordingTime(tag)) {
+      auto part = [&](std::size_t at, std::size_t n) {
+        const std::string p = stamp.size() >= at + n ? stamp.substr(at, n) : std::string();
+        return AllDigits(p) ? p : std::string();
+      };
+      const std::string year = part(0, 4), month = part(5, 2), day = part(8, 2);
+      const std::string hour = part(11, 2), minute = part(14, 2);
+      if (tag.yearFromRecordingTime && !year.empty()) {
+        out.text[SlotYear] = year;
+        out.slotFrames[SlotYear].reset();
+      }
+      // mutagen leaves out a zero month, day, hour or minute.
+      auto nonZero = [](const std::string& p) { return !p.empty() && p != "00"; };
+      if (nonZero(month) && nonZero(day)) extras.push_back(NewTextFrame("TDAT", day + month));
+      if (nonZero(hour) && nonZero(minute)) extras.push_back(NewTextFrame("TIME", hour + minute));
+    }
+    out.text[SlotRecordingTime].reset();
+    out.slotFrames[SlotRecordingTime].reset();
+    out.yearFromRecordingTime = false;
+  } else if (!toV3 && out.text[SlotYear] && !out.yearFromRecordingTime && !out.text[SlotRecordingTime]) {
+    // TYER, TDAT and TIME give TDRC ("1999-05-01T12:30:00").
+    std::string stamp = *out.text[SlotYear];
+    if (yearAsRead && AllDigits(stamp) && date.size() == 4 && AllDigits(date)) {
+      stamp += "-" + date.substr(2, 2) + "-" + date.substr(0, 2);
+      if (time.size() == 4 && AllDigits(time)) stamp += "T" + time.substr(0, 2) + ":" + time.substr(2, 2) + ":00";
+    }
+    out.text[SlotRecordingTime] = stamp;
+    out.slotFrames[SlotRecordingTime].reset();
+    out.slotFrames[SlotYear].reset();
+    out.text[SlotYear] = std::string(text::Utf8Prefix(stamp, 4));
+    out.yearFromRecordingTime = true;
+  }
+  out.extraFrames = std::move(extras);
+  return out;
+}
+
+std::vector<std::string> FramesDroppedByWrite(const TagV2& tag) {
+  std::vector<std::string> dropped;
+  (void)ConvertTagV2(tag, WrittenVersion(tag), &dropped);
+  return dropped;
+}
+
 std::string BuildTagV2(const TagV2& tag, V2TextForm form) {
-  const std::string frames = BuildFrames(tag, form);
-  const auto header = HeaderFor(frames.size());
+  const std::uint8_t version = WrittenVersion(tag);
+  std::string frames;
+  if (version == tag.frameVersion) {
+    frames = BuildFrames(tag, form, version);
+  } else {
+    frames = BuildFrames(ConvertTagV2(tag, version, nullptr), form, version);
+  }
+  const auto header = HeaderFor(frames.size(), version);
   std::string out(reinterpret_cast<const char*>(header.data()), header.size());
   out += frames;
   return out;
 }
 
 std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag) {
-  return HeaderFor(BuildFrames(tag, CurrentV2TextForm()).size());
+  const std::string built = BuildTagV2(tag);
+  std::array<unsigned char, 10> header{};
+  std::memcpy(header.data(), built.data(), header.size());
+  return header;
 }
 
 namespace {

@@ -124,6 +124,10 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   if (!file_.writable()) return file_.notWritableWhy();
 
   std::string frames;  // the new tag, header and frames, without padding
+  if (v2Change == Change::Write && v2.truncated) {
+    // Its end is unknown: a new tag in front of it would hide it.
+    return Error("the ID3v2 tag's size runs past the end of the file; it is left as it is");
+  }
   if (v2Change == Change::Write) {
     frames = BuildTagV2(v2);
     if (frames.size() - 10 > MaxFramesSize) return Error("the tag is larger than ID3v2 allows");

@@ -41,24 +41,23 @@ enum FrameSlot : std::size_t {
 };
 
 // A frame outside the sixteen slots (or a further COMM or WXXX frame), kept
-// so that a rewrite carries it into the new tag. `body` is the frame body as
-// a version 3 frame holds it: from a version 4 tag with unsynchronisation
-// undone, the data-length indicator removed, and UTF-16BE or UTF-8 strings
-// of the common layouts (text frames, TXXX, COMM, USLT, APIC, WXXX) turned
-// into encoding 0 or 1; `flags` are the two version 3 flag bytes.
+// so that a rewrite carries it into the new tag. `body` and `flags` are in
+// the form of the record's `frameVersion`: unsynchronisation undone and, in
+// version 4, the data-length indicator removed from a frame that is neither
+// compressed nor encrypted (those keep their bytes exactly); a version 2
+// tag's frames are held in version 3 form.
 struct RawFrame {
   std::string id;
   std::uint16_t flags = 0;
   std::string body;
 };
 
-// The COMM or WXXX frame a slot was read from when that frame has a
-// description (because the tag has no such frame without one): while the
-// slot keeps the text read from it, the writer puts the frame back as it
-// was instead of a new frame with an empty description.
 struct DescribedSource {
   std::string text;
   RawFrame frame;
+  // Further frames of the same ID (a tag another program wrote with two
+  // TPE1 frames): while the slot keeps its text they go back beside it.
+  std::vector<RawFrame> more;
 };
 
 // The ID3v2 tag of one file in memory. Texts are UTF-8; a slot is absent
@@ -79,6 +78,14 @@ struct TagV2 {
   bool yearFromRecordingTime = false;
   bool present = false;      // the file begins with "ID3"
   std::uint8_t version = 0;  // major version byte
+  // The version whose frame layout the frames of the record follow: 4 for
+  // a version 4 tag, else 3 (version 2 frames are read into version 3 form,
+  // and a new tag is version 3).
+  std::uint8_t frameVersion = 3;
+  // The header's size runs past the end of the file: the frames were read
+  // from what the file holds, but the tag cannot be replaced (its end is
+  // unknown) and `tagSize` is 0.
+  bool truncated = false;
   std::uint64_t tagSize = 0;  // bytes of the usable tag at the file's start; 0 if none
   std::uint64_t fileLength = 0;
 };
@@ -124,7 +131,30 @@ enum class V2TextForm : std::uint8_t {
 void SetV2TextForm(V2TextForm form);
 V2TextForm CurrentV2TextForm();
 
-// Replaces the file's tag by a version 3 tag built from the record (which
+// Which version the writer gives a tag: Keep writes a version 4 tag as
+// version 4 and any other (version 2 and 3, a new tag) as version 3; V23
+// and V24 convert to that version. A setting of the whole program, set as
+// V2TextForm is.
+enum class V2Version : std::uint8_t { Keep = 0, V23 = 1, V24 = 2 };
+void SetV2Version(V2Version version);
+V2Version CurrentV2Version();
+// The major version (3 or 4) a tag read into `tag` is written as under the
+// given setting.
+std::uint8_t WrittenVersion(const TagV2& tag, V2Version setting);
+std::uint8_t WrittenVersion(const TagV2& tag);
+
+// The record converted to frames of `version` (3 or 4), as mutagen's
+// update_to_v23 and update_to_v24 convert: to 3, TDRC gives TYER, TDAT and
+// TIME, TDOR gives TORY, TIPL and TMCL give IPLS, UTF-8 and UTF-16BE give
+// UTF-16, several values are joined by "/", and frames that version 3 does
+// not have are dropped; to 4 the reverse (TYER, TDAT and TIME give TDRC,
+// IPLS gives TIPL, TORY gives TDOR; RVAD, EQUA, TRDA, TSIZ are dropped).
+// The IDs of the dropped frames go to `dropped` (one entry per frame).
+TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::string>* dropped);
+// The frames a write under the current setting drops (see ConvertTagV2).
+std::vector<std::string> FramesDroppedByWrite(const TagV2& tag);
+
+// Replaces the file's tag by a tag built from the record (which
 // must have been read from this file): the non-empty slots in slot order,
 // then the carried frames. An error leaves the file as it was, also when the
 // file's tag is no longer the `tagSize` bytes the record says. RemoveTagV2
@@ -132,8 +162,9 @@ V2TextForm CurrentV2TextForm();
 Result<void> WriteTagV2(const TagV2& tag, const std::string& path);
 Result<void> RemoveTagV2(const TagV2& tag, const std::string& path);
 
-// The complete version 3 tag (header and frames) the writer puts in front
-// of the audio, with the program's text form or the one given.
+// The complete tag (header and frames, in the version WrittenVersion
+// gives) the writer puts in front of the audio, with the program's text
+// form or the one given.
 std::string BuildTagV2(const TagV2& tag);
 // Whether the recording time (TDRC) goes into a written tag. It goes with
 // the year it stands beside: not when the year is cleared or changed, or

@@ -220,12 +220,12 @@ class FrameRoundTrip(Case):
         self.assertNotIn("TYER", ids)
         self.assertEqual(entry["id3v2"]["fields"]["year"], "1999")
 
-    def test_binary_frames_show_their_size_only(self):
+    def test_binary_frames_show_their_owner_and_size_only(self):
         p = self.make("a.mp3", v23_tag([("PRIV", b"owner\0" + bytes(40))]) + audio())
         (frame,) = frames_of(show_json(p)[0])
-        self.assertEqual(frame, {"id": "PRIV", "size": 46})
+        self.assertEqual(frame, {"id": "PRIV", "description": "owner", "size": 46})
         text = self.ok(run("show", p)).stdout.decode()
-        self.assertIn("    PRIV (46 bytes)\n", text)
+        self.assertIn('    PRIV "owner" (46 bytes)\n', text)
 
 
 class Pictures(Case):

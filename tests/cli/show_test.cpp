@@ -97,10 +97,10 @@ TEST_F(CliShowTest, JsonHoldsBothTagsAndTheStream) {
 TEST_F(CliShowTest, JsonNullsAndAnUnusableHeader) {
   const std::string bare = dir / "bare.mp3";
   WriteFile(bare, std::string(100, '\0'));
-  // An ID3v2.2 header: present but not usable.
+  // An ID3v2.1 header: present but not usable.
   const std::string old = dir / "old.mp3";
   std::string v22 = Id3v23Tag({{"TIT2", "x"}});
-  v22[3] = '\x02';
+  v22[3] = '\x01';
   WriteFile(old, v22 + MpegFrames(3));
 
   RunResult r = RunCli({"show", "--json", bare, old});
@@ -114,7 +114,7 @@ TEST_F(CliShowTest, JsonNullsAndAnUnusableHeader) {
 
   const Json& v2 = json.array[1]["id3v2"];
   ASSERT_EQ(v2.type, Json::Object);
-  EXPECT_EQ(v2["version"].number, 2);
+  EXPECT_EQ(v2["version"].number, 1);
   EXPECT_EQ(v2["tagSize"].number, 0);
   EXPECT_EQ(v2["byId"].type, Json::Object);
   EXPECT_TRUE(v2["byId"].object.empty());

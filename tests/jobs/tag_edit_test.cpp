@@ -183,17 +183,17 @@ TEST_F(TagEditTest, SeveralFilesNoLockNoTransformWritesNothingButRemovesUnticked
 }
 
 TEST_F(TagEditTest, AnUnreadableV2TagThatCannotBeRemovedIsAFailure) {
-  // A version 2.2 header is not usable: the removal leaves the file's bytes
+  // A version 2.1 header is not usable: the removal leaves the file's bytes
   // as they are, and the step says so instead of reporting a change.
-  std::string path = dir / "v22.mp3";
-  WriteFile(path, std::string("ID3\x02\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
+  std::string path = dir / "v21.mp3";
+  WriteFile(path, std::string("ID3\x01\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
                        Id3v1Block(V1Fields{"t", "", "", "", "", 1, 1}));
   std::string before = ReadFile(path);
   TagEditForm form;
   form.writeV2 = false;
   StepResult r = ApplyTagEdits(path, form);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
-  EXPECT_NE(r.why.find("version 2.2"), std::string::npos) << r.why;
+  EXPECT_NE(r.why.find("version 2.1"), std::string::npos) << r.why;
   EXPECT_EQ(ReadFile(path), before);
   form.writeV1 = false;  // the ID3v1 step still runs
   EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Failed);

@@ -447,8 +447,9 @@ TEST_P(PeerTest, CliWriteReadsBackInMutagenWithEverythingElseKept) {
                           "--set genre=Jazz a.mp3");
   ASSERT_EQ(r.status, 0) << r.out;
 
+  // The tag keeps its version.
   const Frames after = Dump();
-  EXPECT_EQ(after.count("version") ? after.at("version") : "", "3");
+  EXPECT_EQ(after.count("version") ? after.at("version") : "", std::to_string(GetParam().version));
   EXPECT_EQ(after.count("TIT2") ? after.at("TIT2") : "", "Новая песня");
   EXPECT_EQ(after.count("TCON") ? after.at("TCON") : "", "Jazz");
   int comments = 0;
@@ -749,21 +750,18 @@ TEST_P(OneFieldTest, EveryOtherFrameReadsAsBeforeInMutagenAndFfprobe) {
       Cli("write --v2-set " + Quote(std::string(c.field) + "=" + c.value) + " a.mp3");
   ASSERT_EQ(r.status, 0) << r.out;
 
+  // The tag keeps its version, and gets no frame it did not have.
   const Frames after = Dump();
-  EXPECT_EQ(after.count("version") ? after.at("version") : "", "3");
+  EXPECT_EQ(after.count("version") ? after.at("version") : "", before.at("version"));
   EXPECT_EQ(after.count(c.frame) ? after.at(c.frame) : "", c.value);
   for (const auto& [key, value] : after) {
     EXPECT_NE(key.rfind("bad-v23-encoding:", 0), 0u) << key << " has encoding " << value;
-    // A version 4 year goes into TYER beside the TDRC it came from.
-    if (!before.count(key) && key != c.frame && key != "TYER") {
+    if (!before.count(key) && key != c.frame) {
       ADD_FAILURE() << "new frame " << key << " = " << value;
     }
   }
-  if (after.count("TYER")) {
-    EXPECT_EQ(after.at("TYER"), before.count("TYER") ? before.at("TYER") : before.at("TDRC").substr(0, 4));
-  }
   for (const auto& [key, value] : before) {
-    if (key == c.frame || key == "version") continue;
+    if (key == c.frame) continue;
     ASSERT_TRUE(after.count(key)) << "lost frame " << key;
     EXPECT_EQ(after.at(key), value) << key;
   }

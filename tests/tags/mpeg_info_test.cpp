@@ -309,7 +309,7 @@ TEST_F(MpegFiles, UnusableTagIsSearchedAsAudio) {
   const std::string sync = Word(Mpeg1L3_128_44k_Joint);
   const Row rows[] = {
       {"tag larger than the file", std::string("ID3\x03\0\0\x7F\x7F\x7F\x7F", 10) + sync},
-      {"version 2 tag", TagV2(100, sync, 2)},
+      {"version 1 tag", TagV2(100, sync, 1)},
   };
   for (const Row& row : rows) {
     Mp3().Lead(row.lead).Header(Mpeg1L3_192_44k_Stereo).Size(3000).Write(path);

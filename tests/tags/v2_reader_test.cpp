@@ -51,10 +51,12 @@ std::vector<ReadCase> ReadCases() {
   // No tag or an unusable one.
   add({"no_tag_starts_with_mpeg_frame", kAudio, {}, false, 0, 0});
   add({"id3_only_at_byte_1", "xID3"_b + kAudio, {}, false, 0, 0});
-  add({"version_2_2_is_present_but_unusable",
-       Tag(2, "TT2\0\0\x05\0Song"_b) + kAudio, {}, true, 2, 0});
-  add({"size_larger_than_file", Header(3, 0, 100000) + Frame3("TIT2", "\0Song"_b) + kAudio, {},
-       true, 3, 0});
+  add(Case("version_2_2_read_under_version_3_ids", Tag(2, "TT2\0\0\x05\0Song"_b),
+           {{SlotTitle, "Song"}}));
+  // Read as far as the file goes; not usable for a write (tagSize 0).
+  add({"size_larger_than_file_reads_what_is_there",
+       Header(3, 0, 100000) + Frame3("TIT2", "\0Song"_b) + kAudio, {{SlotTitle, "Song"}}, true, 3,
+       0});
 
   // Text encodings.
   add(Case("encoding_0_is_cp1251", Tag(3, Frame3("TIT2", "\0\xCF\xF0\xE8\xE2\xE5\xF2"_b)),
@@ -68,8 +70,8 @@ std::vector<ReadCase> ReadCases() {
   add(Case("encoding_2_utf16be", Tag(4, Frame4("TALB", "\x02"_b + Utf16Be(u"Ёлка") + "\0\0"_b)),
            {{SlotAlbum, "Ёлка"}}));
   add(Case("encoding_3_utf8", Tag(4, Frame4("TIT2", "\x03" "日本語\0"_b)), {{SlotTitle, "日本語"}}));
-  add(Case("v3_text_ends_at_terminator", Tag(3, Frame3("TIT2", "\0Song\0junk"_b)),
-           {{SlotTitle, "Song"}}));
+  add(Case("v3_values_joined_by_slash", Tag(3, Frame3("TIT2", "\0Song\0More"_b)),
+           {{SlotTitle, "Song/More"}}));
   add(Case("v4_values_joined_by_slash", Tag(4, Frame4("TPE1", "\x03" "A\0B\0"_b)),
            {{SlotArtist, "A/B"}}));
   add(Case("empty_body_gives_empty_text", Tag(3, Frame3("TIT2", "\0"_b)), {{SlotTitle, ""}}));
@@ -127,20 +129,30 @@ std::vector<ReadCase> ReadCases() {
            Tag(3, Frame3("TIT2", "\0One"_b) + Frame3("APIC", "\0image/png\0\x03\0PNG"_b) +
                       Frame3("TPE1", "\0Two"_b)),
            {{SlotTitle, "One"}, {SlotArtist, "Two"}}, 1));
-  add(Case("second_tit2_wins", Tag(3, Frame3("TIT2", "\0First"_b) + Frame3("TIT2", "\0Second"_b)),
-           {{SlotTitle, "Second"}}));
+  // As mutagen merges them: the values of both.
+  add(Case("second_tit2_adds_its_values",
+           Tag(3, Frame3("TIT2", "\0First"_b) + Frame3("TIT2", "\0Second"_b)),
+           {{SlotTitle, "First/Second"}}));
   add(Case("padding_ends_the_frames",
            Tag(3, Frame3("TIT2", "\0Song"_b), 64), {{SlotTitle, "Song"}}));
   add(Case("all_padding", Tag(3, "", 4096), {}));
-  add(Case("frame_larger_than_rest_of_tag_ends_frames",
-           Tag(3, Frame3("TIT2", "\0Kept"_b) + "TPE1"_b + BigEndian(5000) + "\0\0\0Lost"_b), {{SlotTitle, "Kept"}}));
-  add(Case("frame_size_over_2_31", Tag(3, "TIT2"_b + BigEndian(0x80000005u) + "\0\0\0Song"_b), {}));
+  // mutagen reads a frame that runs past the tag as far as the tag holds it.
+  add(Case("frame_larger_than_rest_of_tag_reads_what_is_there",
+           Tag(3, Frame3("TIT2", "\0Kept"_b) + "TPE1"_b + BigEndian(5000) + "\0\0\0Cut"_b),
+           {{SlotTitle, "Kept"}, {SlotArtist, "Cut"}}));
+  add(Case("frame_size_over_2_31", Tag(3, "TIT2"_b + BigEndian(0x80000005u) + "\0\0\0Song"_b),
+           {{SlotTitle, "Song"}}));
   add(Case("bad_frame_id_skipped_not_carried",
            Tag(3, Frame3("TIT2", "\0Song"_b) + Frame3("Tx!2", "\0x"_b) + Frame3("COM ", "\0eng\0c"_b) +
                       Frame3("TPE1", "\0After"_b)),
            {{SlotTitle, "Song"}, {SlotArtist, "After"}}));
-  add(Case("v4_bad_frame_id_skipped",
-           Tag(4, Frame4("TT2\0"_b, "\0x"_b) + Frame4("TPE1", "\0After"_b)), {{SlotArtist, "After"}}));
+  // iTunes 12.1: version 3 frames under version 2 names padded with NUL.
+  add(Case("v2_name_padded_with_nul_reads_by_its_v3_id",
+           Tag(4, Frame4("TT2\0"_b, "\0x"_b) + Frame4("TPE1", "\0After"_b)),
+           {{SlotTitle, "x"}, {SlotArtist, "After"}}));
+  add(Case("v3_tag_with_v2_names_padded_with_nul",
+           Tag(3, Frame3("TP1\0"_b, "\0Ray"_b) + Frame3("TAL\0"_b, "\0Album"_b) + Frame3("XY\0\0"_b, "\0x"_b)),
+           {{SlotArtist, "Ray"}, {SlotAlbum, "Album"}}));
   add(Case("first_character_not_a_capital_ends_frames",
            Tag(3, Frame3("TIT2", "\0Song"_b) + Frame3("2TIT", "\0x"_b) + Frame3("TPE1", "\0Lost"_b)),
            {{SlotTitle, "Song"}}));
@@ -168,13 +180,24 @@ std::vector<ReadCase> ReadCases() {
            {{SlotTitle, "\u044F\u0410"}}));
   add(Case("v4_grouped_frame", Tag(4, Frame4("TIT2", "\x07\0Grouped"_b, 0x0040)),
            {{SlotTitle, "Grouped"}}));
-  add(Case("v4_compressed_frame_dropped",
+  add(Case("v4_compressed_frames_carried_unread",
            Tag(4, Frame4("TIT2", "\0\0\0\x05xxxxx"_b, 0x0009) + Frame4("TPE1", "\0Kept"_b) +
                       Frame4("APIC", "\0\0\0\x05zzzzz"_b, 0x0009)),
-           {{SlotArtist, "Kept"}}));
+           {{SlotArtist, "Kept"}}, 2));
   add(Case("v3_compressed_frame_carried_unread",
            Tag(3, Frame3("TIT2", "\0\0\0\x05zzzz"_b, 0x0080) + Frame3("TPE1", "\0Kept"_b)),
            {{SlotArtist, "Kept"}}, 1));
+  // The flag set with no extended header written: the frames follow the
+  // header, as mutagen reads them.
+  add(Case("v4_extended_flag_without_header", Tag(4, Frame4("TIT2", "\0Song"_b), 0, 0x40),
+           {{SlotTitle, "Song"}}));
+  add(Case("v3_extended_flag_without_header", Tag(3, Frame3("TIT2", "\0Song"_b), 0, 0x40),
+           {{SlotTitle, "Song"}}));
+  // Version 2: three-letter IDs and sizes; PIC's image format.
+  add(Case("v2_frames_under_v3_ids",
+           Tag(2, "TP1\0\0\x04\0Ray"_b + "COM\0\0\x0A\0eng\0Nice!"_b + "TYE\0\0\x05\0" "1999"_b +
+                      "PIC\0\0\x0A\0PNG\x03\0\x89PNG"_b + "CRM\0\0\x02xx"_b),
+           {{SlotArtist, "Ray"}, {SlotComment, "Nice!"}, {SlotYear, "1999"}}, 1));
   add(Case("v4_extended_header_skipped",
            Tag(4, Syncsafe(6) + "\x01\0"_b + Frame4("TIT2", "\0Song"_b), 0, 0x40), {{SlotTitle, "Song"}}));
   add(Case("v3_extended_header_skipped",
@@ -220,7 +243,8 @@ TEST_P(ReadTagV2Test, GivesTheExpectedRecord) {
 
   // The tag in memory reads the same as the file.
   TagV2 fromMemory;
-  ParseTagV2Frames(std::string_view(c.file).substr(0, tag.tagSize), fromMemory);
+  ParseTagV2Frames(std::string_view(c.file).substr(0, tag.tagSize ? tag.tagSize : c.file.size()),
+                   fromMemory);
   EXPECT_EQ(fromMemory.text, tag.text);
 }
 
@@ -238,7 +262,8 @@ TEST(ReadTagV2, TotalSizeFollowsTheHeader) {
       {"footer", Header(4, 0x10, 1000), 5000, 1020},
       {"exactly_the_file", Header(3, 0, 1000), 1010, 1010},
       {"one_past_the_file", Header(3, 0, 1001), 1010, 0},
-      {"version_2", Header(2, 0, 10), 5000, 0},
+      {"version_2", Header(2, 0, 10), 5000, 20},
+      {"version_1", Header(1, 0, 10), 5000, 0},
       {"not_id3", "ID4\x03\0\0\0\0\0\x01"_b, 5000, 0},
       {"top_bits_taken_whole", "ID3\x03\0\0\0\0\x01\x80"_b, 5000, 10 + 128 + 128},
   };
@@ -317,9 +342,10 @@ TEST(ReadTagV2, FiftyThousandTinyFrames) {
   EXPECT_EQ(tag.tagSize, file.size() - kAudio.size());
 }
 
-TEST(ReadTagV2, CarriedFramesKeepVersion3Form) {
+TEST(ReadTagV2, CarriedVersion4FramesConvertToVersion3Form) {
   // A version 4 picture, unsynchronised and with a data-length indicator,
-  // becomes the version 3 body the picture had before.
+  // is held with both undone, and converts to the version 3 body the
+  // picture had before.
   const std::string picture = "\0image/png\0\x03\0\x89PNG\xFF\xE0"_b;
   const std::string unsynced = "\0image/png\0\x03\0\x89PNG\xFF\0\xE0"_b;
   const std::string tag =
@@ -327,15 +353,20 @@ TEST(ReadTagV2, CarriedFramesKeepVersion3Form) {
   TagV2 record;
   ParseTagV2Frames(tag, record);
   ASSERT_EQ(record.extraFrames.size(), 1u);
-  EXPECT_EQ(record.extraFrames[0].id, "APIC");
+  EXPECT_EQ(record.frameVersion, 4);
   EXPECT_EQ(record.extraFrames[0].body, picture);
-  EXPECT_EQ(record.extraFrames[0].flags, 0x8000);  // tag alter preservation, version 3 place
+  EXPECT_EQ(record.extraFrames[0].flags, 0x4000);
+  const TagV2 v3 = ConvertTagV2(record, 3, nullptr);
+  ASSERT_EQ(v3.extraFrames.size(), 1u);
+  EXPECT_EQ(v3.extraFrames[0].id, "APIC");
+  EXPECT_EQ(v3.extraFrames[0].body, picture);
+  EXPECT_EQ(v3.extraFrames[0].flags, 0x8000);  // tag alter preservation, version 3 place
 }
 
 // Version 3 has only encodings 0 and 1; carried version 4 frames in
 // UTF-16BE or UTF-8 become UTF-16 with a mark, never 8-bit text, and
 // several values are joined by "/" in their own encoding.
-TEST(ReadTagV2, CarriedVersion4FramesGetVersion3Encodings) {
+TEST(ReadTagV2, ConversionToVersion3GivesVersion3Encodings) {
   const std::string bom = "\xFF\xFE"_b;
   const std::string nul2 = "\0\0"_b;
   const struct {
@@ -368,7 +399,10 @@ TEST(ReadTagV2, CarriedVersion4FramesGetVersion3Encodings) {
     // The comment slot takes the first frame; the row's frame is carried.
     ParseTagV2Frames(Tag(4, Frame4("COMM", "\0eng\0slot"_b) + Frame4(r.id, r.v4Body)), tag);
     ASSERT_EQ(tag.extraFrames.size(), 1u) << r.name;
-    EXPECT_EQ(tag.extraFrames[0].body, r.v3Body) << r.name;
+    EXPECT_EQ(tag.extraFrames[0].body, r.v4Body) << r.name;  // kept as version 4 holds it
+    const TagV2 v3 = ConvertTagV2(tag, 3, nullptr);
+    ASSERT_EQ(v3.extraFrames.size(), 1u) << r.name;
+    EXPECT_EQ(v3.extraFrames[0].body, r.v3Body) << r.name;
   }
 }
 

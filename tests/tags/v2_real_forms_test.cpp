@@ -108,8 +108,9 @@ TEST_F(RealFormsTest, PlainSizesInAVersion4TagHoldForTheWholeTag) {
     EXPECT_EQ(Carried(tag, "APIC"), apic) << r.name;
 
     const std::string written = Edit({{SlotTitle, "New"}});
-    EXPECT_EQ(written, Tag(3, Frame3("TIT2", "\0New"_b) + Frame3("TPE1", "\0Artist"_b) +
-                                  Frame3("COMM", "\0eng\0Nice"_b) + Frame3("APIC", apic)) +
+    // Written back as version 4, with syncsafe sizes.
+    EXPECT_EQ(written, Tag(4, Frame4("TIT2", "\0New"_b) + Frame4("TPE1", "\0Artist"_b) +
+                                  Frame4("COMM", "\0eng\0Nice"_b) + Frame4("APIC", apic)) +
                            kAudio)
         << r.name;
   }
@@ -135,9 +136,9 @@ TEST_F(RealFormsTest, SizeReadingFollowsTheFramesThatLand) {
   }
 }
 
-// Chapters hold frames of their own: from a version 4 tag they are carried
-// with their embedded frames in version 3 form (plain sizes, version 3
-// flags, encodings 0 and 1); from a version 3 tag byte for byte.
+// Chapters hold frames of their own: a tag of either version keeps them
+// byte for byte; converted to version 3, their embedded frames take
+// version 3 form (plain sizes, version 3 flags, encodings 0 and 1).
 TEST_F(RealFormsTest, ChaptersAreCarriedWithTheirEmbeddedFrames) {
   const std::string bom = "\xFF\xFE"_b;
   const std::string longTitle(150, 'c');  // past 127 bytes: syncsafe and plain differ
@@ -157,7 +158,11 @@ TEST_F(RealFormsTest, ChaptersAreCarriedWithTheirEmbeddedFrames) {
       Frame3("CHAP", "ch1\0"_b + times +
                          Frame3("TIT2", "\x01"_b + bom + Utf16Le(u"Don’t"), 0x2000));
   Put(Path(), Tag(4, Frame4("TIT2", "\0Old"_b) + v4, 200) + kAudio);
+  EXPECT_EQ(Edit({{SlotTitle, "New"}}), Tag(4, Frame4("TIT2", "\0New"_b) + v4) + kAudio);
+  Put(Path(), Tag(4, Frame4("TIT2", "\0Old"_b) + v4, 200) + kAudio);
+  SetV2Version(V2Version::V23);
   EXPECT_EQ(Edit({{SlotTitle, "New"}}), Tag(3, Frame3("TIT2", "\0New"_b) + v3) + kAudio);
+  SetV2Version(V2Version::Keep);
 
   // A version 3 tag's chapters go back as they were.
   Put(Path(), Tag(3, Frame3("TIT2", "\0Old"_b) + v3) + kAudio);
@@ -214,10 +219,11 @@ TEST_F(RealFormsTest, EmptyYearBesideRecordingTime) {
 TEST_F(RealFormsTest, ChangedYearDropsTheRecordingTime) {
   const std::string date = Frame3("TDRC", "\0" "1988-05-01"_b);
   const EditCase rows[] = {
+      // Version 4 keeps its year in TDRC, and gets no TYER.
       {"v4_year_changed", Tag(4, Frame4("TDRC", "\0" "1988-05-01"_b)), {{SlotYear, "2020"}},
-       Frame3("TYER", "\0" "2020"_b)},
+       Frame4("TDRC", "\0" "2020"_b)},
       {"v4_title_edit_keeps_it", Tag(4, Frame4("TDRC", "\0" "1988-05-01"_b)), {{SlotTitle, "T"}},
-       Frame3("TIT2", "\0T"_b) + Frame3("TYER", "\0" "1988"_b) + date},
+       Frame4("TIT2", "\0T"_b) + Frame4("TDRC", "\0" "1988-05-01"_b)},
       {"v3_both_year_changed", Tag(3, Frame3("TYER", "\0" "1988"_b) + date), {{SlotYear, "2020"}},
        Frame3("TYER", "\0" "2020"_b)},
       {"v3_same_year_set_keeps_it", Tag(3, Frame3("TYER", "\0" "1988"_b) + date),
@@ -233,20 +239,22 @@ TEST_F(RealFormsTest, ChangedYearDropsTheRecordingTime) {
   };
   for (const auto& r : rows) {
     Put(Path(), r.before + kAudio);
-    EXPECT_EQ(Edit(r.edit), Tag(3, r.frames) + kAudio) << r.name;
+    EXPECT_EQ(Edit(r.edit), Tag(static_cast<unsigned char>(r.before[3]), r.frames) + kAudio) << r.name;
   }
 }
 
 // The slot's COMM keeps the language it was read with; a comment new to the
-// file gets three NUL bytes.
+// file gets "eng".
 TEST_F(RealFormsTest, CommentKeepsItsLanguage) {
   const EditCase rows[] = {
       {"title_edit_keeps_comment", Frame3("COMM", "\0eng\0Hello"_b), {{SlotTitle, "T"}},
        Frame3("TIT2", "\0T"_b) + Frame3("COMM", "\0eng\0Hello"_b)},
       {"edited_comment_keeps_language", Frame3("COMM", "\0rus\0Hello"_b), {{SlotComment, "Ёлка"}},
        Frame3("COMM", "\x01rus\xFF\xFE\0\0\xFF\xFE"_b + Utf16Le(u"Ёлка"))},
-      {"new_comment_gets_no_language", Frame3("TIT2", "\0T"_b), {{SlotComment, "Bye"}},
-       Frame3("TIT2", "\0T"_b) + Frame3("COMM", "\0\0\0\0\0Bye"_b)},
+      {"new_comment_gets_eng", Frame3("TIT2", "\0T"_b), {{SlotComment, "Bye"}},
+       Frame3("TIT2", "\0T"_b) + Frame3("COMM", "\0eng\0Bye"_b)},
+      {"no_language_becomes_eng", Frame3("COMM", "\0\0\0\0\0Hi"_b), {{SlotComment, "Bye"}},
+       Frame3("COMM", "\0eng\0Bye"_b)},
   };
   for (const auto& r : rows) {
     Put(Path(), Tag(3, r.before) + kAudio);
@@ -254,7 +262,7 @@ TEST_F(RealFormsTest, CommentKeepsItsLanguage) {
   }
   Put(Path(), Tag(4, Frame4("COMM", "\x03" "deu\0Gut"_b)) + kAudio);
   EXPECT_EQ(Edit({{SlotTitle, "T"}}),
-            Tag(3, Frame3("TIT2", "\0T"_b) + Frame3("COMM", "\0deu\0Gut"_b)) + kAudio);
+            Tag(4, Frame4("TIT2", "\0T"_b) + Frame4("COMM", "\x03" "deu\0Gut"_b)) + kAudio);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"empty_record_bare_header", {}, ""},
         LayoutCase{"empty_and_absent_alike", {{SlotTitle, ""}, {SlotArtist, ""}}, ""},
         LayoutCase{"title_song_25_bytes", {{SlotTitle, "Song"}}, "TIT2\0\0\0\x05\0\0\0Song"_b},
-        LayoutCase{"comm_abc_18_bytes", {{SlotComment, "abc"}}, "COMM\0\0\0\x08\0\0\0\0\0\0\0abc"_b},
+        LayoutCase{"comm_abc_18_bytes", {{SlotComment, "abc"}}, "COMM\0\0\0\x08\0\0\0eng\0abc"_b},
         LayoutCase{"tcon_in_table_gets_reference", {{SlotGenre, "Rock"}},
                    "TCON\0\0\0\x09\0\0\0(17)Rock"_b},
         LayoutCase{"tcon_not_in_table_plain", {{SlotGenre, "Chiptune"}},
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"genre_reference_in_utf16", {{SlotGenre, "Рок"}},
                    "TCON\0\0\0\x09\0\0\x01\xFF\xFE"_b + Utf16Le(u"Рок")},
         LayoutCase{"comm_beyond_cp1251", {{SlotComment, "Ωmega"}},
-                   "COMM\0\0\0\x14\0\0\x01\0\0\0\xFF\xFE\0\0\xFF\xFE"_b + Utf16Le(u"Ωmega")},
+                   "COMM\0\0\0\x14\0\0\x01" "eng\xFF\xFE\0\0\xFF\xFE"_b + Utf16Le(u"Ωmega")},
         // For old players: code page 1251 under encoding 0 where it holds
         // every character, else UTF-16; ASCII the same in both forms.
         LayoutCase{"old_players_cyrillic_as_cp1251", {{SlotArtist, "Кино"}},
@@ -183,12 +183,13 @@ TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
     ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
 
     const TagV2 back = Read(Path());
-    EXPECT_EQ(back.version, 3);
+    // A version 4 tag stays version 4; its year is TDRC, with no TYER.
+    EXPECT_EQ(back.version, 4);
     for (const auto& [slot, text] : texts) {
       EXPECT_EQ(back.text[slot].value_or("<absent>"), text) << FrameIds[slot];
     }
-    // The year changed from the recording time's 2004, which goes with it.
-    EXPECT_FALSE(back.text[SlotRecordingTime]);
+    EXPECT_EQ(back.text[SlotRecordingTime].value_or(""), "1999");
+    EXPECT_TRUE(back.yearFromRecordingTime);
     ASSERT_EQ(back.extraFrames.size(), 3u);
     EXPECT_EQ(back.extraFrames[0].id, "APIC");
     EXPECT_EQ(back.extraFrames[0].body, picture);
@@ -214,10 +215,12 @@ TEST_F(WriteTagV2Test, DescribedCommentShownInTheSlot) {
     std::string frames;  // the new tag's frames, after TIT2
   } rows[] = {
       {"unchanged_goes_back_as_it_was", " 0000A2B", described + other},
-      // The plain comment keeps the language the slot was read with.
-      {"edited_becomes_plain_comment", "Mine", "COMM\0\0\0\x09\0\0\0deu\0Mine"_b + other},
-      {"emptied_is_gone", "", other},
-      {"absent_is_gone", std::nullopt, other},
+      // The described frame is no plain comment: it stays, and a plain
+      // comment beside it takes the text, with the language the slot was
+      // read with.
+      {"edited_adds_a_plain_comment", "Mine", described + "COMM\0\0\0\x09\0\0\0deu\0Mine"_b + other},
+      {"emptied_keeps_the_described_frame", "", described + other},
+      {"absent_keeps_the_described_frame", std::nullopt, described + other},
   };
   for (const auto& r : rows) {
     Put(Path(), Tag(3, described + other) + audio_);
@@ -262,19 +265,45 @@ TEST_F(WriteTagV2Test, DescribedVersion4CommentThatVersion3ReadsOtherwise) {
   EXPECT_EQ(Read(Path()).text[SlotComment].value_or(""), "x");
 }
 
-TEST_F(WriteTagV2Test, UnusableTagsStayInTheFile) {
-  for (const std::string& old :
-       {Tag(2, "TT2\0\0\x05\0Song"_b), Header(3, 0, 1u << 20) + "TIT2"_b}) {
-    Put(Path(), old + audio_);
-    TagV2 tag = Read(Path());
-    ASSERT_TRUE(tag.present);
-    ASSERT_EQ(tag.tagSize, 0u);
-    EXPECT_TRUE(RemoveTagV2(tag, Path()));
-    EXPECT_EQ(Slurp(Path()), old + audio_);
-    SetTagText(tag, SlotTitle, "New");
-    ASSERT_TRUE(WriteTagV2(tag, Path()));
-    EXPECT_EQ(Slurp(Path()), BuildTagV2(tag) + old + audio_);
-  }
+// A tag whose size runs past the end of the file is read as far as it
+// goes, but its end is unknown: a write is refused (a second tag in front
+// of it would hide it from every reader), a removal leaves it.
+TEST_F(WriteTagV2Test, TagRunningPastTheFileIsNotWrittenOver) {
+  const std::string old = Header(3, 0, 1u << 20) + Frame3("TIT2", "\0Song"_b);
+  Put(Path(), old + audio_);
+  TagV2 tag = Read(Path());
+  ASSERT_TRUE(tag.present);
+  ASSERT_TRUE(tag.truncated);
+  ASSERT_EQ(tag.tagSize, 0u);
+  EXPECT_EQ(tag.text[SlotTitle].value_or(""), "Song");
+  EXPECT_TRUE(RemoveTagV2(tag, Path()));
+  EXPECT_EQ(Slurp(Path()), old + audio_);
+  SetTagText(tag, SlotTitle, "New");
+  std::string why;
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path()), &why));
+  EXPECT_NE(why.find("past the end of the file"), std::string::npos) << why;
+  EXPECT_EQ(Slurp(Path()), old + audio_);
+}
+
+// A version 2 tag is written as version 3 on the first edit, every frame
+// it had carried under its version 3 ID; no second tag goes in front.
+TEST_F(WriteTagV2Test, VersionTwoTagBecomesVersionThree) {
+  const std::string old = Tag(2, "TT2\0\0\x05\0Song"_b + "TP1\0\0\x04\0Ray"_b +
+                                    "PIC\0\0\x09\0JPG\x03\0\xFF\xD8\xFF"_b + "TT3\0\0\x04\0Sub"_b);
+  Put(Path(), old + audio_);
+  TagV2 tag = Read(Path());
+  ASSERT_EQ(tag.tagSize, old.size());
+  SetTagText(tag, SlotTitle, "New");
+  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  const TagV2 back = Read(Path());
+  EXPECT_EQ(back.version, 3);
+  EXPECT_EQ(back.text[SlotTitle].value_or(""), "New");
+  EXPECT_EQ(back.text[SlotArtist].value_or(""), "Ray");
+  ASSERT_EQ(back.extraFrames.size(), 2u);
+  EXPECT_EQ(back.extraFrames[0].id, "APIC");
+  EXPECT_EQ(back.extraFrames[0].body, "\0image/jpeg\0\x03\0\xFF\xD8\xFF"_b);
+  EXPECT_EQ(back.extraFrames[1].id, "TIT3");
+  EXPECT_EQ(Slurp(Path()).substr(back.tagSize), audio_);
 }
 
 TEST_F(WriteTagV2Test, RemoveDropsExactlyTheTag) {

@@ -242,6 +242,7 @@ int RunRename(std::span<const std::string> args) {
         continue;
       }
       if (i < notes.size() && !notes[i].empty()) *line += " (" + notes[i] + ")";
+      if (!row.refused.empty()) *line += " (refused: " + row.refused.Text() + ")";
       host.Print(*line);
     }
     return reporter.Finish();
@@ -305,6 +306,10 @@ int RunRenameFromList(std::span<const std::string> args) {
       if (!line) {
         host.Detail(DisplayPath(files[i]) + " (keeps its name)");
         continue;
+      }
+      if (const Error refused = jobs::NameLineRefusal(files[i], static_cast<std::uint32_t>(i), lines);
+          !refused.empty()) {
+        *line += " (refused: " + refused.Text() + ")";
       }
       host.Print(*line);
       // A file that --apply could not rename is reported here as well.

@@ -86,6 +86,9 @@ inline constexpr IntKey TagV2Text{"Tag", "V2Text", 0};
 // written file gets back its modification time.
 inline constexpr IntKey TagPadding{"Tag", "Padding", 4096};
 inline constexpr IntKey TagKeepTime{"Tag", "KeepTime", 0};
+// 1: a rename may give a file a name that starts with "." (a hidden file);
+// 0 refuses such names (jobs::SetAllowLeadingDot).
+inline constexpr IntKey RenameAllowLeadingDot{"Rename", "AllowLeadingDot", 0};
 }  // namespace keys
 
 // The settings file, read and written by the rules of the Windows

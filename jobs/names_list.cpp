@@ -138,6 +138,13 @@ std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t f
   return RenamedPath(path, name);
 }
 
+Error NameLineRefusal(const std::string& path, std::uint32_t fileIndex,
+                      const std::vector<std::string_view>& lines) {
+  const std::optional<std::string> newPath = NameLinePath(path, fileIndex, lines);
+  if (!newPath || *newPath == path) return {};
+  return RefuseNewName(text::RemoveForbiddenNameChars(lines[fileIndex]));
+}
+
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
                          const std::vector<std::string_view>& lines) {
   if (fileIndex >= lines.size()) return Unchanged("no line for this file");
@@ -153,6 +160,9 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
   if (result.newPath == path) {
     result.why = "the name stays";
     return result;
+  }
+  if (Error refused = NameLineRefusal(path, fileIndex, lines); !refused.empty()) {
+    return Failed(std::move(refused));
   }
   if (Result<void> renamed = platform::RenameNoReplace(path, result.newPath); !renamed) {
     result.outcome = StepOutcome::Failed;

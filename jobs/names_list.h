@@ -52,6 +52,11 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
 // preview of the names list shows this before the run).
 std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t fileIndex,
                                         const std::vector<std::string_view>& lines);
+// Why the file cannot take the name its line gives (RefuseNewName: a name
+// of dots, or one that would hide the file); empty when it can, or when it
+// keeps its name. ApplyNameLine fails with this reason.
+Error NameLineRefusal(const std::string& path, std::uint32_t fileIndex,
+                      const std::vector<std::string_view>& lines);
 // The same with the lines of the text split once (SplitNamesLines), so that
 // a run over many files reads the text once.
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,

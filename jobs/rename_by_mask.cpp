@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -53,7 +54,39 @@ bool GrowsTooLong(std::size_t length, std::size_t count, std::size_t size) {
   return size - 2 > (MaxExpandedName - std::min(length, MaxExpandedName)) / count;
 }
 
+std::atomic<bool> allowLeadingDot{false};
+
 }  // namespace
+
+void SetAllowLeadingDot(bool allow) { allowLeadingDot = allow; }
+bool AllowLeadingDot() { return allowLeadingDot; }
+
+NameRefusal ClassifyNewName(std::string_view name) {
+  if (name.empty()) return NameRefusal::Empty;
+  if (name.find('/') != std::string_view::npos) return NameRefusal::Slash;
+  if (name.find('\0') != std::string_view::npos) return NameRefusal::Nul;
+  if (name == "." || name == "..") return NameRefusal::Dots;
+  if (name.front() == '.' && !AllowLeadingDot()) return NameRefusal::Hidden;
+  return NameRefusal::None;
+}
+
+Error RefuseNewName(std::string_view name) {
+  switch (ClassifyNewName(name)) {
+    case NameRefusal::None:
+      break;
+    case NameRefusal::Empty:
+      return Error("the new name is empty");
+    case NameRefusal::Slash:
+      return Error("the new name holds \"/\", which would move the file out of its folder");
+    case NameRefusal::Nul:
+      return Error("the new name holds a NUL byte");
+    case NameRefusal::Dots:
+      return Error("the new name is \"" + std::string(name) + "\", which names a folder");
+    case NameRefusal::Hidden:
+      return Error("the new name starts with \".\", which would hide the file");
+  }
+  return {};
+}
 
 std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
                                                   const MaskFields& fields, bool& changed) {
@@ -224,6 +257,7 @@ RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex
     row.newName = row.oldName;
   row.folder = text::ToValidUtf8(FolderPartOf(path));
   row.path = path;
+  if (RenamedPath(path, row.newName) != path) row.refused = RefuseNewName(row.newName);
   if (failure) *failure = std::move(unreadable);
   return row;
 }
@@ -315,6 +349,11 @@ StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& row
     result.why = "the name stays";
     result.newPath = row.path;
     return result;
+  }
+  // Checked again here: the rows may come from elsewhere than a preview.
+  if (Error refused = RefuseNewName(row.newName); !refused.empty()) {
+    result.newPath = row.path;
+    return Failed(std::move(refused));
   }
   if (Result<void> renamed = platform::RenameNoReplace(row.path, result.newPath); !renamed) {
     result.outcome = StepOutcome::Failed;

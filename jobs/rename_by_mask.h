@@ -38,6 +38,9 @@ struct RenamePreviewRow {
   std::string oldName;  // without extension
   std::string newName;  // without extension
   std::string path;
+  // Why the file cannot take the new name (RefuseNewName); empty when it
+  // can, or when it keeps its name.
+  Error refused;
 };
 
 // Row i belongs to the file with fileIndex i of the last preview run.
@@ -127,13 +130,28 @@ class RenamePreviewRows {
 };
 
 // The ApplyRename step: renames the file of row `fileIndex` as the row shows.
-// Never replaces an existing file; an unchanged name is Unchanged.
+// Never replaces an existing file; an unchanged name is Unchanged; a name
+// that RefuseNewName refuses fails with its reason.
 StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows);
 
 // The path a file gets under `newName`: its folder, the name, and ".mp3" --
 // except that a file whose extension is ".ogg" in any letter case keeps its
 // own extension.
 std::string RenamedPath(const std::string& path, std::string_view newName);
+
+// A file's new name stays in its folder and in sight: why the new name
+// `name` (without its extension) cannot be given, or no error (empty) when
+// it can. Refused: an empty name, one that holds "/" or a NUL byte, "." and
+// "..", and one that starts with "." and would hide the file, unless the
+// setting Rename/AllowLeadingDot allows that (SetAllowLeadingDot).
+Error RefuseNewName(std::string_view name);
+// The same as a kind, for texts of the window's language (their order is
+// that of the pack's section NAMECHECK, from 0).
+enum class NameRefusal { None = -1, Empty, Slash, Nul, Dots, Hidden };
+NameRefusal ClassifyNewName(std::string_view name);
+// Whether a new name may start with "." (hidden files); off unless set.
+void SetAllowLeadingDot(bool allow);
+bool AllowLeadingDot();
 
 // The last "/" separates folder and name; the name's last "." its extension.
 std::string_view FolderPartOf(std::string_view path);  // up to and including the "/", or empty

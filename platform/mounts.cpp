@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/mounts.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -162,6 +165,23 @@ int MountIndexOf(const std::vector<MountPoint>& mounts, std::string_view path) {
     }
   }
   return best;
+}
+
+std::string MountPointOf(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string at = resolved;
+  ::free(resolved);
+  struct stat st {};
+  if (::stat(at.c_str(), &st) != 0) return path;
+  const dev_t device = st.st_dev;
+  while (at != "/") {
+    const auto slash = at.rfind('/');
+    const std::string parent = slash == 0 ? "/" : at.substr(0, slash);
+    if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
+    at = parent;
+  }
+  return at;
 }
 
 }  // namespace vorel::platform

@@ -48,4 +48,9 @@ std::vector<MountPoint> ListMounts();
 // `path` or one of its parent folders), or -1.
 int MountIndexOf(const std::vector<MountPoint>& mounts, std::string_view path);
 
+// The mount point of the file system that holds `path` (an existing file or
+// folder): the highest folder above it on the same device. `path` itself
+// when it cannot be examined.
+std::string MountPointOf(const std::string& path);
+
 }  // namespace vorel::platform

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/mounts.h"
 
 namespace vorel::platform {
 
@@ -309,7 +310,7 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
   auto fail = [&](Error error) -> Result<void> {
     temp.Discard();
     if (journaled && options.named_done) options.named_done();
-    return error;
+    return NameFullDisk(std::move(error), target.folder);
   };
   if (locked && options.identityLost && locked->links() > 1) {
     *options.identityLost = Error("it has " + std::to_string(locked->links()) + " hard links");
@@ -392,6 +393,11 @@ Result<void> FileSink::WriteZeros(std::uint64_t count) {
     count -= n;
   }
   return {};
+}
+
+Error NameFullDisk(Error error, const std::string& path) {
+  if (error.System() != ENOSPC) return error;
+  return std::move(error).In("the disk at " + MountPointOf(path) + " is full");
 }
 
 std::string FolderOf(const std::string& path) {

@@ -86,6 +86,11 @@ Result<void> ReplaceFileContents(const std::string& path, const ContentWriter& w
 // need not exist; a new one gets the permission bits 0666 less the umask.
 Result<void> WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// A full disk named: the error of a write that found no space
+// (ENOSPC) gets the mount point of `path` in front ("the disk at /media/usb
+// is full: No space left on device"); any other error stays as it is.
+Error NameFullDisk(Error error, const std::string& path);
+
 // The folder that holds a path: "." for a bare name, "/" for a name in the
 // root (jobs::FolderPartOf is the text in front of the name instead).
 std::string FolderOf(const std::string& path);

@@ -13,6 +13,7 @@
 
 #include "config/places.h"
 #include "config/settings_store.h"
+#include "jobs/rename_by_mask.h"
 #include "tags/tag_file.h"
 #include "ui/main_window.h"
 #include "ui/tool_tips.h"
@@ -140,6 +141,7 @@ void ApplyTagWriteSettings(const config::SettingsStore& settings) {
   options.padding = padding < 0 ? 0 : static_cast<std::uint64_t>(padding);
   options.keepMtime = settings.ReadInt(config::keys::TagKeepTime) != 0;
   tags::SetTagWriteOptions(options);
+  jobs::SetAllowLeadingDot(settings.ReadInt(config::keys::RenameAllowLeadingDot) != 0);
 }
 
 int RunVorel(int argc, char** argv) {

@@ -11,7 +11,8 @@ class SettingsStore;
 namespace vorel::ui {
 
 // Gives the tag writers the padding and the keep-file-times choice of the
-// settings (keys Tag/Padding and Tag/KeepTime).
+// settings (keys Tag/Padding and Tag/KeepTime), and the renames the choice
+// of hidden names (Rename/AllowLeadingDot).
 void ApplyTagWriteSettings(const config::SettingsStore& settings);
 
 // The part of a whole command line behind the program's own name: behind a

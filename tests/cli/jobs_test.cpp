@@ -403,11 +403,45 @@ TEST_F(CliJobsTest, RenamePreviewChangesNothingApplyRenames) {
             (std::vector<std::string>{"3. Song - Band.mp3", "4. ACDC Live - %2.mp3"}));
 }
 
-TEST_F(CliJobsTest, RenamePreviewShowsASlashThatTheReplacementBrings) {
-  const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "x - y"}}));
-  RunResult r = RunCli({"rename", "--mask", "%1", "--replace", " - ", "/", a});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, a + " -> x/y.mp3\n");
+// A new name never takes a file out of its folder or out of sight: the
+// preview shows why, and the run leaves the file as it is.
+TEST_F(CliJobsTest, NamesThatLeaveTheFolderOrHideTheFileAreRefused) {
+  const struct Row {
+    const char* name;
+    std::vector<std::string> args;  // the file goes last
+    std::string input;
+    std::string shown;  // the new name in the preview
+    std::string reason;
+  } rows[] = {
+      {"slash", {"rename", "--mask", "%1", "--replace", " - ", "/"}, "", "x/y.mp3",
+       "the new name holds \"/\", which would move the file out of its folder"},
+      {"dot_dot", {"rename", "--mask", "%1", "--replace", "x - y", ".."}, "", "...mp3",
+       "the new name is \"..\", which names a folder"},
+      {"dot", {"rename", "--mask", "%1", "--replace", "x - y", "."}, "", "..mp3",
+       "the new name is \".\", which names a folder"},
+      {"empty", {"rename", "--mask", "%1", "--replace", "x - y", ""}, "", ".mp3",
+       "the new name is empty"},
+      {"leading_dot", {"rename", "--mask", ".%1"}, "", ".x - y.mp3",
+       "the new name starts with \".\", which would hide the file"},
+      {"list_leading_dot", {"rename-from-list", "--names", "-"}, ".hidden\n", ".hidden.mp3",
+       "the new name starts with \".\", which would hide the file"},
+      {"list_dot_dot", {"rename-from-list", "--names", "-"}, "..\n", "...mp3",
+       "the new name is \"..\", which names a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string a = Mp3("a.mp3", Id3v23Tag({{"TIT2", "x - y"}}));
+    std::vector<std::string> args = row.args;
+    args.push_back(a);
+    RunResult r = RunCli(args, row.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, a + " -> " + row.shown + " (refused: " + row.reason + ")\n");
+    args.insert(args.end() - 1, "--apply");
+    r = RunCli(args, row.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vorel-cli: " + a + ": " + row.reason + "\n");
+    EXPECT_EQ(ListNames(dir.path()), std::vector<std::string>{"a.mp3"});
+  }
 }
 
 TEST_F(CliJobsTest, RenameNeverReplacesAFile) {

@@ -601,3 +601,39 @@ TEST_F(RenameTest, PreviewRowsAreMadeWhenAskedAndDroppedOnChange) {
 
 }  // namespace
 }  // namespace vorel::jobs
+
+namespace vorel::jobs {
+namespace {
+
+// What a new name may be, with and without the setting for hidden files.
+TEST(RefuseNewName, KeepsNamesInTheirFolderAndInSight) {
+  const struct {
+    std::string name;
+    NameRefusal refused;            // leading dots not allowed
+    NameRefusal refusedWithDots;    // allowed
+  } rows[] = {
+      {"Song", NameRefusal::None, NameRefusal::None},
+      {"a.b..c", NameRefusal::None, NameRefusal::None},
+      {"", NameRefusal::Empty, NameRefusal::Empty},
+      {"../up", NameRefusal::Slash, NameRefusal::Slash},
+      {"x/y", NameRefusal::Slash, NameRefusal::Slash},
+      {std::string("a\0b", 3), NameRefusal::Nul, NameRefusal::Nul},
+      {".", NameRefusal::Dots, NameRefusal::Dots},
+      {"..", NameRefusal::Dots, NameRefusal::Dots},
+      {".hidden", NameRefusal::Hidden, NameRefusal::None},
+      {"...", NameRefusal::Hidden, NameRefusal::None},
+  };
+  for (const bool allow : {false, true}) {
+    SetAllowLeadingDot(allow);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name + (allow ? " (dots allowed)" : ""));
+      const NameRefusal expected = allow ? row.refusedWithDots : row.refused;
+      EXPECT_EQ(ClassifyNewName(row.name), expected);
+      EXPECT_EQ(RefuseNewName(row.name).empty(), expected == NameRefusal::None);
+    }
+  }
+  SetAllowLeadingDot(false);
+}
+
+}  // namespace
+}  // namespace vorel::jobs

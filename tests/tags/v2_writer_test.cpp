@@ -437,7 +437,7 @@ TEST_F(WriteTagV2Test, FullFileSystemLeavesOriginal) {
   SetTagText(tag, SlotTitle, "Changed");
   std::string why;
   EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path), &why));
-  EXPECT_EQ(why, "No space left on device");
+  EXPECT_EQ(why, "the disk at " + mountPoint + " is full: No space left on device");
   EXPECT_EQ(Slurp(path), old);
   EXPECT_FALSE(Exists(path + "~"));
 }

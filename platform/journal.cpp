@@ -27,10 +27,9 @@ constexpr std::string_view Magic = "VORELJ3\n";
 constexpr std::string_view OlderMagics[] = {"VORELJ1\n", "VORELJ2\n"};
 constexpr std::size_t KeySize = 32;
 constexpr std::size_t MacSize = 32;
-constexpr std::size_t EpochTagSize = 8;
 constexpr std::uint64_t HeaderSize = 8 + 8 + KeySize + MacSize;
 constexpr std::string_view RecordMagic = "VJR3";
-constexpr std::uint64_t RecordHead = 4 + EpochTagSize + 4;  // magic, epoch's tag, length
+constexpr std::uint64_t RecordHead = 4 + 8 + 4;  // magic, epoch, length
 constexpr std::uint64_t RecordOverhead = RecordHead + MacSize;
 constexpr std::uint64_t BlockSize = 512;
 // The payload of the largest in-place change: its old bytes, a hash of 8
@@ -114,20 +113,10 @@ bool SameBytes(std::string_view a, std::string_view b) {
                     reinterpret_cast<const unsigned char*>(b.data()), a.size());
 }
 
-// The tag of an epoch in its records: only the key's holder can tell it,
-// so no bytes of an earlier epoch or of a file's tag pass for a record.
-std::string EpochTag(std::string_view key, std::uint64_t epoch) {
-  HmacSha256 mac(key);
-  std::string input("epoch");
-  Put64(input, epoch);
-  mac.Add(input);
-  return std::string(View(mac.Finish(), EpochTagSize));
-}
-
 // The 16 bytes in front of a record's payload.
-std::string RecordHeadBytes(std::string_view epochTag, std::uint64_t length) {
+std::string RecordHeadBytes(std::uint64_t epoch, std::uint64_t length) {
   std::string head(RecordMagic);
-  head += epochTag;
+  Put64(head, epoch);
   Put32(head, static_cast<std::uint32_t>(length));
   return head;
 }
@@ -135,7 +124,7 @@ std::string RecordHeadBytes(std::string_view epochTag, std::uint64_t length) {
 std::string RecordMac(std::string_view key, std::string_view head, std::uint64_t offset,
                       std::string_view payload) {
   HmacSha256 mac(key);
-  mac.Add(head.substr(4));  // the epoch's tag and the length
+  mac.Add(head.substr(4));  // the epoch and the length
   std::string at;
   Put64(at, offset);
   mac.Add(at);
@@ -499,7 +488,6 @@ Result<void> Journal::EnsureOpenLocked() {
     path_ = folder_ + "/" + name;
     key_ = std::move(key);
     epoch_ = 1;
-    epochTag_ = EpochTag(key_, epoch_);
     end_ = HeaderSize;
     durable_ = HeaderSize;
     failedUpTo_ = 0;
@@ -550,7 +538,6 @@ Result<void> Journal::AppendLocked(const std::string& payload,
       return JournalError(written.error());
     }
     ++epoch_;
-    epochTag_ = EpochTag(key_, epoch_);
     end_ = HeaderSize;
     durable_ = HeaderSize;
     failedUpTo_ = 0;
@@ -561,7 +548,7 @@ Result<void> Journal::AppendLocked(const std::string& payload,
         stuck_ > 0 ? "it is full: it keeps the old bytes of files that could not be put back"
                    : "it is full"));
   }
-  const std::string head = RecordHeadBytes(epochTag_, payload.size());
+  const std::string head = RecordHeadBytes(epoch_, payload.size());
   const std::string mac = RecordMac(key_, head, end_, payload);
   // A record cut short fails its HMAC; one that could not be written whole
   // is cut off again so that it is no damaged record.
@@ -878,13 +865,16 @@ namespace {
 struct OpenJournal {
   int fd = -1;
   std::string key;
-  std::string epochTag;
+  std::uint64_t epoch = 0;
 };
 
 enum class Read { Record, End, Damaged };
 
-// The record at `at`: its payload, the end of the records (nothing that
-// begins as a record of this epoch), or why it is damaged.
+// The record at `at`: its payload, the end of the records, or why it is
+// damaged. The records end where nothing begins as a record, or at a whole
+// record of another epoch (left from before the journal started again).
+// Anything else that begins as a record and fails its check is damaged,
+// forged or from another journal.
 Read ReadRecord(const OpenJournal& j, std::uint64_t at, std::string& payload, std::string& why) {
   char headBytes[RecordHead];
   std::size_t got = 0;
@@ -894,8 +884,7 @@ Read ReadRecord(const OpenJournal& j, std::uint64_t at, std::string& payload, st
   }
   if (got < RecordHead) return Read::End;
   const std::string_view head(headBytes, RecordHead);
-  if (head.substr(0, 4) != RecordMagic || !SameBytes(head.substr(4, EpochTagSize), j.epochTag))
-    return Read::End;
+  if (head.substr(0, 4) != RecordMagic) return Read::End;
   const std::uint64_t length = Little(head.substr(12, 4));
   if (length > MaxPayload || at + RecordOverhead + length > MaxJournalSize) {
     why = "a record longer than any run writes";
@@ -913,9 +902,10 @@ Read ReadRecord(const OpenJournal& j, std::uint64_t at, std::string& payload, st
   }
   const std::string_view body(payload.data(), static_cast<std::size_t>(length));
   if (!SameBytes(std::string_view(payload).substr(body.size()), RecordMac(j.key, head, at, body))) {
-    why = "a record that fails its check";
+    why = "a record that fails its check (damaged, or not written by this journal)";
     return Read::Damaged;
   }
+  if (Little(head.substr(4, 8)) != j.epoch) return Read::End;
   payload.resize(body.size());
   return Read::Record;
 }
@@ -972,7 +962,7 @@ Scan ScanJournal(OpenJournal& j) {
     scan.problem = "its header is damaged";
     return scan;
   }
-  j.epochTag = EpochTag(j.key, Little(header.substr(8, 8)));
+  j.epoch = Little(header.substr(8, 8));
   std::string payload, why;
   for (std::uint64_t at = HeaderSize;; at += RecordOverhead + payload.size()) {
     const Read read = ReadRecord(j, at, payload, why);

@@ -66,13 +66,13 @@ struct PendingWrite {
 //
 // File (numbers little-endian): a header of 80 bytes, "VORELJ3\n", the
 // 64-bit epoch, a key of 32 random bytes and HMAC-SHA-256 (under the key)
-// of the 48 bytes before; then records, each "VJR3", the 8-byte tag of the
-// epoch (the first bytes of the HMAC of "epoch" and the epoch), a 32-bit
-// payload length, the payload and the HMAC of the epoch's tag, the
-// record's offset, the length and the payload. The records run up to the
-// first one that does not begin with "VJR3" and the epoch's tag: what
-// follows is left from an earlier epoch or was never written. A record
-// that begins so but is cut short or fails its HMAC is damaged. Payload: a
+// of the 48 bytes before; then records, each "VJR3", its epoch, a 32-bit
+// payload length, the payload and the HMAC of the epoch, the record's
+// offset, the length and the payload. The records run up to the first place
+// that does not begin with "VJR3", or to a whole record of an earlier epoch
+// (left behind when the journal started again). A record that begins with
+// "VJR3" but is longer than any run writes, cut short or fails its HMAC is
+// damaged, forged or from another journal. Payload: a
 // type byte and a 64-bit entry number, then
 //  - 1, in place: device, inode, length before, length after, modification
 //    time (seconds, nanoseconds), the path, then per region its offset, its
@@ -166,7 +166,6 @@ class Journal {
   FileHandle folderFd_;   // the folder as it was found ours
   FileHandle file_;
   std::string key_;       // of the records' HMAC
-  std::string epochTag_;  // of the current epoch
   std::uint64_t nextEntry_ = 1;
   std::size_t pending_ = 0;  // entries not done, stuck ones included
   std::size_t stuck_ = 0;    // entries left for the next start

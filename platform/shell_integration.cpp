@@ -127,11 +127,34 @@ void RefreshDesktopDatabase(const std::string& folder) {
   if (!tool.empty()) RunAndWait(tool, {"-q", folder});
 }
 
+// The Exec value that starts the program with the field codes `codes`.
+std::string ExecValue(std::string_view programPath, std::string_view codes) {
+  std::string exec;
+  if (programPath.find('%') != std::string_view::npos) {
+    // GLib looks for the program under the first word of Exec before it
+    // undoes "%%", finds none whose path holds "%" and drops the entry: a
+    // shell, the first word then, starts the program instead.
+    exec = "sh -c " + QuoteExecArgument("exec \"$0\" \"$@\"") + " ";
+  }
+  exec += QuoteExecArgument(programPath);
+  if (!codes.empty()) exec += " " + std::string(codes);
+  return EscapeDesktopString(exec);
+}
+
+// A desktop entry holds UTF-8 only: a program path of other bytes would be
+// written as another path.
+Result<void> UsableInEntry(std::string_view programPath) {
+  if (text::IsValidUtf8(programPath)) return {};
+  return Error("the program's path is not UTF-8, so no desktop entry can start it: " +
+               text::ToValidUtf8(programPath));
+}
+
 Result<void> SetVerb(bool checked, std::string_view caption, std::string_view entryName,
                      std::string_view mimeType, const ShellPlaces& places) {
   if (places.applicationsFolder.empty()) return Error("No applications folder");
   const std::string path = Join(places.applicationsFolder, entryName);
   if (checked) {
+    if (Result<void> usable = UsableInEntry(places.programPath); !usable) return usable;
     if (Result<void> made = MakeFolders(places.applicationsFolder, 0777); !made) return made;
     if (Result<void> written =
             WriteFileAtomically(path, VerbEntryText(caption, places.programPath, mimeType));
@@ -247,7 +270,7 @@ std::string VerbEntryText(std::string_view caption, std::string_view programPath
   if (name.empty()) name = kProgramName;  // a nameless entry is not valid
   std::string text = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
   text += "Name=" + name + "\n";
-  text += "Exec=" + EscapeDesktopString(QuoteExecArgument(programPath)) + " %f\n";
+  text += "Exec=" + ExecValue(programPath, "%f") + "\n";
   text += "Icon=" + std::string(kIconName) + "\n";
   text += "MimeType=" + std::string(mimeType) + ";\n";
   text += "NoDisplay=true\nTerminal=false\n";
@@ -258,7 +281,7 @@ std::string ShortcutEntryText(std::string_view programPath, std::string_view des
   std::string text = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
   text += "Name=" + std::string(kProgramName) + "\n";
   text += "Comment=" + EscapeDesktopString(description) + "\n";
-  text += "Exec=" + EscapeDesktopString(QuoteExecArgument(programPath)) + "\n";
+  text += "Exec=" + ExecValue(programPath, "") + "\n";
   text += "Icon=" + std::string(kIconName) + "\n";
   text += "Terminal=false\n";
   return text;
@@ -276,6 +299,7 @@ Result<void> CreateDesktopShortcut(const ShellPlaces& places, std::string_view d
   if (places.desktopFolder.empty() || !IsFolder(places.desktopFolder)) {
     return Error("No desktop folder");
   }
+  if (Result<void> usable = UsableInEntry(places.programPath); !usable) return usable;
   const std::string path = Join(places.desktopFolder, ShortcutName);
   if (Result<void> written =
           WriteFileAtomically(path, ShortcutEntryText(places.programPath, description));

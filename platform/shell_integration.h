@@ -59,6 +59,9 @@ std::string QuoteExecArgument(std::string_view argument);
 // The entry of a command that opens a file of `mimeType` (or a folder,
 // "inode/directory") with the program: the caption as its name (an empty
 // caption shows the program's name), hidden from the application menus.
+// The program is the quoted first argument of Exec; a program path that
+// holds "%" is started through "sh -c", since GLib drops an entry whose
+// first word holds "%%".
 std::string VerbEntryText(std::string_view caption, std::string_view programPath,
                           std::string_view mimeType);
 
@@ -69,7 +72,8 @@ std::string ShortcutEntryText(std::string_view programPath,
 // Ticked: writes the command of MP3 files with `caption` (an existing one is
 // rewritten); unticked: removes it (none there is no failure). Then lets the
 // desktop's cache of entries know, when update-desktop-database is
-// installed. The reason when the entry could not be written or removed.
+// installed. The reason when the entry could not be written or removed, or
+// when the program's path is not UTF-8 (which no entry can hold).
 Result<void> SetFileVerb(bool checked, std::string_view caption, const ShellPlaces& places);
 
 // The same for the command of folders.

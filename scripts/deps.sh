@@ -31,8 +31,9 @@ test_packages=(
   # Other taggers and encoders: the interop tests read what they write and
   # have them read what Vorel writes.
   eyed3 python3-mutagen id3v2 kid3-cli ffmpeg lame
-  # ACLs and extended attributes that a rewrite must keep.
-  acl attr
+  # ACLs and extended attributes that a rewrite must keep; gio starts the
+  # desktop entries as GLib-based desktops do.
+  acl attr libglib2.0-bin
   # The installation and package checks: man pages rendered, the .deb built
   # (dpkg-shlibdeps) and checked.
   man-db dpkg-dev lintian

@@ -184,7 +184,7 @@ TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {
       {"control characters", "a\x01" "b\x7f", "ab", "/opt/vorel/bin/vorel"},
       {"cyrillic", "Открыть в Vorel", "Открыть в Vorel", "/opt/vorel/bin/vorel"},
       {"empty shows the program name", "", "Vorel", "/opt/vorel/bin/vorel"},
-      {"odd program path", "Open", "Open", "/opt/my \"odd\" $HOME `x` 100%/back\\slash/vorel"},
+      {"odd program path", "Open", "Open", "/opt/my \"odd\" $HOME `x`/back\\slash/vorel"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -206,6 +206,61 @@ TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {
     // The caption never adds a key or a group of its own.
     EXPECT_EQ(keys.size(), 8u) << text;
   }
+}
+
+// GLib, as the desktops that use it load and start entries, starts the
+// program whatever its path holds, "%" too, and hands it the file.
+TEST_F(ShellTest, TheDesktopStartsTheProgramWhateverItsPathHolds) {
+  if (std::system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "gio is not installed";
+  const std::string marker = home_ + "/started";
+  const std::string song = home_ + "/100% song %f.mp3";
+  testsupport::WriteFile(song, "");
+  for (const std::string folder :
+       {"plain", "100% sure", "%f and %%u", "odd \"q\" $HOME `x` back\\slash"}) {
+    SCOPED_TRACE(folder);
+    const std::string dir = home_ + "/" + folder;
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ShellPlaces places = Places();
+    places.programPath = dir + "/vorel";
+    testsupport::WriteFile(places.programPath,
+                           "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" + marker + "'\n");
+    ASSERT_EQ(::chmod(places.programPath.c_str(), 0755), 0);
+    std::string why;
+    ASSERT_TRUE(testsupport::Done(SetFileVerb(true, "Open", places), &why)) << why;
+    const std::string entry = places.applicationsFolder + "/vorel-open-file.desktop";
+    EXPECT_EQ(ValidatorComplaints(entry), "") << testsupport::ReadFile(entry);
+    std::remove(marker.c_str());
+    const std::string launch = "gio launch '" + entry + "' \"$SONG\" 2>&1";
+    testsupport::ScopedEnv songEnv("SONG", song.c_str());
+    std::string said;
+    FILE* pipe = ::popen(launch.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+    ::pclose(pipe);
+    for (int i = 0; i < 500 && !testsupport::Exists(marker); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(testsupport::ReadFile(marker), places.programPath + "|" + song + "|") << said;
+  }
+}
+
+TEST_F(ShellTest, AProgramPathThatIsNotUtf8IsRefused) {
+  ShellPlaces places = Places();
+  places.programPath = "/opt/\xe9t\xe9/vorel";  // Latin-1 "été"
+  const std::string desktop = home_ + "/Desktop";
+  ASSERT_EQ(::mkdir(desktop.c_str(), 0755), 0);
+  places.desktopFolder = desktop;
+  for (const Result<void>& result : {SetFileVerb(true, "Open", places),
+                                     SetFolderVerb(true, "Open", places),
+                                     CreateDesktopShortcut(places)}) {
+    std::string why;
+    EXPECT_FALSE(testsupport::Done(result, &why));
+    EXPECT_EQ(why.rfind("the program's path is not UTF-8", 0), 0u) << why;
+  }
+  EXPECT_FALSE(testsupport::Exists(places.applicationsFolder + "/vorel-open-file.desktop"));
+  EXPECT_FALSE(testsupport::Exists(desktop + "/" + std::string(ShortcutName)));
 }
 
 TEST_F(ShellTest, TickingWritesTheCommandAndUntickingRemovesIt) {

@@ -54,7 +54,7 @@ constexpr std::array kViewsKeys{1,  2,  3,  10, 11, 12, 13, 20, 21, 22, 23, 24, 
 // of our own error codes (200 + the code) and of the common error numbers
 // (1000 + the number).
 constexpr std::array kStatusKeys{1,    2,    3,    4,    10,   11,   12,   13,   14,   15,   20,
-                                 21,   22,   23,   30,   31,   32,   33,   203,  204,  205,  206,
+                                 21,   22,   23,   30,   31,   32,   33,   34,   203,  204,  205,  206,
                                  207,  208,  209,  1001, 1002, 1005, 1013, 1016, 1017, 1018, 1021,
                                  1028, 1030, 1036, 1122};
 

@@ -54,16 +54,16 @@ inline constexpr IntKey ExecAll{"Exec", "All", 0};
 inline constexpr IntKey TagInfoTranslit{"TagInfo", "Translit", 0};
 inline constexpr IntKey TagInfoRegistr{"TagInfo", "Registr", 0};
 inline constexpr TextKey GrRenMask{"GrRen", "Mask", "%0 - %1", Mark::Front};
-inline constexpr IntKey GrRenTag{"GrRen", "Tag", 0};
+inline constexpr IntKey GrRenTag{"GrRen", "Tag", 1};  // ID3v2
 inline constexpr IntKey GrRenTranslit{"GrRen", "Translit", 0};
 inline constexpr IntKey GrRenRegistr{"GrRen", "Registr", 0};
 inline constexpr IntKey GrRenTrim{"GrRen", "Trim", 1};
 inline constexpr IntKey GrRenRandom{"GrRen", "Random", 0};
-inline constexpr IntKey GrRenStart{"GrRen", "Start", 0};
+inline constexpr IntKey GrRenStart{"GrRen", "Start", 1};
 inline constexpr IntKey GrRenStep{"GrRen", "Step", 1};
-inline constexpr IntKey GrRenCol{"GrRen", "Col", 1};
+inline constexpr IntKey GrRenCol{"GrRen", "Col", 2};  // digits
 inline constexpr TextKey GrTagMask{"GrTag", "Mask", "%0 - %1", Mark::Front};
-inline constexpr IntKey GrTagTag{"GrTag", "Tag", 0};
+inline constexpr IntKey GrTagTag{"GrTag", "Tag", 1};  // ID3v2
 inline constexpr IntKey GrTagTranslit{"GrTag", "Translit", 0};
 inline constexpr IntKey GrTagRegistr{"GrTag", "Registr", 0};
 inline constexpr IntKey GrTagMetod{"GrTag", "Metod", 0};

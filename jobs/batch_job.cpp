@@ -76,6 +76,10 @@ BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& 
   std::uint32_t fileIndex = 0;
   for (const FileListEntry& entry : files.entries) {
     if (!entry.selected || entry.kind != KindFile) continue;
+    if (progress.StopRequested()) {
+      run.stopped = true;
+      break;
+    }
     if (step) {
       FileReport r;
       r.kind = kind;

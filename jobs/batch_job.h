@@ -67,6 +67,10 @@ class BatchProgress {
   virtual void SetProgressPosition(std::uint32_t position) { (void)position; }
   // After each processed file, whatever its step did.
   virtual void FileProcessed(const FileReport& report) { (void)report; }
+  // Asked before each file: true ends the run there (the files before it
+  // are done, the rest are not touched). May be called from the loop's
+  // thread while another thread asks for the stop.
+  virtual bool StopRequested() { return false; }
 };
 
 // How a run went.
@@ -75,6 +79,8 @@ struct BatchRun {
   std::uint32_t processedFiles = 0;
   // The kind's end action; None when nothing was selected.
   EndAction endAction = EndAction::None;
+  // The run stopped before its last file (BatchProgress::StopRequested).
+  bool stopped = false;
 };
 
 // A per-file step: the file's full path and its fileIndex (the count of

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -224,14 +225,25 @@ void FolderPanel::StartTreeListing(bool moveFocus) {
   listing->moveFocus = moveFocus;
   TreeListing* raw = listing.get();
   listing->thread.reset(QThread::create([raw] {
-    raw->listed = platform::ListAudioTree(raw->folder, raw->result, &raw->progress).ok();
+    const Result<void> listed = platform::ListAudioTree(raw->folder, raw->result, &raw->progress);
+    raw->listed = listed.ok();
+    if (!listed) raw->why = listed.error();
   }));
   // Finished is sent from the thread's end; the panel takes it in its loop.
   connect(listing->thread.get(), &QThread::finished, this, [this, raw] { TreeListingEnded(raw); });
   listing_ = std::move(listing);
   listing_->thread->start();
-  // A moving bar while the tree is read.
+  // A moving bar while the tree is read, and the count of files found.
   emit listingRunningChanged(true);
+  emit listingCounted(0);
+  if (!listingTicks_) {
+    listingTicks_ = new QTimer(this);
+    listingTicks_->setInterval(100);
+    connect(listingTicks_, &QTimer::timeout, this, [this] {
+      if (listing_) emit listingCounted(listing_->progress.files.load());
+    });
+  }
+  listingTicks_->start();
 }
 
 void FolderPanel::TreeListingEnded(TreeListing* listing) {
@@ -243,7 +255,13 @@ void FolderPanel::TreeListingEnded(TreeListing* listing) {
     return;
   }
   std::unique_ptr<TreeListing> done = std::move(listing_);
+  listingTicks_->stop();
   emit listingRunningChanged(false);
+  if (done->listed) {
+    emit listingFinished(done->result.files.size());
+  } else {
+    emit listingFailed(done->why);
+  }
   if (done->listed && done->folder == list_.currentFolder) {
     model_->BeginRefill();
     list_.entries.reserve(1 + done->result.files.size());
@@ -263,13 +281,18 @@ void FolderPanel::CancelListing() {
   if (!listing_) return;
   listing_->progress.cancel = true;
   endingListings_.push_back(std::move(listing_));
+  if (listingTicks_) listingTicks_->stop();
   emit listingRunningChanged(false);
+  emit listingCancelled();
 }
 
 void FolderPanel::FillFromFolder() {
   list_.entries.push_back({std::string(), jobs::KindUp, false});
   platform::FolderListing listing;
-  if (!platform::ListFolder(list_.currentFolder, listing)) return;
+  if (const Result<void> listed = platform::ListFolder(list_.currentFolder, listing); !listed) {
+    emit listingFailed(listed.error());
+    return;
+  }
   list_.entries.reserve(1 + listing.folders.size() + listing.files.size());
   for (std::string& name : listing.folders) {
     list_.entries.push_back({std::move(name), jobs::KindFolder, false});

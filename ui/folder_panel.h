@@ -14,6 +14,7 @@
 #include "ui/file_selection.h"
 
 class QItemSelection;
+class QTimer;
 class QLineEdit;
 class QTreeView;
 
@@ -94,6 +95,12 @@ class FolderPanel : public Dialog, public FileSelection {
   void selectionReached(bool focusChanged, bool fileShown);
   // The list is about to show another folder than before.
   void folderChanged();
+  // A recursive listing: the files found so far (every tenth of a second),
+  // and how it ended. A folder that cannot be listed says why.
+  void listingCounted(std::size_t filesSoFar);
+  void listingFinished(std::size_t files);
+  void listingCancelled();
+  void listingFailed(const vorel::Error& why);
 
  protected:
   // Enter in the file list.
@@ -139,6 +146,7 @@ class FolderPanel : public Dialog, public FileSelection {
   // The recursive listing whose result the list will show, and cancelled
   // ones still ending (each is joined before it is released).
   std::unique_ptr<TreeListing> listing_;
+  QTimer* listingTicks_ = nullptr;
   std::vector<std::unique_ptr<TreeListing>> endingListings_;
 };
 

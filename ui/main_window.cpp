@@ -26,6 +26,7 @@
 #include "ui/language_pack_applier.h"
 #include "ui/operations_panel.h"
 #include "ui/qt_text.h"
+#include "ui/status_bar.h"
 
 // The icons live in a static library: their resource must be registered by hand.
 static void InitVorelResources() { Q_INIT_RESOURCE(vorel); }
@@ -72,6 +73,9 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   operations_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   panels->addWidget(folders_, 1);
   panels->addWidget(operations_, 0);
+  status_ = new StatusBar(pack_, this);
+  status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  panels->addWidget(status_, 0);
 
   // A file dropped on an edit field opens as if dropped on the window.
   std::vector<Dialog*> dialogs{folders_, operations_};
@@ -94,6 +98,13 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(operations_, &OperationsPanel::allFilesClicked, folders_, &FolderPanel::Refill);
   connect(operations_, &OperationsPanel::fileListToRefresh, folders_, [this] { folders_->RefreshFileList(true); });
   connect(operations_, &OperationsPanel::busyChanged, this, &MainWindow::SetBusy);
+  // What runs and listings did, in the status bar.
+  connect(operations_, &OperationsPanel::runEnded, status_, &StatusBar::ShowRun);
+  connect(folders_, &FolderPanel::listingCounted, status_, &StatusBar::ShowListing);
+  connect(folders_, &FolderPanel::listingFinished, status_, &StatusBar::ShowListed);
+  connect(folders_, &FolderPanel::listingCancelled, status_, &StatusBar::ShowListingCancelled);
+  connect(folders_, &FolderPanel::listingFailed, status_, &StatusBar::ShowListingFailed);
+  connect(status_, &StatusBar::cancelRequested, this, &MainWindow::Cancel);
 
   // The file list's tag marks, context menu and F5.
   new FileListViews(*folders_, pack_, services_.openUrl, this);
@@ -112,6 +123,7 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   // The packs beside the program, then the chosen pack's texts.
   pack_ = ListLanguagePacks(settings_, languageFolder_, operations_->PageAt(4));
   ApplyLanguagePack(pack_, settings_, *folders_, *operations_, toolTips_);
+  status_->ApplyPack();
   // The window's icon: the desktop theme's, else the bundled one.
   setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), BundledIcon(QStringLiteral(":/icons/ico20.png"))));
   // Centred on the screen at the stored size, then shown. Width and
@@ -166,7 +178,9 @@ QSize MainWindow::StoredOrDefaultSize() const {
   }
   const QSize folder = folders_->sizeHint();
   const QSize ops = operations_->sizeHint();
-  return size.expandedTo(QSize(std::max(folder.width(), ops.width()), folder.height() + ops.height()));
+  const int status = status_->sizeHint().height();
+  return size.expandedTo(
+      QSize(std::max(folder.width(), ops.width()), folder.height() + ops.height() + status));
 }
 
 AboutDialog* MainWindow::About() const { return about_; }
@@ -182,12 +196,19 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  status_->ShowRunning(busy);
+  UpdateCancel();
+  // The panels take no input while a job runs; the status bar stays, so
+  // that the run can be cancelled.
   if (busy) {
     if (!focusBeforeJob_) focusBeforeJob_ = QApplication::focusWidget();
-    setEnabled(false);
+    folders_->QWidget::setEnabled(false);
+    operations_->QWidget::setEnabled(false);
     return;
   }
-  setEnabled(true);
+  folders_->QWidget::setEnabled(true);
+  operations_->QWidget::setEnabled(true);
   if (focusBeforeJob_) focusBeforeJob_->setFocus();
   focusBeforeJob_ = nullptr;
   if (closeAfterJob_) close();
@@ -212,20 +233,32 @@ void MainWindow::MakeProgramKeys() {
     action->setShortcut(QKeySequence(key.keys));
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, act = key.act] {
-      if (isEnabled()) act();
+      if (!busy_) act();
     });
     addAction(action);
     programKeys_.push_back(action);
   }
-  // Escape ends a recursive listing; the key is the window's only while one
-  // runs.
-  cancelListing_ = new QAction(this);
-  cancelListing_->setShortcut(QKeySequence(Qt::Key_Escape));
-  cancelListing_->setShortcutContext(Qt::WindowShortcut);
-  cancelListing_->setEnabled(false);
-  connect(cancelListing_, &QAction::triggered, folders_, &FolderPanel::CancelListing);
-  connect(folders_, &FolderPanel::listingRunningChanged, cancelListing_, &QAction::setEnabled);
-  addAction(cancelListing_);
+  // Escape ends a running job before its next file, else a recursive
+  // listing; the key is the window's only while one of them runs.
+  cancel_ = new QAction(this);
+  cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancel_->setShortcutContext(Qt::WindowShortcut);
+  cancel_->setEnabled(false);
+  connect(cancel_, &QAction::triggered, this, &MainWindow::Cancel);
+  connect(folders_, &FolderPanel::listingRunningChanged, this, &MainWindow::UpdateCancel);
+  addAction(cancel_);
+}
+
+void MainWindow::Cancel() {
+  if (operations_->JobRunning()) {
+    operations_->CancelRun();
+  } else if (folders_->ListingRunning()) {
+    folders_->CancelListing();
+  }
+}
+
+void MainWindow::UpdateCancel() {
+  if (cancel_) cancel_->setEnabled(busy_ || folders_->ListingRunning());
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {
@@ -295,7 +328,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
   if (!event->mimeData()->hasUrls()) return;
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !isEnabled()) return;
+  if (urls.isEmpty() || busy_) return;
   const QUrl& first = urls.front();
   // The raw bytes of the path, so names that are not UTF-8 stay openable.
   std::string path;

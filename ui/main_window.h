@@ -23,6 +23,7 @@ namespace vorel::ui {
 
 class AboutDialog;
 class FolderPanel;
+class StatusBar;
 class OperationsPanel;
 class Page;
 class PageHost;
@@ -54,6 +55,10 @@ class MainWindow : public QWidget {
   FolderPanel& Folders() const { return *folders_; }
   OperationsPanel& Operations() const { return *operations_; }
   const ToolTipWindow& ToolTips() const { return toolTips_; }
+  StatusBar& Status() const { return *status_; }
+  // A job runs: the panels take no input (the status bar's cancel button
+  // and Escape do).
+  bool Busy() const { return busy_; }
   AboutDialog* About() const;
   void ShowAbout();
 
@@ -84,10 +89,15 @@ class MainWindow : public QWidget {
   ToolTipWindow toolTips_;
   // Control+A, D, S and O, which the About dialog takes too.
   std::vector<QAction*> programKeys_;
-  QAction* cancelListing_ = nullptr;
+  // Escape: cancels the running job, else the recursive listing.
+  QAction* cancel_ = nullptr;
+  void Cancel();
+  void UpdateCancel();
 
   FolderPanel* folders_ = nullptr;
   OperationsPanel* operations_ = nullptr;
+  StatusBar* status_ = nullptr;
+  bool busy_ = false;
   QPointer<AboutDialog> about_;
 
   bool initialised_ = false;

@@ -26,6 +26,7 @@
 #include "ui/page_settings.h"
 #include "ui/page_tag_editor.h"
 #include "ui/page_tags_from_names.h"
+#include "ui/status_bar.h"
 #include "ui/tag_editor_controller.h"
 
 namespace vorel::ui {
@@ -50,7 +51,7 @@ Page* MakeProgramPage(int dialogId, PageHost& host, QWidget* parent) {
 // finished (QThread::finished, queued behind everything posted here).
 class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
  public:
-  explicit WorkerProgress(OperationsPanel* panel) : panel_(panel) {}
+  WorkerProgress(OperationsPanel* panel, jobs::BatchJobKind kind) : panel_(panel) { run_.kind = kind; }
 
   void SetProgressRange(std::uint32_t upper) override {
     Post([upper](OperationsPanel* p) { p->SetProgressRange(upper); });
@@ -58,9 +59,17 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
   void SetProgressPosition(std::uint32_t position) override {
     Post([position](OperationsPanel* p) { p->SetProgressPosition(position); });
   }
+  void FileProcessed(const jobs::FileReport& report) override { run_.Add(report); }
+  bool StopRequested() override { return panel_->stopRequested_.load(); }
   void EndAction(jobs::EndAction action) {
     if (action == jobs::EndAction::None) return;
     Post([action](OperationsPanel* p) { p->CarryOutEndAction(action); });
+  }
+  // What the run did goes to the window after its end action.
+  void Finish(const jobs::BatchRun& run) {
+    run_.stopped = run.stopped;
+    run_.nothingSelected = run.selectedEntries == 0;
+    Post([summary = std::move(run_)](OperationsPanel* p) { emit p->runEnded(summary); });
   }
 
  private:
@@ -71,6 +80,7 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
   }
 
   OperationsPanel* panel_;
+  RunSummary run_;
 };
 
 OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
@@ -243,9 +253,23 @@ void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
   emit busyChanged(true);
   jobRunning_ = true;
   runningKind_ = kind;
+  RunSummary summary;
+  summary.kind = kind;
+  directRun_ = &summary;
   const jobs::BatchRun run = jobs::RunBatchJob(JobFor(kind), files_.Files(), *this);
+  directRun_ = nullptr;
+  summary.nothingSelected = run.selectedEntries == 0;
   CarryOutEndAction(run.endAction);
+  emit runEnded(summary);
   JobFinished();
+}
+
+void OperationsPanel::FileProcessed(const jobs::FileReport& report) {
+  if (directRun_) directRun_->Add(report);
+}
+
+void OperationsPanel::CancelRun() {
+  if (worker_) stopRequested_ = true;
 }
 
 void OperationsPanel::StartThreadJob(jobs::BatchJobKind kind) {
@@ -254,6 +278,7 @@ void OperationsPanel::StartThreadJob(jobs::BatchJobKind kind) {
   StartWorker(kind, [job = JobFor(kind), files = files_.Files()](WorkerProgress& progress) {
     const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress);
     progress.EndAction(run.endAction);
+    progress.Finish(run);
   });
 }
 
@@ -270,6 +295,7 @@ void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
     const jobs::BatchRun run =
         jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress);
     progress.EndAction(run.endAction);
+    progress.Finish(run);
   });
 }
 
@@ -279,8 +305,9 @@ void OperationsPanel::StartWorker(jobs::BatchJobKind kind, std::function<void(Wo
   // The panel owns the worker and joins it: the job's end reaches the
   // panel as the thread's finished signal, behind the progress and the end
   // action the worker posted.
-  worker_.reset(QThread::create([this, work = std::move(work)] {
-    WorkerProgress progress(this);
+  stopRequested_ = false;
+  worker_.reset(QThread::create([this, kind, work = std::move(work)] {
+    WorkerProgress progress(this, kind);
     work(progress);
   }));
   connect(worker_.get(), &QThread::finished, this, [this] {

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ class RenamePreviewRows;
 namespace vorel::ui {
 
 class FileSelection;
+struct RunSummary;
 
 // The operations panel (dialog 102): the tab control that owns the five
 // pages (dialogs 103 to 107) and ActivePage, the select, deselect and
@@ -71,6 +73,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   void GiveStartValues();
 
   void StartJob();
+  // Asks the job on the worker thread to stop before its next file.
+  void CancelRun();
   void UpdateFieldEnabling();
 
   // What the file list's selection asks of the page (FolderPanel's signals).
@@ -93,6 +97,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   void busyChanged(bool busy);
   // A job that renamed files: the list shows the new names.
   void fileListToRefresh();
+  // What a run did, after its end action.
+  void runEnded(const vorel::ui::RunSummary& run);
 
  private:
   class WorkerProgress;
@@ -111,9 +117,11 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   // file's own step).
   jobs::BatchJob JobFor(jobs::BatchJobKind kind);
   jobs::RenameOptions RenameOptionsShown() const;
-  // jobs::BatchProgress: the progress bar 10210.
+  // jobs::BatchProgress: the progress bar 10210, and the files of a run on
+  // the window thread.
   void SetProgressRange(std::uint32_t upper) override;
   void SetProgressPosition(std::uint32_t position) override;
+  void FileProcessed(const jobs::FileReport& report) override;
   // What the panel does after a run of runningKind_ that went over its
   // selection: reload the tag editor page, refill the file list and the
   // rename preview, or refresh the tags-from-names preview.
@@ -142,6 +150,10 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   bool jobRunning_ = false;
   // The worker thread of a job of kind 3 or 6, while it runs.
   std::unique_ptr<QThread> worker_;
+  // Set by CancelRun, read by the worker before each file.
+  std::atomic<bool> stopRequested_{false};
+  // The files of a run on the window thread (null when none is counted).
+  RunSummary* directRun_ = nullptr;
 };
 
 }  // namespace vorel::ui

@@ -31,6 +31,7 @@ constexpr std::pair<StatusKey, std::string_view> EnglishTexts[] = {
     {StatusKey::FailuresCaption, "Files that failed"},
     {StatusKey::CopyButton, "Copy"},
     {StatusKey::CloseButton, "Close"},
+    {StatusKey::CancelButton, "Cancel (Esc)"},
 };
 
 constexpr int ReasonOfCode = 200;

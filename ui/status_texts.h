@@ -37,6 +37,7 @@ enum class StatusKey : int {
   FailuresCaption = 31,
   CopyButton = 32,
   CloseButton = 33,
+  CancelButton = 34,
 };
 
 // The pack's text of `key`, else the English text.

@@ -20,6 +20,7 @@ struct TreeListing {
   platform::ListingProgress progress;
   platform::FolderListing result;
   bool listed = false;
+  Error why;  // when not listed
   std::unique_ptr<QThread> thread;
 
   ~TreeListing() {

@@ -63,7 +63,7 @@ class PagesFullRunTest : public QObject {
       QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
       for (int i = 0; i < 1000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
       QVERIFY(!w.window.Operations().JobRunning());
-      QVERIFY(w.window.isEnabled());
+      QVERIFY(!w.window.Busy());
     };
 
     // 1. Tag editor: both tags, the album and the year locked for all files.

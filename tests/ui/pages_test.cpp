@@ -227,7 +227,7 @@ class PagesTest : public QObject {
     Window w(home.Path("Vorel.ini"), album.folder);
     w.SelectOnly("second.mp3");
     Click(w.page(0), 10349);
-    QVERIFY(w.window.isEnabled());
+    QVERIFY(!w.window.Busy());
     tags::TagV2 v2;
     QVERIFY(tags::ReadTagV2(v2, album.folder + "/second.mp3"));
     QVERIFY(v2.present);
@@ -333,6 +333,8 @@ class PagesTest : public QObject {
   void presetChosenFromTheListRebuildsThePreviewAtOnce() {
     TempHome home;
     Album album(home);
+    // The names from the ID3v1 tag (the default source is ID3v2).
+    WriteFile(home.Path("Vorel.ini"), "[GrRen]\r\nTag=0\r\n");
     Window w(home.Path("Vorel.ini"), album.folder);
     w.ShowPage(1);
     w.SelectOnly("second.mp3");
@@ -426,6 +428,9 @@ class PagesTest : public QObject {
   void everyOptionIsWrittenAndRebuildsThePreview() {
     TempHome home;
     Album album(home);
+    // ID3v1 names, numbers from 0 with one digit (the defaults are ID3v2,
+    // from 1 with two digits).
+    WriteFile(home.Path("Vorel.ini"), "[GrRen]\r\nTag=0\r\nStart=0\r\nCol=1\r\n");
     Window w(home.Path("Vorel.ini"), album.folder);
     w.ShowPage(1);
     w.SelectOnly("both.mp3");
@@ -466,6 +471,8 @@ class PagesTest : public QObject {
   void focusIntoATransformListRebuildsAndWritesNothing() {
     TempHome home;
     Album album(home);
+    // The names from the ID3v1 tag (the default source is ID3v2).
+    WriteFile(home.Path("Vorel.ini"), "[GrRen]\r\nTag=0\r\n");
     Window w(home.Path("Vorel.ini"), album.folder);
     w.ShowPage(1);
     w.SelectOnly("second.mp3");

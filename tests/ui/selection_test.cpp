@@ -469,8 +469,9 @@ class SelectionTest : public QObject {
       titles.insert(name.substr(blank + 1));
     }
     QCOMPARE(numbers.size(), std::size_t(count));
-    QCOMPARE(*numbers.begin(), 0);
-    QCOMPARE(*numbers.rbegin(), count - 1);
+    // Numbered from 1 (the default start).
+    QCOMPARE(*numbers.begin(), 1);
+    QCOMPARE(*numbers.rbegin(), count);
     QCOMPARE(titles.size(), std::size_t(count));
     for (const auto& [oldName, newName] : shown) {
       const std::string title = "t" + std::to_string(std::stoi(oldName));

@@ -31,6 +31,8 @@
 #include "ui/about_dialog.h"
 #include "ui/folder_panel.h"
 #include "ui/main_window.h"
+#include "ui/status_bar.h"
+#include "ui/status_texts.h"
 #include "ui/operations_panel.h"
 #include "ui/page_names_list.h"
 #include "ui/page_rename.h"
@@ -359,8 +361,17 @@ class WindowTest : public QObject {
       QTest::qWait(20);
       QVERIFY2(ticks > before, row.name);  // the window's loop runs meanwhile
       QVERIFY2(window_->Folders().ListingRunning(), row.name);
+      // The status bar counts the files found and offers to cancel.
+      QVERIFY(window_->Status().CancelButton()->isVisible());
+      const std::string counting = StatusText(window_->Operations().Pack(), StatusKey::Listing);
+      QVERIFY(window_->Status().MessageText().find(counting.substr(0, counting.find("%1"))) == 0);
       row.cancel();
       QVERIFY2(!window_->Folders().ListingRunning(), row.name);
+      // A cancelled listing says so; the list holds nothing of it.
+      if (std::string(row.name) == "Escape") {
+        QCOMPARE(window_->Status().MessageText(),
+                 StatusText(window_->Operations().Pack(), StatusKey::ListingCancelled));
+      }
       QVERIFY(Ops().controlAs<QProgressBar>(10210)->maximum() > 0);
       QTest::qWait(50);
       // Nothing of the cancelled tree reaches the list.
@@ -603,7 +614,7 @@ class WindowTest : public QObject {
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
     QLineEdit* caption = window_->Operations().PageAt(4).controlAs<QLineEdit>(10721);
     QTest::keyClick(caption, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(window_->isEnabled());
+    QVERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
   }
 
@@ -653,7 +664,7 @@ class WindowTest : public QObject {
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
     const auto before = Texts();
     Click(Ops(), 10204);
-    QVERIFY(window_->isEnabled());
+    QVERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
     QCOMPARE(Texts(), before);
   }
@@ -663,8 +674,8 @@ class WindowTest : public QObject {
     window_->Folders().SelectAll();
     log_.clear();
     Click(Ops(), 10204);  // kind 3 on the worker thread
-    QVERIFY(!window_->isEnabled());
-    QTRY_VERIFY(window_->isEnabled());
+    QVERIFY(window_->Busy());
+    QTRY_VERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
     QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
     QCOMPARE(Ops().controlAs<QProgressBar>(10210)->maximum(), 3);  // SelectedFileCount
@@ -675,8 +686,8 @@ class WindowTest : public QObject {
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(2);
     log_.clear();
     Click(Ops(), 10204);
-    QVERIFY(!window_->isEnabled());
-    QTRY_VERIFY(window_->isEnabled());
+    QVERIFY(window_->Busy());
+    QTRY_VERIFY(!window_->Busy());
     QCOMPARE(log_, std::vector<std::string>{"2 ended 6"});
   }
 
@@ -699,8 +710,8 @@ class WindowTest : public QObject {
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("n %6"));
     log_.clear();
     Click(Ops(), 10204);  // the rename runs on the worker thread
-    QVERIFY(!window_->isEnabled());
-    QTRY_VERIFY(window_->isEnabled());
+    QVERIFY(window_->Busy());
+    QTRY_VERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
     for (const char* name : {"M/n z.mp3", "M/n B.mp3", "M/n a.ogg"}) {
       QVERIFY2(testsupport::Exists(P(name)), name);
@@ -730,7 +741,7 @@ class WindowTest : public QObject {
     const std::string before = testsupport::ReadFile(P("M/z.mp3"));
     log_.clear();
     Click(window_->Operations().PageAt(0), 10349);  // copy ID3v1 to ID3v2, on the window thread
-    QVERIFY(window_->isEnabled());
+    QVERIFY(!window_->Busy());
     QCOMPARE(log_, std::vector<std::string>{"0 ended 1"});
     QCOMPARE(testsupport::ReadFile(P("M/z.mp3")), before);
   }
@@ -763,9 +774,12 @@ class WindowTest : public QObject {
     // The size inside the frame, as it is applied at the next start.
     QCOMPARE(settings_->ReadInt(config::keys::MainWidth), 700);
     QCOMPARE(settings_->ReadInt(config::keys::MainHeight), 480);
-    // The operations panel keeps its height at the bottom; the folder panel takes the rest.
-    QCOMPARE(Ops().geometry().bottom(), 479);
-    QCOMPARE(Folder().height(), 480 - Ops().height());
+    // The operations panel keeps its height above the status bar at the
+    // bottom; the folder panel takes the rest.
+    const int status = window_->Status().height();
+    QCOMPARE(window_->Status().geometry().bottom(), 479);
+    QCOMPARE(Ops().geometry().bottom(), 479 - status);
+    QCOMPARE(Folder().height(), 480 - Ops().height() - status);
     QCOMPARE(Ops().control(10204)->geometry().right(), 699);
     window_->showMinimized();
     QCOMPARE(settings_->ReadInt(config::keys::MainWidth), 700);

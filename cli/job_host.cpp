@@ -296,6 +296,18 @@ bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std:
 }
 
 bool ApplyV2TextOption(const ParsedArgs& args, std::string& error) {
+  if (const auto version = args.Value("v2-version")) {
+    if (*version == "keep") {
+      tags::SetV2Version(tags::V2Version::Keep);
+    } else if (*version == "2.3") {
+      tags::SetV2Version(tags::V2Version::V23);
+    } else if (*version == "2.4") {
+      tags::SetV2Version(tags::V2Version::V24);
+    } else {
+      error = "unknown --v2-version '" + *version + "' (keep, 2.3, 2.4)";
+      return false;
+    }
+  }
   const auto value = args.Value("v2-text");
   if (!value) return true;
   if (*value == "unicode") {

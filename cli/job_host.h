@@ -73,8 +73,9 @@ class CliHost : public jobs::BatchProgress {
 // for an unknown mode name.
 bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std::string& error);
 
-// Parses "--v2-text" ("unicode" or "old-players") and makes it the form in
-// which this run writes ID3v2 texts; false (with `error`) for another name.
+// Parses "--v2-text" ("unicode" or "old-players") and "--v2-version"
+// ("keep", "2.3", "2.4") and makes them the form and the version in which
+// this run writes ID3v2 tags; false (with `error`) for another name.
 bool ApplyV2TextOption(const ParsedArgs& args, std::string& error);
 
 // "v1", "v2" or "v2v1".
@@ -94,7 +95,9 @@ inline constexpr std::string_view TransformHelp =
 inline constexpr std::string_view V2TextHelp =
     "      --v2-text FORM       ID3v2 texts that are not all ASCII: unicode (UTF-16,\n"
     "                           the default) or old-players (code page 1251 where\n"
-    "                           it holds the text, else UTF-16)\n";
+    "                           it holds the text, else UTF-16)\n"
+    "      --v2-version VERSION version of written ID3v2 tags: keep (the default:\n"
+    "                           2.4 stays 2.4, others become 2.3), 2.3 or 2.4\n";
 inline constexpr std::string_view CommonHelp =
     "  -r, --recursive          a folder stands for every audio file below it\n"
     "      --files-from FILE    read further PATHs from FILE, one per line (- reads\n"

@@ -43,8 +43,9 @@ constexpr std::string_view FromNamesHelp =
 constexpr std::string_view FromNamesApplyHelp =
     "      --apply              write the tags; without it nothing changes\n";
 
-constexpr std::array<OptionSpec, 12> FromNamesOptions{{
+constexpr std::array<OptionSpec, 13> FromNamesOptions{{
     {"v2-text", 1, false, 0},
+    {"v2-version", 1, false, 0},
     {"mask", 1, false, 0},
     {"method", 1, false, 0},
     {"tags", 1, false, 0},

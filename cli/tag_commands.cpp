@@ -43,8 +43,9 @@ constexpr std::string_view CopyHelp =
     "\n"
     "  -n, --dry-run            print each field's old and new value; change nothing\n";
 
-constexpr std::array<OptionSpec, 4> CopyOptions{{
+constexpr std::array<OptionSpec, 5> CopyOptions{{
     {"v2-text", 1, false, 0},
+    {"v2-version", 1, false, 0},
     {"dry-run", 0, false, 'n'},
     {"recursive", 0, false, 'r'},
     {"help", 0, false, 'h'},
@@ -94,8 +95,9 @@ constexpr std::string_view WriteHelp =
     "A genre is a name of 'vorel-cli genres' in any letter case, or its number;\n"
     "the ID3v2 tag also takes any other text.\n";
 
-constexpr std::array<OptionSpec, 22> WriteOptions{{
+constexpr std::array<OptionSpec, 23> WriteOptions{{
     {"v2-text", 1, false, 0},
+    {"v2-version", 1, false, 0},
     {"set", 1, true, 0},
     {"v1-set", 1, true, 0},
     {"v2-set", 1, true, 0},
@@ -471,7 +473,12 @@ void ReportTagStep(const jobs::FileReport& report, CliHost& host, Reporter& repo
       else host.Detail(DisplayPath(report.path) + ": unchanged");
       break;
     case jobs::StepOutcome::Changed:
-      host.Detail(DisplayPath(report.path) + ": written");
+      // What the write could not keep (frames another version lacks) is said.
+      if (!report.result.why.Text().empty()) {
+        host.Say(DisplayPath(report.path) + ": written; " + report.result.why.Text());
+      } else {
+        host.Detail(DisplayPath(report.path) + ": written");
+      }
       break;
   }
 }

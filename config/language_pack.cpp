@@ -58,6 +58,10 @@ constexpr std::array kStatusKeys{1,    2,    3,    4,    10,   11,   12,   13,  
                                  207,  208,  209,  1001, 1002, 1005, 1013, 1016, 1017, 1018, 1021,
                                  1028, 1030, 1036, 1122};
 
+// The version of written ID3v2 tags: the label of combo box 10709 (10708)
+// and its items keep, 2.3, 2.4 (0 to 2).
+constexpr std::array kV2VersionKeys{10708, 0, 1, 2};
+
 constexpr std::array kSections{
     PackSection{"MAIN", kMainKeys},       PackSection{"EXEC", kExecKeys},
     PackSection{"GRREN", kGrRenKeys},     PackSection{"GRTAG", kGrTagKeys},
@@ -65,6 +69,7 @@ constexpr std::array kSections{
     PackSection{"TAGINFO", kTagInfoKeys}, PackSection{"ABOUT", kAboutKeys},
     PackSection{"VIEWS", kViewsKeys},
     PackSection{"STATUS", kStatusKeys},
+    PackSection{"V2VERSION", kV2VersionKeys},
 };
 
 bool EndsWithIni(std::string_view name) {

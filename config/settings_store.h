@@ -81,6 +81,9 @@ inline constexpr IntKey TagCodePage{"Tag", "CodePage", 0};
 // "ID3v2 text for old players": 0 UTF-16 beyond ASCII, 1 code page 1251
 // where it holds the text (combo box 10726).
 inline constexpr IntKey TagV2Text{"Tag", "V2Text", 0};
+// Which version a written ID3v2 tag has (tags::V2Version): 0 keep (version 4
+// stays 4, others become 3), 1 version 2.3, 2 version 2.4 (combo box 10709).
+inline constexpr IntKey TagV2Version{"Tag", "V2Version", 0};
 // How tags reach the files: the padding a rewritten tag keeps for later
 // edits in place (bytes; 0 writes the tag without padding), and whether a
 // written file gets back its modification time.

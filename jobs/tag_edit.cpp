@@ -137,6 +137,13 @@ TagEditPlan PlanCopyV2ToV1(tags::TagFileEdit& edit) {
     plan.note = "no ID3v2 tag";
     return plan;
   }
+  if (plan.oldV2.tagSize == 0 && !plan.oldV2.truncated) {
+    // A header that cannot be read gives no texts: copying them would empty
+    // the ID3v1 tag.
+    plan.failure = "ID3v2: the tag is not readable (version 2." +
+                   std::to_string(plan.oldV2.version) + "); the ID3v1 tag is left as it is";
+    return plan;
+  }
   const tags::TagV2& v2 = plan.oldV2;
   tags::TagV1& v1 = plan.newV1;
   auto text = [&](std::size_t slot) {
@@ -218,6 +225,18 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
   if (v2Change == Change::Keep && v1Change == Change::Keep) {
     return plan.failure.empty() ? Unchanged() : Failed(plan.failure);
   }
+  // A conversion to another version drops the frames that version lacks:
+  // the step names them.
+  std::string dropped;
+  if (v2Change == Change::Write) {
+    for (const std::string& id : tags::FramesDroppedByWrite(plan.newV2)) {
+      dropped += (dropped.empty() ? "" : ", ") + id;
+    }
+    if (!dropped.empty()) {
+      dropped = "ID3v2." + std::to_string(tags::WrittenVersion(plan.newV2)) +
+                " has no place for " + dropped + ", dropped";
+    }
+  }
   edit.v2 = std::move(plan.newV2);
   edit.v1 = std::move(plan.newV1);
   SharedTagCache().Forget(path);
@@ -225,7 +244,9 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
     if (plan.failure.empty()) return Failed(written.error());
     return Failed(plan.failure + "; " + written.error());
   }
-  return plan.failure.empty() ? Changed() : Failed(plan.failure);
+  if (!plan.failure.empty()) return Failed(plan.failure);
+  if (!dropped.empty()) return StepResult{StepOutcome::Changed, Error(dropped), {}};
+  return Changed();
 }
 
 template <typename Plan>

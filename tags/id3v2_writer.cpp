@@ -417,6 +417,9 @@ TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::stri
     extras.push_back(std::move(*converted));
   }
   if (!people.empty()) {
+    // TIPL's pairs first, then TMCL's, as mutagen joins them.
+    std::stable_sort(people.begin(), people.end(),
+                     [](const RawFrame& a, const RawFrame& b) { return a.id == "TIPL" && b.id != "TIPL"; });
     extras.insert(extras.begin() + static_cast<std::ptrdiff_t>(peopleAt),
                   MergedPeople(toV3 ? "IPLS" : "TIPL", people, version));
   }

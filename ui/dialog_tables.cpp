@@ -235,6 +235,9 @@ constexpr ControlDef Settings107[] = {
     // The padding left behind the frames when a tag is rewritten, in bytes.
     {10707, K::Label, 6, 168, 120, 9, StyleNone, ""},
     {10728, K::DigitsEdit, 128, 166, 40, 12, StyleNone, ""},
+    // The version of written ID3v2 tags: keep, 2.3, 2.4.
+    {10708, K::Label, 6, 184, 120, 9, StyleNone, ""},
+    {10709, K::ComboList, 128, 182, 244, 50, StyleNone, ""},
 };
 
 constexpr ControlDef About108[] = {

@@ -206,6 +206,8 @@ void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsS
   }
   for (int key : {30, 31, 32}) AddQuietly(integration, 10725, text("INTEGR", key));
   for (int key : {40, 41}) AddQuietly(integration, 10726, text("INTEGR", key));
+  SetQuietly(integration, 10708, text("V2VERSION", 10708));
+  for (int key : {0, 1, 2}) AddQuietly(integration, 10709, text("V2VERSION", key));
   const std::string caption = text("INTEGR", 0);
   SetQuietly(integration, 10721, settings.ReadText(config::keys::IntegrEdFile, caption));
   SetQuietly(integration, 10723, settings.ReadText(config::keys::IntegrEdDir, caption));

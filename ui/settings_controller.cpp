@@ -31,6 +31,10 @@ tags::V2TextForm V2TextFormOf(int index) {
   return index == 1 ? tags::V2TextForm::OldPlayers : tags::V2TextForm::Unicode;
 }
 
+tags::V2Version V2VersionOf(int index) {
+  return index == 1 ? tags::V2Version::V23 : index == 2 ? tags::V2Version::V24 : tags::V2Version::Keep;
+}
+
 }  // namespace
 
 SettingsController::SettingsController(Dialog& page, PageHost& host)
@@ -96,6 +100,14 @@ void SettingsController::ConnectControls() {
       tags::SetV2TextForm(V2TextFormOf(index));
     });
   }
+  // The version of written tags applies from the next write.
+  if (auto* combo = page_.controlAs<QComboBox>(10709)) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (index < 0) return;
+      host_.Settings().WriteComboIndex(true, index, config::keys::TagV2Version);
+      tags::SetV2Version(V2VersionOf(index));
+    });
+  }
   // Kept file times and the padding of rewritten tags apply from the next write.
   if (auto* box = page_.controlAs<QAbstractButton>(10727)) {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
@@ -135,6 +147,12 @@ void SettingsController::GiveStartValues() {
     combo->setCurrentIndex(index);
   }
   tags::SetV2TextForm(V2TextFormOf(index));
+  const int version = std::clamp(host_.Settings().ReadInt(config::keys::TagV2Version), 0, 2);
+  if (auto* combo = page_.controlAs<QComboBox>(10709)) {
+    QSignalBlocker block(combo);
+    combo->setCurrentIndex(version);
+  }
+  tags::SetV2Version(V2VersionOf(version));
   ApplyTagWriteSettings(host_.Settings());
   const tags::TagWriteOptions options = tags::CurrentTagWriteOptions();
   if (auto* box = page_.controlAs<QAbstractButton>(10727)) box->setChecked(options.keepMtime);

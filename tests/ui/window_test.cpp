@@ -634,6 +634,8 @@ class WindowTest : public QObject {
     QTest::keyClick(settings.control(10727), Qt::Key_Tab);
     QCOMPARE(FocusedControl(settings), settings.control(10728));
     QTest::keyClick(settings.control(10728), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(settings), settings.control(10709));
+    QTest::keyClick(settings.control(10709), Qt::Key_Tab);
     QCOMPARE(FocusedControl(settings), settings.control(10720));
     QTest::keyClick(settings.control(10720), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(FocusedControl(settings), settings.control(10721));

@@ -47,7 +47,7 @@ constexpr std::array<OptionSpec, 1> RecoverOptions{{
 int RecoverInterruptedWrites(std::FILE* out) {
   int status = ExitSuccess;
   for (const platform::RecoveryNote& note :
-       platform::RecoverJournals(platform::JournalFolder())) {
+       platform::RecoverJournalFolders()) {
     // Anything but a file put back or a temporary removed is left for the user.
     if (note.kind != platform::RecoveryNote::Kind::PutBack &&
         note.kind != platform::RecoveryNote::Kind::RemovedTemporary)

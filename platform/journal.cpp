@@ -838,17 +838,45 @@ std::string JournalFolder() {
   return base + "/.local/state/vorel";
 }
 
+namespace {
+
+// Whether the folder, or the nearest folder above it that exists, belongs
+// to the effective user (so that a folder made there is ours too).
+bool OwnedAlongTheWay(std::string folder) {
+  while (true) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return st.st_uid == ::geteuid();
+    const auto slash = folder.rfind('/');
+    if (errno != ENOENT || folder.size() <= 1 || slash == std::string::npos) return false;
+    folder.resize(std::max<std::size_t>(slash, 1));
+  }
+}
+
+}  // namespace
+
+std::string OwnJournalFolder() {
+  std::string folder = JournalFolder();
+  if (folder.empty() || OwnedAlongTheWay(folder)) return folder;
+  const struct passwd* pw = ::getpwuid(::geteuid());
+  if (pw == nullptr || pw->pw_dir == nullptr || pw->pw_dir[0] != '/') return folder;
+  const std::string own = std::string(pw->pw_dir) + "/.local/state/vorel";
+  return OwnedAlongTheWay(own) ? own : folder;
+}
+
 Journal& ProcessJournal() {
   static std::mutex mutex;
   static std::unique_ptr<Journal> journal;
+  static std::string named;  // JournalFolder() when the folder was chosen
   std::lock_guard<std::mutex> lock(mutex);
   const std::string folder = JournalFolder();
   if (!journal) {
-    journal = std::make_unique<Journal>(folder);
-  } else if (journal->folder() != folder) {
+    named = folder;
+    journal = std::make_unique<Journal>(OwnJournalFolder());
+  } else if (named != folder) {
     // Tests point XDG_STATE_HOME elsewhere between runs. A journal with
     // entries in flight is kept (the entries finish into it).
-    std::unique_ptr<Journal> next = std::make_unique<Journal>(folder);
+    named = folder;
+    std::unique_ptr<Journal> next = std::make_unique<Journal>(OwnJournalFolder());
     journal.swap(next);
     // `next` (the old journal) removes its file when it is idle. Entries
     // in flight on another thread would still refer to it: the programs
@@ -1262,6 +1290,17 @@ std::vector<RecoveryNote> RecoverJournals(const std::string& folder) {
     } else {
       RecoverJournal(dir.fd(), folder, name, notes);
     }
+  }
+  return notes;
+}
+
+std::vector<RecoveryNote> RecoverJournalFolders() {
+  const std::string named = JournalFolder();
+  std::vector<RecoveryNote> notes = RecoverJournals(named);
+  if (const std::string own = OwnJournalFolder(); own != named) {
+    std::vector<RecoveryNote> more = RecoverJournals(own);
+    notes.insert(notes.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
   }
   return notes;
 }

@@ -245,7 +245,14 @@ class WriteBatchScope {
 // XDG_STATE_HOME only, as the base directory rules ask).
 std::string JournalFolder();
 
-// The journal of this process, in JournalFolder() as it is at the first
+// The folder this process keeps its journal in: JournalFolder(), unless
+// that folder, or the nearest folder above it that exists, belongs to
+// another user (the superuser started with a user's HOME), then the one in
+// the effective user's own home from the password database. The superuser
+// so neither uses a user's journals nor makes folders in the user's home.
+std::string OwnJournalFolder();
+
+// The journal of this process, in OwnJournalFolder() as it is at the first
 // call (a later change of the variable is followed while nothing is pending).
 Journal& ProcessJournal();
 
@@ -281,6 +288,10 @@ struct RecoveryNote {
 // damaged record is kept as "unrecovered-...", and tried again by the next
 // recovery, which removes it once all of it is handled.
 std::vector<RecoveryNote> RecoverJournals(const std::string& folder);
+
+// RecoverJournals of JournalFolder() and, where it is another,
+// OwnJournalFolder(): what every start of the programs does.
+std::vector<RecoveryNote> RecoverJournalFolders();
 
 // A line of text for the user about one note.
 std::string DescribeRecovery(const RecoveryNote& note);

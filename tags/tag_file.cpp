@@ -312,7 +312,7 @@ Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_
 
 std::vector<std::string> RecoverInterruptedWrites() {
   std::vector<std::string> lines;
-  for (const platform::RecoveryNote& note : platform::RecoverJournals(platform::JournalFolder()))
+  for (const platform::RecoveryNote& note : platform::RecoverJournalFolders())
     lines.push_back(platform::DescribeRecovery(note));
   return lines;
 }

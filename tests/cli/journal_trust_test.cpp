@@ -7,6 +7,7 @@
 // memory; an undo that fails is reported with the journal that keeps it,
 // and the next recovery finishes it.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +76,6 @@ class JournalTrustTest : public ::testing::Test {
     for (const std::string& name : ListNames(folder)) {
       if (name.rfind("journal-", 0) == 0) journal = folder + "/" + name;
     }
-    EXPECT_NE(journal, "") << "no journal was left";
     return journal;
   }
 
@@ -115,6 +115,7 @@ TEST_F(JournalTrustTest, ARecoveryUsesOnlyAJournalAndFolderThatAreOursAlone) {
   for (const Row& row : rows) {
     ASSERT_TRUE(testsupport::RemoveTree(state) || !Exists(state));
     const std::string journal = LeaveHalfWritten(song);
+    ASSERT_NE(journal, "") << "no journal was left";
     const std::string bytes = ReadFile(journal);
     const std::string vars = "D=" + Quote(dir.path()) + " F=" + Quote(folder) +
                              " J=" + Quote(journal) + " M=" + Quote(song) + "; ";
@@ -202,10 +203,12 @@ TEST_F(JournalTrustTest, ADamagedOrForeignRecordIsReportedAndKeptNeverCarriedOut
     ASSERT_TRUE(testsupport::RemoveTree(state) || !Exists(state));
     // A journal of another run (of another key), for the foreign record.
     const std::string foreignPath = LeaveHalfWritten(song);
+    ASSERT_NE(foreignPath, "") << "no journal was left";
     const std::string foreign = ReadFile(foreignPath);
     ASSERT_EQ(::unlink(foreignPath.c_str()), 0);
     WriteFile(song, old);
     const std::string journal = LeaveHalfWritten(other);
+    ASSERT_NE(journal, "") << "no journal was left";
     WriteFile(journal, row.damage(ReadFile(journal), foreign));
     const std::string name = journal.substr(folder.size() + 1);
     for (int again = 0; again < 2; ++again) {
@@ -311,6 +314,7 @@ TEST_F(JournalTrustTest, AHugeJournalIsRecoveredInBoundedMemory) {
                          Row{"a record that claims 2 GB", true}}) {
     ASSERT_TRUE(testsupport::RemoveTree(state) || !Exists(state));
     const std::string journal = LeaveHalfWritten(song);
+    ASSERT_NE(journal, "") << "no journal was left";
     if (row.claim) {
       std::string bytes = ReadFile(journal);
       // The first record's magic and epoch, and a length of 2 GB.
@@ -404,6 +408,57 @@ TEST_F(JournalTrustTest, TheSuperusersTemporaryGivenToTheOwnerIsRemovedAfterAKil
   EXPECT_EQ(ListNames(music), std::vector<std::string>{"a.mp3"});
   EXPECT_TRUE(ReadFile(song) == unpadded);
   EXPECT_TRUE(ListNames(folder).empty());
+}
+
+// The superuser started with a user's HOME (sudo -E): its journal goes to
+// its own home, never into the user's folders, and the user's journals
+// there are named and left alone.
+TEST_F(JournalTrustTest, TheSuperuserWithAUsersHomeKeepsItsJournalInItsOwnHome) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "giving files to another user needs root";
+  const struct passwd* pw = ::getpwuid(0);
+  ASSERT_NE(pw, nullptr);
+  const std::string own = std::string(pw->pw_dir) + "/.local/state/vorel";
+  auto journals = [](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : ListNames(folder)) {
+      if (name.find("journal-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+  };
+  if (!journals(own).empty()) GTEST_SKIP() << own << " holds journals of its own";
+  const std::string home = dir / "home";
+  const std::string users = home + "/.local/state/vorel";
+  const std::string theirs = users + "/journal-1-0123456789abcdef.vj";
+  ASSERT_EQ(Sh("mkdir -p " + Quote(users) + " && echo left > " + Quote(theirs) +
+               " && chmod 0755 " + Quote(dir.path()) + " && chown -R 65534:65534 " + Quote(home))
+                .status,
+            0);
+  const std::string fresh = dir / "fresh";  // a user's home without a state folder yet
+  ASSERT_EQ(::mkdir(fresh.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(fresh.c_str(), 65534, 65534), 0);
+  const testsupport::ScopedEnv noState("XDG_STATE_HOME", nullptr);
+  {
+    const testsupport::ScopedEnv freshHome("HOME", fresh.c_str());
+    WriteFile(song, old);
+    const RunResult written = RunCli({"write", "--quiet", "--set", "title=New", song});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(ListNames(fresh).empty());
+  }
+  const testsupport::ScopedEnv userHome("HOME", home.c_str());
+  const std::string journal = LeaveHalfWritten(song);
+  EXPECT_EQ(journal, "");  // none in the user's folder
+  EXPECT_EQ(journals(users), std::vector<std::string>{"journal-1-0123456789abcdef.vj"});
+  EXPECT_EQ(journals(own).size(), 1u);
+  const RunResult r = RunCli({"recover"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Contains(r.out, "skipped " + users + ": a journal folder that is not ours: it "
+                                                   "belongs to another user (65534)"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "put back " + song)) << r.out;
+  EXPECT_TRUE(ReadFile(song) == old);
+  EXPECT_TRUE(journals(own).empty());
+  EXPECT_EQ(ReadFile(theirs), "left\n");
 }
 
 }  // namespace

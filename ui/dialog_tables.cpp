@@ -97,6 +97,8 @@ constexpr ControlDef TagEditor103[] = {
     {10346, K::ValueField, 62, 171, 60, 10, StyleNone, ""},
     {-1, K::LabelRight, 3, 181, 56, 10, StyleNone, "Frames :"},
     {10347, K::ValueField, 62, 181, 60, 10, StyleNone, ""},
+    // The cover art panel: the focused file's picture and its buttons.
+    {10862, K::GroupBox, 124, 113, 42, 81, StyleNone, ""},
     // Transform row
     {10000, K::Label, 1, 199, 36, 10, StyleNone, ""},
     {10030, K::ComboList, 38, 197, 80, 80, StyleNone, ""},

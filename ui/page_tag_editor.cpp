@@ -11,13 +11,16 @@
 #include "tags/genres.h"
 #include "text/transform.h"
 #include "config/language_pack.h"
+#include "ui/cover_art_panel.h"
 #include "ui/start_values.h"
 #include "ui/tag_editor_controller.h"
 
 namespace vorel::ui {
 
 TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
-    : Page(103, host, parent), controller_(new TagEditorController(*this, host)) {
+    : Page(103, host, parent),
+      controller_(new TagEditorController(*this, host)),
+      coverArt_(new CoverArtPanel(*this, host, [this] { controller_->Refresh(); })) {
   for (int id : {10349, 10350}) {
     auto* button = controlAs<QPushButton>(id);
     button->setIcon(BundledIcon(id == 10349 ? QStringLiteral(":/icons/ico44.png")
@@ -26,7 +29,10 @@ TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
   }
 }
 
-void TagEditorPage::FollowFocusedFile() { controller_->Refresh(); }
+void TagEditorPage::FollowFocusedFile() {
+  controller_->Refresh();
+  coverArt_->ShowFile(host_.FocusedFile());
+}
 
 void TagEditorPage::FollowSelection(bool focusChanged, bool fileShown) {
   if (!fileShown) return;
@@ -41,9 +47,15 @@ void TagEditorPage::FollowSelection(bool focusChanged, bool fileShown) {
 
 void TagEditorPage::FolderChanged() { controller_->ReleaseLocks(); }
 
-void TagEditorPage::ClearFileFields() { controller_->ClearTagEditorFields(0); }
+void TagEditorPage::ClearFileFields() {
+  controller_->ClearTagEditorFields(0);
+  coverArt_->Clear();
+}
 
-void TagEditorPage::JobEnded(jobs::BatchJobKind) { controller_->Refresh(); }
+void TagEditorPage::JobEnded(jobs::BatchJobKind) {
+  controller_->Refresh();
+  coverArt_->ShowFile(host_.FocusedFile());
+}
 
 std::vector<std::pair<int, int>> TagEditorPage::LockPairs() const {
   std::vector<std::pair<int, int>> pairs;
@@ -61,6 +73,7 @@ void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
   // The transliteration list gets strings 805 to 807 behind the pack's item.
   FillTransliteration(*this, host_.Pack(), settings.ReadInt(config::keys::TagInfoTranslit));
   SelectCase(*this, settings.ReadInt(config::keys::TagInfoRegistr));
+  coverArt_->ApplyTexts();
 }
 
 jobs::TagEditForm TagEditorPage::Form() const {

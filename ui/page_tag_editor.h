@@ -16,6 +16,7 @@ class SettingsStore;
 
 namespace vorel::ui {
 
+class CoverArtPanel;
 class TagEditorController;
 
 class TagEditorPage : public Page {
@@ -31,6 +32,7 @@ class TagEditorPage : public Page {
   void FollowSelection(bool focusChanged, bool fileShown) override;
   void FolderChanged() override;
   TagEditorController& Controller() const { return *controller_; }
+  CoverArtPanel& CoverArt() const { return *coverArt_; }
 
   // Start values: the 149 genre names into 10307 and 10327, the selections
   // of 10030 and 10031 from TagInfo.
@@ -41,6 +43,7 @@ class TagEditorPage : public Page {
 
  private:
   TagEditorController* controller_;
+  CoverArtPanel* coverArt_;
 };
 
 }  // namespace vorel::ui

@@ -5,17 +5,28 @@
 // a tag was written).
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolButton>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QUrl>
 #include <QPlainTextEdit>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "jobs/tag_cache.h"
 #include "tests/ui/pages_fixture.h"
+#include "ui/cover_art_panel.h"
 #include "ui/file_list_views.h"
+#include "ui/page_tag_editor.h"
 #include "ui/lazy_preview_model.h"
 #include "ui/page_names_list.h"
 #include "ui/page_tags_from_names.h"
@@ -100,6 +111,55 @@ std::vector<std::string> MutagenFields(const std::string& path) {
     fields.push_back(out.substr(from, tab - from));
   fields.push_back(out.substr(from));
   return fields;
+}
+
+// Every frame of the file's ID3v2 tag as mutagen reads it (no translation
+// between versions), one line each, sorted: "version 2.N" first, then each
+// frame's HashKey and its repr; a picture by its type, MIME type,
+// description and bytes in hex (mutagen adds blanks to the description of a
+// second picture with the same one, to keep its keys apart: they go).
+std::vector<std::string> MutagenFrames(const std::string& path) {
+  const std::string script =
+      "import sys, mutagen.id3 as id3\n"
+      "t = id3.ID3(sys.argv[1], translate=False)\n"
+      "print('version 2.%d' % t.version[1])\n"
+      "lines = []\n"
+      "for f in t.values():\n"
+      "    if f.FrameID == 'APIC':\n"
+      "        lines.append('APIC %d %s %r %s' % (f.type, f.mime, f.desc.rstrip(' '), f.data.hex()))\n"
+      "    else:\n"
+      "        lines.append(f.HashKey + ' ' + repr(f))\n"
+      "print('\\n'.join(sorted(lines)))\n";
+  WriteFile(path + ".py", script);
+  const std::string out = Run("/usr/bin/python3 '" + path + ".py' '" + path + "' 2>&1");
+  std::remove((path + ".py").c_str());
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1)
+    lines.push_back(out.substr(from, end - from));
+  return lines;
+}
+
+// The frames without the front covers ("APIC 3 ...").
+std::vector<std::string> WithoutFrontCovers(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) { return line.rfind("APIC 3 ", 0) == 0; });
+  return lines;
+}
+
+std::string Hex(const QByteArray& bytes) { return bytes.toHex().toStdString(); }
+
+// Answers the next question box with Enter (its default button, Yes).
+void AnswerNextQuestion() {
+  QTimer::singleShot(0, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      QTest::keyClick(box, Qt::Key_Return);
+  });
+}
+
+// A frame of picture bytes: an APIC body (encoding 0, MIME, NUL, type,
+// empty description) for V2Tag.
+std::string ApicBody(const std::string& mime, char type, const std::string& data) {
+  return std::string(mime) + '\0' + type + '\0' + data;
 }
 
 // The file list's context menu, in its order.
@@ -322,6 +382,119 @@ class ViewsTest : public QObject {
     QTest::keyClick(text, Qt::Key_F5);
     QCOMPARE(markOf("f.mp3").c_str(), markOf("d.mp3").c_str());
     QCOMPARE(markOf("a.mp3").c_str(), "v1 v2.3");
+  }
+
+  void coverArtSetOnThreeFilesByADropThenRemovedForAll() {
+    if (!HaveMutagen()) QSKIP("python3-mutagen is not installed");
+    TempHome home;
+    const std::string folder = home.MakeFolder("Covers");
+    const std::string oldFront = ApicBody("image/jpeg", 3, "\xFF\xD8\xFF\xE0" "old");
+    const std::string back = ApicBody("image/jpeg", 4, "\xFF\xD8\xFF\xE0" "back");
+    WriteFile(folder + "/1.mp3", V2Tag({{"TIT2", "One"}, {"TXXX", std::string("k\0v", 3)},
+                                        {"COMM", "note"}}) +
+                                     MpegFrames(3) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+    WriteFile(folder + "/2.mp3", V2Tag({{"TIT2", "Two"}, {"APIC", back}, {"APIC", oldFront}}) + MpegFrames(3));
+    std::string v24 = V2Tag({{"TIT2", "Three"}, {"TPE1", "Band"}});
+    v24[3] = 4;
+    WriteFile(folder + "/3.mp3", v24 + MpegFrames(3));
+    std::map<std::string, std::vector<std::string>> before;
+    for (const char* name : {"1.mp3", "2.mp3", "3.mp3"})
+      before[name] = WithoutFrontCovers(MutagenFrames(folder + "/" + name));
+    const std::string v1Before = ReadFile(folder + "/1.mp3").substr(ReadFile(folder + "/1.mp3").size() - 128);
+
+    // A picture of 3 x 2 pixels, as PNG.
+    QByteArray png;
+    {
+      QImage image(3, 2, QImage::Format_RGB32);
+      image.fill(Qt::red);
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      QVERIFY(image.save(&buffer, "PNG"));
+    }
+    const std::string picture = home.Path("cover.png");
+    WriteFile(picture, std::string(png.constData(), static_cast<std::size_t>(png.size())));
+
+    Window w(home.Path("Vorel.ini"), folder);
+    SelectAllFiles(w);
+    QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t{3});
+    auto& editor = static_cast<ui::TagEditorPage&>(w.page(0));
+    ui::CoverArtPanel& panel = editor.CoverArt();
+    QLabel* target = panel.Picture();
+    QVERIFY(target->isVisible());
+
+    // The image dropped on the picture, the question answered.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(picture))});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    AnswerNextQuestion();
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+
+    const std::string front = "APIC 3 image/png '' " + Hex(png);
+    for (const char* name : {"1.mp3", "2.mp3", "3.mp3"}) {
+      const std::vector<std::string> after = MutagenFrames(folder + "/" + name);
+      QCOMPARE(std::count(after.begin(), after.end(), front), std::ptrdiff_t{1});
+      QCOMPARE(std::count_if(after.begin(), after.end(),
+                             [](const std::string& l) { return l.rfind("APIC 3 ", 0) == 0; }),
+               std::ptrdiff_t{1});
+      QVERIFY2(WithoutFrontCovers(after) == before[name], name);
+    }
+    QCOMPARE(ReadFile(folder + "/1.mp3").substr(ReadFile(folder + "/1.mp3").size() - 128), v1Before);
+    // The panel shows the focused file's new cover: its type and size.
+    QVERIFY(panel.Shown());
+    QCOMPARE(int(*panel.Shown()->pictureType), 3);
+    QVERIFY(panel.Info()->text().contains(QStringLiteral("3 x 2")));
+
+    // Remove for all: the front covers go, the back cover stays.
+    AnswerNextQuestion();
+    QTest::mouseClick(panel.RemoveButton(), Qt::LeftButton);
+    for (const char* name : {"1.mp3", "2.mp3", "3.mp3"}) {
+      const std::vector<std::string> after = MutagenFrames(folder + "/" + name);
+      QVERIFY2(after == before[name], name);
+    }
+    QVERIFY(!panel.Shown());
+  }
+
+  void coverArtButtonSetsOneFileAndSavesItsPicture() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("One");
+    // The smallest GIF: one white pixel.
+    const unsigned char gifBytes[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
+        '!', 0xf9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    const std::string gif(reinterpret_cast<const char*>(gifBytes), sizeof gifBytes);
+    WriteFile(home.Path("c.gif"), gif);
+    WriteFile(home.Path("not.txt"), "plain text");
+    WriteFile(folder + "/a.mp3", MpegFrames(3));
+    Window w(home.Path("Vorel.ini"), folder);
+    w.SelectOnly("a.mp3");
+    auto& editor = static_cast<ui::TagEditorPage&>(w.page(0));
+    ui::CoverArtPanel& panel = editor.CoverArt();
+    QVERIFY(!panel.Shown());
+    std::string next = home.Path("c.gif");
+    panel.SetFileChooser([&next](QWidget*, bool, const QString&, const QString&) {
+      return std::optional<std::string>(next);
+    });
+    // One file: no question.
+    QTest::mouseClick(panel.SetButton(), Qt::LeftButton);
+    QVERIFY(panel.Shown());
+    QCOMPARE(panel.Shown()->mime, std::string("image/gif"));
+    QCOMPARE(panel.Shown()->data, gif);
+    // Saved as a file of its own: the same bytes.
+    next = home.Path("saved.gif");
+    QTest::mouseClick(panel.SaveButton(), Qt::LeftButton);
+    QCOMPARE(ReadFile(home.Path("saved.gif")), gif);
+    // A file that is no picture is refused, and the file keeps its cover.
+    next = home.Path("not.txt");
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    QTest::mouseClick(panel.SetButton(), Qt::LeftButton);
+    QCOMPARE(panel.Shown()->data, gif);
   }
 };
 

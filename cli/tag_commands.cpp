@@ -66,7 +66,9 @@ constexpr std::string_view WriteHelp =
     "      --set FIELD=TEXT     set the field in both tags (may be repeated)\n"
     "      --v1-set FIELD=TEXT  set the field in the ID3v1 tag only\n"
     "      --v2-set FIELD=TEXT  set the field in the ID3v2 tag only\n"
-    "      --frame ID=TEXT      set any ID3v2 text frame (T...) or URL frame (W...)\n"
+    "      --frame ID=TEXT      set any ID3v2 text frame (T...) or URL frame (W...);\n"
+    "                           ID:DESC=TEXT for TXXX, WXXX (URL), COMM and POPM\n"
+    "                           (DESC the e-mail, TEXT RATING or RATING/COUNT)\n"
     "      --remove-frame ID    remove every ID3v2 frame with this ID\n"
     "      --user-text DESC=TEXT  set the TXXX frame with this description\n"
     "      --comment DESC=TEXT  set the COMM frame with this description (an empty\n"
@@ -219,8 +221,25 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
       if (!CheckUtf8Argument("the text of --" + std::string(option), a, error)) return false;
       tags::FrameEdit edit;
       edit.kind = kind;
-      if (kind == Kind::SetText) edit.id = key;
-      else edit.description = key;
+      if (kind == Kind::SetText) {
+        // "ID:DESC=TEXT" names a frame with a description (TXXX, WXXX,
+        // COMM, POPM's e-mail); WXXX and POPM have no option of their own.
+        const std::size_t colon = key.find(':');
+        edit.id = key.substr(0, colon);
+        if (colon != std::string::npos) edit.description = key.substr(colon + 1);
+        if (edit.id == "TXXX") edit.kind = Kind::SetUserText;
+        else if (edit.id == "WXXX") edit.kind = Kind::SetUserUrl;
+        else if (edit.id == "COMM") edit.kind = Kind::SetComment;
+        else if (edit.id == "POPM") edit.kind = Kind::SetRating;
+        else if (colon != std::string::npos) {
+          error = "--frame " + DisplayPath(key) + ": " + DisplayPath(edit.id) +
+                  " takes no description (only TXXX, WXXX, COMM and POPM do)";
+          return false;
+        }
+        if (edit.kind != Kind::SetText) edit.id.clear();
+      } else {
+        edit.description = key;
+      }
       edit.text = value;
       edit.language = language;
       edits.push_back(std::move(edit));

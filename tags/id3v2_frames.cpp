@@ -98,7 +98,7 @@ FrameInfo Describe(const RawFrame& raw, std::uint8_t version) {
     case FrameLayout::Popularimeter:
       info.description = f->owner;
       info.text = std::to_string(f->rating);
-      if (f->count) info.text += " " + std::to_string(*f->count);
+      if (f->count) info.text += "/" + std::to_string(*f->count);
       info.hasText = true;
       break;
     case FrameLayout::Owned:
@@ -285,8 +285,8 @@ Result<void> CheckFrameEdit(const FrameEdit& edit) {
     const bool url = edit.id[0] == 'W' && edit.id != "WXXX";
     if (!text && !url) {
       return Error("'" + edit.id +
-                   "' is not a text or URL frame (TXXX, WXXX, COMM, USLT and APIC have their own "
-                   "options)");
+                   "' is not a frame that can be set here (text frames T..., URL frames W..., "
+                   "TXXX, WXXX, COMM and POPM; USLT and APIC have their own options)");
     }
   }
   if (!edit.language.empty()) {
@@ -297,6 +297,20 @@ Result<void> CheckFrameEdit(const FrameEdit& edit) {
     if (!letters) {
       return Error("a language is three letters (ISO 639-2, e.g. eng), not '" + edit.language +
                    "'");
+    }
+  }
+  if (edit.kind == Kind::SetRating && !edit.text.empty()) {
+    const std::string& t = edit.text;
+    const std::size_t slash = t.find('/');
+    const std::string rating = t.substr(0, slash);
+    const std::string count = slash == std::string::npos ? std::string() : t.substr(slash + 1);
+    auto digits = [](const std::string& s, std::size_t most) {
+      return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(rating, 3) || std::stoul(rating) > 255 ||
+        (slash != std::string::npos && !digits(count, 9))) {
+      return Error("POPM takes RATING or RATING/COUNT (a rating from 0 to 255, a play count), not '" +
+                   edit.text + "'");
     }
   }
   if (edit.kind == Kind::AddPicture && edit.mime.empty()) {
@@ -313,6 +327,16 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
   switch (edit.kind) {
     case Kind::SetText: {
       if (const int slot = SlotOf(edit.id); slot >= 0) {
+        // A recording time gives the year it holds, unless the tag keeps a
+        // year of its own.
+        if (slot == SlotRecordingTime && (tag.yearFromRecordingTime || !HasText(tag, SlotYear))) {
+          if (edit.text.empty()) {
+            if (tag.yearFromRecordingTime) tag.text[SlotYear].reset();
+          } else {
+            tag.text[SlotYear] = std::string(text::Utf8Prefix(edit.text, 4));
+            tag.yearFromRecordingTime = true;
+          }
+        }
         return SetSlot(tag, static_cast<std::size_t>(slot), edit.text);
       }
       RawFrame frame{edit.id, 0, {}};
@@ -408,6 +432,39 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
             if (r.id != "APIC") return false;
             const FrameInfo info = Describe(r, tag.frameVersion);
             return info.pictureType == type && info.description == edit.description;
+          },
+          std::move(frame));
+    }
+    case Kind::SetUserUrl: {
+      if (edit.description.empty()) return SetSlot(tag, SlotUrl, edit.text);
+      RawFrame frame{"WXXX", 0, {}};
+      if (!edit.text.empty()) {
+        // The description in the encoding it needs; the URL as 8-bit bytes.
+        const NewText e{edit.description};
+        frame.body = e.encoding() + e.Encode(edit.description, true) + edit.text;
+      }
+      return ReplaceCarried(
+          tag,
+          [&](const RawFrame& r) {
+            return r.id == "WXXX" && Describe(r, tag.frameVersion).description == edit.description;
+          },
+          std::move(frame));
+    }
+    case Kind::SetRating: {
+      RawFrame frame{"POPM", 0, {}};
+      if (!edit.text.empty()) {
+        const std::size_t slash = edit.text.find('/');
+        frame.body = edit.description + '\0' +
+                     static_cast<char>(std::stoul(edit.text.substr(0, slash)) & 0xFF);
+        if (slash != std::string::npos) {
+          const auto count = static_cast<std::uint32_t>(std::stoul(edit.text.substr(slash + 1)));
+          for (int shift = 24; shift >= 0; shift -= 8) frame.body.push_back(static_cast<char>((count >> shift) & 0xFF));
+        }
+      }
+      return ReplaceCarried(
+          tag,
+          [&](const RawFrame& r) {
+            return r.id == "POPM" && Describe(r, tag.frameVersion).description == edit.description;
           },
           std::move(frame));
     }

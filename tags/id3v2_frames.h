@@ -50,6 +50,9 @@ struct FrameEdit {
     SetLyrics,       // USLT with `description` and `language`; empty text removes it
     AddPicture,      // APIC of `pictureType` and `description` from `data`, `mime`
     RemovePictures,  // every APIC, or those of `pictureType` when given
+    SetUserUrl,      // WXXX with `description` (empty: the URL field); empty text removes it
+    SetRating,       // POPM of the e-mail `description`: `text` is "RATING" or
+                     // "RATING/COUNT" (0-255, a play count); empty text removes it
   };
   Kind kind = Kind::SetText;
   std::string id;

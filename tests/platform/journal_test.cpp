@@ -2,7 +2,9 @@
 // The in-place journal: writes from several threads at once land whole and
 // share their syncs; the journal is written over from its start instead of
 // growing; a record of an earlier epoch left in it is never recovered; a
-// batch of writes shares one sync and fails file by file.
+// folder that is not ours alone is not used; a batch of writes shares one
+// sync and fails file by file, and goes in rounds where it would pass the
+// journal's size.
 #include "platform/journal.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +150,39 @@ TEST(JournalTest, ARecordOfAnEarlierEpochIsNeverRecovered) {
   EXPECT_TRUE(testsupport::ListNames(state).empty());
 }
 
+// A journal folder that another user owns or that others may write is not
+// used: the journal says why and names it, and is to be had no more.
+TEST(JournalTest, AFolderNotOursAloneIsNotUsed) {
+  struct Row {
+    const char* what;
+    unsigned mode;
+    bool otherOwner;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"the group may write", 0770, false, "other users may write to it"},
+      {"anyone may write", 0703, false, "other users may write to it"},
+      {"another user's", 0700, true, "it belongs to another user (65534)"},
+  };
+  for (const Row& row : rows) {
+    if (row.otherOwner && !testsupport::RunningAsRoot()) continue;
+    testsupport::TempFolder folder;
+    const std::string state = folder / "state";
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(state.c_str(), row.mode), 0);
+    if (row.otherOwner) {
+      ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+    }
+    Journal journal(state);
+    const Result<void> usable = journal.Usable();
+    ASSERT_FALSE(usable.ok()) << row.what;
+    EXPECT_EQ(usable.error().Text(), "the journal folder " + state + " is not used: " + row.why)
+        << row.what;
+    EXPECT_TRUE(journal.Unavailable()) << row.what;
+    EXPECT_TRUE(testsupport::ListNames(state).empty()) << row.what;
+  }
+}
+
 // Locks the file and hands its overwrite at `offset` to the journal (into
 // the thread's batch, under a WriteBatchScope).
 bool Defer(Journal& journal, const std::string& path, std::uint64_t offset,
@@ -237,6 +272,39 @@ TEST(WriteBatchTest, ALockTheBatchHoldsIsLetGoBeforeTheThreadWaitsForIt) {
   expected.replace(100, 5, "first");
   expected.replace(200, 6, "second");
   EXPECT_EQ(ReadFile(path), expected);
+}
+
+// A batch whose records together would pass the journal's size is carried
+// out in rounds: every write lands, and the journal never grows past it.
+TEST(WriteBatchTest, ABatchLargerThanTheJournalGoesInRounds) {
+  testsupport::TempFolder folder;
+  constexpr int Files = 5;
+  constexpr std::size_t Change = std::size_t{14} << 20;
+  static_assert(Files * Change > MaxJournalSize && Change <= MaxInPlaceBytes);
+  std::vector<std::string> paths;
+  for (int i = 0; i < Files; ++i) {
+    paths.push_back(folder / ("f" + std::to_string(i)));
+    WriteFile(paths.back(), Bytes(Change, i));
+  }
+  Journal journal(folder / "state");
+  ASSERT_TRUE(journal.Usable());
+  const Journal::Counts before = journal.counts();
+  WriteBatch batch(journal);
+  {
+    WriteBatchScope scope(batch);
+    for (int i = 0; i < Files; ++i) {
+      batch.SetSlot(static_cast<std::uint32_t>(i));
+      ASSERT_TRUE(Defer(journal, paths[i], 0, Bytes(Change, 100 + i))) << i;
+    }
+  }
+  batch.Commit();
+  for (const WriteBatch::Outcome& outcome : batch.TakeOutcomes())
+    EXPECT_TRUE(outcome.ok) << outcome.slot << ": " << outcome.why;
+  for (int i = 0; i < Files; ++i) EXPECT_TRUE(ReadFile(paths[i]) == Bytes(Change, 100 + i)) << i;
+  EXPECT_LE(SizeOf(journal.path()), MaxJournalSize);
+  // Two rounds, one sync each; the journal started again between them.
+  EXPECT_EQ(journal.counts().syncs, before.syncs + 2);
+  EXPECT_EQ(journal.counts().epoch, before.epoch + 1);
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ constexpr std::array kStatusKeys{1,    2,    3,    4,    10,   11,   12,   13,  
 // and its items keep, 2.3, 2.4 (0 to 2).
 constexpr std::array kV2VersionKeys{10708, 0, 1, 2};
 
+// Why a preview refuses a new name, by jobs::NameRefusal.
+constexpr std::array kNameCheckKeys{0, 1, 2, 3, 4};
+
 constexpr std::array kSections{
     PackSection{"MAIN", kMainKeys},       PackSection{"EXEC", kExecKeys},
     PackSection{"GRREN", kGrRenKeys},     PackSection{"GRTAG", kGrTagKeys},
@@ -70,6 +73,7 @@ constexpr std::array kSections{
     PackSection{"VIEWS", kViewsKeys},
     PackSection{"STATUS", kStatusKeys},
     PackSection{"V2VERSION", kV2VersionKeys},
+    PackSection{"NAMECHECK", kNameCheckKeys},
 };
 
 bool EndsWithIni(std::string_view name) {

@@ -75,6 +75,7 @@ jobs::RenamePreviewRows RenamePage::PreviewRows() const {
 void RenamePage::MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading) {
   controller_->PreviewModel().SetHeadings(QStringLiteral("Dir"), ToQt(oldHeading),
                                           ToQt(newHeading));
+  controller_->PreviewModel().SetRefusalTexts(NameRefusalTextsOf(host_.Pack()));
   SizeColumns();
 }
 

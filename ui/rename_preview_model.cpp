@@ -66,9 +66,17 @@ QVariant RenamePreviewModel::data(const QModelIndex& index, int role) const {
   switch (index.column()) {
     case FolderColumn: return FileNameToQt(row.folder);
     case OldNameColumn: return FileNameToQt(row.oldName);
-    case NewNameColumn: return FileNameToQt(row.newName);
+    case NewNameColumn:
+      return FileNameToQt(ShownNewName(
+          row.newName, row.refused.empty() ? jobs::NameRefusal::None : jobs::ClassifyNewName(row.newName),
+          refusalTexts_));
     default: return {};
   }
+}
+
+void RenamePreviewModel::SetRefusalTexts(NameRefusalTexts texts) {
+  refusalTexts_ = std::move(texts);
+  if (rowCount() > 0) emit dataChanged(index(0, NewNameColumn), index(rowCount() - 1, NewNameColumn));
 }
 
 QVariant RenamePreviewModel::headerData(int section, Qt::Orientation orientation,

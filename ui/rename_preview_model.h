@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobs/rename_by_mask.h"
+#include "ui/name_check_text.h"
 
 namespace vorel::ui {
 
@@ -40,6 +41,8 @@ class RenamePreviewModel : public QAbstractTableModel {
   std::size_t MadeRowCount() const { return rows_.MadeCount(); }
 
   void SetHeadings(const QString& folder, const QString& oldName, const QString& newName);
+  // What a refused new name shows behind it (NAMECHECK of the pack).
+  void SetRefusalTexts(NameRefusalTexts texts);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -58,6 +61,7 @@ class RenamePreviewModel : public QAbstractTableModel {
   mutable std::size_t shownBegin_ = 0;
   mutable std::size_t shownEnd_ = 0;
   std::array<QString, ColumnCount> headings_;
+  NameRefusalTexts refusalTexts_;
 };
 
 }  // namespace vorel::ui

@@ -240,6 +240,30 @@ class ViewsTest : public QObject {
     QVERIFY(ListNames(folder) == expected);
   }
 
+  void namesListPreviewShowsWhyANameIsRefusedAndTheRunLeavesThatFile() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("Hidden");
+    for (const char* name : {"1.mp3", "2.mp3", "3.mp3"}) WriteFile(folder + "/" + name, MpegFrames(4));
+    Window w(home.Path("Vorel.ini"), folder);
+    SelectAllFiles(w);
+    ClickTab(w, 3);
+    auto& page = static_cast<ui::NamesListPage&>(w.page(3));
+    const QAbstractItemModel& preview = *page.PreviewView()->model();
+    auto* text = page.controlAs<QPlainTextEdit>(10626);
+    text->setFocus();
+    for (const char* line : {".hidden", "..", "Seen"}) {
+      QTest::keyClicks(text, QString::fromLatin1(line));
+      QTest::keyClick(text, Qt::Key_Return);
+    }
+    const Rows shown = Shown(preview);
+    QCOMPARE(shown.size(), std::size_t{3});
+    QVERIFY(shown[0][1].rfind(".hidden.mp3  (", 0) == 0);
+    QVERIFY(shown[1][1].rfind("...mp3  (", 0) == 0);
+    QCOMPARE(shown[2][1], std::string("Seen.mp3"));
+    QVERIFY(ClickExecute(w));
+    QVERIFY(ListNames(folder) == (std::vector<std::string>{"1.mp3", "2.mp3", "Seen.mp3"}));
+  }
+
   void tagsFromNamesPreviewShowsEverySelectedFileAndTheRunWritesExactlyThat() {
     if (!HaveMutagen()) QSKIP("python3-mutagen is not installed");
     TempHome home;

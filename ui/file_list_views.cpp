@@ -13,6 +13,7 @@
 #include "jobs/tag_cache.h"
 #include "ui/folder_panel.h"
 #include "ui/qt_text.h"
+#include "ui/views_controls.h"
 
 namespace vorel::ui {
 
@@ -73,7 +74,7 @@ FileListViews::FileListViews(FolderPanel& folders, const config::LanguagePack& p
                              std::function<void(const QUrl&)> openUrl, QWidget* window)
     : QObject(window), folders_(folders), pack_(pack), openUrl_(std::move(openUrl)) {
   QTreeView* view = folders_.FileListView();
-  marks_ = new TagMarkDelegate(folders_.Files(), [this] { return Text(3, "none"); }, view);
+  marks_ = new TagMarkDelegate(folders_.Files(), [this] { return Text(views::text::NoTags, "none"); }, view);
   view->setItemDelegate(marks_);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
@@ -110,16 +111,16 @@ void FileListViews::Refresh() {
 
 QMenu* FileListViews::MakeContextMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
-  QAction* open = menu->addAction(Text(10, "Open the containing folder"), this, [this] {
+  QAction* open = menu->addAction(Text(views::text::OpenFolder, "Open the containing folder"), this, [this] {
     const std::string folder = ContainingFolder();
     if (openUrl_) openUrl_(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
   });
   open->setEnabled(!folders_.Files().currentFolder.empty() || folders_.SelectedFileCount() > 0);
-  QAction* refresh = menu->addAction(Text(11, "Refresh"), this, [this] { Refresh(); });
+  QAction* refresh = menu->addAction(Text(views::text::Refresh, "Refresh"), this, [this] { Refresh(); });
   refresh->setShortcut(QKeySequence(Qt::Key_F5));
   menu->addSeparator();
-  menu->addAction(Text(12, "Select all"), &folders_, [this] { folders_.SelectAll(); });
-  menu->addAction(Text(13, "Select none"), &folders_, [this] { folders_.DeselectAll(); });
+  menu->addAction(Text(views::text::SelectAll, "Select all"), &folders_, [this] { folders_.SelectAll(); });
+  menu->addAction(Text(views::text::SelectNone, "Select none"), &folders_, [this] { folders_.DeselectAll(); });
   return menu;
 }
 

@@ -46,11 +46,11 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
     return ToQt(pack.LookupPackTextOr("VIEWS", key, fallback));
   };
   setWindowTitle(text(views::text::FramesOf, "Frames of %1").arg(NameOf(path)));
-  rows_->setHorizontalHeaderLabels({QStringLiteral("ID"), QString(), QString(), QString(),
-                                    QString()});
-  rows_->setHorizontalHeaderLabels(
-      {QStringLiteral("Frame"), QStringLiteral("Lang"), QStringLiteral("Description"),
-       QStringLiteral("Value"), QStringLiteral("Bytes")});
+  namespace t = views::text;
+  rows_->setHorizontalHeaderLabels({text(t::FrameHeading, "Frame"), text(t::LanguageHeading, "Lang."),
+                                    text(t::DescriptionHeading, "Description"),
+                                    text(t::ValueHeading, "Value"), text(t::BytesHeading, "Bytes")});
+  const QString none = text(t::NoTags, "none");
 
   tags::FileReader file;
   if (const Result<void> opened = file.Open(path); !opened) {
@@ -58,8 +58,9 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
   } else {
     tags::TagV1 v1;
     (void)tags::ReadTagV1(v1, file);  // no block: the record says none
-    auto* v1Group = new QStandardItem(QStringLiteral("ID3v1"));
-    v1Group->setEditable(false);
+    QList<QStandardItem*> v1Row = Row({QStringLiteral("ID3v1"), QString(), QString(),
+                                       v1.present ? QString() : none, QString()});
+    QStandardItem* v1Group = v1Row.front();
     if (v1.present) {
       const std::pair<const char*, std::string> fields[] = {
           {"Track", std::to_string(v1.track)}, {"Title", v1.title},   {"Artist", v1.artist},
@@ -68,7 +69,7 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
       for (const auto& [label, value] : fields)
         v1Group->appendRow(Row({QString::fromLatin1(label), QString(), QString(), ToQt(value), QString()}));
     }
-    rows_->appendRow(v1Group);
+    rows_->appendRow(v1Row);
 
     Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file);
     if (!v2) {
@@ -96,9 +97,7 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
       }
       rows_->appendRow(header);
     } else {
-      auto* none = new QStandardItem(QStringLiteral("ID3v2"));
-      none->setEditable(false);
-      rows_->appendRow(none);
+      rows_->appendRow(Row({QStringLiteral("ID3v2"), QString(), QString(), none, QString()}));
     }
   }
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTreeView>
 
 #include "config/settings_store.h"
@@ -91,6 +92,22 @@ void TagsFromNamesPage::ShowPreviewFiles() {
 
 void TagsFromNamesPage::ShowPreviewOptions() { preview_->ShowOptions(RowMaker()); }
 
+void TagsFromNamesPage::SizeColumns() {
+  // Of the room inside the list: the file's name and the title the most,
+  // the track and the year the least (in parts of 20).
+  constexpr int Parts[] = {5, 1, 4, 3, 3, 1, 3};
+  const int edge = previewView_->frameWidth();
+  const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, previewView_);
+  const int room = std::max(0, previewView_->width() - 2 * edge - scroll);
+  for (int c = 0; c < preview_->columnCount() && c < static_cast<int>(std::size(Parts)); ++c)
+    previewView_->setColumnWidth(c, room * Parts[c] / 20);
+}
+
+void TagsFromNamesPage::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  SizeColumns();
+}
+
 std::vector<std::pair<int, int>> TagsFromNamesPage::LockPairs() const {
   std::vector<std::pair<int, int>> pairs;
   for (int i = 0; i < 6; ++i) pairs.emplace_back(10309 + i, 10301 + i);
@@ -113,6 +130,7 @@ void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
       headings << box->text().remove(QLatin1Char('&'));
   }
   preview_->SetHeadings(headings);
+  SizeColumns();
 }
 
 void TagsFromNamesPage::SelectMethod(int index) {

@@ -44,10 +44,14 @@ class TagsFromNamesPage : public Page {
   QTreeView* PreviewView() const { return previewView_; }
   void ShowPreviewOptions();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void SelectMethod(int index);
   void ShowPreviewFiles();
   LazyPreviewModel::MakeRow RowMaker() const;
+  void SizeColumns();
 
   TagsFromNamesController* controller_;
   QTreeView* previewView_;

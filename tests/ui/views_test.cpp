@@ -5,6 +5,7 @@
 // a tag was written).
 
 #include <QAbstractButton>
+#include <QStandardItemModel>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "tests/ui/pages_fixture.h"
 #include "ui/cover_art_panel.h"
 #include "ui/file_list_views.h"
+#include "ui/frames_dialog.h"
 #include "ui/page_tag_editor.h"
 #include "ui/lazy_preview_model.h"
 #include "ui/page_names_list.h"
@@ -519,6 +521,53 @@ class ViewsTest : public QObject {
     });
     QTest::mouseClick(panel.SetButton(), Qt::LeftButton);
     QCOMPARE(panel.Shown()->data, gif);
+  }
+
+  void theFramesViewListsWhatTheCliShows() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("Frames");
+    WriteFile(folder + "/a.mp3",
+              V2Tag({{"TIT2", "One"}, {"TXXX", std::string("k\0v", 3)}, {"COMM", "note"},
+                     {"APIC", ApicBody("image/png", 3, "\x89PNG\r\n\x1a\n" "0000")},
+                     {"TPE1", "Band"}}) +
+                  MpegFrames(3) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+    Window w(home.Path("Vorel.ini"), folder);
+    w.SelectOnly("a.mp3");
+    auto& editor = static_cast<ui::TagEditorPage&>(w.page(0));
+    // The frames as the dialog lists them: ID, value, size; read while it is open.
+    std::vector<std::string> listed;
+    bool v1Listed = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<ui::FramesDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      const QStandardItemModel& rows = dialog->Rows();
+      v1Listed = rows.item(0, 0)->text() == QStringLiteral("ID3v1") && rows.item(0, 0)->rowCount() == 7;
+      QStandardItem* v2 = rows.item(1, 0);
+      for (int r = 0; v2 && r < v2->rowCount(); ++r) {
+        listed.push_back(v2->child(r, 0)->text().toStdString() + " " +
+                         v2->child(r, 4)->text().toStdString());
+      }
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(editor.CoverArt().FramesButton(), Qt::LeftButton);
+    QVERIFY(v1Listed);
+
+    // vorel-cli show: "    ID...: ... (N bytes)" below "ID3v2 frames".
+    const std::string shown = Run("'" + std::string(VOREL_CLI) + "' show '" + folder + "/a.mp3'");
+    std::vector<std::string> expected;
+    std::size_t at = shown.find("ID3v2 frames");
+    QVERIFY(at != std::string::npos);
+    at = shown.find('\n', at) + 1;
+    while (at < shown.size() && shown.compare(at, 4, "    ") == 0) {
+      const std::size_t end = shown.find('\n', at);
+      const std::string line = shown.substr(at + 4, end - at - 4);
+      const std::size_t open = line.rfind(" (");
+      expected.push_back(line.substr(0, line.find_first_of(": ")) + " " +
+                         line.substr(open + 2, line.find(' ', open + 2) - open - 2));
+      at = end + 1;
+    }
+    QCOMPARE(expected.size(), std::size_t{5});
+    QVERIFY(listed == expected);
   }
 };
 

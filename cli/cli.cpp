@@ -29,6 +29,7 @@ constexpr std::string_view MainHelp =
     "  names             edit a names list (standard input to standard output)\n"
     "  genres            list the ID3v1 genre table\n"
     "  recover           put back files that an interrupted write left half-done\n"
+    "  undo              undo the last run that changed files (--list: the runs)\n"
     "\n"
     "A folder PATH stands for its *.mp3 and *.ogg files in alphabetical order;\n"
     "with --recursive for every audio file below it. Any other file given by\n"
@@ -51,7 +52,7 @@ struct Command {
   int (*run)(std::span<const std::string>);
 };
 
-constexpr std::array<Command, 9> Commands{{
+constexpr std::array<Command, 10> Commands{{
     {"show", &RunShow},
     {"copy", &RunCopy},
     {"write", &RunWrite},
@@ -61,6 +62,7 @@ constexpr std::array<Command, 9> Commands{{
     {"names", &RunNames},
     {"genres", &RunGenres},
     {"recover", &RunRecover},
+    {"undo", &RunUndo},
 }};
 
 constexpr std::string_view CodePageOption = "--code-page";

@@ -17,7 +17,9 @@
 
 #include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
+#include "jobs/undo_record.h"
 #include "platform/journal.h"
+#include "platform/undo_store.h"
 #include "tags/tag_v2.h"
 
 namespace vorel::cli {
@@ -34,9 +36,26 @@ CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter)
 void CliHost::Run(const jobs::BatchJob& job) {
   progress_ = std::make_unique<ProgressBar>(files.entries.size(), reporter_);
   done_ = 0;
-  (void)jobs::RunBatchJob(job, files, *this);
+  const jobs::BatchRun run = jobs::RunBatchJob(job, files, *this);
   progress_->Finish();
   progress_.reset();
+  ReportUndo(run.undo);
+}
+
+void CliHost::ReportUndo(const jobs::UndoSaved& undo) {
+  // Not failures of the run (its files were written): warnings.
+  std::fflush(stdout);
+  for (const auto& [path, why] : undo.notRecorded) {
+    std::fprintf(stderr, "%s: %s: cannot be undone: %s\n", ProgramName.data(),
+                 DisplayPath(path).c_str(), why.Text().c_str());
+  }
+  if (!undo.why.empty()) {
+    std::fprintf(stderr, "%s: this run cannot be undone: %s\n", ProgramName.data(),
+                 undo.why.Text().c_str());
+  } else if (undo.recorded) {
+    Detail("undo record: run " + std::to_string(undo.number) + " (" +
+           std::to_string(undo.files) + (undo.files == 1 ? " file)" : " files)"));
+  }
 }
 
 namespace {
@@ -122,6 +141,8 @@ void CliHost::RunIndependent(const jobs::BatchJob& job) {
   // The steps of these kinds keep nothing from file to file, so the one
   // step serves every thread.
   jobs::BatchStep step(job.options, count);
+  jobs::UndoRecorder undo(step.Kind());
+  step.RecordUndo(&undo);
 
   std::vector<jobs::StepResult> results(count);
   std::vector<char> finished(count, 0);
@@ -218,11 +239,13 @@ void CliHost::RunIndependent(const jobs::BatchJob& job) {
     report.kind = step.Kind();
     report.fileIndex = static_cast<std::uint32_t>(i);
     report.path = paths[i];
+    undo.Settled(report.fileIndex);
     FileProcessed(report);
   }
   for (std::thread& thread : threads) thread.join();
   progress_->Finish();
   progress_.reset();
+  ReportUndo(undo.Save(platform::UndoFolder()));
 }
 
 void CliHost::ReadAhead() {

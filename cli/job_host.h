@@ -64,6 +64,9 @@ class CliHost : public jobs::BatchProgress {
   void FileProcessed(const jobs::FileReport& report) override;
 
  private:
+  // Says at the run's end when its changes cannot be undone.
+  void ReportUndo(const jobs::UndoSaved& undo);
+
   Reporter& reporter_;
   std::unique_ptr<ProgressBar> progress_;
   std::size_t done_ = 0;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "jobs/file_list.h"
 #include "jobs/step_result.h"
@@ -73,6 +75,19 @@ class BatchProgress {
   virtual bool StopRequested() { return false; }
 };
 
+// How the undo record of a run went (jobs/undo_record.h).
+struct UndoSaved {
+  bool recorded = false;
+  std::uint64_t number = 0;  // the run's number in the record
+  std::size_t files = 0;
+  // Why a run that changed files was not recorded (its before states too
+  // large, the record's folder refused, a full disk); empty when nothing
+  // changed or it was recorded.
+  Error why;
+  // Files the run changed that cannot be undone, and why.
+  std::vector<std::pair<std::string, Error>> notRecorded;
+};
+
 // How a run went.
 struct BatchRun {
   std::size_t selectedEntries = 0;  // of every kind; 0: the run ended at once
@@ -81,6 +96,7 @@ struct BatchRun {
   EndAction endAction = EndAction::None;
   // The run stopped before its last file (BatchProgress::StopRequested).
   bool stopped = false;
+  UndoSaved undo;
 };
 
 // A per-file step: the file's full path and its fileIndex (the count of

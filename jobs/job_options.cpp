@@ -4,8 +4,10 @@
 #include <optional>
 #include <type_traits>
 
+#include "jobs/undo_record.h"
 #include "platform/folder_listing.h"
 #include "platform/journal.h"
+#include "platform/undo_store.h"
 
 namespace vorel::jobs {
 namespace {
@@ -59,6 +61,19 @@ std::size_t BatchStep::FindRow(std::uint32_t fileIndex, const std::string& path)
 }
 
 StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileIndex) {
+  if (undo_ == nullptr) return Run(path, fileIndex);
+  StepResult result;
+  {
+    // The tag writers tell the recorder what they change.
+    UndoRecorder::Scope scope(*undo_, fileIndex);
+    result = Run(path, fileIndex);
+  }
+  if (result.outcome == StepOutcome::Changed && !result.newPath.empty() && result.newPath != path)
+    undo_->Renamed(path, result.newPath);
+  return result;
+}
+
+StepResult BatchStep::Run(const std::string& path, std::uint32_t fileIndex) {
   const bool audio = platform::IsAudioFileName(path);
   if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
     StepResult result = AddPreviewRow(path, fileIndex, preview->options.random ? &order_ : nullptr,
@@ -98,15 +113,49 @@ bool BatchStep::Independent() const {
          kind_ == BatchJobKind::WriteTags || kind_ == BatchJobKind::TagsFromNames;
 }
 
+namespace {
+
+// Passes a run's progress on; a file reported has its final outcome, and
+// the undo record takes the file as the run left it first.
+class SettlingProgress final : public BatchProgress {
+ public:
+  SettlingProgress(BatchProgress& next, UndoRecorder* undo) : next_(next), undo_(undo) {}
+  void SetProgressRange(std::uint32_t upper) override { next_.SetProgressRange(upper); }
+  void SetProgressPosition(std::uint32_t position) override {
+    next_.SetProgressPosition(position);
+  }
+  void FileProcessed(const FileReport& report) override {
+    if (undo_ != nullptr) undo_->Settled(report.fileIndex);
+    next_.FileProcessed(report);
+  }
+
+ private:
+  BatchProgress& next_;
+  UndoRecorder* undo_;
+};
+
+}  // namespace
+
 BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& progress) {
   BatchStep step(job.options, SelectedEntryCount(files));
-  // The tag writes of a run go to the disk a chunk of files at a time.
-  std::optional<platform::WriteBatch> batch;
-  if (step.Independent()) batch.emplace(platform::ProcessJournal());
-  return RunOverSelection(
-      step.Kind(), job.showProgress, files,
-      [&step](const std::string& path, std::uint32_t fileIndex) { return step(path, fileIndex); },
-      progress, batch ? &*batch : nullptr);
+  std::optional<UndoRecorder> undo;
+  if (step.ChangesFiles()) {
+    undo.emplace(step.Kind());
+    step.RecordUndo(&*undo);
+  }
+  SettlingProgress settling(progress, undo ? &*undo : nullptr);
+  BatchRun run;
+  {
+    // The tag writes of a run go to the disk a chunk of files at a time.
+    std::optional<platform::WriteBatch> batch;
+    if (step.Independent()) batch.emplace(platform::ProcessJournal());
+    run = RunOverSelection(
+        step.Kind(), job.showProgress, files,
+        [&step](const std::string& path, std::uint32_t fileIndex) { return step(path, fileIndex); },
+        settling, batch ? &*batch : nullptr);
+  }
+  if (undo) run.undo = undo->Save(platform::UndoFolder());
+  return run;
 }
 
 BatchRun RefreshRenamePreview(const FileList& files, const RenameOptions& options,

@@ -18,6 +18,8 @@
 
 namespace vorel::jobs {
 
+class UndoRecorder;
+
 // Kind 1: the ID3v1 fields of each file go into its ID3v2 tag.
 struct CopyV1ToV2Job {};
 // Kind 2: the ID3v2 texts of each file go into its ID3v1 tag.
@@ -81,6 +83,11 @@ class BatchStep {
   // Kinds 1, 2, 3 and 6: the steps keep nothing from file to file and
   // write only tags.
   bool Independent() const;
+  // Whether a run of the kind may change files (all but the preview): its
+  // changes are recorded for undo.
+  bool ChangesFiles() const { return kind_ != BatchJobKind::PreviewRename; }
+  // The steps tell `recorder` what they change (null: nobody).
+  void RecordUndo(UndoRecorder* recorder) { undo_ = recorder; }
   [[nodiscard]] StepResult operator()(const std::string& path, std::uint32_t fileIndex);
 
  private:
@@ -89,15 +96,20 @@ class BatchStep {
   // does; rows.size() when none does. The table is made at the first miss.
   std::size_t FindRow(std::uint32_t fileIndex, const std::string& path);
 
+  [[nodiscard]] StepResult Run(const std::string& path, std::uint32_t fileIndex);
+
   const JobOptions& options_;
   BatchJobKind kind_;
+  UndoRecorder* undo_ = nullptr;
   RandomOrder order_;
   std::vector<std::string_view> nameLines_;
   std::unordered_map<std::string_view, std::size_t> rowsByPath_;
 };
 
 // Runs the job over the selected files of `files` in list order. Starts no
-// thread and carries out no end action: the result names it.
+// thread and carries out no end action: the result names it. The changes of
+// a run are kept in the undo record (platform::UndoFolder()) before it
+// returns; the result says how that went.
 [[nodiscard]] BatchRun RunBatchJob(const BatchJob& job, const FileList& files,
                                    BatchProgress& progress);
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/file_change.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
 
@@ -152,6 +153,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   }
   if (v2InPlace && journaled) {
     platform::InPlaceChange change;
+    std::string headBefore, headAfter;  // for an observer of the change
     change.keepMtime = options.keepMtime;
     change.newSize = size_;
     if (v2Change == Change::Write) {
@@ -162,12 +164,19 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       }
       SetHeaderSize(frames, oldSpace - 10);
       frames.resize(static_cast<std::size_t>(oldSpace), '\0');
+      if (platform::ObservingChanges()) {
+        headBefore = before;
+        headAfter = frames;
+      }
       AddDifference(change.regions, 0, std::move(before), std::move(frames));
     }
     const std::string oldBlock(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);
+    const std::string_view tailBefore = readV1Present_ ? std::string_view(oldBlock) : "";
+    std::string tailAfter(tailBefore);  // for an observer of the change
     if (v1Change == Change::Write) {
       const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_) : RenderTagV1(v1);
       const std::string newBlock(reinterpret_cast<const char*>(block.data()), V1Size);
+      tailAfter = newBlock;
       if (readV1Present_) {
         AddDifference(change.regions, v1Offset, oldBlock, newBlock);
       } else {
@@ -177,8 +186,10 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     } else if (v1Change == Change::Remove) {
       change.regions.push_back({v1Offset, oldBlock, {}});
       change.newSize = v1Offset;
+      tailAfter.clear();
     }
     if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
+    platform::NoteChange({&file_, headBefore, headAfter, tailBefore, tailAfter});
     if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change)); !applied) {
       // The journal's own errors say that they are the journal's.
       if (applied.error().Context().empty()) {
@@ -230,6 +241,18 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   // cannot get, is rewritten into its own inode instead.
   Error identityLost;
   replace.identityLost = &identityLost;
+  if (platform::ObservingChanges()) {
+    std::string headBefore;
+    if (v2Change != Change::Keep) {
+      if (Result<void> read = ReadExactlyAt(file_.fd(), headBefore, audioBegin, 0); !read) {
+        return read;
+      }
+    }
+    const std::string oldBlock =
+        readV1Present_ ? std::string(reinterpret_cast<const char*>(readV1Block_.data()), V1Size)
+                       : std::string();
+    platform::NoteChange({&file_, headBefore, frames, oldBlock, newBlock});
+  }
   const int fd = file_.fd();
   Result<void> replaced = platform::ReplaceLockedFile(
       file_,

@@ -12,7 +12,7 @@ _vorel_cli() {
   local program=${COMP_WORDS[0]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "show copy write rename tags-from-names rename-from-list names genres recover --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "show copy write rename tags-from-names rename-from-list names genres recover undo --help --version" -- "$cur"))
     return
   fi
   local command=${COMP_WORDS[1]}
@@ -44,7 +44,7 @@ _vorel_cli() {
     esac
   fi
   case $command in
-    names|genres|recover) return ;;
+    names|genres|recover|undo) return ;;
   esac
   compopt -o filenames 2>/dev/null
   COMPREPLY=($(compgen -f -- "$cur"))

@@ -24,6 +24,14 @@
 namespace vorel::clitest {
 namespace {
 
+// Nothing but the undo record is left in the state folder.
+bool NoJournalLeft(const std::string& state) {
+  for (const std::string& name : ListNames(state)) {
+    if (name != "undo") return false;
+  }
+  return true;
+}
+
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
@@ -147,7 +155,7 @@ TEST_F(BatchKillTest, EveryFileIsOldOrNewAndNothingIsLeft) {
           const std::string now = ReadFile(music + "/" + name);
           EXPECT_TRUE(now == bytes || now == fresh[name]) << at << ": " << name << "\n" << recover.out;
         }
-        EXPECT_TRUE(ListNames(dir / "state/vorel").empty()) << at << ": " << recover.out;
+        EXPECT_TRUE(NoJournalLeft(dir / "state/vorel")) << at << ": " << recover.out;
         if (!killed) break;  // the run got past its last such call
         ++kills;
       }
@@ -230,7 +238,7 @@ TEST_F(BatchKillTest, AChunkOfFilesKilledOrFailingBetweenItsStepsLeavesEachFileO
       EXPECT_EQ(run.status, 1) << row.what;
       EXPECT_NE(run.err.find(row.reason), std::string::npos) << row.what << ": " << run.err;
     }
-    EXPECT_TRUE(ListNames(dir / "state/vorel").empty()) << row.what << ": " << recover.out;
+    EXPECT_TRUE(NoJournalLeft(dir / "state/vorel")) << row.what << ": " << recover.out;
   }
 }
 
@@ -282,7 +290,7 @@ TEST_F(BatchKillTest, AFullFileSystemLeavesEveryFileWholeAndSaysSo) {
   EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
   EXPECT_EQ(ListNames(music), names);
   for (const auto& [name, bytes] : files) EXPECT_EQ(ReadFile(music + "/" + name), bytes) << name;
-  EXPECT_TRUE(ListNames(mountPoint + "/state/vorel").empty());
+  EXPECT_TRUE(NoJournalLeft(mountPoint + "/state/vorel"));
 
   // Room for the journal's records (some 100 KB), not for a copy of the
   // large file.
@@ -298,7 +306,7 @@ TEST_F(BatchKillTest, AFullFileSystemLeavesEveryFileWholeAndSaysSo) {
     EXPECT_EQ(now.size(), files.at(name).size()) << name;
     EXPECT_NE(now.find("A new title"), std::string::npos) << name;
   }
-  EXPECT_TRUE(ListNames(mountPoint + "/state/vorel").empty());
+  EXPECT_TRUE(NoJournalLeft(mountPoint + "/state/vorel"));
 }
 
 }  // namespace

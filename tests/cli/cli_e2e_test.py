@@ -535,7 +535,7 @@ class ManPage(unittest.TestCase):
         sections = man_sections()
         common = sections["OPTIONS OF EVERY COMMAND THAT TAKES FILES"]
         transform = {"--translit", "--case"}
-        for command in self.FILE_COMMANDS + ["names", "genres"]:
+        for command in self.FILE_COMMANDS + ["names", "genres", "undo"]:
             with self.subTest(command):
                 documented = set(sections[command])
                 if command in self.FILE_COMMANDS:
@@ -554,6 +554,8 @@ class Completion(Case):
 
     def test_bash_completes_commands_options_and_values(self):
         self.assertIn("rename-from-list", self.complete("ren"))
+        self.assertEqual(self.complete("un"), ["undo"])
+        self.assertEqual(self.complete("undo", "--l"), ["--list"])
         self.assertEqual(self.complete("write", "--dry"), ["--dry-run"])
         self.assertEqual(sorted(self.complete("rename", "--translit", "")), ["iso", "lat-ru", "none", "repair", "ru-lat"])
         self.assertEqual(sorted(self.complete("show", "--code-page", "")), ["1251", "1252", "auto"])

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/file_change.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/journal.h"
+#include "platform/safe_replace.h"
+
+namespace vorel::platform {
+
+namespace {
+
+thread_local ChangeObserver* currentObserver = nullptr;
+
+constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
+
+Result<void> ReadExactly(int fd, std::string& out, std::uint64_t count, std::uint64_t offset) {
+  out.resize(static_cast<std::size_t>(count));
+  std::size_t got = 0;
+  if (Result<void> read = ReadAt(fd, out.data(), out.size(), offset, got); !read) return read;
+  if (got != out.size()) return Error::Of(Error::Code::ChangedByAnotherProgram);
+  return {};
+}
+
+// The piece of `now` (at `offset` in the file) that differs from `wanted`,
+// of the same length; nothing when they are equal.
+void AddOverwrite(std::vector<Region>& regions, std::uint64_t offset, std::string_view now,
+                  std::string_view wanted) {
+  std::size_t first = 0;
+  while (first < now.size() && now[first] == wanted[first]) ++first;
+  if (first == now.size()) return;
+  std::size_t last = now.size();
+  while (now[last - 1] == wanted[last - 1]) --last;
+  regions.push_back({offset + first, std::string(now.substr(first, last - first)),
+                     std::string(wanted.substr(first, last - first))});
+}
+
+}  // namespace
+
+ChangeObserver* SetChangeObserver(ChangeObserver* observer) {
+  ChangeObserver* previous = currentObserver;
+  currentObserver = observer;
+  return previous;
+}
+
+bool ObservingChanges() { return currentObserver != nullptr; }
+
+void NoteChange(const FileChange& change) {
+  if (currentObserver != nullptr) currentObserver->Changing(change);
+}
+
+std::uint64_t ContentHash(std::string_view bytes) {
+  // FNV-1a over 64-bit words, then the tail a byte at a time, mixed at the
+  // end: it tells torn or foreign bytes apart, it is no defence against
+  // forgery (the folder that holds the record is the user's own).
+  std::uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
+Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string_view head,
+                         std::uint64_t tailLength, std::string_view tail, bool keepMtime,
+                         Journal& journal) {
+  const std::uint64_t size = file.identity().size;
+  if (headLength > size || tailLength > size - headLength) {
+    return Error::Of(Error::Code::ChangedByAnotherProgram);
+  }
+  if (!file.writable()) return file.notWritableWhy();
+  const std::uint64_t tailOffset = size - tailLength;
+
+  // In place: the head keeps its length, and the tail is overwritten, cut
+  // off or appended.
+  const bool tailInPlace = tail.size() == tailLength || tail.empty() || tailLength == 0;
+  if (head.size() == headLength && tailInPlace) {
+    const Result<void> usable = journal.Usable();
+    if (!usable && !journal.Unavailable()) return usable.error().In("cannot write the journal");
+    if (usable) {
+      InPlaceChange change;
+      change.keepMtime = keepMtime;
+      change.newSize = size;
+      std::string now;
+      if (Result<void> read = ReadExactly(file.fd(), now, headLength, 0); !read) return read;
+      AddOverwrite(change.regions, 0, now, head);
+      if (Result<void> read = ReadExactly(file.fd(), now, tailLength, tailOffset); !read) {
+        return read;
+      }
+      if (tail.size() == tailLength) {
+        AddOverwrite(change.regions, tailOffset, now, tail);
+      } else if (tail.empty()) {
+        change.regions.push_back({tailOffset, std::move(now), {}});
+        change.newSize = tailOffset;
+      } else {
+        change.regions.push_back({size, {}, std::string(tail)});
+        change.newSize = size + tail.size();
+      }
+      if (change.regions.empty()) return {};
+      return journal.ApplyInPlace(file, std::move(change));
+    }
+  }
+
+  // A rewrite: the new head, the middle as it is, the new tail.
+  std::vector<std::uint64_t> notes;
+  ReplaceOptions replace;
+  replace.keepMtime = keepMtime;
+  if (journal.Usable()) {
+    const FileIdentity target = file.identity();
+    replace.naming = [&notes, &journal, target](const std::string& folder, const std::string& name) {
+      notes.push_back(journal.NoteTemporary(target, folder, name));
+    };
+    replace.named_done = [&] {
+      for (std::uint64_t n : notes) journal.Done(n);
+      notes.clear();
+    };
+  }
+  const int fd = file.fd();
+  const Result<void> replaced = ReplaceLockedFile(
+      file,
+      [&](FileSink& out) -> Result<void> {
+        if (Result<void> written = out.Write(head); !written) return written;
+        std::vector<char> buffer(static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(tailOffset - headLength, 1, CopyBuffer)));
+        for (std::uint64_t offset = headLength; offset < tailOffset;) {
+          const auto want =
+              static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), tailOffset - offset));
+          std::size_t got = 0;
+          if (Result<void> read = ReadAt(fd, buffer.data(), want, offset, got); !read) return read;
+          if (got == 0) return Error::Of(Error::Code::ChangedByAnotherProgram);
+          if (Result<void> written = out.Write(std::string_view(buffer.data(), got)); !written) {
+            return written;
+          }
+          offset += got;
+        }
+        return out.Write(tail);
+      },
+      replace);
+  file.Close();
+  return replaced;
+}
+
+}  // namespace vorel::platform

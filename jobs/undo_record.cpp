@@ -168,6 +168,12 @@ bool EndsAre(int fd, std::uint64_t size, std::uint64_t headLength, std::uint64_t
   return true;
 }
 
+// The state a record keeps of a file: which file, its size and time.
+bool SameState(const platform::FileIdentity& a, const platform::FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.mtimeSec == b.mtimeSec && a.mtimeNsec == b.mtimeNsec;
+}
+
 bool AfterEnds(int fd, const UndoEntry& e, std::uint64_t size, std::string* head = nullptr,
                std::string* tail = nullptr) {
   return EndsAre(fd, size, e.head.afterLength, e.head.afterHash, e.tail.afterLength,
@@ -398,7 +404,7 @@ void UndoRecorder::Settled(std::uint32_t slot) {
           verdict = Unchanged;  // the write failed and left the file as it was
         }
         struct stat again {};
-        if (::fstat(file.fd(), &again) != 0 || !(platform::IdentityOf(again) == after))
+        if (::fstat(file.fd(), &again) != 0 || !SameState(platform::IdentityOf(again), after))
           verdict = Foreign;
       }
     }
@@ -501,7 +507,7 @@ UndoFileOutcome UndoContent(const UndoEntry& e, std::vector<Handover>& handovers
   }
   const platform::FileIdentity& now = file.identity();
   std::string head, tail;
-  if (!(now == e.after) || !AfterEnds(file.fd(), e, now.size, &head, &tail)) {
+  if (!SameState(now, e.after) || !AfterEnds(file.fd(), e, now.size, &head, &tail)) {
     if (BeforeEnds(file.fd(), e, now.size)) {
       handovers.push_back({&e, now});
       return Make(Outcome::AlreadyBack, e.path);

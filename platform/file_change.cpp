@@ -38,6 +38,13 @@ void AddOverwrite(std::vector<Region>& regions, std::uint64_t offset, std::strin
                      std::string(wanted.substr(first, last - first))});
 }
 
+// The journal's own errors say that they are the journal's; a full disk
+// under the file is named.
+Result<void> Named(Result<void> applied, const LockedFile& file) {
+  if (applied || !applied.error().Context().empty()) return applied;
+  return NameFullDisk(applied.error(), file.path());
+}
+
 }  // namespace
 
 ChangeObserver* SetChangeObserver(ChangeObserver* observer) {
@@ -107,7 +114,7 @@ Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string
         change.newSize = size + tail.size();
       }
       if (change.regions.empty()) return {};
-      return journal.ApplyInPlace(file, std::move(change));
+      return Named(journal.ApplyInPlace(file, std::move(change)), file);
     }
   }
 
@@ -115,16 +122,21 @@ Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string
   std::vector<std::uint64_t> notes;
   ReplaceOptions replace;
   replace.keepMtime = keepMtime;
-  if (journal.Usable()) {
+  const Result<void> usable = journal.Usable();
+  if (usable) {
     const FileIdentity target = file.identity();
-    replace.naming = [&notes, &journal, target](const std::string& folder, const std::string& name) {
-      notes.push_back(journal.NoteTemporary(target, folder, name));
+    const std::uint32_t owner = file.uid();
+    replace.naming = [&notes, &journal, target, owner](const std::string& folder,
+                                                        const std::string& name) {
+      notes.push_back(journal.NoteTemporary(target, folder, name, owner));
     };
     replace.named_done = [&] {
       for (std::uint64_t n : notes) journal.Done(n);
       notes.clear();
     };
   }
+  Error identityLost;
+  replace.identityLost = &identityLost;
   const int fd = file.fd();
   const Result<void> replaced = ReplaceLockedFile(
       file,
@@ -146,8 +158,35 @@ Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string
         return out.Write(tail);
       },
       replace);
-  file.Close();
-  return replaced;
+  if (replaced || identityLost.empty()) {
+    file.Close();
+    return replaced;
+  }
+  // A file that a new one cannot stand in for (several names, an owner or
+  // attributes a new file cannot get) is changed itself, under the journal.
+  if (!usable) return usable.error().In("rewriting it in place needs the journal");
+  if (size > MaxInPlaceBytes) {
+    return Error("rewriting it in place needs more than the " +
+                 std::to_string(MaxInPlaceBytes >> 20) + " MiB the journal holds of one file")
+        .In(identityLost.Text());
+  }
+  std::string before;
+  if (Result<void> read = ReadExactly(file.fd(), before, size, 0); !read) return read;
+  std::string after(head);
+  after.append(before, static_cast<std::size_t>(headLength),
+               static_cast<std::size_t>(tailOffset - headLength));
+  after += tail;
+  InPlaceChange change;
+  change.keepMtime = keepMtime;
+  change.newSize = after.size();
+  // The bytes past the common length are appended or cut off at the end.
+  const std::size_t common = std::min(before.size(), after.size());
+  Region end{common, before.substr(common), after.substr(common)};
+  AddOverwrite(change.regions, 0, std::string_view(before).substr(0, common),
+               std::string_view(after).substr(0, common));
+  if (!end.before.empty() || !end.after.empty()) change.regions.push_back(std::move(end));
+  if (change.regions.empty()) return {};
+  return Named(journal.ApplyInPlace(file, std::move(change)), file);
 }
 
 }  // namespace vorel::platform

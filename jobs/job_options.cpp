@@ -128,6 +128,7 @@ class SettlingProgress final : public BatchProgress {
     if (undo_ != nullptr) undo_->Settled(report.fileIndex);
     next_.FileProcessed(report);
   }
+  bool StopRequested() override { return next_.StopRequested(); }
 
  private:
   BatchProgress& next_;

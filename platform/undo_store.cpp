@@ -67,7 +67,7 @@ void SyncFolder(int fd) { ::fsync(fd); }
 }  // namespace
 
 std::string UndoFolder() {
-  const std::string state = JournalFolder();
+  const std::string state = OwnJournalFolder();
   return state.empty() ? std::string() : state + "/undo";
 }
 

@@ -16,7 +16,8 @@
 
 namespace vorel::platform {
 
-// JournalFolder() + "/undo": $XDG_STATE_HOME/vorel/undo.
+// OwnJournalFolder() + "/undo": $XDG_STATE_HOME/vorel/undo, or the one in
+// the effective user's own home where that belongs to another user.
 std::string UndoFolder();
 
 // The words for a folder that is refused (Error::Text of the error given).

@@ -48,9 +48,11 @@ int RecoverInterruptedWrites(std::FILE* out) {
   int status = ExitSuccess;
   for (const platform::RecoveryNote& note :
        platform::RecoverJournalFolders()) {
-    // Anything but a file put back or a temporary removed is left for the user.
+    // Anything but a file put back, a temporary removed or a rename finished
+    // is left for the user.
     if (note.kind != platform::RecoveryNote::Kind::PutBack &&
-        note.kind != platform::RecoveryNote::Kind::RemovedTemporary)
+        note.kind != platform::RecoveryNote::Kind::RemovedTemporary &&
+        note.kind != platform::RecoveryNote::Kind::FinishedRename)
       status = ExitFileFailed;
     const std::string line = std::string(ProgramName) + ": " +
                              DisplayPath(platform::DescribeRecovery(note)) + "\n";

@@ -44,7 +44,7 @@ constexpr std::string_view JournalSuffix = ".vj";
 constexpr std::string_view MakingSuffix = ".tmp";  // a journal being made under a name
 constexpr std::string_view UnrecoveredPrefix = "unrecovered-";
 
-enum : unsigned char { RecordInPlace = 1, RecordTemporary = 2, RecordDone = 3 };
+enum : unsigned char { RecordInPlace = 1, RecordTemporary = 2, RecordDone = 3, RecordRename = 4 };
 
 constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
@@ -632,6 +632,23 @@ std::uint64_t Journal::NoteTemporary(const FileIdentity& target, const std::stri
   return entry;
 }
 
+std::uint64_t Journal::NoteRename(const FileIdentity& file, const std::string& from,
+                                  const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::uint64_t entry = nextEntry_++;
+  std::string p;
+  p.push_back(static_cast<char>(RecordRename));
+  Put64(p, entry);
+  Put64(p, file.device);
+  Put64(p, file.inode);
+  PutBytes(p, from);
+  PutBytes(p, to);
+  // Not synced, as a temporary's note: a kill leaves it in the page cache.
+  if (!AppendLocked(p, nullptr, nullptr)) return 0;
+  ++pending_;
+  return entry;
+}
+
 Journal::Counts Journal::counts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return {syncs_, epoch_, end_};
@@ -953,6 +970,20 @@ bool DecodeTemporary(Reader& in, TemporaryEntry& t) {
   return !in.bad() && in.done() && !t.folder.empty() && t.folder[0] == '/';
 }
 
+struct RenameEntry {
+  FileIdentity file;
+  std::string from, to;
+};
+
+bool DecodeRename(Reader& in, RenameEntry& r) {
+  r.file.device = in.Get64();
+  r.file.inode = in.Get64();
+  r.from = in.GetBytes();
+  r.to = in.GetBytes();
+  return !in.bad() && in.done() && !r.from.empty() && r.from[0] == '/' && !r.to.empty() &&
+         r.to[0] == '/';
+}
+
 // What a record's payload begins with.
 struct Kind {
   unsigned char type = 0;
@@ -1012,6 +1043,9 @@ Scan ScanJournal(OpenJournal& j) {
     } else if (good && type == RecordTemporary) {
       TemporaryEntry t;
       good = DecodeTemporary(in, t);
+    } else if (good && type == RecordRename) {
+      RenameEntry r;
+      good = DecodeRename(in, r);
     } else {
       good = false;
     }
@@ -1115,6 +1149,28 @@ RecoveryNote RecoverInPlace(const InPlaceEntry& e) {
   return note;
 }
 
+// A rename by a second name that was cut off between its two steps: when
+// both names still lead to the file the entry names, the old name goes.
+RecoveryNote RecoverRename(const RenameEntry& r) {
+  RecoveryNote note;
+  note.path = r.from;
+  note.detail = r.to;
+  note.kind = RecoveryNote::Kind::Finished;
+  struct stat old {}, renamed {};
+  if (::lstat(r.from.c_str(), &old) != 0 || ::lstat(r.to.c_str(), &renamed) != 0 ||
+      !S_ISREG(old.st_mode) || !IdentityOf(old).SameFile(r.file) ||
+      !IdentityOf(renamed).SameFile(r.file) || old.st_nlink < 2) {
+    return note;  // not begun, finished, or the names changed since
+  }
+  if (::unlink(r.from.c_str()) != 0) {
+    note.kind = RecoveryNote::Kind::LeftAlone;
+    note.detail = Error::FromErrno(errno).Text() + " (the file is also named " + r.to + ")";
+    return note;
+  }
+  note.kind = RecoveryNote::Kind::FinishedRename;
+  return note;
+}
+
 RecoveryNote RecoverTemporary(const TemporaryEntry& t) {
   RecoveryNote note;
   note.path = t.folder + "/" + t.name;
@@ -1215,6 +1271,10 @@ void RecoverJournal(int folder, const std::string& folderPath, const std::string
         InPlaceEntry e;
         (void)DecodeInPlace(in, e);
         note = RecoverInPlace(e);
+      } else if (where.second == RecordRename) {
+        RenameEntry r;
+        (void)DecodeRename(in, r);
+        note = RecoverRename(r);
       } else {
         TemporaryEntry t;
         (void)DecodeTemporary(in, t);
@@ -1313,6 +1373,8 @@ std::string DescribeRecovery(const RecoveryNote& note) {
       return "found " + note.path + " complete after an interrupted write";
     case RecoveryNote::Kind::RemovedTemporary:
       return "removed " + note.path + ", a temporary file left by an interrupted write";
+    case RecoveryNote::Kind::FinishedRename:
+      return "finished the interrupted rename of " + note.path + " to " + note.detail;
     case RecoveryNote::Kind::LeftAlone:
       return "left " + note.path + " alone after an interrupted write: " + note.detail;
     case RecoveryNote::Kind::Skipped:

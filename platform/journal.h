@@ -124,6 +124,13 @@ class Journal {
   static constexpr std::uint32_t NoOwner = 0xFFFFFFFFu;
   std::uint64_t NoteTemporary(const FileIdentity& target, const std::string& folder,
                               const std::string& name, std::uint32_t owner = NoOwner);
+  // Notes a rename by a second name (a hard link under `to`, then the old
+  // name `from` removed; both absolute) before the link is made, so that a
+  // kill between the two leaves the file under its new name alone: the
+  // recovery removes `from` when both names still lead to `file`. The
+  // number goes to Done afterwards; 0 when the journal cannot be written.
+  std::uint64_t NoteRename(const FileIdentity& file, const std::string& from,
+                           const std::string& to);
   void Done(std::uint64_t entry);
 
   // For the tests and the benchmarks: the syncs of the journal so far, its
@@ -262,13 +269,15 @@ struct RecoveryNote {
     PutBack,           // a file changed in place halfway got its old bytes back
     Finished,          // a file was found complete (no word needed)
     RemovedTemporary,  // a temporary file of an interrupted rewrite is gone
+    FinishedRename,    // the old name of a file renamed by a second name is gone
     LeftAlone,         // a file not as the entry expects; its entry is kept
     Skipped,           // a journal or journal folder not ours to use
     Damaged,           // a journal with a damaged record or header, kept aside
   };
   Kind kind = Kind::PutBack;
   std::string path;    // the file, the temporary, the journal or its folder
-  std::string detail;  // for LeftAlone, Skipped, Damaged: why; where it is kept
+  std::string detail;  // for LeftAlone, Skipped, Damaged: why; where it is kept;
+                       // for FinishedRename: the new name
 };
 
 // Handles the journals in `folder` that runs which ended before finishing

@@ -3,12 +3,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_io.h"
+#include "platform/journal.h"
+#include "platform/locked_file.h"
 
 namespace vorel::platform {
 namespace {
@@ -47,6 +50,17 @@ FileHandle LockNamedFile(const std::string& from) {
   return {};
 }
 
+// `path` from the root: the working folder in front of a relative one;
+// empty when that cannot be had.
+std::string Absolute(const std::string& path) {
+  if (path.front() == '/') return path;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return {};
+  std::string absolute = std::string(cwd) + "/" + path;
+  std::free(cwd);
+  return absolute;
+}
+
 }  // namespace
 
 Result<void> RenameNoReplace(const std::string& from, const std::string& to) {
@@ -71,16 +85,30 @@ Result<void> RenameNoReplace(const std::string& from, const std::string& to) {
 
   // The file system has no no-replace rename: a second name, then drop the
   // first. link() fails when the new name exists, so nothing is replaced.
+  // The journal notes the rename first, so that a kill between the two
+  // steps does not leave the file under both names: the recovery at the
+  // next start drops the old one.
   struct stat st{};
   if (::lstat(from.c_str(), &st) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(error);  // folders have no hard links
-  if (::link(from.c_str(), to.c_str()) != 0) return Fail(errno);
+  Journal& journal = ProcessJournal();
+  std::uint64_t note = 0;
+  if (journal.Usable()) {
+    const std::string absoluteFrom = Absolute(from), absoluteTo = Absolute(to);
+    if (!absoluteFrom.empty() && !absoluteTo.empty())
+      note = journal.NoteRename(IdentityOf(st), absoluteFrom, absoluteTo);
+  }
+  auto done = [&](Result<void> result) {
+    journal.Done(note);
+    return result;
+  };
+  if (::link(from.c_str(), to.c_str()) != 0) return done(Fail(errno));
   if (::unlink(from.c_str()) != 0) {
     int unlinkError = errno;
     ::unlink(to.c_str());  // the file keeps its old name alone
-    return Fail(unlinkError);
+    return done(Fail(unlinkError));
   }
-  return {};
+  return done({});
 }
 
 }  // namespace vorel::platform

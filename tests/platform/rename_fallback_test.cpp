@@ -100,5 +100,38 @@ TEST(RenameSameFile, ASpellingOfTheSameFileIsRenamedAndAHardLinkIsNot) {
   EXPECT_TRUE(testsupport::Exists(second));
 }
 
+// Killed between the second name and the removal of the first: the file
+// is under both names until the next start, whose recovery drops the old
+// one (the journal noted the rename before the link).
+TEST(RenameFallbackKill, TheRecoveryDropsTheOldName) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  testsupport::TempFolder dir{"vorel-rename-kill"};
+  const std::string from = dir / "old.mp3";
+  const std::string to = dir / "new.mp3";
+  testsupport::WriteFile(from, "the file");
+  const std::string state = "XDG_STATE_HOME='" + dir.path() + "/state' ";
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + state +
+                              "strace -f -o /dev/null -e inject=renameat2:error=EINVAL "
+                              "-e inject=unlink:signal=KILL:when=1 '" VOREL_RENAME_TOOL "' '" +
+                              from + "' '" + to + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(testsupport::Exists(from));  // killed with two names
+  ASSERT_TRUE(testsupport::Exists(to));
+  std::string said;
+  FILE* pipe = ::popen((state + "'" VOREL_RENAME_TOOL "' --recover").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+  ::pclose(pipe);
+  EXPECT_EQ(said, "finished the interrupted rename of " + from + " to " + to + "\n");
+  EXPECT_FALSE(testsupport::Exists(from));
+  EXPECT_EQ(testsupport::ReadFile(to), "the file");
+  struct stat st{};
+  ASSERT_EQ(::stat(to.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(testsupport::ListNames(dir.path() + "/state/vorel"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace vorel::platform

@@ -36,7 +36,8 @@ using testing::TempFolder;
 // Reads a file with mutagen, strictly (no translation between versions),
 // and prints one line per frame: key and value, both hex of their UTF-8,
 // the texts as mutagen gives them to every program that uses it (encoding 0
-// as Latin-1). Chapters and tables of contents by their fields and the
+// as Latin-1), several values of one frame joined by U+241F (so that a list
+// and one text with "/" read apart). Chapters and tables of contents by their fields and the
 // frames they hold. The ID3v1 block, whose code page the format leaves
 // open, in code page 1251 when that gives Cyrillic, else in 1252.
 constexpr const char* kDumpScript = R"PY(
@@ -59,10 +60,12 @@ def frame(f, version, emit):
     if fid == 'APIC':
         emit('APIC:' + f.desc, '%s|%d|%s' % (f.mime, f.type, hashlib.md5(f.data).hexdigest()))
     elif fid in ('COMM', 'USLT'):
-        text = f.text if isinstance(f.text, str) else '/'.join(f.text)
+        text = f.text if isinstance(f.text, str) else '\u241f'.join(f.text)
         emit('%s:%s:%s' % (fid, f.desc, f.lang), text)
     elif fid == 'TXXX':
-        emit('TXXX:' + f.desc, '/'.join(f.text))
+        emit('TXXX:' + f.desc, '\u241f'.join(f.text))
+    elif fid in ('TIPL', 'TMCL', 'IPLS'):
+        emit(fid, '\u241f'.join(r + '=' + n for r, n in f.people))
     elif fid == 'WXXX':
         emit('WXXX:' + f.desc, f.url)
     elif fid == 'TCON':
@@ -77,7 +80,7 @@ def frame(f, version, emit):
             head = '%d|%s' % (int(f.flags), ','.join(f.child_element_ids))
         emit(fid + ':' + f.element_id, head + '|' + ';'.join(sorted(inner)))
     elif isinstance(f, id3.TextFrame):
-        emit(fid, '/'.join(str(t) for t in f.text))
+        emit(fid, '\u241f'.join(str(t) for t in f.text))
     else:
         emit(fid, hashlib.md5(repr(f).encode()).hexdigest())
 path = sys.argv[1]
@@ -663,6 +666,37 @@ if form == 'itunes':
     open(path, 'wb').write(bytes(data))
 )PY";
 
+// mutagen (the library of Picard, beets, Quod Libet) writing what those
+// programs write: lists of values, MusicBrainz IDs, people, described
+// comments, a picture; version 2.3 or 2.4 (argv[2]).
+constexpr const char* kMutagenListsScript = R"PY(
+import sys
+import mutagen.id3 as id3
+path, version = sys.argv[1], int(sys.argv[2])
+e = 3 if version == 4 else 1
+tag = id3.ID3()
+tag.add(id3.TIT2(encoding=e, text='Ёлка'))
+tag.add(id3.TPE1(encoding=e, text=['Ray', 'Anita', 'AC/DC']))
+tag.add(id3.TPE2(encoding=e, text=['Various Artists']))
+tag.add(id3.TXXX(encoding=e, desc='MusicBrainz Artist Id', text=['id-1', 'id-2']))
+tag.add(id3.TXXX(encoding=e, desc='Artists', text=['Ray', 'Anita']))
+tag.add(id3.COMM(encoding=e, lang='eng', desc='iTunNORM', text=' 0000 0001'))
+tag.add(id3.COMM(encoding=e, lang='deu', desc='ID3v1 Comment', text='Grüße'))
+tag.add(id3.COMM(encoding=e, lang='rus', desc='', text='Комментарий'))
+tag.add(id3.TCON(encoding=e, text=['Rock', 'Pop']))
+if version == 4:
+    tag.add(id3.TDRC(encoding=e, text=['2001-02-03']))
+    tag.add(id3.TIPL(encoding=e, people=[['producer', 'P'], ['mix', 'M']]))
+    tag.add(id3.TMCL(encoding=e, people=[['guitar', 'G']]))
+    tag.add(id3.TSOP(encoding=e, text=['Ray and Anita']))
+else:
+    tag.add(id3.TYER(encoding=e, text=['2001']))
+    tag.add(id3.TDAT(encoding=e, text=['0302']))
+    tag.add(id3.IPLS(encoding=e, people=[['producer', 'P']]))
+tag.add(id3.APIC(encoding=e, mime='image/png', type=3, desc='Обложка', data=b'\x89PNG\r\n\x1a\n' + bytes(300)))
+tag.save(path, v2_version=version)
+)PY";
+
 // What ffprobe (the reader of ffmpeg and the players built on it) shows:
 // the tags of the file and of each chapter, and the chapters' times.
 constexpr const char* kFfprobeCommand =
@@ -712,6 +746,8 @@ const OneField kOneField[] = {
      "ffmpeg -nostdin -v error -y -i a.mp3 -i meta.txt -map 0 -map_metadata 1 -map_chapters 1 "
      "-c copy -id3v2_version 4 b.mp3 && mv b.mp3 {f}",
      "track", "7", "TRCK"},
+    {"mutagen_v24_lists", "mid3v2", "/usr/bin/python3 lists.py {f} 4", "title", "Звезда", "TIT2"},
+    {"mutagen_v23_lists", "mid3v2", "/usr/bin/python3 lists.py {f} 3", "track", "2", "TRCK"},
     {"ffmpeg_v23_chapters", "ffprobe",
      "ffmpeg -nostdin -v error -y -i a.mp3 -i meta.txt -map 0 -map_metadata 1 -map_chapters 1 "
      "-c copy -id3v2_version 3 b.mp3 && mv b.mp3 {f}",
@@ -720,6 +756,26 @@ const OneField kOneField[] = {
 
 class OneFieldTest : public PeerFixture<OneField> {
  protected:
+  // What kid3-cli shows of the ID3v2 tag, one line a field (its version
+  // line included); none when kid3-cli is not installed.
+  std::set<std::string> Kid3() const {
+    std::set<std::string> lines;
+    if (!Have("kid3-cli")) return lines;
+    const RunResult r = Shell("kid3-cli -c 'tag 2' -c get a.mp3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("File:", 0) == 0) continue;  // the stream line counts the tag's bytes
+      // The value column follows the longest label shown: one blank apart.
+      std::string squeezed;
+      for (char ch : line) {
+        if (ch == ' ' && !squeezed.empty() && squeezed.back() == ' ') continue;
+        squeezed.push_back(ch);
+      }
+      lines.insert(squeezed);
+    }
+    return lines;
+  }
   std::set<std::string> Ffprobe() const {
     const RunResult r = Shell(std::string(kFfprobeCommand) + "a.mp3");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -733,6 +789,7 @@ class OneFieldTest : public PeerFixture<OneField> {
 TEST_P(OneFieldTest, EveryOtherFrameReadsAsBeforeInMutagenAndFfprobe) {
   const OneField& c = GetParam();
   Put(Path("chapters.py"), kMutagenChaptersScript);
+  Put(Path("lists.py"), kMutagenListsScript);
   MadeOnce("cover.png", "ffmpeg -nostdin -v error -y -f lavfi "
                         "-i 'nullsrc=s=200x200,geq=random(1)*255:128:128' -frames:v 1 cover.png");
   Put(Path("meta.txt"),
@@ -743,6 +800,7 @@ TEST_P(OneFieldTest, EveryOtherFrameReadsAsBeforeInMutagenAndFfprobe) {
   MakePeerFile();
   const Frames before = Dump();
   const std::set<std::string> probedBefore = Ffprobe();
+  const std::set<std::string> kid3Before = Kid3();
   const std::string audio = AudioPart(Slurp(Path()));
   ASSERT_GT(audio.size(), 10000u);
 
@@ -793,8 +851,54 @@ TEST_P(OneFieldTest, EveryOtherFrameReadsAsBeforeInMutagenAndFfprobe) {
     EXPECT_TRUE(joined) << "ffprobe reads otherwise: " << field;
   }
 
+  // kid3-cli: the same version and fields but the one written.
+  const std::set<std::string> kid3After = Kid3();
+  const std::string label = std::string(c.frame) == "TIT2" ? " Title " : " Track Number ";
+  for (const std::string& line : kid3Before) {
+    if (line.rfind(label, 0) == 0) continue;
+    EXPECT_TRUE(kid3After.count(line)) << "kid3-cli reads otherwise: " << line;
+  }
+  if (Have("eyeD3")) {
+    const RunResult e = Shell("eyeD3 --no-color a.mp3");
+    EXPECT_EQ(e.status, 0) << e.out;
+    EXPECT_EQ(e.out.find("WARNING"), std::string::npos) << e.out;
+  }
+
   EXPECT_EQ(AudioPart(Slurp(Path())), audio) << "audio bytes changed";
   ExpectDecodes();
+}
+
+// vorel-cli --v2-version 2.3 converts a version 2.4 tag as mutagen's
+// update_to_v23 does: mutagen reads the same frames and values from both.
+TEST_P(OneFieldTest, ConversionToVersion3ReadsAsMutagensOwn) {
+  const OneField& c = GetParam();
+  if (std::string(c.name).rfind("mutagen_v24", 0) != 0) GTEST_SKIP() << "a mutagen version 2.4 file";
+  Put(Path("chapters.py"), kMutagenChaptersScript);
+  Put(Path("lists.py"), kMutagenListsScript);
+  MadeOnce("cover.png", "ffmpeg -nostdin -v error -y -f lavfi "
+                        "-i 'nullsrc=s=200x200,geq=random(1)*255:128:128' -frames:v 1 cover.png");
+  MakePeerFile();
+  ASSERT_EQ(Shell("cp a.mp3 theirs.mp3").status, 0);
+  const std::string field = std::string(c.frame) == "TIT2" ? "TIT2" : "TRCK";
+  const RunResult theirs = Shell(
+      "/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; t = id3.ID3(\"theirs.mp3\"); "
+      "t.add(id3." + field + "(encoding=3, text=[sys.argv[1]])); t.update_to_v23(); "
+      "t.save(\"theirs.mp3\", v2_version=3)' " + Quote(c.value));
+  ASSERT_EQ(theirs.status, 0) << theirs.out;
+  const RunResult ours =
+      Cli("write --v2-version 2.3 --v2-set " + Quote(std::string(c.field) + "=" + c.value) + " a.mp3");
+  ASSERT_EQ(ours.status, 0) << ours.out;
+  const Frames mine = Dump("a.mp3");
+  const Frames mutagens = Dump("theirs.mp3");
+  EXPECT_EQ(mine.at("version"), "3");
+  for (const auto& [key, value] : mutagens) {
+    ASSERT_TRUE(mine.count(key)) << "missing " << key << " = " << value;
+    EXPECT_EQ(mine.at(key), value) << key;
+  }
+  for (const auto& [key, value] : mine) {
+    EXPECT_TRUE(mutagens.count(key)) << "mutagen has no " << key << " = " << value;
+  }
+  EXPECT_EQ(AudioPart(Slurp(Path())), AudioPart(Slurp(Path("theirs.mp3"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, OneFieldTest, ::testing::ValuesIn(kOneField),

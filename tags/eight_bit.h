@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "text/code_page.h"
@@ -14,6 +15,11 @@ namespace vorel::tags {
 // until then. Safe to change while a worker reads.
 void SetEightBitCodePage(text::CodePageChoice choice);
 text::CodePageChoice EightBitCodePage();
+
+// A decoder of 8-bit text in one code page, for the frame readers that take
+// a plain function.
+using EightBitDecoder = std::string (*)(std::string_view);
+EightBitDecoder EightBitDecoderOf(text::CodePage page);
 
 // Under Automatic, a tag whose own 8-bit texts settle the code page (they
 // speak for one side only) is read by them alone; one whose texts speak

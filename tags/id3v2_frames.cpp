@@ -20,8 +20,6 @@ constexpr std::array<std::string_view, PictureTypeCount> PictureTypes{{
     "Publisher logotype",
 }};
 
-std::string EightBit(std::string_view s) { return text::Cp1251ToUtf8(s); }
-
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -56,13 +54,13 @@ std::string JoinValues(const std::vector<std::string>& values) {
 }
 
 // A frame as the listing shows it, by the frame table's layout of its body.
-FrameInfo Describe(const RawFrame& raw, std::uint8_t version) {
+FrameInfo Describe(const RawFrame& raw, std::uint8_t version, text::CodePage page) {
   FrameInfo info;
   info.id = raw.id;
   info.size = raw.body.size();
   const std::optional<std::string_view> content = FrameContent(raw, version);
   if (!content || content->empty()) return info;
-  const std::optional<FrameFields> f = ParseFrameBody(raw.id, *content, EightBit);
+  const std::optional<FrameFields> f = ParseFrameBody(raw.id, *content, EightBitDecoderOf(page));
   if (!f) return info;
   info.description = f->description;
   info.language = f->language;
@@ -144,7 +142,7 @@ FrameInfo FromSlotText(const TagV2& tag, std::size_t slot) {
                            ((p[16] & 0x7Fu) << 7) | (p[17] & 0x7Fu)
                      : (std::uint64_t{p[14]} << 24) | (p[15] << 16) | (p[16] << 8) | p[17];
     const RawFrame raw{built.substr(10, 4), 0, built.substr(20, static_cast<std::size_t>(size))};
-    info = Describe(raw, version);
+    info = Describe(raw, version, tag.eightBitPage);
   }
   info.text = *tag.text[slot];
   info.values = {info.text};
@@ -209,9 +207,9 @@ bool SetSlot(TagV2& tag, std::size_t slot, const std::string& text) {
 }
 
 bool MatchesDescribed(const RawFrame& raw, std::string_view id, const FrameEdit& edit,
-                      std::uint8_t version) {
+                      std::uint8_t version, text::CodePage page) {
   if (raw.id != id) return false;
-  const FrameInfo info = Describe(raw, version);
+  const FrameInfo info = Describe(raw, version, page);
   return info.description == edit.description &&
          (edit.language.empty() || info.language == edit.language);
 }
@@ -252,7 +250,7 @@ std::vector<FrameInfo> ListFrames(const TagV2& tag) {
     }
     if (slot == SlotRecordingTime && !WritesRecordingTime(tag)) continue;
     if (const RawFrame* raw = SourceFrame(tag, slot)) {
-      FrameInfo info = Describe(*raw, tag.frameVersion);
+      FrameInfo info = Describe(*raw, tag.frameVersion, tag.eightBitPage);
       info.text = *tag.text[slot];  // as the reader decoded it (genre names resolved)
       info.hasText = true;
       frames.push_back(std::move(info));
@@ -262,7 +260,7 @@ std::vector<FrameInfo> ListFrames(const TagV2& tag) {
   }
   for (const RawFrame& raw : tag.extraFrames) {
     if (raw.id.size() != 4 || raw.body.empty()) continue;
-    frames.push_back(Describe(raw, tag.frameVersion));
+    frames.push_back(Describe(raw, tag.frameVersion, tag.eightBitPage));
   }
   return frames;
 }
@@ -378,7 +376,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       return ReplaceCarried(
           tag,
           [&](const RawFrame& r) {
-            return r.id == "TXXX" && Describe(r, tag.frameVersion).description == edit.description;
+            return r.id == "TXXX" && Describe(r, tag.frameVersion, tag.eightBitPage).description == edit.description;
           },
           std::move(frame));
     }
@@ -402,7 +400,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       }
       if (tag.commentSource && tag.text[SlotComment] &&
           tag.commentSource->text == *tag.text[SlotComment] &&
-          MatchesDescribed(tag.commentSource->frame, "COMM", edit, tag.frameVersion)) {
+          MatchesDescribed(tag.commentSource->frame, "COMM", edit, tag.frameVersion, tag.eightBitPage)) {
         RawFrame frame = DescribedFrame("COMM", edit);
         if (frame.body.empty()) {
           tag.commentSource.reset();
@@ -414,11 +412,11 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
         tag.text[SlotComment] = edit.text;
         return true;
       }
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "COMM", edit, tag.frameVersion); },
+      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "COMM", edit, tag.frameVersion, tag.eightBitPage); },
                             DescribedFrame("COMM", edit));
     }
     case Kind::SetLyrics:
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "USLT", edit, tag.frameVersion); },
+      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "USLT", edit, tag.frameVersion, tag.eightBitPage); },
                             DescribedFrame("USLT", edit));
     case Kind::AddPicture: {
       const std::uint8_t type = edit.pictureType.value_or(3);
@@ -430,7 +428,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
           tag,
           [&](const RawFrame& r) {
             if (r.id != "APIC") return false;
-            const FrameInfo info = Describe(r, tag.frameVersion);
+            const FrameInfo info = Describe(r, tag.frameVersion, tag.eightBitPage);
             return info.pictureType == type && info.description == edit.description;
           },
           std::move(frame));
@@ -471,7 +469,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
     case Kind::RemovePictures: {
       const std::size_t before = tag.extraFrames.size();
       EraseCarried(tag, [&](const RawFrame& r) {
-        return r.id == "APIC" && (!edit.pictureType || Describe(r, tag.frameVersion).pictureType == edit.pictureType);
+        return r.id == "APIC" && (!edit.pictureType || Describe(r, tag.frameVersion, tag.eightBitPage).pictureType == edit.pictureType);
       });
       return tag.extraFrames.size() != before;
     }

@@ -665,6 +665,7 @@ void ClearTagV2(TagV2& tag) {
   tag.commentLanguage.clear();
   for (auto& f : tag.slotFrames) f.reset();
   tag.yearFromRecordingTime = false;
+  tag.eightBitPage = text::CodePage::Cp1252;
   tag.frameVersion = 3;
   tag.truncated = false;
   tag.present = false;
@@ -774,6 +775,7 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvide
     const EightBitReading reading{text::ReadingCodePage(choice, {}), nullptr};
     const ReadingScope scope(reading);
     ParseFrames(tagBytes, tag);
+    tag.eightBitPage = reading.page;
     return;
   }
   // Parsed once in CP1252 while the 8-bit strings are gathered; parsed
@@ -785,6 +787,7 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvide
     const ReadingScope scope(reading);
     ParseFrames(tagBytes, tag);
   }
+  tag.eightBitPage = text::CodePage::Cp1252;
   if (!evidence.highBytes) return;
   if (!SettlesCodePage(evidence) && other) other(evidence);
   const text::CodePage page = evidence.Decide();
@@ -793,6 +796,7 @@ void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvide
   const EightBitReading reading{page, nullptr};
   const ReadingScope scope(reading);
   ParseFrames(tagBytes, tag);
+  tag.eightBitPage = page;
 }
 
 namespace {

@@ -76,6 +76,10 @@ struct TagV2 {
   std::array<std::optional<DescribedSource>, FrameSlotCount> slotFrames;
   // The tag held no TYER: the year slot was taken from TDRC.
   bool yearFromRecordingTime = false;
+  // The code page the tag's 8-bit strings were read in (the setting, or
+  // what the file's 8-bit texts decided under Automatic): every 8-bit
+  // string of the tag, slot or carried frame, is decoded in it.
+  text::CodePage eightBitPage = text::CodePage::Cp1252;
   bool present = false;      // the file begins with "ID3"
   std::uint8_t version = 0;  // major version byte
   // The version whose frame layout the frames of the record follow: 4 for

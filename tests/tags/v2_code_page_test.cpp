@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "tags/eight_bit.h"
+#include "tags/id3v2_frames.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "tests/support/files.h"
@@ -180,6 +182,94 @@ TEST(EightBitTags, IdV1WrittenInTheChosenPage) {
     EXPECT_EQ(block.substr(3, row.titleBytes.size() + 1), row.titleBytes + '\0') << row.title;
     EXPECT_EQ(block.substr(33, row.artistBytes.size() + 1), row.artistBytes + '\0') << row.artist;
   }
+}
+
+}  // namespace
+}  // namespace vorel::tags
+
+namespace vorel::tags {
+namespace {
+
+// One decoder for every 8-bit string of a tag: the frames outside the
+// slots (TPE2, TXXX, COMM descriptions) are read in the page the slots are.
+TEST(EightBitTags, FramesOutsideTheSlotsReadInTheFilesPage) {
+  TempFolder folder;
+  const std::string path = folder / "f.mp3";
+  const std::string bjork = "Bj\xF6rk";
+  const std::string kino = "\xCA\xE8\xED\xEE";
+  struct Row {
+    const char* name;
+    CodePageChoice choice;
+    std::string title, bytes, expected;
+  };
+  const Row rows[] = {
+      {"1252 chosen", CodePageChoice::Cp1252, "Jóga", bjork, "Björk"},
+      {"1251 chosen", CodePageChoice::Cp1251, "Jóga", kino, "Кино"},
+      {"Automatic, Western", CodePageChoice::Automatic, "Jóga", bjork, "Björk"},
+      {"Automatic, Cyrillic", CodePageChoice::Automatic, "Кино", kino, "Кино"},
+  };
+  for (const Row& row : rows) {
+    const ChoiceScope choice(row.choice);
+    const std::string title = text::EncodeEightBit(row.title, text::HoldsCyrillic(row.title)
+                                                                  ? CodePage::Cp1251
+                                                                  : CodePage::Cp1252);
+    const std::string txxx = std::string("\0", 1) + row.bytes + '\0' + row.bytes;
+    const std::string comm = std::string("\0eng", 4) + row.bytes + '\0' + "x";
+    std::string tag = Id3v23Tag({{"TIT2", title}, {"TPE2", row.bytes}});
+    // Id3v23Tag writes text frames only: append a TXXX and a described COMM
+    // by hand and fix the tag's size.
+    auto frame = [](std::string_view id, const std::string& body) {
+      const auto n = static_cast<std::uint32_t>(body.size());
+      std::string f(id);
+      for (int shift : {24, 16, 8, 0}) f.push_back(static_cast<char>((n >> shift) & 0xFF));
+      f.append(2, '\0');
+      return f + body;
+    };
+    tag += frame("TXXX", txxx) + frame("COMM", comm);
+    const std::size_t size = tag.size() - 10;
+    for (int i = 0; i < 4; ++i) tag[9 - i] = static_cast<char>((size >> (7 * i)) & 0x7F);
+    WriteFile(path, tag + MpegFrames(2));
+    TagV2 v2;
+    ASSERT_TRUE(ReadTagV2(v2, path)) << row.name;
+    std::map<std::string, std::pair<std::string, std::string>> listed;
+    for (const FrameInfo& info : ListFrames(v2)) listed[info.id] = {info.description, info.text};
+    EXPECT_EQ(listed["TPE2"].second, row.expected) << row.name;
+    EXPECT_EQ(listed["TXXX"], std::make_pair(row.expected, row.expected)) << row.name;
+    EXPECT_EQ(listed["COMM"].first, row.expected) << row.name;
+    // The described COMM is found by its description: setting it replaces it.
+    FrameEdit edit;
+    edit.kind = FrameEdit::Kind::SetComment;
+    edit.description = row.expected;
+    edit.text = "y";
+    ASSERT_TRUE(ApplyFrameEdit(v2, edit)) << row.name;
+    int comments = 0;
+    for (const FrameInfo& info : ListFrames(v2)) comments += info.id == "COMM";
+    EXPECT_EQ(comments, 1) << row.name;
+  }
+}
+
+// A slot frame of 8-bit text in a page the program does not know (GBK) is
+// read as the detector's guess; editing another field writes its bytes back
+// as they were, so other programs still read what they read before.
+TEST(EightBitTags, UneditedSlotFramesKeepTheirBytes) {
+  const ChoiceScope automatic(CodePageChoice::Automatic);
+  TempFolder folder;
+  const std::string path = folder / "f.mp3";
+  const std::string gbk = "\xCB\xD5\xD4\xC6";  // "苏云" in GBK
+  WriteFile(path, Id3v23Tag({{"TIT2", gbk}, {"TPE1", "A"}, {"TALB", gbk}}) + MpegFrames(2));
+  TagV2 v2;
+  ASSERT_TRUE(ReadTagV2(v2, path));
+  const std::string guessed = *v2.text[SlotTitle];
+  SetTagText(v2, SlotArtist, "B");
+  SetTagText(v2, SlotAlbum, guessed + "x");
+  ASSERT_TRUE(WriteTagV2(v2, path));
+  const std::string written = ReadFile(path);
+  EXPECT_NE(written.find(std::string("TIT2\0\0\0\x05\0\0\0", 11) + gbk), std::string::npos);
+  TagV2 back;
+  ASSERT_TRUE(ReadTagV2(back, path));
+  EXPECT_EQ(back.text[SlotTitle], guessed);
+  EXPECT_EQ(back.text[SlotArtist], "B");
+  EXPECT_EQ(back.text[SlotAlbum], guessed + "x") << "an edited slot is written from its text";
 }
 
 }  // namespace

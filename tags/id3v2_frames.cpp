@@ -444,7 +444,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       return ReplaceCarried(
           tag,
           [&](const RawFrame& r) {
-            return r.id == "WXXX" && Describe(r, tag.frameVersion).description == edit.description;
+            return r.id == "WXXX" && Describe(r, tag.frameVersion, tag.eightBitPage).description == edit.description;
           },
           std::move(frame));
     }
@@ -462,7 +462,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       return ReplaceCarried(
           tag,
           [&](const RawFrame& r) {
-            return r.id == "POPM" && Describe(r, tag.frameVersion).description == edit.description;
+            return r.id == "POPM" && Describe(r, tag.frameVersion, tag.eightBitPage).description == edit.description;
           },
           std::move(frame));
     }

@@ -6,12 +6,16 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
@@ -35,6 +39,14 @@ std::string WorkingFolder() {
   std::string folder = cwd ? cwd : "";
   std::free(cwd);
   return folder;
+}
+
+// The folder of a first start: the user's music folder (XDG_MUSIC_DIR of
+// user-dirs.dirs, which Qt reads) when it exists, else the home folder.
+std::string FirstStartFolder() {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (!music.isEmpty() && QFileInfo(music).isDir()) return QFile::encodeName(music).toStdString();
+  return QFile::encodeName(QDir::homePath()).toStdString();
 }
 
 jobs::EntryKind KindOfMount(platform::MountKind kind) {
@@ -120,7 +132,7 @@ void FolderPanel::OpenStartFolder(const std::string& commandLineTail) {
     OpenPath(commandLineTail);
     return;
   }
-  std::string folder = settings_.ReadText(config::keys::FileFolder, WorkingFolder());
+  std::string folder = settings_.ReadText(config::keys::FileFolder, FirstStartFolder());
   // A two-character drive such as D: has no counterpart here: there are no
   // drive letters.
   if (folder.find('~') != std::string::npos) folder = platform::ExpandLongPath(folder);

@@ -4,6 +4,10 @@
 
 #include "ui/language_pack_applier.h"
 
+#include <QLocale>
+
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <span>
@@ -122,9 +126,40 @@ void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& n
 
 }  // namespace
 
+QString PackLanguageName(const std::string& fileName) {
+  // "rus.ini": the ISO 639-2 code of the language before the dot.
+  const QString code = FileNameToQt(fileName.substr(0, fileName.rfind('.'))).toLower();
+  const QLocale::Language language = QLocale::codeToLanguage(code, QLocale::ISO639Part2);
+  if (code.size() != 3 || language == QLocale::AnyLanguage) return FileNameToQt(fileName);
+  // Qt calls its English "American English", after the default country.
+  QString name = language == QLocale::English ? QStringLiteral("English")
+                                              : QLocale(language).nativeLanguageName();
+  if (name.isEmpty()) return FileNameToQt(fileName);
+  name[0] = name[0].toUpper();
+  return name;
+}
+
+std::string ActivePackName(const config::SettingsStore& settings) {
+  using config::keys::MainIni;
+  if (!settings.ReadText(MainIni.section, MainIni.key, "").empty()) {
+    return config::ConfiguredPackName(settings);
+  }
+  // The first variable that is set decides, as for the messages of any
+  // program.
+  std::string_view locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      locale = value;
+      break;
+    }
+  }
+  return locale.substr(0, 2) == "ru" ? "rus.ini" : "eng.ini";
+}
+
 config::LanguagePack ListLanguagePacks(const config::SettingsStore& settings,
                                        const std::string& languageFolder, Dialog& settingsPage) {
-  const std::string configured = config::ConfiguredPackName(settings);
+  const std::string configured = ActivePackName(settings);
   // The language folder becomes the current folder, and stays so: without
   // a stored folder the file list opens it.
   if (!languageFolder.empty() && chdir(languageFolder.c_str()) != 0) {
@@ -132,13 +167,19 @@ config::LanguagePack ListLanguagePacks(const config::SettingsStore& settings,
   }
   config::PackChoice choice = config::ChooseLanguagePack(languageFolder, configured);
   QSignalBlocker block(settingsPage.control(10724));
-  for (const std::string& name : choice.names) settingsPage.addItem(10724, name);
+  auto* combo = settingsPage.controlAs<QComboBox>(10724);
+  // Each pack by the name of its language, the file's name behind it.
+  for (const std::string& name : choice.names) {
+    QString shown = PackLanguageName(name);
+    if (combo->findText(shown) >= 0) shown += QStringLiteral(" (") + FileNameToQt(name) + QLatin1Char(')');
+    settingsPage.addItem(10724, FromQt(shown));
+    combo->setItemData(combo->findText(shown), QByteArray::fromStdString(name));
+  }
   settingsPage.setCurrentIndex(10724, -1);
   if (choice.selected >= 0) {
-    // The items are sorted by the box itself: select by name.
-    auto* combo = settingsPage.controlAs<QComboBox>(10724);
+    // The items are sorted by the box itself: select by the file's name.
     combo->setCurrentIndex(
-        combo->findText(ToQt(choice.names[static_cast<std::size_t>(choice.selected)])));
+        combo->findData(QByteArray::fromStdString(choice.names[static_cast<std::size_t>(choice.selected)])));
   }
   return config::LanguagePack(choice.activePackPath);
 }

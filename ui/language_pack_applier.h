@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 namespace vorel::config {
@@ -16,6 +18,16 @@ class ToolTipWindow;
 
 // The window's half of the language packs: the language list of the
 // settings page, and the pack's texts put into every panel and page.
+
+// The pack file the settings name (Main/ini); on a first start, when they
+// name none, the pack of the locale's language: "rus.ini" when LC_ALL,
+// else LC_MESSAGES, else LANG begins with "ru", else "eng.ini".
+std::string ActivePackName(const config::SettingsStore& settings);
+
+// How the language list shows a pack: by its language's own name when the
+// file is named by an ISO 639-2 code ("rus.ini": "Русский", "eng.ini":
+// "English"), else by the file's name.
+QString PackLanguageName(const std::string& fileName);
 
 // Lists the packs of `languageFolder` in the settings page's language box
 // (10724) with the configured one selected, and reads the chosen pack. The

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settings_controller.h"
+#include "ui/language_pack_applier.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -130,7 +131,7 @@ void SettingsController::ConnectControls() {
   }
   if (auto* combo = page_.controlAs<QComboBox>(10724)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
-      if (index >= 0) SwitchLanguage(FromQt(combo->itemText(index)));
+      if (index >= 0) SwitchLanguage(combo->itemData(index).toByteArray().toStdString());
     });
   }
 }
@@ -162,7 +163,7 @@ void SettingsController::GiveStartValues() {
 }
 
 bool SettingsController::SwitchLanguage(const std::string& name) {
-  const std::string configured = host_.Settings().ReadText(config::keys::MainIni);
+  const std::string configured = ActivePackName(host_.Settings());
   if (ToQt(name).compare(ToQt(configured), Qt::CaseInsensitive) == 0) return false;
   if (const Result<void> written = host_.Settings().WriteText(config::keys::MainIni, name);
       !written) {

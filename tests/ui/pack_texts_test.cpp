@@ -61,9 +61,11 @@ class PackTextsTest : public QObject {
     row("eng names list numbering button", "eng.ini", 3, 10621, "N&umber lines");
     row("eng execute button", "eng.ini", -1, 10204, "A&pply to the selected files");
     row("eng language label", "eng.ini", 4, 10300, "&Language");
-    row("rus comment lock is the template's", "rus.ini", 0, 10334, "Comm");
-    row("rus encoder lock is the template's", "rus.ini", 0, 10339, "Encod");
-    row("rus mask button is the template's", "rus.ini", 1, 10407, "%5 Comm");
+    // The Russian pack names the fields in Russian.
+    row("rus comment lock", "rus.ini", 0, 10334, "Комм");
+    row("rus encoder lock", "rus.ini", 0, 10339, "Кодир");
+    row("rus mask button keeps its placeholder", "rus.ini", 1, 10407, "%5 Комм");
+    row("rus v1 title lock", "rus.ini", 0, 10310, "Назв");
     row("rus replace button", "rus.ini", 3, 10620, "Выполнить");
   }
 
@@ -124,7 +126,7 @@ class PackTextsTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("close");
     QTest::newRow("English") << QStringLiteral("eng.ini") << QStringLiteral("About Vorel") << QStringLiteral("Close");
-    QTest::newRow("Russian") << QStringLiteral("rus.ini") << QStringLiteral("О Программе") << QStringLiteral("Close");
+    QTest::newRow("Russian") << QStringLiteral("rus.ini") << QStringLiteral("О Программе") << QStringLiteral("Закрыть");
     QTest::newRow("no such keys: the template's") << QString() << QStringLiteral("О Программе")
                                                   << QStringLiteral("Close");
   }

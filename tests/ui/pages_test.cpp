@@ -31,6 +31,36 @@ using namespace vorel::pagetest;
 namespace {
 
 // Two tagged files, one without tags, one Ogg file and one without extension.
+// The locale variables set for the life of the object, then put back.
+class Locale {
+ public:
+  Locale(const QString& lcAll, const QString& lcMessages, const QString& lang) {
+    const std::pair<const char*, QString> values[] = {
+        {"LC_ALL", lcAll}, {"LC_MESSAGES", lcMessages}, {"LANG", lang}};
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value.isEmpty()) {
+        ::unsetenv(name);
+      } else {
+        ::setenv(name, value.toUtf8().constData(), 1);
+      }
+    }
+  }
+  ~Locale() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 struct Album {
   explicit Album(const TempHome& home) : folder(home.MakeFolder("music")) {
     V1Fields one{"one title", "the artist", "the album", "1999", "v1 comment", 7, 17};
@@ -794,9 +824,43 @@ class PagesTest : public QObject {
     }
   }
 
+  // A first start (no pack in the settings) takes the locale's language:
+  // Russian for ru_*, else English; LC_ALL before LC_MESSAGES before LANG.
+  void theFirstStartTakesTheLocalesLanguage_data() {
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("pack");
+    QTest::newRow("ru_RU") << QString() << QString() << QStringLiteral("ru_RU.UTF-8") << QStringLiteral("rus.ini");
+    QTest::newRow("en_GB") << QString() << QString() << QStringLiteral("en_GB.UTF-8") << QStringLiteral("eng.ini");
+    QTest::newRow("de_DE") << QString() << QString() << QStringLiteral("de_DE.UTF-8") << QStringLiteral("eng.ini");
+    QTest::newRow("C") << QString() << QString() << QStringLiteral("C") << QStringLiteral("eng.ini");
+    QTest::newRow("nothing set") << QString() << QString() << QString() << QStringLiteral("eng.ini");
+    QTest::newRow("LC_MESSAGES before LANG") << QString() << QStringLiteral("ru_UA.UTF-8") << QStringLiteral("en_US.UTF-8") << QStringLiteral("rus.ini");
+    QTest::newRow("LC_ALL before the others") << QStringLiteral("en_US.UTF-8") << QStringLiteral("ru_RU.UTF-8") << QStringLiteral("ru_RU.UTF-8")
+                                              << QStringLiteral("eng.ini");
+  }
+  void theFirstStartTakesTheLocalesLanguage() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    QFETCH(QString, pack);
+    Locale locale(lcAll, lcMessages, lang);
+    TempHome home;
+    Album album(home);
+    Window w(home.Path("Vorel.ini"), album.folder);
+    const std::string path = w.window.Operations().Pack().path();
+    QCOMPARE(QString::fromStdString(path.substr(path.rfind('/') + 1)), pack);
+    // A stored choice wins over the locale.
+    (void)w.settings.WriteText(config::keys::MainIni, "rus.ini");
+    Window again(home.Path("Vorel.ini"), album.folder);
+    QVERIFY(again.window.Operations().Pack().path().ends_with("/rus.ini"));
+  }
+
   void choosingThePackRestartsOnlyForAnotherPack() {
     TempHome home;
     Album album(home);
+    Locale russian(QString(), QString(), QStringLiteral("ru_RU.UTF-8"));
     Window w(home.Path("Vorel.ini"), album.folder);
     ui::Page& page = w.page(4);
     auto& controller = static_cast<ui::SettingsPage&>(page).Controller();
@@ -806,7 +870,7 @@ class PagesTest : public QObject {
       return {};
     });
     QComboBox* packs = Combo(page, 10724);
-    QCOMPARE(packs->currentText(), QStringLiteral("rus.ini"));
+    QCOMPARE(packs->currentText(), QStringLiteral("Русский"));
     QVERIFY(w.window.isVisible());
 
     // The configured pack, in other letter case: nothing.
@@ -814,7 +878,7 @@ class PagesTest : public QObject {
     QCOMPARE(restarts, 0);
     QCOMPARE(Stored(w.settings, "Main", "ini"), QStringLiteral("<missing>"));
 
-    packs->setCurrentIndex(packs->findText(QStringLiteral("eng.ini")));
+    packs->setCurrentIndex(packs->findText(QStringLiteral("English")));
     QCOMPARE(restarts, 1);
     QCOMPARE(Stored(w.settings, "Main", "ini"), QStringLiteral("eng.ini"));
     QVERIFY(!w.window.isVisible());  // asked to close

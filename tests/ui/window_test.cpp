@@ -577,12 +577,36 @@ class WindowTest : public QObject {
     QCOMPARE(PathBox()->text(), ToQt(P("M/A")));
   }
 
-  void withoutSettingsTheListOpensTheLanguageFolder() {
+  // A first start opens the user's music folder (XDG_MUSIC_DIR of
+  // user-dirs.dirs), else the home folder; never the program's own files.
+  void withoutSettingsTheListOpensTheMusicFolder_data() {
+    QTest::addColumn<QString>("userDirs");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("music folder") << "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n" << "home/Tunes";
+    QTest::newRow("music folder that is not there") << "XDG_MUSIC_DIR=\"$HOME/Gone\"\n" << "home";
+    QTest::newRow("no user-dirs.dirs") << "" << "home";
+  }
+  void withoutSettingsTheListOpensTheMusicFolder() {
+    QFETCH(QString, userDirs);
+    QFETCH(QString, opened);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", P("home").c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    Dir("home");
+    Dir("home/Tunes");
+    if (!userDirs.isEmpty()) {
+      Dir("home/.config");
+      testsupport::WriteFile(P("home/.config/user-dirs.dirs"), userDirs.toStdString());
+    }
     // The shipped pack, whose texts fit the templates (without a pack every
     // text is its key number, which needs more room than the word).
     Pack("rus.ini", testsupport::ReadFile(VOREL_LANG_SOURCE_DIR "/rus.ini"));
+    Pack("eng.ini", testsupport::ReadFile(VOREL_LANG_SOURCE_DIR "/eng.ini"));
     Start();
-    QCOMPARE(Cwd(), lang_);
+    const std::string cwd = Cwd();
+    ::setenv("HOME", savedHome.c_str(), 1);
+    QCOMPARE(cwd, P(opened.toStdString()));
     QCOMPARE(window_->size(), QSize(578, 563));
     const QRect screen = window_->screen()->geometry();
     QCOMPARE(window_->frameGeometry().x(), (screen.width() - 578) / 2);
@@ -928,8 +952,10 @@ class WindowTest : public QObject {
     QCOMPARE(window_->Operations().PageAt(4).text(10723), std::string("Browse here"));
     auto* languages = window_->Operations().PageAt(4).controlAs<QComboBox>(10724);
     QCOMPARE(languages->count(), 2);
-    QCOMPARE(languages->itemText(0), QStringLiteral("eng.ini"));
-    QCOMPARE(languages->currentText(), QStringLiteral("eng.ini"));
+    // By the language's name, the file's name behind it.
+    QCOMPARE(languages->itemText(0), QStringLiteral("English"));
+    QCOMPARE(languages->currentText(), QStringLiteral("English"));
+    QCOMPARE(languages->currentData().toByteArray(), QByteArray("eng.ini"));
     // Setting the pack's captions wrote nothing: they are not the user's.
     QCOMPARE(settings_->ReadText("Integr", "EdFile", "none"), std::string("none"));
     // The list is entered as the current folder at start; with no stored folder it shows.
@@ -940,9 +966,8 @@ class WindowTest : public QObject {
     (void)settings_->WriteText(config::keys::MainIni, "ENG");
     Start();
     // "ENG" selects eng.ini in the list, but the texts come from a file "ENG".
-    QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(10724)->currentText(), QStringLiteral("eng.ini"));
+    QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(10724)->currentText(), QStringLiteral("English"));
     QCOMPARE(Ops().controlAs<QTabWidget>(10211)->tabText(0), QStringLiteral("0"));
-    QCOMPARE(Cwd(), lang_);
   }
 
   void aboutDialogIsOneAtMostAndOpensItsLinks() {

@@ -3,7 +3,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QFile>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QPainter>
 #include <QTreeView>
@@ -26,15 +29,28 @@ QString TagMark(const std::string& path, const QString& none) {
   return parts.isEmpty() ? none : parts.join(QLatin1Char(' '));
 }
 
-TagMarkDelegate::TagMarkDelegate(const jobs::FileList& list, std::function<QString()> none,
+TagMarkDelegate::TagMarkDelegate(const jobs::FileList& list, std::function<QString(int key)> text,
                                  QObject* parent)
-    : HotItemDelegate(parent), list_(list), none_(std::move(none)) {}
+    : HotItemDelegate(parent), list_(list), text_(std::move(text)) {}
+
+bool TagMarkDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+  const QString mark = MarkOf(index.row());
+  if (event->type() != QEvent::ToolTip || mark.isEmpty())
+    return HotItemDelegate::helpEvent(event, view, option, index);
+  QToolTip::showText(event->globalPos(),
+                     index.data().toString() + QLatin1Char('\n') +
+                         (text_ ? text_(views::text::TagsHeading) : QString()) +
+                         QLatin1String(": ") + mark,
+                     view);
+  return true;
+}
 
 QString TagMarkDelegate::MarkOf(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= list_.entries.size()) return {};
   const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
   if (entry.kind != jobs::KindFile) return {};
-  return TagMark(jobs::EntryPath(list_, entry), none_ ? none_() : QString());
+  return TagMark(jobs::EntryPath(list_, entry), text_ ? text_(views::text::NoTags) : QString());
 }
 
 void TagMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -74,7 +90,12 @@ FileListViews::FileListViews(FolderPanel& folders, const config::LanguagePack& p
                              std::function<void(const QUrl&)> openUrl, QWidget* window)
     : QObject(window), folders_(folders), pack_(pack), openUrl_(std::move(openUrl)) {
   QTreeView* view = folders_.FileListView();
-  marks_ = new TagMarkDelegate(folders_.Files(), [this] { return Text(views::text::NoTags, "none"); }, view);
+  marks_ = new TagMarkDelegate(
+      folders_.Files(),
+      [this](int key) {
+        return Text(key, key == views::text::NoTags ? "none" : key == views::text::TagsHeading ? "Tags" : "");
+      },
+      view);
   view->setItemDelegate(marks_);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {

@@ -32,16 +32,21 @@ QString TagMark(const std::string& path, const QString& none);
 class TagMarkDelegate : public HotItemDelegate {
   Q_OBJECT
  public:
-  TagMarkDelegate(const jobs::FileList& list, std::function<QString()> none, QObject* parent);
+  // `text` gives the pack's text of a key of the section VIEWS.
+  TagMarkDelegate(const jobs::FileList& list, std::function<QString(int key)> text,
+                  QObject* parent);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  // The tooltip of a row: its name and "Tags: v1 v2.3".
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
   // The mark of row `row`: empty for entries that are no audio files.
   QString MarkOf(int row) const;
 
  private:
   const jobs::FileList& list_;
-  std::function<QString()> none_;
+  std::function<QString(int key)> text_;
 };
 
 // The file list's own commands: the tag marks, the context menu (open the

@@ -44,7 +44,13 @@ constexpr std::string_view JournalSuffix = ".vj";
 constexpr std::string_view MakingSuffix = ".tmp";  // a journal being made under a name
 constexpr std::string_view UnrecoveredPrefix = "unrecovered-";
 
-enum : unsigned char { RecordInPlace = 1, RecordTemporary = 2, RecordDone = 3, RecordRename = 4 };
+enum : unsigned char {
+  RecordInPlace = 1,
+  RecordTemporary = 2,
+  RecordDone = 3,
+  RecordRename = 4,
+  RecordTemporaryFile = 5,
+};
 
 constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
@@ -620,6 +626,9 @@ std::uint64_t Journal::NoteTemporary(const FileIdentity& target, const std::stri
   Put64(p, entry);
   Put64(p, target.device);
   Put64(p, target.inode);
+  Put64(p, target.size);
+  Put64(p, static_cast<std::uint64_t>(target.mtimeSec));
+  Put64(p, static_cast<std::uint64_t>(target.mtimeNsec));
   Put32(p, owner);
   PutBytes(p, folder);
   PutBytes(p, name);
@@ -647,6 +656,19 @@ std::uint64_t Journal::NoteRename(const FileIdentity& file, const std::string& f
   if (!AppendLocked(p, nullptr, nullptr)) return 0;
   ++pending_;
   return entry;
+}
+
+void Journal::NoteTemporaryFile(std::uint64_t entry, const FileIdentity& temporary) {
+  if (entry == 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string p;
+  p.push_back(static_cast<char>(RecordTemporaryFile));
+  Put64(p, entry);
+  Put64(p, temporary.device);
+  Put64(p, temporary.inode);
+  // Not synced either: it is in the page cache before the temporary takes
+  // the target's place.
+  (void)AppendLocked(p, nullptr, nullptr);
 }
 
 Journal::Counts Journal::counts() const {
@@ -959,11 +981,15 @@ struct TemporaryEntry {
   FileIdentity target;
   std::uint32_t owner = Journal::NoOwner;
   std::string folder, name;
+  FileIdentity temporary;  // device and inode; none until noted
 };
 
 bool DecodeTemporary(Reader& in, TemporaryEntry& t) {
   t.target.device = in.Get64();
   t.target.inode = in.Get64();
+  t.target.size = in.Get64();
+  t.target.mtimeSec = static_cast<std::int64_t>(in.Get64());
+  t.target.mtimeNsec = static_cast<std::int64_t>(in.Get64());
   t.owner = static_cast<std::uint32_t>(in.Get(4));
   t.folder = in.GetBytes();
   t.name = in.GetBytes();
@@ -984,12 +1010,6 @@ bool DecodeRename(Reader& in, RenameEntry& r) {
          r.to[0] == '/';
 }
 
-// What a record's payload begins with.
-struct Kind {
-  unsigned char type = 0;
-  std::uint64_t entry = 0;
-};
-
 // The entries of a journal not marked done, by number: where each one's
 // record is and what kind it is. Read a record at a time, in memory that
 // does not grow with the journal's records (only with their number), up
@@ -998,6 +1018,7 @@ struct Kind {
 struct Scan {
   std::string problem;
   std::map<std::uint64_t, std::pair<std::uint64_t, unsigned char>> open;
+  std::map<std::uint64_t, FileIdentity> temporaries;  // of record 4, by entry
 };
 
 Scan ScanJournal(OpenJournal& j) {
@@ -1036,7 +1057,15 @@ Scan ScanJournal(OpenJournal& j) {
     bool good = !in.bad();
     if (good && type == RecordDone) {
       good = in.done();
-      if (good) scan.open.erase(entry);
+      if (good) {
+        scan.open.erase(entry);
+        scan.temporaries.erase(entry);
+      }
+    } else if (good && type == RecordTemporaryFile) {
+      FileIdentity& t = scan.temporaries[entry];
+      t.device = in.Get64();
+      t.inode = in.Get64();
+      good = !in.bad() && in.done();
     } else if (good && type == RecordInPlace) {
       InPlaceEntry e;
       good = DecodeInPlace(in, e);
@@ -1054,7 +1083,7 @@ Scan ScanJournal(OpenJournal& j) {
       scan.problem = "a record it cannot read at byte " + std::to_string(at);
       break;
     }
-    if (type != RecordDone) scan.open[entry] = {at, type};
+    if (type != RecordDone && type != RecordTemporaryFile) scan.open[entry] = {at, type};
   }
   return scan;
 }
@@ -1178,21 +1207,28 @@ RecoveryNote RecoverTemporary(const TemporaryEntry& t) {
   if (!IsTemporaryName(t.name)) return note;
   struct stat st {};
   if (::lstat(note.path.c_str(), &st) != 0) return note;  // renamed over the file, or never made
-  // Ours: made by this user, or given to the target's owner, or the target
-  // itself that a swap put under the temporary's name.
-  const bool ours = st.st_uid == ::geteuid() ||
-                    (t.owner != Journal::NoOwner && st.st_uid == t.owner) ||
-                    (st.st_dev == t.target.device && st.st_ino == t.target.inode);
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !ours) {
+  auto leave = [&](std::string why) {
     note.kind = RecoveryNote::Kind::LeftAlone;
-    note.detail = "not a file this program left";
+    note.detail = std::move(why);
     return note;
+  };
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return leave("not a file this program left");
+  const FileIdentity now = IdentityOf(st);
+  if (now.SameFile(t.target)) {
+    // The target, which a swap put under the temporary's name before the
+    // run could remove it: its content is replaced by then, unless another
+    // program changed it after the run read it.
+    if (now.size != t.target.size || now.mtimeSec != t.target.mtimeSec ||
+        now.mtimeNsec != t.target.mtimeNsec)
+      return leave("the file's old content, which another program changed meanwhile, is kept here");
+  } else if (t.temporary.inode != 0) {
+    // Anything but the temporary came there from another program.
+    if (!now.SameFile(t.temporary)) return leave("not a file this program left");
+  } else if (st.st_uid != ::geteuid() && (t.owner == Journal::NoOwner || st.st_uid != t.owner)) {
+    // Made by this user, or given to the target's owner.
+    return leave("not a file this program left");
   }
-  if (::unlink(note.path.c_str()) != 0) {
-    note.kind = RecoveryNote::Kind::LeftAlone;
-    note.detail = Error::FromErrno(errno).Text();
-    return note;
-  }
+  if (::unlink(note.path.c_str()) != 0) return leave(Error::FromErrno(errno).Text());
   note.kind = RecoveryNote::Kind::RemovedTemporary;
   return note;
 }
@@ -1278,6 +1314,8 @@ void RecoverJournal(int folder, const std::string& folderPath, const std::string
       } else {
         TemporaryEntry t;
         (void)DecodeTemporary(in, t);
+        if (const auto made = scan.temporaries.find(entry); made != scan.temporaries.end())
+          t.temporary = made->second;
         note = RecoverTemporary(t);
       }
     }

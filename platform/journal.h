@@ -79,10 +79,15 @@ struct PendingWrite {
 //    bytes before, the length of its bytes after and a 64-bit hash of each
 //    512-byte block of the file (blocks aligned on file offsets) that the
 //    bytes after fill;
-//  - 2, temporary: the target's device and inode, the user the temporary
-//    may be given to, the folder and the name of a temporary file about to
-//    be created or linked;
-//  - 3, done: the entry with that number is finished.
+//  - 2, temporary: the target's device, inode, length and modification
+//    time (seconds, nanoseconds), the user the temporary may be given to,
+//    the folder and the name of a temporary file about to be created or
+//    linked;
+//  - 3, done: the entry with that number is finished;
+//  - 4, rename by a second name: the file's device and inode, the old and
+//    the new path;
+//  - 5, the temporary's file: the device and inode of the temporary of
+//    the entry's record 2, once it has its name.
 class Journal {
  public:
   explicit Journal(std::string folder);
@@ -131,6 +136,10 @@ class Journal {
   // number goes to Done afterwards; 0 when the journal cannot be written.
   std::uint64_t NoteRename(const FileIdentity& file, const std::string& from,
                            const std::string& to);
+  // Notes which file the temporary of that entry is, once it has its name
+  // and before it takes the target's place: a recovery then removes only
+  // that file, or the target as it was read when a swap put it there.
+  void NoteTemporaryFile(std::uint64_t entry, const FileIdentity& temporary);
   void Done(std::uint64_t entry);
 
   // For the tests and the benchmarks: the syncs of the journal so far, its

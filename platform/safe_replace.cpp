@@ -343,6 +343,9 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
   }
   if (::fsync(temp.fd()) != 0) return fail(Error::FromErrno(errno));
   if (Result<void> named = temp.Name(options); !named) return fail(named.error());
+  if (struct stat made {}; options.named_file && ::fstat(temp.fd(), &made) == 0) {
+    options.named_file(IdentityOf(made));
+  }
   if (Result<void> closed = temp.CloseFile(); !closed) return fail(closed.error());
   if (locked) {
     // The lock keeps other runs of this program out; another program may

@@ -45,6 +45,10 @@ struct ReplaceOptions {
   // Called with the folder and the name just before a temporary file gets
   // that name, so that a journal can tell a leftover as ours after a crash.
   std::function<void(const std::string& folder, const std::string& name)> naming;
+  // Called with the temporary's identity once it has its name, before it is
+  // put in the place of the file, so that a journal can tell the temporary
+  // from anything another program might put under that name.
+  std::function<void(const FileIdentity& temporary)> named_file;
   // Called once the temporary is renamed over the file or removed.
   std::function<void()> named_done;
   // When given: a file that a new file cannot stand in for (it has more

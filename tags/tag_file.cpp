@@ -232,6 +232,10 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
                                                        const std::string& name) {
       notes.push_back(journal->NoteTemporary(target, folder, name, owner));
     };
+    // The name last noted is the one the temporary got.
+    replace.named_file = [&notes, journal](const platform::FileIdentity& temporary) {
+      if (!notes.empty()) journal->NoteTemporaryFile(notes.back(), temporary);
+    };
     replace.named_done = [&] {
       for (std::uint64_t n : notes) journal->Done(n);
       notes.clear();

@@ -7,6 +7,7 @@
 // journal's size.
 #include "platform/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +181,81 @@ TEST(JournalTest, AFolderNotOursAloneIsNotUsed) {
         << row.what;
     EXPECT_TRUE(journal.Unavailable()) << row.what;
     EXPECT_TRUE(testsupport::ListNames(state).empty()) << row.what;
+  }
+}
+
+// A temporary left under its name by a killed rewrite is removed only
+// when it is the temporary the journal noted, or the target as it was read
+// (which a swap put there), or, before the temporary's file was noted, a
+// file of this user or of the owner it was given to.
+TEST(JournalTest, ALeftTemporaryIsRemovedOnlyWhenItIsTheRunsOwn) {
+  struct Row {
+    const char* what;
+    // What stands under the temporary's name: a new file, the target
+    // itself, or the target changed since it was read.
+    enum { Fresh, Target, ChangedTarget } under;
+    bool noted;            // the temporary's file was noted
+    bool notedIsOther;     // ... but is another file than the one there
+    unsigned uid;          // of what stands there (a new file)
+    std::uint32_t owner;   // the user the temporary may be given to
+    bool removed;
+  };
+  constexpr std::uint32_t None = Journal::NoOwner;
+  const Row rows[] = {
+      {"the noted temporary", Row::Fresh, true, false, 0, None, true},
+      {"another file where the temporary was", Row::Fresh, true, true, 0, None, false},
+      {"the target a swap put there", Row::Target, true, false, 0, None, true},
+      {"the target changed since it was read", Row::ChangedTarget, true, false, 0, None, false},
+      {"a file of ours, none noted yet", Row::Fresh, false, false, 0, None, true},
+      {"a file of another user, none noted yet", Row::Fresh, false, false, 65534, None, false},
+      {"a file of the owner it was given to", Row::Fresh, false, false, 65534, 65534, true},
+  };
+  for (const Row& row : rows) {
+    if (row.uid != 0 && !testsupport::RunningAsRoot()) continue;
+    testsupport::TempFolder folder;
+    const std::string state = folder / "state";
+    const std::string song = folder / "song";
+    const std::string temporary = folder / ".vorel-0123456789abcdef.tmp";
+    WriteFile(song, Bytes(3000, 1));
+    struct stat st {};
+    ASSERT_EQ(::stat(song.c_str(), &st), 0);
+    const FileIdentity target = IdentityOf(st);
+    if (row.under == Row::Fresh) {
+      WriteFile(temporary, Bytes(3000, 2));
+      if (row.uid != 0) {
+        ASSERT_EQ(::chown(temporary.c_str(), row.uid, row.uid), 0);
+      }
+    } else {
+      ASSERT_EQ(::rename(song.c_str(), temporary.c_str()), 0);
+      WriteFile(song, Bytes(3000, 2));
+      if (row.under == Row::ChangedTarget) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+      }
+    }
+    const std::string other = folder / "other";
+    WriteFile(other, "x");
+    ASSERT_EQ(::stat(row.notedIsOther ? other.c_str() : temporary.c_str(), &st), 0);
+    std::string left;
+    {
+      Journal journal(state);
+      const std::uint64_t entry =
+          journal.NoteTemporary(target, folder.path(), ".vorel-0123456789abcdef.tmp", row.owner);
+      ASSERT_NE(entry, 0u);
+      if (row.noted) journal.NoteTemporaryFile(entry, IdentityOf(st));
+      left = ReadFile(journal.path());  // as a killed run leaves it
+      journal.Done(entry);
+    }
+    WriteFile(state + "/journal-1-0123456789abcdef.vj", left);
+    const std::vector<RecoveryNote> notes = RecoverJournals(state);
+    ASSERT_EQ(notes.size(), 1u) << row.what;
+    EXPECT_EQ(notes[0].path, temporary) << row.what;
+    EXPECT_EQ(notes[0].kind,
+              row.removed ? RecoveryNote::Kind::RemovedTemporary : RecoveryNote::Kind::LeftAlone)
+        << row.what << ": " << notes[0].detail;
+    EXPECT_EQ(testsupport::Exists(temporary), !row.removed) << row.what;
+    // A journal with an entry left alone is kept for the user.
+    EXPECT_EQ(testsupport::ListNames(state).size(), row.removed ? 0u : 1u) << row.what;
   }
 }
 

@@ -33,9 +33,6 @@ constexpr unsigned char HeaderExtended = 0x40;
 constexpr unsigned char HeaderFooter = 0x10;
 
 // Frame format flags (second flag byte).
-constexpr unsigned char V3Compressed = 0x80;
-constexpr unsigned char V3Encrypted = 0x40;
-constexpr unsigned char V3Grouped = 0x20;
 constexpr unsigned char V4Grouped = 0x40;
 constexpr unsigned char V4Compressed = 0x08;
 constexpr unsigned char V4Encrypted = 0x04;

@@ -65,6 +65,9 @@ constexpr std::array kV2VersionKeys{10708, 0, 1, 2};
 // Why a preview refuses a new name, by jobs::NameRefusal.
 constexpr std::array kNameCheckKeys{0, 1, 2, 3, 4};
 
+// Undo: the button 10850 and the texts of ui::UndoKey.
+constexpr std::array kUndoKeys{10850, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
 constexpr std::array kSections{
     PackSection{"MAIN", kMainKeys},       PackSection{"EXEC", kExecKeys},
     PackSection{"GRREN", kGrRenKeys},     PackSection{"GRTAG", kGrTagKeys},
@@ -74,6 +77,7 @@ constexpr std::array kSections{
     PackSection{"STATUS", kStatusKeys},
     PackSection{"V2VERSION", kV2VersionKeys},
     PackSection{"NAMECHECK", kNameCheckKeys},
+    PackSection{"UNDO", kUndoKeys},
 };
 
 bool EndsWithIni(std::string_view name) {

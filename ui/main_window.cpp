@@ -27,6 +27,7 @@
 #include "ui/operations_panel.h"
 #include "ui/qt_text.h"
 #include "ui/status_bar.h"
+#include "ui/undo_controller.h"
 
 // The icons live in a static library: their resource must be registered by hand.
 static void InitVorelResources() { Q_INIT_RESOURCE(vorel); }
@@ -105,6 +106,16 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(folders_, &FolderPanel::listingCancelled, status_, &StatusBar::ShowListingCancelled);
   connect(folders_, &FolderPanel::listingFailed, status_, &StatusBar::ShowListingFailed);
   connect(status_, &StatusBar::cancelRequested, this, &MainWindow::Cancel);
+  // Control+Z and the status bar's Undo button; a run that cannot be
+  // undone says so at its end.
+  undo_ = new UndoController(pack_, *this, *status_, *status_->Message());
+  connect(operations_, &OperationsPanel::busyChanged, undo_, &UndoController::SetBusy);
+  connect(operations_, &OperationsPanel::undoRecorded, undo_, &UndoController::ShowRecorded);
+  connect(undo_, &UndoController::undone, this, [this] {
+    folders_->RefreshFileList(true);
+    operations_->PageAt(0).JobEnded(jobs::BatchJobKind::WriteTags);
+    operations_->PageAt(2).JobEnded(jobs::BatchJobKind::TagsFromNames);
+  });
 
   // The file list's tag marks, context menu and F5.
   new FileListViews(*folders_, pack_, services_.openUrl, this);
@@ -124,6 +135,7 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   pack_ = ListLanguagePacks(settings_, languageFolder_, operations_->PageAt(4));
   ApplyLanguagePack(pack_, settings_, *folders_, *operations_, toolTips_);
   status_->ApplyPack();
+  undo_->ApplyPack();
   // The window's icon: the desktop theme's, else the bundled one.
   setWindowIcon(QIcon::fromTheme(QStringLiteral("vorel"), BundledIcon(QStringLiteral(":/icons/ico20.png"))));
   // Centred on the screen at the stored size, then shown. Width and

@@ -24,6 +24,7 @@ namespace vorel::ui {
 class AboutDialog;
 class FolderPanel;
 class StatusBar;
+class UndoController;
 class OperationsPanel;
 class Page;
 class PageHost;
@@ -56,6 +57,7 @@ class MainWindow : public QWidget {
   OperationsPanel& Operations() const { return *operations_; }
   const ToolTipWindow& ToolTips() const { return toolTips_; }
   StatusBar& Status() const { return *status_; }
+  UndoController& Undo() const { return *undo_; }
   // A job runs: the panels take no input (the status bar's cancel button
   // and Escape do).
   bool Busy() const { return busy_; }
@@ -97,6 +99,7 @@ class MainWindow : public QWidget {
   FolderPanel* folders_ = nullptr;
   OperationsPanel* operations_ = nullptr;
   StatusBar* status_ = nullptr;
+  UndoController* undo_ = nullptr;
   bool busy_ = false;
   QPointer<AboutDialog> about_;
 

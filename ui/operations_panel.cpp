@@ -70,6 +70,7 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
     run_.stopped = run.stopped;
     run_.nothingSelected = run.selectedEntries == 0;
     Post([summary = std::move(run_)](OperationsPanel* p) { emit p->runEnded(summary); });
+    Post([undo = run.undo](OperationsPanel* p) { emit p->undoRecorded(undo); });
   }
 
  private:
@@ -261,6 +262,7 @@ void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
   summary.nothingSelected = run.selectedEntries == 0;
   CarryOutEndAction(run.endAction);
   emit runEnded(summary);
+  emit undoRecorded(run.undo);
   JobFinished();
 }
 

@@ -99,6 +99,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   void fileListToRefresh();
   // What a run did, after its end action.
   void runEnded(const vorel::ui::RunSummary& run);
+  // Behind runEnded: how the run's undo record went.
+  void undoRecorded(const vorel::jobs::UndoSaved& undo);
 
  private:
   class WorkerProgress;

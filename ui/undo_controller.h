@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Undo in the window: Control+Z and the "Undo" button in the status bar undo
+// the last run that changed files (jobs/undo_record.h), and a list shows
+// what became of each file: put back, or left alone and why. A run that
+// cannot be undone says so in the status bar when it ends.
+
+#include <QDialog>
+#include <QObject>
+
+#include <string>
+
+#include "jobs/batch_job.h"
+#include "jobs/undo_record.h"
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vorel::config {
+class LanguagePack;
+}
+
+namespace vorel::ui {
+
+// The pack keys of section UNDO; the button's text is key 10850.
+enum class UndoKey : int {
+  Tip = 1,              // the button's tool tip
+  NothingToUndo = 2,
+  PutBackCount = 3,     // %1 files put back
+  LeftAloneCount = 4,   // %1 left alone
+  FailedCount = 5,      // %1 failed
+  PutBack = 6,          // a file's line: put back
+  LeftAlone = 7,
+  Failed = 8,
+  AlreadyBack = 9,
+  NotRecorded = 10,     // %1: why the run cannot be undone
+  FilesNotRecorded = 11,  // %1 files of the run cannot be undone
+  Caption = 12,
+  Close = 13,
+  RecordUnreadable = 14,  // %1: the reason
+  RunKept = 15,           // the run stays in the record, to be tried again
+};
+
+std::string UndoText(const config::LanguagePack& pack, UndoKey key);
+
+// What an undo did to each file, in a text the user can select and copy.
+class UndoOutcomeList : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int TextControl = 10851, CloseControl = 10852;
+
+  UndoOutcomeList(const config::LanguagePack& pack, QWidget* parent);
+  void Show(const std::string& summary, const jobs::UndoOutcome& outcome);
+  QPlainTextEdit* Text() const { return text_; }
+
+ private:
+  const config::LanguagePack& pack_;
+  QLabel* summary_;
+  QPlainTextEdit* text_;
+  QPushButton* close_;
+};
+
+class UndoController : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int ButtonControl = 10850;
+
+  // The button goes into `statusBar`'s row, before its last widget; the
+  // shortcut is an action of `window`. `message` is the status bar's text.
+  UndoController(const config::LanguagePack& pack, QWidget& window, QWidget& statusBar,
+                 QLabel& message);
+
+  void ApplyPack();
+  // While a run goes, nothing is undone.
+  void SetBusy(bool busy);
+  // Undoes the newest run of the record and shows what became of each file.
+  void Undo();
+  // At a run's end: says so when the run cannot be undone.
+  void ShowRecorded(const jobs::UndoSaved& undo);
+
+  QPushButton* Button() const { return button_; }
+  QAction* Action() const { return action_; }
+  UndoOutcomeList* Outcome() const { return outcome_; }
+
+ signals:
+  // Files were put back: the list and the pages show them again.
+  void undone();
+
+ private:
+  void SetMessage(const std::string& text);
+
+  const config::LanguagePack& pack_;
+  QLabel& message_;
+  QPushButton* button_;
+  QAction* action_;
+  UndoOutcomeList* outcome_;
+  bool busy_ = false;
+};
+
+}  // namespace vorel::ui

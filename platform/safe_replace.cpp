@@ -106,15 +106,17 @@ class Temporary {
   //    back, and nothing was lost;
   //  - elsewhere the file is checked and then renamed over at once, which
   //    leaves a window of a few system calls in which another program's
-  //    rename over the name would be replaced; the lost link count of the
-  //    locked file afterwards tells whether that happened.
+  //    rename would be missed: a file it put under the name is replaced, and
+  //    a file it renamed away keeps its old content there (the link count
+  //    of the locked file tells that afterwards, and the step fails).
   Result<void> PutInPlaceOf(const std::string& target, const LockedFile& locked) {
     if (Result<void> same = locked.StillAsRead(); !same) return same;
     if (::renameat2(folderFd_, name_.c_str(), folderFd_, target.c_str(), RENAME_EXCHANGE) == 0) {
       struct stat out {};
       const bool swappedOutOurs =
           ::fstatat(folderFd_, name_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-          IdentityOf(out).SameFile(locked.identity()) && out.st_nlink == 1 &&
+          IdentityOf(out).SameFile(locked.identity()) &&
+          static_cast<std::uint64_t>(out.st_nlink) == locked.links() &&
           locked.ContentAsRead().ok();
       if (swappedOutOurs) {
         // The old content goes; the file has its new content under its
@@ -130,7 +132,7 @@ class Temporary {
         const std::string kept = folder_ + "/" + name_;
         name_.clear();
         return Error::Of(Error::Code::ChangedByAnotherProgram,
-                         "what it put under the name is kept as " + kept);
+                         "another program's file is kept as " + kept);
       }
       return Error::Of(Error::Code::ChangedByAnotherProgram);
     }
@@ -143,9 +145,11 @@ class Temporary {
     name_.clear();
     struct stat old {};
     if (::fstat(locked.fd(), &old) == 0 && old.st_nlink + 1 != locked.links()) {
-      // The name led to another file by then, which the rename replaced.
+      // The locked file kept a name: another program had renamed it away
+      // (and maybe put another file under its name, which is gone now).
       return Error::Of(Error::Code::ChangedByAnotherProgram,
-                       "another file under its name was replaced");
+                       "it was renamed while it was written, and its old content stays "
+                       "under the other name");
     }
     return {};
   }

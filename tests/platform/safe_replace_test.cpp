@@ -134,6 +134,27 @@ TEST_F(SafeReplaceTest, RefusesWhatItMayNotReplace) {
   EXPECT_FALSE(Exists(Path("nowhere")));
 }
 
+// A file with a second name: a caller that can change the file itself
+// (identityLost) is told so before anything is written; the settings, which
+// cannot, still get their new content under the name.
+TEST_F(SafeReplaceTest, AFileWithTwoNames) {
+  Put(Path("a"), "old");
+  ASSERT_EQ(::link(Path("a").c_str(), Path("b").c_str()), 0);
+  LockedFile file;
+  ASSERT_TRUE(file.Open(Path("a")));
+  Error lost;
+  ReplaceOptions options;
+  options.identityLost = &lost;
+  const ContentWriter write = [](FileSink& out) { return out.Write("new"); };
+  EXPECT_FALSE(ReplaceLockedFile(file, write, options));
+  EXPECT_EQ(lost, "it has 2 hard links");
+  EXPECT_EQ(Slurp(Path("a")), "old");
+  file.Close();
+  std::string why;
+  ASSERT_TRUE(testsupport::Done(WriteFileAtomically(Path("a"), "new"), &why)) << why;
+  EXPECT_EQ(Slurp(Path("a")), "new");
+}
+
 TEST(FileSink, RefusesAfterAFailure) {
   FileSink sink(-1);
   std::string why;

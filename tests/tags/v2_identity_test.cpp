@@ -273,5 +273,46 @@ TEST_F(WriteKeepsTest, AnotherProgramsChangeDuringTheWriteIsKept) {
   }
 }
 
+// Where the file system cannot swap two names (renameat2 refused, as on
+// network shares), the rewrite checks the file right before a plain rename:
+// it still keeps what the file had, and a rename of the file by another
+// program in that window is reported, not taken for success.
+TEST_F(WriteKeepsTest, WithoutASwapTheRewriteChecksRightBeforeItsRename) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  if (!Have("setfattr")) GTEST_SKIP() << "needs the attr tools";
+  auto run = [&](const std::string& more) {
+    return "ASAN_OPTIONS=detect_leaks=0 XDG_STATE_HOME=" + Quoted(state_) +
+           " strace -f -o /dev/null -e inject=renameat2:error=EINVAL " + more + " '" VOREL_REWRITE_TOOL
+           "' " + Quoted(path_) + " " + Quoted(NewTitle) + " 2>&1; echo rc=$?";
+  };
+  Put(path_, OldFile);
+  ASSERT_EQ(std::system(("chmod 0640 " + Quoted(path_) + " && setfattr -n user.note -v kept " +
+                         Quoted(path_)).c_str()),
+            0);
+  const std::string before = Identity(path_);
+  std::string said = Output(run(""));
+  EXPECT_NE(said.find("rc=0"), std::string::npos) << said;
+  EXPECT_NE(Slurp(path_).find(NewTitle), std::string::npos);
+  EXPECT_EQ(Identity(path_), before);
+
+  // Renamed away while the rename is held up.
+  Put(path_, OldFile);
+  FILE* tool = ::popen(run("-e inject=rename,renameat:delay_enter=1500000").c_str(), "r");
+  ASSERT_NE(tool, nullptr);
+  const bool reached = WaitFor([&] {
+    return FolderHas(music_, [](const std::string& p) { return p.find("/.vorel-") != std::string::npos; });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(::rename(path_.c_str(), (music_ + "/moved.mp3").c_str()), 0);
+  said.clear();
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, tool)) said += buffer;
+  ::pclose(tool);
+  ASSERT_TRUE(reached) << said;
+  EXPECT_NE(said.find("changed by another program"), std::string::npos) << said;
+  EXPECT_NE(said.find("rc=1"), std::string::npos) << said;
+  EXPECT_EQ(Slurp(music_ + "/moved.mp3"), OldFile);
+}
+
 }  // namespace
 }  // namespace vorel::tags

@@ -665,6 +665,7 @@ void ClearTagV2(TagV2& tag) {
   tag.eightBitPage = text::CodePage::Cp1252;
   tag.frameVersion = 3;
   tag.truncated = false;
+  tag.framesUnread = false;
   tag.present = false;
   tag.version = 0;
   tag.tagSize = 0;
@@ -708,7 +709,10 @@ void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag) {
   const auto version = static_cast<unsigned char>(tagBytes[3]);
   const auto flags = static_cast<unsigned char>(tagBytes[5]);
   if (version < 2 || total == 0) return;
-  if (version == 2 && (flags & V2Compressed)) return;
+  if (version == 2 && (flags & V2Compressed)) {
+    tag.framesUnread = true;
+    return;
+  }
 
   std::uint64_t end = std::min<std::uint64_t>(total, tagBytes.size());
   if ((flags & HeaderFooter) && end == total) end -= 10;
@@ -729,7 +733,11 @@ void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag) {
       // Version 3 counts the extended header without its size field; version 4 with it.
       const std::uint64_t skip =
           version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : Syncsafe32(Bytes(body));
-      if (skip < 4 || skip > body.size()) return;
+      if (skip < 4 || skip > body.size()) {
+        // mutagen refuses such a tag; its frames cannot be found.
+        tag.framesUnread = true;
+        return;
+      }
       body.remove_prefix(static_cast<std::size_t>(skip));
     }
   }

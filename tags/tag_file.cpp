@@ -129,6 +129,10 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     // Its end is unknown: a new tag in front of it would hide it.
     return Error("the ID3v2 tag's size runs past the end of the file; it is left as it is");
   }
+  if (v2Change == Change::Write && v2.framesUnread) {
+    return Error("the frames of the ID3v2 tag cannot be read (a damaged extended header or a "
+                 "compressed version 2.2 tag); it is left as it is");
+  }
   if (v2Change == Change::Write) {
     frames = BuildTagV2(v2);
     if (frames.size() - 10 > MaxFramesSize) return Error("the tag is larger than ID3v2 allows");

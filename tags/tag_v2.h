@@ -90,6 +90,10 @@ struct TagV2 {
   // from what the file holds, but the tag cannot be replaced (its end is
   // unknown) and `tagSize` is 0.
   bool truncated = false;
+  // The header is usable but its frames could not be read (an extended
+  // header that is none and no frame either, a compressed version 2 tag):
+  // a write would lose them, so it is refused.
+  bool framesUnread = false;
   std::uint64_t tagSize = 0;  // bytes of the usable tag at the file's start; 0 if none
   std::uint64_t fileLength = 0;
 };

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tags/eight_bit.h"
 #include "tags/id3v2_frames.h"
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
@@ -246,6 +247,54 @@ TEST(MalformedForms, FrameOverrunningTheTagByOneByte) {
   ASSERT_TRUE(ReadTagV2(back, path));
   EXPECT_EQ(back.text[SlotArtist].value_or(""), "Ban");
   EXPECT_EQ(Slurp(path).substr(back.tagSize), Audio());
+}
+
+// Tags whose frames cannot be found are read as none, and a write that
+// would lose them is refused with the reason; the file stays as it was.
+TEST(MalformedForms, UnreadableFramesRefuseTheWrite) {
+  const struct {
+    const char* name;
+    std::string tag;
+  } rows[] = {
+      // The flag, and four bytes that are neither a frame ID nor a size that fits.
+      {"damaged_extended_header_v4", Header(4, 0x40, 4 + 12) + "\x7F\x7F\x7F\x7F"_b + Frame4("TIT2", "\0Old"_b)},
+      {"damaged_extended_header_v3", Header(3, 0x40, 4 + 12) + "\x00\x00\x40\x00"_b + Frame3("TIT2", "\0Old"_b)},
+      {"compressed_version_2_2", Header(2, 0x40, 10) + "TT2\0\0\x04\0Old"_b},
+  };
+  TempFolder folder;
+  const std::string path = folder / "a.mp3";
+  for (const auto& r : rows) {
+    Put(path, r.tag + Audio());
+    TagV2 tag;
+    ASSERT_TRUE(ReadTagV2(tag, path)) << r.name;
+    EXPECT_TRUE(tag.framesUnread) << r.name;
+    SetTagText(tag, SlotArtist, "New");
+    std::string why;
+    EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path), &why)) << r.name;
+    EXPECT_NE(why.find("cannot be read"), std::string::npos) << r.name << ": " << why;
+    EXPECT_EQ(Slurp(path), r.tag + Audio()) << r.name;
+  }
+}
+
+// The listing reads carried 8-bit texts in the page the file's texts are
+// read in, as the slots are.
+TEST(FrameListing, CarriedEightBitTextsReadInTheFilesPage) {
+  const std::string tag = Tag(3, Frame3("TPE1", "\0Bj\xF6rk"_b) + Frame3("TPE2", "\0Bj\xF6rk"_b));
+  for (const auto& [choice, artist] :
+       {std::pair{text::CodePageChoice::Cp1252, "Björk"}, std::pair{text::CodePageChoice::Cp1251, "Bjцrk"}}) {
+    SetEightBitCodePage(choice);
+    TagV2 read;
+    ParseTagV2Frames(tag, read);
+    EXPECT_EQ(read.text[SlotArtist].value_or(""), artist);
+    bool listed = false;
+    for (const FrameInfo& f : ListFrames(read)) {
+      if (f.id != "TPE2") continue;
+      EXPECT_EQ(f.text, artist);
+      listed = true;
+    }
+    EXPECT_TRUE(listed);
+  }
+  SetEightBitCodePage(text::CodePageChoice::Automatic);
 }
 
 // The conversions by the table of mutagen's update_to_v23 and update_to_v24.

@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::string_view MainHelp =
     "Usage: vorel-cli COMMAND [OPTION]... [PATH]...\n"
-    "Edit the ID3v1 and ID3v2 tags of MP3 files and rename them in batches.\n"
+    "Edit the ID3v1 and ID3v2 tags of MP3 files (the Vorbis comments of Ogg\n"
+    "Vorbis and Opus files) and rename them in batches.\n"
     "\n"
     "Commands:\n"
     "  show              print the tags and stream properties of files\n"
@@ -30,6 +31,7 @@ constexpr std::string_view MainHelp =
     "  genres            list the ID3v1 genre table\n"
     "  recover           put back files that an interrupted write left half-done\n"
     "  undo              undo the last run that changed files (--list: the runs)\n"
+    "  repair-ogg        take ID3 tags out of Ogg files, into their Vorbis comment\n"
     "\n"
     "A folder PATH stands for its *.mp3 and *.ogg files in alphabetical order;\n"
     "with --recursive for every audio file below it. Any other file given by\n"
@@ -52,7 +54,7 @@ struct Command {
   int (*run)(std::span<const std::string>);
 };
 
-constexpr std::array<Command, 10> Commands{{
+constexpr std::array<Command, 11> Commands{{
     {"show", &RunShow},
     {"copy", &RunCopy},
     {"write", &RunWrite},
@@ -63,6 +65,7 @@ constexpr std::array<Command, 10> Commands{{
     {"genres", &RunGenres},
     {"recover", &RunRecover},
     {"undo", &RunUndo},
+    {"repair-ogg", &RunRepairOgg},
 }};
 
 constexpr std::string_view CodePageOption = "--code-page";

@@ -19,6 +19,7 @@ int RunNames(std::span<const std::string> args);
 int RunGenres(std::span<const std::string> args);
 int RunRecover(std::span<const std::string> args);
 int RunUndo(std::span<const std::string> args);
+int RunRepairOgg(std::span<const std::string> args);
 
 // Puts back what interrupted writes of earlier runs left, one line on `out`
 // per file; ExitFileFailed when a file had to be left alone.

@@ -29,6 +29,7 @@
 #include "tags/id3v2_frames.h"
 #include "tags/mpeg_info.h"
 #include "tags/ogg_head.h"
+#include "tags/vorbis_comment.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/utf8.h"
@@ -148,6 +149,81 @@ void AppendFrameLine(std::string& out, const tags::FrameInfo& frame) {
   out += " (" + std::to_string(frame.size) + " bytes)\n";
 }
 
+// A picture comment is shown by its size, not its base64 text.
+bool IsPictureComment(std::string_view name) {
+  return tags::SameCommentName(name, "METADATA_BLOCK_PICTURE") ||
+         tags::SameCommentName(name, "COVERART");
+}
+
+// An Ogg file's tag: its Vorbis comment, the page's rows from its fields,
+// then every comment as it stands.
+void AppendVorbisText(std::string& out, const tags::TagV2& tag) {
+  const tags::VorbisComment& c = *tag.vorbis;
+  out += "  Vorbis comment (Ogg " + std::string(tags::OggCodecName(c.codec)) + ", vendor \"" +
+         DisplayPath(c.vendor) + "\", " + std::to_string(tag.tagSize) + " bytes)\n";
+  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+    const auto& value = tag.text[row.slot];
+    AppendRow(out, row.label, value ? *value : std::string());
+  }
+  out += "  Vorbis comments (" + std::to_string(c.comments.size()) + ")\n";
+  for (const std::string& comment : c.comments) {
+    const std::string_view name = tags::CommentName(comment);
+    out += "    ";
+    if (IsPictureComment(name)) {
+      out += DisplayPath(name) + ": " + std::to_string(tags::CommentValue(comment).size()) +
+             " bytes of picture\n";
+    } else {
+      out += DisplayPath(text::ToValidUtf8(comment)) + "\n";
+    }
+  }
+}
+
+// The Vorbis comment in JSON: the fields by their command-line names (one
+// value as a string, several as an array) and every comment in file order.
+void AppendVorbisJson(JsonWriter& json, const tags::TagV2& tag) {
+  const tags::VorbisComment& c = *tag.vorbis;
+  json.BeginObject();
+  json.Key("codec");
+  json.String(tags::OggCodecName(c.codec));
+  json.Key("vendor");
+  json.String(text::ToValidUtf8(c.vendor));
+  json.Key("size");
+  json.Number(tag.tagSize);
+  json.Key("fields");
+  json.BeginObject();
+  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+    const std::vector<std::string_view> values = tags::SlotValues(c, row.slot);
+    if (values.empty()) continue;
+    json.Key(row.cliName);
+    if (values.size() == 1) {
+      json.String(text::ToValidUtf8(values.front()));
+      continue;
+    }
+    json.BeginArray();
+    for (std::string_view v : values) json.String(text::ToValidUtf8(v));
+    json.EndArray();
+  }
+  json.EndObject();
+  json.Key("comments");
+  json.BeginArray();
+  for (const std::string& comment : c.comments) {
+    const std::string_view name = tags::CommentName(comment);
+    json.BeginObject();
+    json.Key("name");
+    json.String(text::ToValidUtf8(name));
+    if (IsPictureComment(name)) {
+      json.Key("size");
+      json.Number(static_cast<std::uint64_t>(tags::CommentValue(comment).size()));
+    } else {
+      json.Key("value");
+      json.String(text::ToValidUtf8(tags::CommentValue(comment)));
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
 void AppendText(std::string& out, const std::string& path, const FileView& view) {
   out += DisplayPath(path);
   out += '\n';
@@ -165,7 +241,9 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
     out += "  ID3v1 Tag: none\n";
   }
 
-  if (view.v2Read && view.v2.present) {
+  if (view.v2Read && view.v2.vorbis) {
+    AppendVorbisText(out, view.v2);
+  } else if (view.v2Read && view.v2.present) {
     out += "  ID3v2 Tag (version 2." + std::to_string(view.v2.version) + ", " +
            std::to_string(view.v2.tagSize) + " bytes)\n";
     for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
@@ -250,7 +328,7 @@ void AppendJson(JsonWriter& json, const std::string& path, const FileView& view)
   }
 
   json.Key("id3v2");
-  if (view.v2Read && view.v2.present) {
+  if (view.v2Read && view.v2.present && !view.v2.vorbis) {
     json.BeginObject();
     json.Key("version");
     json.Number(static_cast<std::uint64_t>(view.v2.version));
@@ -306,6 +384,13 @@ void AppendJson(JsonWriter& json, const std::string& path, const FileView& view)
     }
     json.EndArray();
     json.EndObject();
+  } else {
+    json.Null();
+  }
+
+  json.Key("vorbisComment");
+  if (view.v2Read && view.v2.vorbis) {
+    AppendVorbisJson(json, view.v2);
   } else {
     json.Null();
   }

@@ -133,6 +133,10 @@ TagEditPlan PlanCopyV1ToV2(tags::TagFileEdit& edit) {
 TagEditPlan PlanCopyV2ToV1(tags::TagFileEdit& edit) {
   // The ID3v1 record is replaced or appended; track and genre start from it.
   TagEditPlan plan = PlanFrom(edit);
+  if (edit.isOgg()) {
+    plan.note = "an Ogg file has no ID3v1 tag: its tags are its Vorbis comment";
+    return plan;
+  }
   if (!plan.oldV2.present) {
     plan.note = "no ID3v2 tag";
     return plan;
@@ -211,6 +215,9 @@ TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
   } else if (plan.oldV1.present) {
     plan.removeV1 = true;
   }
+  // An Ogg file's tags are its Vorbis comment, which the ID3v2 fields stand
+  // for; it never gets an ID3v1 tag.
+  if (edit.isOgg()) plan.writeV1 = plan.removeV1 = false;
   return plan;
 }
 

@@ -12,6 +12,7 @@
 #include "tags/eight_bit.h"
 #include "tags/file_reader.h"
 #include "tags/id3v2_frame_table.h"
+#include "tags/ogg_file.h"
 #include "tags/genres.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
@@ -670,6 +671,7 @@ void ClearTagV2(TagV2& tag) {
   tag.version = 0;
   tag.tagSize = 0;
   tag.fileLength = 0;
+  tag.vorbis.reset();
 }
 
 void SetTagText(TagV2& tag, std::size_t slot, std::optional<std::string> text) {
@@ -846,6 +848,12 @@ Result<void> ReadTagV2(TagV2& tag, FileReader& file) {
       }
       ParseTagV2Frames(bytes, tag, TagV1EvidenceOf(file, tag.tagSize));
     }
+  }
+  // An Ogg file's tag is its Vorbis comment (an ID3v2 tag in front of it
+  // only fills the fields the comment lacks).
+  if (const Result<bool> ogg = ReadOggTagV2(tag, file); !ogg || *ogg) {
+    if (!ogg) ClearTagV2(tag);
+    return ogg ? Result<void>() : Result<void>(ogg.error());
   }
   if (tag.fileLength < 10 && !tag.present) return Error::Of(Error::Code::ShortForTagV2Header);
   return {};

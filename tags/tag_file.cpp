@@ -13,6 +13,7 @@
 #include "platform/file_change.h"
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
+#include "tags/ogg_file.h"
 
 namespace vorel::tags {
 
@@ -88,8 +89,10 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
 Result<void> TagFileEdit::Open(const std::string& path) {
   ClearTagV2(v2);
   ClearTagV1(v1);
+  ogg_.reset();
   if (Result<void> opened = file_.Open(path); !opened) return opened;
   size_ = file_.identity().size;
+  if (Result<bool> ogg = OpenOgg(); !ogg || *ogg) return ogg ? Result<void>() : Result<void>(ogg.error());
   if (const Result<void> read = ReadTagV2(v2, file_.fd(), size_, tagBytes_); !read) {
     return read.error().In("cannot read the ID3v2 tag");
   }
@@ -118,6 +121,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
                                  platform::Journal* journal) {
   lastInPlace_ = false;
   if (file_.fd() < 0) return Error("the file is not open");
+  if (ogg_) return CommitOgg(v2Change, v1Change, options, journal);
   const std::uint64_t oldSpace = readTagSize_;  // 0: no usable tag
   if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
   if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;

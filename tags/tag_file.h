@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/journal.h"
@@ -10,6 +11,8 @@
 #include "tags/tag_v2.h"
 
 namespace vorel::tags {
+
+struct OggComments;  // tags/ogg_file.h
 
 // How tags reach the files.
 struct TagWriteOptions {
@@ -69,6 +72,12 @@ class TagFileEdit {
   // What the last commit did (for the tests and the benchmarks).
   bool lastInPlace() const { return lastInPlace_; }
   const platform::LockedFile& file() const { return file_; }
+  // The file is an Ogg stream: `v2` stands for its Vorbis comment, it has
+  // no ID3v1 tag, and a commit writes the comment and takes out any ID3 tag
+  // an earlier tagger put around the stream.
+  bool isOgg() const { return ogg_ != nullptr; }
+  // It has such ID3 tags.
+  bool oggHasId3() const;
 
  private:
   Result<void> RewriteInPlace(const std::string& frames, std::uint64_t copyFrom,
@@ -76,6 +85,13 @@ class TagFileEdit {
                               const TagWriteOptions& options, platform::Journal* journal,
                               const Result<void>& usable);
 
+  // Reads the Ogg stream's comment into `v2` when the file is one (true).
+  Result<bool> OpenOgg();
+  Result<void> CommitOgg(Change v2Change, Change v1Change, const TagWriteOptions& options,
+                         platform::Journal* journal);
+
+  std::shared_ptr<const OggComments> ogg_;
+  TagV2 oggRead_;  // the slots as the comment alone gives them
   platform::LockedFile file_;
   std::string tagBytes_;     // the ID3v2 tag as read (up to the first hole)
   std::uint64_t size_ = 0;   // the file's length as read

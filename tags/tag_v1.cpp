@@ -12,6 +12,7 @@
 #include "platform/file_io.h"
 #include "tags/eight_bit.h"
 #include "tags/file_reader.h"
+#include "tags/ogg_file.h"
 #include "tags/tag_v2.h"
 #include "text/code_page.h"
 #include "tags/tag_file.h"
@@ -218,6 +219,9 @@ Result<void> ReadTagV1(TagV1& tag, const std::string& path) {
 
 Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
   ClearTagV1(tag);
+  // An Ogg file's tags are its Vorbis comment; a block behind its pages is
+  // what an earlier tagger left there, carried into the comment on a write.
+  if (IsOggFile(file)) return Error::Of(Error::Code::NoTagV1);
   const std::uint64_t size = file.Size();
   if (size < BlockSize) return Error::Of(Error::Code::NoTagV1);
   Block block{};

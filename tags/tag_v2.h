@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 namespace vorel::tags {
 
 class FileReader;  // tags/file_reader.h
+struct VorbisComment;  // tags/vorbis_comment.h
 
 inline constexpr std::size_t FrameSlotCount = 16;
 
@@ -96,6 +98,9 @@ struct TagV2 {
   bool framesUnread = false;
   std::uint64_t tagSize = 0;  // bytes of the usable tag at the file's start; 0 if none
   std::uint64_t fileLength = 0;
+  // An Ogg file's tag is its Vorbis comment: the slots stand for its fields
+  // (tags/vorbis_comment.h), and this holds every comment as read.
+  std::shared_ptr<const VorbisComment> vorbis;
 };
 
 void ClearTagV2(TagV2& tag);

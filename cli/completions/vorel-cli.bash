@@ -12,7 +12,7 @@ _vorel_cli() {
   local program=${COMP_WORDS[0]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "show copy write rename tags-from-names rename-from-list names genres recover undo --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "show copy write rename tags-from-names rename-from-list names genres recover undo repair-ogg --help --version" -- "$cur"))
     return
   fi
   local command=${COMP_WORDS[1]}

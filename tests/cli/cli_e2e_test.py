@@ -70,7 +70,9 @@ def show_json(*paths):
 
 # The documented schema of show --json: member -> type, for each object.
 FILE_KEYS = {"path": str, "pathBytes": str, "id3v1": (dict, type(None)),
-             "id3v2": (dict, type(None)), "mpeg": (dict, type(None))}
+             "id3v2": (dict, type(None)), "vorbisComment": (dict, type(None)),
+             "mpeg": (dict, type(None))}
+VORBIS_KEYS = {"codec": str, "vendor": str, "size": int, "fields": dict, "comments": list}
 V1_KEYS = {"title": str, "artist": str, "album": str, "year": str, "comment": str,
            "track": int, "genre": str, "genreIndex": int}
 V2_KEYS = {"version": int, "tagSize": int, "fields": dict, "frames": list}
@@ -98,7 +100,7 @@ def check_schema(doc):
         if "error" in f:
             check_members(f, {"path": str, "pathBytes": str, "error": str}, ["path", "error"])
             continue
-        check_members(f, FILE_KEYS, ["path", "id3v1", "id3v2", "mpeg"])
+        check_members(f, FILE_KEYS, ["path", "id3v1", "id3v2", "vorbisComment", "mpeg"])
         if f["id3v1"] is not None:
             check_members(f["id3v1"], V1_KEYS, V1_KEYS)
         if f["id3v2"] is not None:
@@ -108,6 +110,12 @@ def check_schema(doc):
                 check_members(frame, FRAME_KEYS, ["id", "size"])
                 if frame["id"] == "APIC":
                     assert "text" not in frame and "mime" in frame and "pictureType" in frame
+        if f["vorbisComment"] is not None:
+            check_members(f["vorbisComment"], VORBIS_KEYS, VORBIS_KEYS)
+            assert f["id3v1"] is None and f["id3v2"] is None
+            assert set(f["vorbisComment"]["fields"]) <= FIELD_NAMES
+            for c in f["vorbisComment"]["comments"]:
+                check_members(c, {"name": str, "value": str, "size": int}, ["name"])
         if f["mpeg"] is not None:
             check_members(f["mpeg"], MPEG_KEYS, MPEG_KEYS)
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_fixture.h"
+#include "tests/support/ogg_bytes.h"
 
 namespace vorel::clitest {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(CliShowTest, JsonEscapesHostileTextsAndNames) {
 
 TEST_F(CliShowTest, FolderOrderMatchesTheFileList) {
   WriteFile(dir / "b.MP3", MpegFrames(1));
-  WriteFile(dir / "A.ogg", "OggS");
+  WriteFile(dir / "A.ogg", testsupport::OggFileBytes({}));
   WriteFile(dir / "a.mp3", MpegFrames(1));
   WriteFile(dir / "notes.txt", "x");
   ::mkdir((dir / "x.mp3").c_str(), 0755);  // a folder named like a file
@@ -217,7 +218,10 @@ TEST_F(CliShowTest, TextShowsThePageGroups) {
   const std::string file = dir / "a.mp3";
   WriteFile(file, Id3v23Tag({{"TPE1", "Band"}}) + MpegFrames(4) + Id3v1Block(v1));
   const std::string ogg = dir / "b.ogg";
-  WriteFile(ogg, std::string("OggS\0\x02", 6) + std::string(50, 'x'));
+  testsupport::OggFileSpec spec;
+  spec.comments = {"TITLE=Ogg song", "ARTIST=A", "artist=B", "METADATA_BLOCK_PICTURE=AAAA"};
+  const std::string oggBytes = testsupport::OggFileBytes(spec);
+  WriteFile(ogg, oggBytes);
 
   RunResult r = RunCli({"show", file, ogg});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -229,8 +233,15 @@ TEST_F(CliShowTest, TextShowsThePageGroups) {
   for (const char* part : {"ID3v1 Tag\n", "Title            Song\n", "ID3v2 Tag (version 2.3,",
                            "Artist           Band\n", "Bitrate (kbps) : 128 (Constant)\n",
                            "Freq (Hz) :      44100\n",
-                           // The Ogg file: its size and its first bytes.
-                           "Size (bytes) :   56\n", "MPEG version :   OggS 1.0\n"}) {
+                           // The Ogg file: its comment, its size and its first bytes.
+                           "Vorbis comment (Ogg Vorbis, vendor \"test vendor\", ",
+                           "Title            Ogg song\n", "Artist           A/B\n",
+                           "Vorbis comments (4)\n", "    artist=B\n",
+                           "    METADATA_BLOCK_PICTURE: 4 bytes of picture\n"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+  for (const std::string& part : {"Size (bytes) :   " + std::to_string(oggBytes.size()) + "\n",
+                                 std::string("MPEG version :   OggS 1.0\n")}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   }
 }

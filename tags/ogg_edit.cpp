@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The read-modify-write of an Ogg file's Vorbis comment, for TagFileEdit.
+#include <algorithm>
+#include <vector>
+
+#include "platform/safe_replace.h"
+#include "tags/ogg_file.h"
+#include "tags/tag_file.h"
+
+namespace vorel::tags {
+
+bool TagFileEdit::oggHasId3() const {
+  return ogg_ != nullptr && (ogg_->hasId3Front() || ogg_->hasId3Back());
+}
+
+Result<bool> TagFileEdit::OpenOgg() {
+  const ReadBytes read = ReadBytesOf(file_.fd());
+  const std::optional<std::uint64_t> start = OggStreamStart(read, size_);
+  if (!start) return false;
+  Result<OggComments> ogg = ReadOggComments(read, size_, *start);
+  if (!ogg) return ogg.error().In("cannot read the Ogg comment");
+  // The ID3 tags an earlier tagger put around the stream, for the fields
+  // the comment lacks.
+  TagV2 front;
+  if (ogg->hasId3Front()) {
+    std::string bytes;
+    if (const Result<void> r = ReadTagV2(front, file_.fd(), size_, bytes); !r) {
+      return r.error().In("cannot read the ID3v2 tag in front of the Ogg stream");
+    }
+  }
+  TagV1 back;
+  if (ogg->hasId3Back()) {
+    std::size_t got = 0;
+    std::array<unsigned char, 128> block{};
+    if (const Result<void> r = platform::ReadAt(file_.fd(), block.data(), block.size(), ogg->streamEnd, got);
+        !r) {
+      return r.error().In("cannot read the ID3v1 tag behind the Ogg stream");
+    }
+    if (got != block.size()) return Error::Of(Error::Code::ChangedByAnotherProgram);
+    back.present = ParseTagV1(block, {}, back);
+  }
+  OggCommentsToTagV2(*ogg, nullptr, nullptr, oggRead_);
+  OggCommentsToTagV2(*ogg, front.present ? &front : nullptr, &back, v2);
+  ogg_ = std::make_shared<const OggComments>(std::move(*ogg));
+  readTagSize_ = 0;
+  readV1Present_ = false;
+  return true;
+}
+
+Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagWriteOptions& options,
+                                    platform::Journal* journal) {
+  if (v2Change == Change::Keep) {
+    if (v1Change == Change::Keep) return {};
+    return Error("an Ogg file keeps its tags in its Vorbis comment and takes no ID3v1 tag");
+  }
+  if (!file_.writable()) return file_.notWritableWhy();
+  VorbisComment comment = ogg_->comment;
+  if (v2Change == Change::Remove) {
+    comment.comments.clear();
+  } else if (Result<void> applied = ApplySlotEdits(comment, oggRead_, v2); !applied) {
+    return applied;
+  }
+  if (comment.comments == ogg_->comment.comments && !oggHasId3()) return {};  // same bytes
+  Result<OggWrite> plan = PlanOggWrite(*ogg_, comment, options.padding, KeptPaddingLimit(options.padding));
+  if (!plan) return plan.error();
+
+  const Result<void> usable = journal != nullptr ? journal->Usable() : Result<void>(Error());
+  const bool journaled = usable.ok();
+  if (plan->inPlace && journal != nullptr && !journaled && !journal->Unavailable()) {
+    // The journal's disk fails or is full: the file is left alone rather
+    // than written without a way back.
+    return usable.error().In("cannot write the journal");
+  }
+  if (plan->inPlace && journaled) {
+    plan->change.keepMtime = options.keepMtime;
+    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(plan->change)); !applied) {
+      return applied;
+    }
+    lastInPlace_ = true;
+    file_.Close();
+    return {};
+  }
+  if (plan->inPlace) {
+    // No journal to be had here: the pages are laid out anew in a rewrite.
+    plan = PlanOggWrite(*ogg_, comment, options.padding, KeptPaddingLimit(options.padding), false);
+    if (!plan) return plan.error();
+  }
+
+  std::vector<std::uint64_t> notes;
+  platform::ReplaceOptions replace;
+  replace.keepMtime = options.keepMtime;
+  if (journaled) {
+    const platform::FileIdentity target = file_.identity();
+    replace.naming = [&notes, journal, target](const std::string& folder, const std::string& name) {
+      notes.push_back(journal->NoteTemporary(target, folder, name));
+    };
+    replace.named_done = [&] {
+      for (std::uint64_t n : notes) journal->Done(n);
+      notes.clear();
+    };
+  }
+  const ReadBytes read = ReadBytesOf(file_.fd());
+  const OggComments& ogg = *ogg_;
+  const OggWrite& write = *plan;
+  const Result<void> replaced = platform::ReplaceLockedFile(
+      file_, [&](platform::FileSink& out) { return WriteRewrittenOgg(read, ogg, write, out); },
+      replace);
+  file_.Close();
+  return replaced;
+}
+
+}  // namespace vorel::tags

@@ -47,7 +47,7 @@ constexpr std::array kAboutKeys{0, 1, 2};
 // The previews, the file list's tag column and context menu, the cover art
 // panel and the frames view; 40 to 60 the picture types 0 to 20.
 constexpr std::array kViewsKeys{1,  2,  3,  10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                29, 30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46,
+                                29, 30, 31, 32, 33, 36, 37, 40, 41, 42, 43, 44, 45, 46,
                                 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60};
 // The window's feedback: the status bar, the failure list, the tag
 // editor's "different values" and removal question (1 to 33), the reasons

@@ -21,8 +21,6 @@
 
 #include "base/error.h"
 #include "config/language_pack.h"
-#include "jobs/batch_job.h"
-#include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
 #include "jobs/tag_edit.h"
 #include "ui/dialog_layer.h"
@@ -75,15 +73,6 @@ QString ExtensionOf(const std::string& mime) {
   return QStringLiteral("jpg");
 }
 
-// Collects the files a run could not write.
-class FailureList : public jobs::BatchProgress {
- public:
-  void FileProcessed(const jobs::FileReport& report) override {
-    if (!report.result.ok()) failures.push_back(report.path + ": " + report.result.why.Text());
-  }
-  std::vector<std::string> failures;
-};
-
 QToolButton* MakeButton(QWidget* parent, const char* name, const char* themeIcon, const char* glyph) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
@@ -112,11 +101,10 @@ std::optional<tags::FrameInfo> ShownPicture(const std::vector<tags::FrameInfo>& 
   return std::nullopt;
 }
 
-CoverArtPanel::CoverArtPanel(Dialog& page, PageHost& host, std::function<void()> reload)
+CoverArtPanel::CoverArtPanel(Dialog& page, PageHost& host)
     : QObject(&page),
       page_(page),
       host_(host),
-      reload_(std::move(reload)),
       box_(page.controlAs<QGroupBox>(views::CoverArtBox)) {
   box_->setFlat(true);
   auto* column = new QVBoxLayout(box_);
@@ -253,24 +241,13 @@ bool CoverArtPanel::RunOverSelection(std::vector<tags::FrameEdit> edits, int que
     }
   }
   // The tag edit job with no field locked and several files: only the
-  // picture changes; every other frame and the ID3v1 block stay.
-  jobs::WriteTagsJob job;
-  job.form.singleFile = false;
-  job.form.frameEdits = std::move(edits);
-  FailureList progress;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  (void)jobs::RunBatchJob(jobs::MakeBatchJob(std::move(job)), host_.Files(), progress);
-  QApplication::restoreOverrideCursor();
-  if (reload_) reload_();
+  // picture changes; every other frame and the ID3v1 block stay. Its end
+  // shows the focused file again; the status bar reports the run.
+  jobs::TagEditForm form;
+  form.singleFile = false;
+  form.frameEdits = std::move(edits);
+  host_.RunTagEditForm(std::move(form));
   ShowFile(path_);
-  if (!progress.failures.empty()) {
-    QString list = Text(views::text::NotWritten, "%1 files could not be written:")
-                       .arg(progress.failures.size());
-    for (const std::string& failure : progress.failures) list += QLatin1Char('\n') + FileNameToQt(failure);
-    QMessageBox box(QMessageBox::Warning, QString(), list, QMessageBox::Ok, &page_);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box.exec();
-  }
   return true;
 }
 

@@ -40,8 +40,9 @@ class CoverArtPanel : public QObject {
                                                               const QString& title,
                                                               const QString& suggested)>;
 
-  // `reload`: the page shows the focused file again after a write.
-  CoverArtPanel(Dialog& page, PageHost& host, std::function<void()> reload);
+  // The page shows the focused file again at the end of a write (the tag
+  // edit job's end action), and with it the panel.
+  CoverArtPanel(Dialog& page, PageHost& host);
 
   // Shows the picture of the file (none: the panel empties).
   void ShowFile(const std::optional<std::string>& path);
@@ -80,7 +81,6 @@ class CoverArtPanel : public QObject {
 
   Dialog& page_;
   PageHost& host_;
-  std::function<void()> reload_;
   ChooseFile choose_;
   QGroupBox* box_;
   QLabel* picture_;

@@ -266,6 +266,13 @@ void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
   JobFinished();
 }
 
+void OperationsPanel::RunTagEditForm(jobs::TagEditForm form) {
+  if (!isEnabled() || jobRunning_) return;
+  formInstead_ = std::move(form);
+  RunDirectJob(jobs::BatchJobKind::WriteTags);
+  formInstead_.reset();
+}
+
 void OperationsPanel::FileProcessed(const jobs::FileReport& report) {
   if (directRun_) directRun_->Add(report);
 }
@@ -343,7 +350,11 @@ jobs::BatchJob OperationsPanel::JobFor(jobs::BatchJobKind kind) {
       return jobs::MakeBatchJob(jobs::CopyV2ToV1Job{});
     case jobs::BatchJobKind::WriteTags: {
       jobs::WriteTagsJob job;
-      if (auto* page = qobject_cast<TagEditorPage*>(pages_[0])) job.form = page->Form();
+      if (formInstead_) {
+        job.form = *formInstead_;
+      } else if (auto* page = qobject_cast<TagEditorPage*>(pages_[0])) {
+        job.form = page->Form();
+      }
       return jobs::MakeBatchJob(std::move(job));
     }
     case jobs::BatchJobKind::PreviewRename:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "jobs/batch_job.h"
@@ -59,6 +60,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   void SetProgress(int position) override;
   void EnableFieldByCheck(Dialog& page, int check, int field) override;
   void RunDirectJob(jobs::BatchJobKind kind) override;
+  void RunTagEditForm(jobs::TagEditForm form) override;
   void RefreshRenamePreview() override;
 
   Page& PageAt(int index) const { return *pages_[static_cast<std::size_t>(index)]; }
@@ -150,6 +152,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   std::uint64_t previewGeneration_ = ~std::uint64_t{0};
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
   bool jobRunning_ = false;
+  // The form of a tag edit run that another control than the page started.
+  std::optional<jobs::TagEditForm> formInstead_;
   // The worker thread of a job of kind 3 or 6, while it runs.
   std::unique_ptr<QThread> worker_;
   // Set by CancelRun, read by the worker before each file.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jobs/batch_job.h"
+#include "jobs/tag_edit.h"
 #include "ui/dialog_layer.h"
 
 namespace vorel::config {
@@ -46,6 +47,9 @@ class PageHost {
   // Runs a job of kind 1, 2 or 4 at once on the window thread over the
   // selected files, with the main window disabled meanwhile.
   virtual void RunDirectJob(jobs::BatchJobKind kind) = 0;
+  // Runs the tag edit job (kind 3) at once over the selected files with this
+  // form in place of the tag editor page's, reported as every run is.
+  virtual void RunTagEditForm(jobs::TagEditForm form) = 0;
   // RefreshRenamePreview: rebuilds the rename preview rows over the selected files.
   virtual void RefreshRenamePreview() = 0;
 };

@@ -20,7 +20,7 @@ namespace vorel::ui {
 TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
     : Page(103, host, parent),
       controller_(new TagEditorController(*this, host)),
-      coverArt_(new CoverArtPanel(*this, host, [this] { controller_->Refresh(); })) {
+      coverArt_(new CoverArtPanel(*this, host)) {
   for (int id : {10349, 10350}) {
     auto* button = controlAs<QPushButton>(id);
     button->setIcon(BundledIcon(id == 10349 ? QStringLiteral(":/icons/ico44.png")

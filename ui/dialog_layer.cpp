@@ -847,6 +847,12 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride: {
       auto* key = static_cast<QKeyEvent*>(event);
       const QKeySequence pressed(key->keyCombination());
+      // Control+A in a text field selects the field's text, as everywhere
+      // else on the desktop; the other shortcuts reach the window.
+      if (key->matches(QKeySequence::SelectAll) &&
+          (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched))) {
+        break;
+      }
       for (const QAction* action : window()->actions()) {
         if (action->isEnabled() && action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
           // Not taken by the field: the window's action gets the key.

@@ -215,8 +215,8 @@ class Dialog : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
-  // Edit fields let the window's shortcuts pass (Control+A selects the
-  // files, not the field's text) and hand a dropped file to the window.
+  // Edit fields let the window's shortcuts pass (but Control+A selects the
+  // field's text) and hand a dropped file to the window.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -21,11 +21,13 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 
 #include "config/settings_store.h"
 #include "platform/folder_listing.h"
 #include "platform/mounts.h"
+#include "text/utf8.h"
 #include "ui/file_list_model.h"
 #include "ui/qt_text.h"
 #include "ui/tree_listing.h"
@@ -153,6 +155,7 @@ bool FolderPanel::eventFilter(QObject* watched, QEvent* event) {
 // ------------------------------------------------------------ path box
 
 void FolderPanel::SetPathBoxText(const std::string& raw) {
+  relativeBase_.reset();
   pathBoxRaw_ = raw;
   pathBoxShown_ = FileNameToQt(raw);
   {
@@ -166,15 +169,28 @@ void FolderPanel::SetPathBoxText(const std::string& raw) {
 void FolderPanel::ApplyPathText(bool typed) {
   CancelListing();
   const QString shown = PathBox()->text();
-  const std::string path = shown == pathBoxShown_ ? pathBoxRaw_ : FromQt(shown);
+  std::string path = shown == pathBoxShown_ ? pathBoxRaw_ : FromQt(shown);
   if (path.empty()) {
+    relativeBase_.reset();
     RefreshFileList(false, !typed);
     return;
+  }
+  // A relative path is taken from the folder that was current when it
+  // began, not from the folders its first characters entered ("../"
+  // would climb once per keystroke), and is stored as the absolute path.
+  if (path.front() == '/') {
+    relativeBase_.reset();
+  } else if (path.find('\0') == std::string::npos) {
+    if (!relativeBase_) relativeBase_ = WorkingFolder();
+    std::string absolute = (std::filesystem::path(*relativeBase_) / path).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    path = std::move(absolute);
   }
   // A NUL would cut the path short and enter another folder.
   const bool entered = path.find('\0') == std::string::npos && chdir(path.c_str()) == 0;
   if (entered) {
-    (void)settings_.WriteText(config::keys::FileFolder, FromQt(shown));
+    (void)settings_.WriteText(config::keys::FileFolder,
+                              relativeBase_ ? text::ToValidUtf8(path) : FromQt(shown));
     pathRed_ = false;
   } else {
     pathRed_ = true;

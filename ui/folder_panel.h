@@ -139,6 +139,9 @@ class FolderPanel : public Dialog, public FileSelection {
   // The path box: the raw bytes behind the text the program set, so a
   // folder whose name is not UTF-8 can be entered by its real name.
   std::string pathBoxRaw_;
+  // The folder a relative path typed into the box is taken from: the one
+  // current when the relative text began.
+  std::optional<std::string> relativeBase_;
   QString pathBoxShown_;
   bool pathRed_ = false;
   // ReselectFocused gives the file list the focus unless this is off.

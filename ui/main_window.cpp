@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -274,34 +275,43 @@ void MainWindow::UpdateCancel() {
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {
-  // Tab and Shift+Tab alike move forward, within the panel or page.
-  (void)next;
-  MoveFocusByTab(QApplication::focusWidget());
+  MoveFocusByTab(QApplication::focusWidget(), next);
   return true;
 }
 
-void MainWindow::MoveFocusByTab(QWidget* focus) {
-  // The panel or page that holds the focused control; the focus inside a
-  // combo box's edit part counts as the combo box.
-  Dialog* dialog = nullptr;
-  QWidget* control = nullptr;
-  for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
-    if (auto* d = qobject_cast<Dialog*>(w)) {
-      dialog = d;
-      control = d->controlHolding(focus);
-      break;
-    }
+std::vector<QWidget*> MainWindow::TabStops() const {
+  std::vector<QWidget*> stops = folders_->tabStops();
+  const std::vector<QWidget*> page = operations_->PageAt(operations_->ActivePage()).tabStops();
+  stops.insert(stops.end(), page.begin(), page.end());
+  const std::vector<QWidget*> panel = operations_->tabStops();
+  stops.insert(stops.end(), panel.begin(), panel.end());
+  for (QWidget* button : {static_cast<QWidget*>(status_->FailuresButton()),
+                          static_cast<QWidget*>(status_->CancelButton())}) {
+    if (button->isVisibleTo(this) && button->isEnabled()) stops.push_back(button);
   }
-  if (!dialog) dialog = folders_;
-  std::vector<QWidget*> stops = dialog->tabStops();
+  return stops;
+}
+
+void MainWindow::MoveFocusByTab(QWidget* focus, bool next) {
+  const std::vector<QWidget*> stops = TabStops();
   if (stops.empty()) return;
-  auto at = std::find(stops.begin(), stops.end(), control);
-  // Forward only, wrapping from the last stop to the first.
-  QWidget* next = (at == stops.end() || std::next(at) == stops.end()) ? stops.front() : *std::next(at);
+  // The stop that holds the focus (a combo box for its edit part, the tab
+  // control for its tab bar).
+  auto at = std::find_if(stops.begin(), stops.end(), [focus](QWidget* stop) {
+    return focus && (stop == focus || stop->isAncestorOf(focus));
+  });
+  QWidget* target = nullptr;
+  if (at == stops.end()) {
+    target = next ? stops.front() : stops.back();
+  } else if (next) {
+    target = std::next(at) == stops.end() ? stops.front() : *std::next(at);
+  } else {
+    target = at == stops.begin() ? stops.back() : *std::prev(at);
+  }
   // A push button or check box reached by Tab shows a one-pixel frame.
   window()->setAttribute(Qt::WA_KeyboardFocusChange);
-  next->setFocus(Qt::TabFocusReason);
-  ShowTabFrame(next);
+  target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  ShowTabFrame(target);
 }
 
 // ------------------------------------------------------------ geometry

@@ -65,7 +65,9 @@ class MainWindow : public QWidget {
   void ShowAbout();
 
  protected:
-  // The Tab rule: forward only, within the panel or page of the focus.
+  // Tab and Shift+Tab: forward and back through the whole window, the
+  // folder panel, the page shown, the operations panel's buttons and its
+  // tab bar, the status bar's buttons, round again.
   bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -76,7 +78,9 @@ class MainWindow : public QWidget {
  private:
   // The shortcuts as actions of the window, and Escape.
   void MakeProgramKeys();
-  void MoveFocusByTab(QWidget* focus);
+  void MoveFocusByTab(QWidget* focus, bool next);
+  // Every control Tab stops at, in order.
+  std::vector<QWidget*> TabStops() const;
   // While a job runs the window takes no input; the focus goes back where
   // it was when the job ends.
   void SetBusy(bool busy);

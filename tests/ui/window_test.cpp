@@ -215,19 +215,29 @@ class WindowTest : public QObject {
     QCOMPARE(PathBox()->palette().color(QPalette::Text), QColor(255, 0, 0));
     QCOMPARE(Texts(), (std::vector<std::string>{"", "b.mp3"}));  // the list keeps its entries
     QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M/A"));
-    // A relative text is taken from the current folder and stored as typed.
+    // A relative text is taken once from the folder current when it began,
+    // and stored as the absolute path.
     PathBox()->setText(ToQt(P("M")));
     PathBox()->clear();
     QTest::keyClicks(PathBox(), QStringLiteral("A"));
     QCOMPARE(Cwd(), P("M/A"));
-    QCOMPARE(settings_->ReadText(config::keys::FileFolder), std::string("A"));
+    QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M/A"));
+    QVERIFY(!window_->Folders().PathBoxIsRed());
+    // "../b" typed in M/A goes up once: "." and ".." do not climb again
+    // with every keystroke.
+    PathBox()->clear();
+    QTest::keyClicks(PathBox(), QStringLiteral("../"));
+    QCOMPARE(Cwd(), P("M"));
+    QTest::keyClicks(PathBox(), QStringLiteral("b"));
+    QCOMPARE(Cwd(), P("M/b"));
+    QCOMPARE(settings_->ReadText(config::keys::FileFolder), P("M/b"));
     QVERIFY(!window_->Folders().PathBoxIsRed());
     // Paths that name no folder: far too long, or with a NUL inside.
     PathBox()->setText(ToQt(std::string(5000, 'q')));
     QVERIFY(window_->Folders().PathBoxIsRed());
     PathBox()->setText(ToQt(P("M")) + QChar(0) + QStringLiteral("A"));
     QVERIFY(window_->Folders().PathBoxIsRed());
-    QCOMPARE(Cwd(), P("M/A"));
+    QCOMPARE(Cwd(), P("M/b"));
   }
 
   void leavingAFolderSelectsItAgain() {
@@ -620,9 +630,16 @@ class WindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     title->setFocus();
     title->setText(QStringLiteral("ab"));
+    // Control+A in a text field selects its text, not the files.
+    const std::size_t before = window_->Folders().SelectedFileCount();
     QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(title->selectedText(), QStringLiteral("ab"));
+    QCOMPARE(window_->Folders().SelectedFileCount(), before);
+    // In the file list it selects the files.
+    QWidget* list = window_->Folders().FileListView();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
-    QVERIFY(title->selectedText().isEmpty());  // the field's text is not selected
     title->setFocus();
     QTest::keyClick(title, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
@@ -642,39 +659,49 @@ class WindowTest : public QObject {
     QVERIFY(!window_->Operations().JobRunning());
   }
 
-  void tabMovesForwardAndWrapsWithinItsPage() {
+  void tabMovesThroughTheWholeWindowAndBack() {
     Start(P("M"));
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
     Page& settings = window_->Operations().PageAt(4);
+    auto tab = [](bool forward) {
+      QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+    };
+    // Within the page, in its order, and back.
     settings.control(10724)->setFocus();
-    QTest::keyClick(settings.control(10724), Qt::Key_Tab);
-    QCOMPARE(FocusedControl(settings), settings.control(10725));
-    QTest::keyClick(settings.control(10725), Qt::Key_Tab);
-    QCOMPARE(FocusedControl(settings), settings.control(10726));
-    QTest::keyClick(settings.control(10726), Qt::Key_Tab);
-    QCOMPARE(FocusedControl(settings), settings.control(10727));
-    QTest::keyClick(settings.control(10727), Qt::Key_Tab);
+    for (int id : {10725, 10726, 10727, 10728, 10709}) {
+      tab(true);
+      QCOMPARE(FocusedControl(settings), settings.control(id));
+    }
+    tab(false);
     QCOMPARE(FocusedControl(settings), settings.control(10728));
-    QTest::keyClick(settings.control(10728), Qt::Key_Tab);
-    QCOMPARE(FocusedControl(settings), settings.control(10709));
-    QTest::keyClick(settings.control(10709), Qt::Key_Tab);
-    QCOMPARE(FocusedControl(settings), settings.control(10720));
-    QTest::keyClick(settings.control(10720), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(FocusedControl(settings), settings.control(10721));
-    // The operations panel: its buttons and the tab control, round again.
-    Ops().control(10204)->setFocus();
-    QTest::keyClick(Ops().control(10204), Qt::Key_Tab);
-    QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // From the page's last stop to the operations panel's buttons, its tab
+    // bar, then the folder panel and the page again.
+    const std::vector<QWidget*> page = settings.tabStops();
+    const std::vector<QWidget*> folder = Folder().tabStops();
+    page.back()->setFocus();
+    tab(true);
     QCOMPARE(FocusedControl(Ops()), Ops().control(10201));
     // The button reached by Tab shows the frame until the focus moves on.
     QVERIFY(HasTabFrame(Ops().control(10201)));
-    QVERIFY(!HasTabFrame(Ops().control(10211)));
-    QTest::keyClick(Ops().control(10201), Qt::Key_Tab);
+    tab(true);
     QVERIFY(!HasTabFrame(Ops().control(10201)));
     QVERIFY(HasTabFrame(Ops().control(10202)));
+    Ops().control(10204)->setFocus();
+    tab(true);
+    QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
+    QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()));  // the tab bar has the focus
+    tab(true);
+    QCOMPARE(QApplication::focusWidget(), folder.front());
+    tab(false);
+    QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
+    folder.back()->setFocus();
+    tab(true);
+    QCOMPARE(FocusedControl(settings), page.front());
+    tab(false);
+    QCOMPARE(Folder().controlHolding(QApplication::focusWidget()), folder.back());
     // Inside a combo box's edit part, Tab moves on from the combo box.
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
     Page& rename = window_->Operations().PageAt(1);

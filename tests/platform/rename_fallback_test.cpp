@@ -42,8 +42,10 @@ TEST_P(RenameFallbackTest, NeverReplacesLosesOrDoublesAFile) {
   const std::string to = dir / "new.mp3";
   testsupport::WriteFile(from, "the file");
   if (row.targetTaken) testsupport::WriteFile(to, "another file");
-  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null ") +
-                              "-e inject=renameat2:error=EINVAL " + row.inject + " '" +
+  // -P: only the calls on the file's old name are traced, so the injections
+  // never hit a call of the runtime or of the journal.
+  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P '") +
+                              from + "' -e inject=renameat2:error=EINVAL " + row.inject + " '" +
                               VOREL_RENAME_TOOL + "' '" + from + "' '" + to + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << row.name;

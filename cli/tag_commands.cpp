@@ -647,7 +647,7 @@ int RunGenres(std::span<const std::string> args) {
   if (parsed.Has("json")) {
     JsonWriter json(out);
     json.BeginArray();
-    for (unsigned i = 0; i < tags::GenreNone; ++i) {
+    for (unsigned i = 0; i < tags::GenreCount; ++i) {
       json.BeginObject();
       json.Key("number");
       json.Number(static_cast<std::uint64_t>(i));
@@ -658,7 +658,7 @@ int RunGenres(std::span<const std::string> args) {
     json.EndArray();
     out += '\n';
   } else {
-    for (unsigned i = 0; i < tags::GenreNone; ++i) {
+    for (unsigned i = 0; i < tags::GenreCount; ++i) {
       out += std::to_string(i) + "\t" + std::string(tags::GenreName(i)) + "\n";
     }
   }

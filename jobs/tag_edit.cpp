@@ -205,11 +205,15 @@ TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
                             {V1Album, &v1.album, tags::AlbumWidth},
                             {V1Year, &v1.year, tags::YearWidth},
                             {V1Comm, &v1.comment, tags::CommentWidth}};
+    // A text left as it is stays whole: an ID3v1.0 comment has 30 characters.
     for (const TextRow& r : rows)
-      if (auto v = resolve(r.row, *r.field, form.transform))
+      if (auto v = resolve(r.row, *r.field, form.transform); v && *v != *r.field)
         tags::CopyFixedField(*r.field, std::string_view(*v), r.width);
     // The genre changes only when locked or for a single file: no transform.
-    if (auto v = resolve(V1Genre, std::string(tags::GenreName(v1.genre)), text::TextTransform{}))
+    // A byte of no genre that another program wrote (192-254) stays until
+    // the genre is set.
+    const std::string genre(tags::GenreName(v1.genre));
+    if (auto v = resolve(V1Genre, genre, text::TextTransform{}); v && *v != genre)
       v1.genre = tags::GenreIndex(*v);
     plan.writeV1 = V1Changes(plan);
   } else if (plan.oldV1.present) {

@@ -6,8 +6,10 @@
 namespace vorel::tags {
 
 // The ID3v1 genre table: the byte in the file, the parenthesised number of an
-// ID3v2 TCON frame and the genre combo boxes all index it.
-const std::array<std::string_view, 149> GenreNames = {
+// ID3v2 TCON frame and the genre combo boxes all index it. 0-79 are the
+// first list, 80-125 the first extension, 126-191 Winamp's, which every
+// current reader knows.
+const std::array<std::string_view, GenreCount> GenreNames = {
     "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop",
     "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap",
     "Reggae", "Rock", "Techno", "Industrial", "Alternative", "Ska", "Death Metal", "Pranks",
@@ -28,19 +30,24 @@ const std::array<std::string_view, 149> GenreNames = {
     "Club-House", "Hardcore", "Terror", "Indie", "BritPop", "Negerpunk", "Polsk Punk", "Beat",
     "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover", "Contemporary Christian",
     "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop", "Synthpop",
-    "",  // 148: no genre
+    "Abstract", "Art Rock", "Baroque", "Bhangra", "Big Beat", "Breakbeat", "Chillout",
+    "Downtempo", "Dub", "EBM", "Eclectic", "Electro", "Electroclash", "Emo", "Experimental",
+    "Garage", "Global", "IDM", "Illbient", "Industro-Goth", "Jam Band", "Krautrock", "Leftfield",
+    "Lounge", "Math Rock", "New Romantic", "Nu-Breakz", "Post-Punk", "Post-Rock", "Psytrance",
+    "Shoegaze", "Space Rock", "Trop Rock", "World Music", "Neoclassical", "Audiobook",
+    "Audio Theatre", "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk", "Dubstep",
+    "Garage Rock", "Psybient",
 };
 
 std::uint8_t GenreIndex(std::string_view name) {
-  // The empty name is entry 148 itself, so it needs no special case.
   for (std::size_t i = 0; i < GenreNames.size(); ++i) {
     if (GenreNames[i] == name) return static_cast<std::uint8_t>(i);
   }
-  return 148;
+  return GenreNone;
 }
 
 std::string_view GenreName(unsigned index) {
-  return index < GenreNames.size() ? GenreNames[index] : GenreNames[148];
+  return index < GenreNames.size() ? GenreNames[index] : std::string_view();
 }
 
 }  // namespace vorel::tags
@@ -51,11 +58,11 @@ std::optional<std::uint8_t> FindGenre(std::string_view text) {
   if (!text.empty() && text.size() <= 3 &&
       text.find_first_not_of("0123456789") == std::string_view::npos) {
     const unsigned n = static_cast<unsigned>(std::stoul(std::string(text)));
-    if (n + 1 < GenreNames.size()) return static_cast<std::uint8_t>(n);
+    if (n < GenreNames.size()) return static_cast<std::uint8_t>(n);
     return std::nullopt;
   }
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < GenreNames.size() - 1; ++i) {  // the last is "no genre"
+  for (std::size_t i = 0; i < GenreNames.size(); ++i) {
     const std::string_view name = GenreNames[i];
     if (name.size() != text.size()) continue;
     bool same = true;

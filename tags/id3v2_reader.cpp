@@ -215,7 +215,7 @@ std::string ResolveGenre(const std::string& text) {
       for (std::size_t i = 0; i < after.size() && after[i] >= '0' && after[i] <= '9'; ++i) {
         n = (n * 10 + static_cast<unsigned>(after[i] - '0')) & 0xFFu;
       }
-      if (n <= GenreNone) return std::string(GenreName(n));
+      if (n < GenreCount) return std::string(GenreName(n));
       // Dropping the text up to a ')' before this '(' leaves the same '('
       // and number first, so the rounds go on to the first ')' after it;
       // when there is none, what is left after the last ')' stays.
@@ -241,7 +241,7 @@ std::string DecodeGenresV4(unsigned char encoding, std::string_view rest) {
     if (value.empty()) continue;
     if (value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos) {
       const unsigned long n = std::stoul(value);
-      if (n < GenreNone) value = std::string(GenreName(static_cast<unsigned>(n)));
+      if (n < GenreCount) value = std::string(GenreName(static_cast<unsigned>(n)));
     } else if (value == "RX") {
       value = "Remix";
     } else if (value == "CR") {

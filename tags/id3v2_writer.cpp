@@ -118,7 +118,7 @@ std::string SlotFrameBody(const TagV2& tag, std::size_t slot, const std::string&
     // Version 3 names an ID3v1 genre by "(n)" in front of the name;
     // version 4 takes the name alone.
     const unsigned index = GenreIndex(text);
-    if (index < GenreNone) {
+    if (index < GenreCount) {
       body += '(';
       body += std::to_string(index);
       body += ')';

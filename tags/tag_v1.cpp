@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "tags/eight_bit.h"
@@ -24,9 +26,9 @@ namespace {
 
 constexpr std::size_t BlockSize = 128;
 
-// Offsets of the ID3v1.1 block. Byte 125 is 0 in ID3v1.1; byte 126 then holds
-// the track. An ID3v1.0 comment of 30 bytes therefore reads as 28 bytes of
-// comment and a track number from its last byte.
+// Offsets of the ID3v1.1 block. Byte 125 is 0 in ID3v1.1, and byte 126 then
+// holds the track. In ID3v1.0 the comment takes all 30 bytes from 97: a
+// non-zero byte 125 marks a comment of 29 or 30 bytes and no track.
 struct FieldSlot {
   std::string TagV1::*field;
   std::size_t offset;
@@ -40,6 +42,8 @@ constexpr std::array<FieldSlot, 5> FieldSlots = {{
     {&TagV1::year, 93, YearWidth},
     {&TagV1::comment, 97, CommentWidth},
 }};
+
+constexpr std::size_t LongCommentWidth = 30;
 
 constexpr std::size_t ZeroByteOffset = 125;
 constexpr std::size_t TrackOffset = 126;
@@ -57,9 +61,70 @@ bool IsTagBlock(const std::array<unsigned char, 128>& block) {
 
 namespace {
 
-// Whether the page holds every character of the text.
-bool PageHolds(std::string_view text, text::CodePage page) {
-  return text::DecodeEightBit(text::EncodeEightBit(text, page, '?'), page) == text;
+bool IsLongComment(const FieldSlot& slot) { return slot.field == &TagV1::comment; }
+
+// The width of a slot in the block: the comment has 30 bytes when no track
+// is written (ID3v1.0), else 28.
+std::size_t WidthOf(const FieldSlot& slot, bool withTrack) {
+  return IsLongComment(slot) && !withTrack ? LongCommentWidth : slot.width;
+}
+
+// How many characters of the text the page holds.
+std::size_t HeldCharacters(std::string_view utf8, text::CodePage page) {
+  std::size_t held = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = text::DecodeUtf8(utf8, pos);
+    const std::string_view one = utf8.substr(start, pos - start);
+    if (cp < 0x80 || page == text::CodePage::Utf8 ||
+        text::DecodeEightBit(text::EncodeEightBit(one, page, '?'), page) == one) {
+      ++held;
+    }
+  }
+  return held;
+}
+
+// A field's bytes in the page: one byte a character in CP1251 and CP1252
+// ("?" for what the page lacks), whole UTF-8 characters up to the width.
+std::string FieldBytesOf(std::string_view text, text::CodePage page, std::size_t width) {
+  text = text::Utf8Prefix(text, width);
+  if (page != text::CodePage::Utf8) return text::EncodeEightBit(text, page, '?');
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    text::DecodeUtf8(text, pos);
+    if (pos > width) break;
+    end = pos;
+  }
+  return std::string(text.substr(0, end));
+}
+
+// The one page the whole block is written in. A chosen page is that page.
+// Under Automatic: the page that holds the most characters of the texts,
+// of CP1251 and CP1252, and UTF-8 for a block another program wrote in it;
+// on a tie CP1251 for Cyrillic, else CP1252. A block is never left in two
+// pages: a field kept in the page it was read in would read as the other
+// page's letters beside the rest ("Björk" in 1252 beside Cyrillic reads
+// "Bjцrk").
+text::CodePage BlockPage(const TagV1& tag, const TagV1* asRead) {
+  const text::CodePageChoice choice = EightBitCodePage();
+  const text::CodePage preferred = text::WritingCodePage(
+      choice, {tag.title, tag.artist, tag.album, tag.year, tag.comment});
+  if (choice != text::CodePageChoice::Automatic) return preferred;
+  std::vector<text::CodePage> pages = {preferred, preferred == text::CodePage::Cp1251
+                                                      ? text::CodePage::Cp1252
+                                                      : text::CodePage::Cp1251};
+  if (asRead && asRead->eightBitPage == text::CodePage::Utf8) pages.push_back(text::CodePage::Utf8);
+  text::CodePage best = preferred;
+  std::size_t bestHeld = 0;
+  for (const text::CodePage page : pages) {
+    std::size_t held = 0;
+    for (const FieldSlot& slot : FieldSlots) held += HeldCharacters(tag.*slot.field, page);
+    if (page == preferred || held > bestHeld) {
+      best = page;
+      bestHeld = held;
+    }
+  }
+  return best;
 }
 
 Block Render(const TagV1& tag, const TagV1* asRead, const Block* blockRead) {
@@ -67,32 +132,27 @@ Block Render(const TagV1& tag, const TagV1* asRead, const Block* blockRead) {
   block[0] = 'T';
   block[1] = 'A';
   block[2] = 'G';
-  const text::CodePage page = text::WritingCodePage(
-      EightBitCodePage(), {tag.title, tag.artist, tag.album, tag.year, tag.comment});
-  // When one field left alone must keep its bytes, they all do, so that a
-  // block another program wrote in UTF-8 stays readable as one.
-  const auto leftAlone = [&](const FieldSlot& slot) {
-    return asRead && tag.*slot.field == (*asRead).*slot.field;
-  };
-  bool keepBytes = false;
-  for (const FieldSlot& slot : FieldSlots) {
-    if (leftAlone(slot) && !PageHolds(tag.*slot.field, page)) keepBytes = true;
-  }
+  const text::CodePage page = BlockPage(tag, asRead);
+  // A field left as read, in the page it was read in, keeps its bytes: they
+  // read the same, also where a decoding would not encode back (a UTF-8
+  // character cut by the field's end).
+  const bool samePage = asRead && asRead->eightBitPage == page;
+  const bool withTrack = (tag.track & 0xFFu) != 0;
   for (const FieldSlot& slot : FieldSlots) {
     const std::string& field = tag.*slot.field;
-    if (keepBytes && leftAlone(slot)) {
-      std::memcpy(block.data() + slot.offset, blockRead->data() + slot.offset, slot.width);
+    const std::size_t width = WidthOf(slot, withTrack);
+    if (samePage && field == (*asRead).*slot.field) {
+      std::memcpy(block.data() + slot.offset, blockRead->data() + slot.offset, width);
       continue;
     }
-    // One character is one byte: what the code page cannot hold becomes "?".
-    std::string_view text = text::Utf8Prefix(field, slot.width);
-    std::string bytes = text::EncodeEightBit(text, page, '?');
-    std::size_t n = bytes.size() < slot.width ? bytes.size() : slot.width;
-    std::memcpy(block.data() + slot.offset, bytes.data(), n);
+    const std::string bytes = FieldBytesOf(field, page, width);
+    std::memcpy(block.data() + slot.offset, bytes.data(), std::min(bytes.size(), width));
   }
-  block[ZeroByteOffset] = 0;
-  block[TrackOffset] = static_cast<unsigned char>(tag.track & 0xFFu);
-  block[GenreOffset] = tag.genre > GenreNone ? GenreNone : tag.genre;
+  if (withTrack || block[ZeroByteOffset] == 0) {
+    block[ZeroByteOffset] = 0;
+    block[TrackOffset] = static_cast<unsigned char>(tag.track & 0xFFu);
+  }
+  block[GenreOffset] = tag.genre;
   return block;
 }
 
@@ -107,9 +167,13 @@ std::array<unsigned char, 128> RenderTagV1(const TagV1& tag, const TagV1& asRead
 
 namespace {
 
+// Whether the block is ID3v1.0 with a comment of 29 or 30 bytes.
+bool HoldsLongComment(std::string_view block) { return block[ZeroByteOffset] != '\0'; }
+
 // The bytes of one text field, up to its first NUL.
 std::string_view FieldBytes(std::string_view block, const FieldSlot& slot) {
-  const std::string_view raw = block.substr(slot.offset, slot.width);
+  const std::string_view raw =
+      block.substr(slot.offset, WidthOf(slot, !HoldsLongComment(block)));
   return raw.substr(0, raw.find('\0'));
 }
 
@@ -155,12 +219,14 @@ text::CodePage ReadingPage(const Block& block, FileReader& file) {
 void ParseBlock(const Block& block, text::CodePage page, TagV1& tag) {
   ClearTagV1(tag);
   tag.present = true;
+  tag.eightBitPage = page;
+  const bool longComment = HoldsLongComment(AsText(block));
   for (const FieldSlot& slot : FieldSlots) {
     const std::string_view raw = FieldBytes(AsText(block), slot);
-    CopyFixedField(tag.*slot.field, text::DecodeEightBit(raw, page), slot.width);
+    CopyFixedField(tag.*slot.field, text::DecodeEightBit(raw, page), WidthOf(slot, !longComment));
   }
-  tag.track = block[TrackOffset];
-  tag.genre = block[GenreOffset] > GenreNone ? GenreNone : block[GenreOffset];
+  tag.track = longComment ? 0 : block[TrackOffset];
+  tag.genre = block[GenreOffset];
 }
 
 }  // namespace

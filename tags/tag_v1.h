@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "tags/genres.h"
+#include "text/code_page.h"
 
 namespace vorel::tags {
 
@@ -18,9 +20,8 @@ inline constexpr std::size_t TitleWidth = 30;
 inline constexpr std::size_t ArtistWidth = 30;
 inline constexpr std::size_t AlbumWidth = 30;
 inline constexpr std::size_t YearWidth = 4;
-inline constexpr std::size_t CommentWidth = 28;
+inline constexpr std::size_t CommentWidth = 28;  // 30 in an ID3v1.0 block, without a track
 
-inline constexpr std::uint8_t GenreNone = 148;
 
 // One ID3v1 tag in memory. Texts are UTF-8, each at most its width in
 // characters and never ending in a blank after a read.
@@ -31,8 +32,13 @@ struct TagV1 {
   std::string year;
   std::string comment;
   std::uint32_t track = 0;  // only the low 8 bits reach the file
+  // 0-191 (GenreNames), GenreNone, or a byte of 192-254 that another
+  // program wrote: read as no genre, and written back as it was.
   std::uint8_t genre = GenreNone;
   bool present = false;  // the file held an ID3v1 block when last read
+  // The code page the block's texts were read in (the setting, or what the
+  // file's 8-bit texts decided under Automatic).
+  text::CodePage eightBitPage = text::CodePage::Cp1252;
 };
 
 // Removes blanks (0x20 only) from the end of the text.
@@ -54,10 +60,11 @@ bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view ta
                 TagV1& tag);
 std::array<unsigned char, 128> RenderTagV1(const TagV1& tag);
 // The block of a record read from `blockRead` as `asRead` and then edited.
-// When a field left as read holds a text that the written code page cannot
-// hold (a UTF-8 title of another program, a Western name beside a new
-// Cyrillic one), every field left as read goes back byte for byte instead
-// of as "?"; the fields set anew are written as RenderTagV1 writes them.
+// The whole block is written in one code page: the chosen one, or under
+// Automatic the one that holds the most of its texts (what it cannot hold
+// becomes "?"). A field left as read keeps its bytes when the block stays
+// in the page it was read in. A comment of 29 or 30 characters goes out in
+// the ID3v1.0 form while no track is set.
 std::array<unsigned char, 128> RenderTagV1(const TagV1& tag, const TagV1& asRead,
                                            const std::array<unsigned char, 128>& blockRead);
 

@@ -68,6 +68,7 @@ void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
   for (int id : {jobs::V1GenreField, jobs::V2GenreField}) {
     QSignalBlocker block(control(id));
     for (std::string_view name : tags::GenreNames) addItem(id, std::string(name));
+    addItem(id, std::string());  // no genre
     setCurrentIndex(id, -1);
   }
   // The transliteration list gets strings 805 to 807 behind the pack's item.

@@ -259,7 +259,7 @@ void TagEditorController::SelectGenre(const std::string& name) {
   auto* combo = page_.controlAs<QComboBox>(jobs::V1GenreField);
   if (combo == nullptr) return;
   // The list is sorted, so the first item that begins with the name is the
-  // name itself ("Rock" before "Rock & Roll"); the empty name of genre 148
+  // name itself ("Rock" before "Rock & Roll"); the empty name of no genre
   // matches the empty item at the top.
   const QString wanted = ToQt(name);
   for (int i = 0; i < combo->count(); ++i) {

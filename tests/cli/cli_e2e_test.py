@@ -303,9 +303,64 @@ class Json(Case):
     def test_genres(self):
         r = self.ok(run("genres", "--json"))
         table = json.loads(r.stdout)
-        self.assertEqual(len(table), 148)
+        self.assertEqual(len(table), 192)
         self.assertEqual(table[17], {"number": 17, "name": "Rock"})
+        self.assertEqual(table[148], {"number": 148, "name": "Abstract"})
+        self.assertEqual(table[191], {"number": 191, "name": "Psybient"})
         self.assertIn(b"\n17\tRock\n", b"\n" + self.ok(run("genres")).stdout)
+
+
+class V1Genres(Case):
+    """The ID3v1 genre byte as the peers read it after a write by vorel-cli."""
+
+    def peers(self, p):
+        """The genre that mutagen, eyeD3 and ffprobe give the ID3v1 tag ("" for none)."""
+        with open(p, "rb") as f:
+            data = f.read()
+        frames = id3.ParseID3v1(data[-128:])
+        mutagen_genre = "/".join(frames["TCON"].genres) if "TCON" in frames else ""
+        out = {"mutagen": mutagen_genre}
+        if shutil.which("ffprobe"):
+            r = subprocess.run(["ffprobe", "-v", "quiet", "-show_entries", "format_tags=genre",
+                                "-of", "default=nw=1:nk=1", p], capture_output=True)
+            out["ffprobe"] = r.stdout.decode("utf-8", "replace").strip()
+        if shutil.which("eyeD3"):
+            r = subprocess.run(["eyeD3", "-1", "--no-color", p], capture_output=True)
+            m = re.search(r"genre: ([^\n]*?)(?: \(id \d+\))?\s*$", r.stdout.decode("utf-8", "replace"),
+                          re.MULTILINE)
+            out["eyeD3"] = m.group(1).strip() if m else ""
+        return out
+
+    def test_round_trip(self):
+        # (genre byte in the file, the write, the byte after it, the name every peer shows)
+        rows = [
+            (255, ["--v1-set", "title=X"], 255, ""),
+            (148, ["--v1-set", "title=X"], 148, "Abstract"),
+            (191, ["--v1-set", "title=X"], 191, "Psybient"),
+            (17, ["--v1-set", "title=X"], 17, "Rock"),
+            (200, ["--v1-set", "title=X"], 200, None),  # a peer's own byte stays
+            (255, ["--v1-set", "genre=Psybient"], 191, "Psybient"),
+            (255, ["--v1-set", "genre=148"], 148, "Abstract"),
+            (17, ["--v1-set", "genre="], 255, ""),
+        ]
+        for before, args, after, name in rows:
+            with self.subTest(before=before, args=args):
+                p = self.make("g.mp3", audio() + v1_block(b"Old", b"Band", genre=before))
+                self.ok(run("write", *args, p))
+                self.assertEqual(self.read(p)[-1], after)
+                if name is None:
+                    continue
+                for peer, genre in self.peers(p).items():
+                    self.assertEqual(genre, name, peer)
+                self.assertEqual(show_json(p)[0]["id3v1"]["genre"], name)
+
+    def test_new_block_has_no_genre(self):
+        p = self.make("n.mp3", audio())
+        self.ok(run("write", "--set", "title=X", p))
+        data = self.read(p)
+        self.assertEqual(data[-128:-125], b"TAG")
+        self.assertEqual(data[-1], 255)
+        self.assertEqual(self.peers(p)["mutagen"], "")
 
 
 class NotAudio(Case):

@@ -63,7 +63,7 @@ TEST_F(CliJobsTest, CopyBothWays) {
   v1.title = "Song";
   v1.artist = "Band";
   v1.track = 0;
-  v1.genre = 148;
+  v1.genre = 255;
   const std::string a = Mp3("a.mp3", Id3v23Tag({{"TCOM", "Comp"}, {"TIT2", "Old"}}), &v1);
   const std::string audio = AudioOf(a);
 
@@ -74,7 +74,7 @@ TEST_F(CliJobsTest, CopyBothWays) {
   EXPECT_EQ(frames["TIT2"].string, "Song");
   EXPECT_EQ(frames["TPE1"].string, "Band");
   EXPECT_EQ(frames["TRCK"].string, "0");  // track 0 gives the text 0
-  EXPECT_EQ(frames.Find("TCON"), nullptr);  // genre 148: no frame
+  EXPECT_EQ(frames.Find("TCON"), nullptr);  // genre 255: no frame
   EXPECT_EQ(frames["TCOM"].string, "Comp");  // not an ID3v1 field: kept
   EXPECT_EQ(AudioOf(a), audio);
 
@@ -246,7 +246,7 @@ TEST_F(CliJobsTest, V2TextOptionChoosesTheFormOfTheWrittenFrames) {
         << row.name;
   }
   // copy and tags-from-names take it too.
-  V1Fields v1{"\xCA\xE8\xED\xEE", "", "", "", "", 1, 148};  // "Кино" in code page 1251
+  V1Fields v1{"\xCA\xE8\xED\xEE", "", "", "", "", 1, 255};  // "Кино" in code page 1251
   const std::string b = Mp3("b.mp3", {}, &v1);
   ASSERT_EQ(RunCli({"copy", "v1-to-v2", "--v2-text", "old-players", b}).status, 0);
   EXPECT_NE(ReadFile(b).find("TIT2\0\0\0\x05\0\0\0\xCA\xE8\xED\xEE"s), std::string::npos);

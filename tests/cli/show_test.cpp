@@ -214,7 +214,7 @@ TEST_F(CliShowTest, AFullDiskOnStandardOutputIsAFailure) {
 TEST_F(CliShowTest, TextShowsThePageGroups) {
   V1Fields v1;
   v1.title = "Song";
-  v1.genre = 148;
+  v1.genre = 255;
   const std::string file = dir / "a.mp3";
   WriteFile(file, Id3v23Tag({{"TPE1", "Band"}}) + MpegFrames(4) + Id3v1Block(v1));
   const std::string ogg = dir / "b.ogg";

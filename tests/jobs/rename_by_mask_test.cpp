@@ -77,7 +77,7 @@ TEST_P(ComputeNewNameTest, BuildsTheName) {
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), row.expected);
 }
 
-const V1Fields kV1Track3{"Song", "Band", "", "", "", 3, 148};
+const V1Fields kV1Track3{"Song", "Band", "", "", "", 3, 255};
 using text::CaseMode;
 
 INSTANTIATE_TEST_SUITE_P(

@@ -62,7 +62,7 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
   std::string path = Make({{"TIT2", "old"}, {"TCON", "Pop"}, {"TLAN", "eng"}, {"TDRC", "2001"},
                            {"TIT1", "grp"}, {"TOAL", "oal"}, {"TCOM", "cmp"}, {"TENC", "enc"},
                            {"TCOP", "cop"}, {"TOPE", "ope"}},
-                          V1Fields{"Title", "Artist", "", "1999", "Comm", 0, 148}, 5);
+                          V1Fields{"Title", "Artist", "", "1999", "Comm", 0, 255}, 5);
   std::string audio = AudioOf(ReadFile(path));
   ASSERT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Changed);
   tags::TagV2 tag = V2Of(path);
@@ -71,7 +71,7 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
   EXPECT_FALSE(Text(tag, tags::SlotAlbum));  // an empty ID3v1 field drops the frame
   EXPECT_EQ(Text(tag, tags::SlotTrack), "0");
   EXPECT_EQ(Text(tag, tags::SlotYear), "1999");
-  EXPECT_FALSE(Text(tag, tags::SlotGenre));  // genre 148: no TCON
+  EXPECT_FALSE(Text(tag, tags::SlotGenre));  // genre 255: no TCON
   EXPECT_EQ(Text(tag, tags::SlotComment), "Comm");
   EXPECT_EQ(Text(tag, tags::SlotLanguage), "eng");
   // The year changed from the recording time's 2001, which goes with it:
@@ -120,15 +120,15 @@ TEST_P(CopyV2ToV1Test, Stores) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyV2ToV1Test,
     ::testing::Values(
-        V2ToV1Row{"appends_a_block", {{"TIT2", "Song"}}, std::nullopt, "Song", 0, 148},
+        V2ToV1Row{"appends_a_block", {{"TIT2", "Song"}}, std::nullopt, "Song", 0, 255},
         V2ToV1Row{"track_of_a_set", {{"TRCK", "5/12"}}, V1Fields{"x", "", "", "", "", 9, 3}, "", 5, 3},
         V2ToV1Row{"genre_not_in_the_table", {{"TCON", "Chiptune"}}, V1Fields{"", "", "", "", "", 0, 7},
-                  "", 0, 148},
+                  "", 0, 255},
         V2ToV1Row{"genre_by_name", {{"TCON", "Rock"}}, std::nullopt, "", 0, 17},
         V2ToV1Row{"keeps_track_and_genre_without_frames", {{"TIT2", "a"}},
                   V1Fields{"", "", "", "", "", 4, 8}, "a", 4, 8},
         V2ToV1Row{"title_cut_to_thirty", {{"TIT2", std::string(40, 'a')}}, std::nullopt,
-                  std::string(30, 'a'), 0, 148}),
+                  std::string(30, 'a'), 0, 255}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TagEditTest, ResolveFieldRules) {

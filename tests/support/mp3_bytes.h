@@ -19,7 +19,7 @@ std::string MpegFrames(int count);
 struct V1Fields {
   std::string title, artist, album, year, comment;
   int track = 0;
-  int genre = 148;
+  int genre = 255;  // no genre
 };
 
 // The 128-byte ID3v1.1 block: the track number in byte 126 behind a zero.

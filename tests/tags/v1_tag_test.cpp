@@ -39,14 +39,15 @@ std::string TagV2Head(std::size_t size) {
 
 // ---------------------------------------------------------------- genres
 
-TEST(Genres, TableHas148NamesAndTheEmptyOne) {
-  ASSERT_EQ(GenreNames.size(), 149u);
-  EXPECT_EQ(GenreNames[0], "Blues");
-  EXPECT_EQ(GenreNames[40], "Alt. Rock");
-  EXPECT_EQ(GenreNames[79], "Hard Rock");
-  EXPECT_EQ(GenreNames[123], "A Cappella");
-  EXPECT_EQ(GenreNames[147], "Synthpop");
-  EXPECT_EQ(GenreNames[148], "");
+// The names every current reader gives the bytes (Winamp's list).
+TEST(Genres, TableHasWinampsNames) {
+  ASSERT_EQ(GenreNames.size(), 192u);
+  const std::pair<unsigned, std::string_view> known[] = {
+      {0, "Blues"},       {40, "Alt. Rock"}, {79, "Hard Rock"},       {123, "A Cappella"},
+      {147, "Synthpop"},  {148, "Abstract"}, {160, "Electroclash"}, {185, "Neue Deutsche Welle"},
+      {191, "Psybient"},
+  };
+  for (const auto& [index, name] : known) EXPECT_EQ(GenreName(index), name) << index;
   // Every name finds its own index, so no name is in the table twice.
   for (unsigned i = 0; i < GenreNames.size(); ++i) EXPECT_EQ(GenreIndex(GenreName(i)), i) << i;
 }
@@ -57,12 +58,15 @@ TEST(Genres, LookupsAreExact) {
     std::uint8_t index;
   };
   const Row rows[] = {
-      {"Rock", 17}, {"rock", 148}, {"", 148}, {"Rock ", 148}, {"Drum & Bass", 127}, {"JPop", 146},
+      {"Rock", 17},  {"rock", GenreNone},   {"", GenreNone}, {"Rock ", GenreNone},
+      {"Drum & Bass", 127}, {"JPop", 146}, {"Abstract", 148}, {"Psybient", 191},
   };
   for (const Row& row : rows) EXPECT_EQ(GenreIndex(row.name), row.index) << row.name;
-  EXPECT_EQ(GenreName(148), "");
-  EXPECT_EQ(GenreName(255), "");
-  EXPECT_EQ(GenreName(17), "Rock");
+  for (unsigned none : {192u, 254u, 255u}) EXPECT_EQ(GenreName(none), "") << none;
+  EXPECT_EQ(FindGenre("191"), 191);
+  EXPECT_EQ(FindGenre("psybient"), 191);
+  EXPECT_EQ(FindGenre("192"), std::nullopt);
+  EXPECT_EQ(FindGenre(""), std::nullopt);
 }
 
 // ---------------------------------------------------------------- fields
@@ -174,12 +178,17 @@ TEST_F(TagV1Files, ReadsBlockFields) {
        tag("ab", "", "", "", "", 0, 0)},
       {"full 30-byte fields", Block({{3, std::string(30, 't')}, {33, std::string(30, 'r')}}),
        tag(std::string(30, 't'), std::string(30, 'r'), "", "", "", 0, 0)},
-      {"v1.0 comment: 28 bytes and a track from its last byte",
-       Block({{97, std::string(28, 'c') + "x*"}}),
-       tag("", "", "", "", std::string(28, 'c'), '*', 0)},
+      {"v1.0 comment of 30 bytes: no track", Block({{97, std::string(28, 'c') + "x*"}}),
+       tag("", "", "", "", std::string(28, 'c') + "x*", 0, 0)},
+      {"v1.0 comment of 29 bytes: no track", Block({{97, std::string(29, 'c')}}),
+       tag("", "", "", "", std::string(29, 'c'), 0, 0)},
+      {"v1.1: 28 bytes of comment, then the track",
+       Block({{97, std::string(28, 'c')}, {126, "\x07"}}),
+       tag("", "", "", "", std::string(28, 'c'), 7, 0)},
       {"genre 255 is no genre", Block({{127, "\xFF"}}), tag("", "", "", "", "", 0, GenreNone)},
-      {"genre 149 is no genre", Block({{127, "\x95"}}), tag("", "", "", "", "", 0, GenreNone)},
-      {"genre 147 stays", Block({{127, "\x93"}}), tag("", "", "", "", "", 0, 147)},
+      {"genre 148 is Abstract", Block({{127, "\x94"}}), tag("", "", "", "", "", 0, 148)},
+      {"genre 191 is Psybient", Block({{127, "\xBF"}}), tag("", "", "", "", "", 0, 191)},
+      {"genre 200 is kept as it is", Block({{127, "\xC8"}}), tag("", "", "", "", "", 0, 200)},
       {"CP1251 becomes UTF-8", Block({{3, "\xCF\xF0\xE8\xE2\xE5\xF2"}, {33, "\xA8\xB8"}}),
        tag("Привет", "Ёё", "", "", "", 0, 0)},
   };
@@ -298,7 +307,15 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
   std::string sample44 = sample;
   sample44[126] = 44;
   std::string noGenre = sample;
-  noGenre[127] = '\x94';
+  noGenre[127] = '\xFF';
+  std::string abstract = sample;
+  abstract[127] = '\x94';
+  std::string unknownGenre = sample;
+  unknownGenre[127] = '\xC8';
+  std::string longComment = sample;
+  longComment.replace(97, 31, std::string(30, 'c') + '\x11');
+  std::string cutComment = sample;
+  cutComment.replace(97, 28, std::string(28, 'c'));
   std::string cyrillic = sample;
   cyrillic.replace(3, 30, "\xCF\xF0\xE8\xE2\xE5\xF2" + std::string(24, '\0'));
   std::string unmapped = sample;
@@ -315,7 +332,17 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
   const Row rows[] = {
       {"sample record", SampleTag(), sample},
       {"track 300 keeps its low 8 bits", with([](TagV1& t) { t.track = 300; }), sample44},
-      {"genre above 148 is written as 148", with([](TagV1& t) { t.genre = 255; }), noGenre},
+      {"no genre is 255", with([](TagV1& t) { t.genre = GenreNone; }), noGenre},
+      {"genre 148 is Abstract's byte", with([](TagV1& t) { t.genre = 148; }), abstract},
+      {"a byte of no genre that another program wrote stays", with([](TagV1& t) { t.genre = 200; }),
+       unknownGenre},
+      {"without a track a 30-character comment is ID3v1.0", with([](TagV1& t) {
+         t.comment = std::string(30, 'c');
+         t.track = 0;
+       }),
+       longComment},
+      {"with a track the comment has 28", with([](TagV1& t) { t.comment = std::string(30, 'c'); }),
+       cutComment},
       {"Cyrillic as CP1251", with([](TagV1& t) { t.title = "Привет"; }), cyrillic},
       {"no Cyrillic: CP1252, what it lacks becomes ?", with([](TagV1& t) { t.artist = "Björk 日"; }),
        unmapped},
@@ -354,8 +381,11 @@ TEST_F(TagV1Files, FieldsLeftAloneKeepTheirBytes) {
     std::string artist;  // the one field the edit sets
     std::string after;
   } rows[] = {
+      // One page for the block: CP1251 holds more of it than CP1252.
       {"western title beside a new Cyrillic artist", Block({{3, "\xC4rzte"}, {33, "Bj\xF6rk"}}),
-       "Новый", Block({{3, "\xC4rzte"}, {33, "\xCD\xEE\xE2\xFB\xE9"}})},
+       "Новый", Block({{3, "?rzte"}, {33, "\xCD\xEE\xE2\xFB\xE9"}})},
+      {"a western title of more accents beside a short Cyrillic artist",
+       Block({{3, "M\xF6tley Cr\xFC" "e"}}), "Ю", Block({{3, "M\xF6tley Cr\xFC" "e"}, {33, "?"}})},
       {"UTF-8 title beside an ASCII artist", Block({{3, japanese}, {33, "A"}}), "X",
        Block({{3, japanese}, {33, "X"}})},
       {"UTF-8 title that CP1251 holds is converted", Block({{3, "\xD0\x95\xD1\x89\xD1\x91"}, {33, "A"}}),

@@ -96,7 +96,9 @@ std::vector<ReadCase> ReadCases() {
   for (const auto& [name, body, genre] : std::vector<std::tuple<const char*, std::string, std::string>>{
            {"tcon_number", "(17)", "Rock"},
            {"tcon_number_and_name", "(17)Rock", "Rock"},
-           {"tcon_148_is_empty", "(148)", ""},
+           {"tcon_148_is_abstract", "(148)", "Abstract"},
+           {"tcon_191_is_psybient", "(191)", "Psybient"},
+           {"tcon_255_past_table_gives_rest", "(255)", ""},
            {"tcon_past_table_gives_rest", "(200)Trip", "Trip"},
            {"tcon_plain_name", "Gothic", "Gothic"},
            {"tcon_remix", "(RX)", "Remix"},

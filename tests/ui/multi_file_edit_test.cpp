@@ -192,9 +192,9 @@ class MultiFileEditTest : public QObject {
   void aTagIsRemovedOnlyWhenItsBoxIsUntickedAndTheRemovalConfirmed() {
     TempHome home;
     Folder folder(home, "mixed",
-                  {{"a.mp3", {{"TIT2", "A"}}, V1Fields{"A1", "", "", "", "", 0, 148}},
+                  {{"a.mp3", {{"TIT2", "A"}}, V1Fields{"A1", "", "", "", "", 0, 255}},
                    {"b.mp3", {{"TIT2", "B"}}, std::nullopt},
-                   {"c.mp3", {}, V1Fields{"C1", "", "", "", "", 0, 148}}});
+                   {"c.mp3", {}, V1Fields{"C1", "", "", "", "", 0, 255}}});
     const std::string before = ReadFile(folder.Path("a.mp3"));
     Window w(home.Path("Vorel.ini"), folder.path);
     SelectAllByKeyboard(w);

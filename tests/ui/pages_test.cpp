@@ -69,7 +69,7 @@ struct Album {
                      {"TRCK", "3/9"}, {"TYER", "2001"}, {"TCON", "Jazz"}, {"COMM", "a note"},
                      {"TCOM", "composer"}}) +
                   MpegFrames(20) + Id3v1Block(one));
-    V1Fields two{"second", "someone", "other", "1980", "", 2, 148};
+    V1Fields two{"second", "someone", "other", "1980", "", 2, 255};
     WriteFile(folder + "/second.mp3", MpegFrames(10) + Id3v1Block(two));
     WriteFile(folder + "/plain.mp3", MpegFrames(10));
     WriteFile(folder + "/sound.ogg", std::string("OggS\0\2", 6) + std::string(200, 'x'));
@@ -188,7 +188,9 @@ class PagesTest : public QObject {
   void genreIndexSelectsByName_data() {
     QTest::addColumn<int>("genre");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("148 is the empty item") << 148 << QString();
+    QTest::newRow("255 is the empty item") << 255 << QString();
+    QTest::newRow("148 is Abstract") << 148 << QStringLiteral("Abstract");
+    QTest::newRow("191 is Psybient") << 191 << QStringLiteral("Psybient");
     QTest::newRow("17 is Rock, not Rock & Roll") << 17 << QStringLiteral("Rock");
     QTest::newRow("0 is Blues") << 0 << QStringLiteral("Blues");
     QTest::newRow("beyond the table is empty") << 200 << QString();
@@ -311,7 +313,7 @@ class PagesTest : public QObject {
     // Garbled Unicode (UTF-8 under encoding 0), and an ID3v1 title in CP1251.
     WriteFile(folder + "/g.mp3", V2Tag({{"TIT2", "Ãðóïïà êðîâè"}, {"TPE1", "Sigur Rós"}}) +
                                      MpegFrames(4));
-    WriteFile(folder + "/k.mp3", MpegFrames(4) + Id3v1Block(V1Fields{"\xCA\xE8\xED\xEE", "", "", "", "", 1, 148}));
+    WriteFile(folder + "/k.mp3", MpegFrames(4) + Id3v1Block(V1Fields{"\xCA\xE8\xED\xEE", "", "", "", "", 1, 255}));
     Window w(home.Path("Vorel.ini"), folder);
     ui::Page& editor = w.page(0);
     w.SelectOnly("g.mp3");
@@ -510,12 +512,12 @@ class PagesTest : public QObject {
     jobs::SharedTagCache().Clear();
     // A change on disk shows only when the preview is rebuilt.
     WriteFile(album.folder + "/second.mp3",
-              MpegFrames(10) + Id3v1Block({"changed", "someone", "", "", "", 2, 148}));
+              MpegFrames(10) + Id3v1Block({"changed", "someone", "", "", "", 2, 255}));
     Combo(page, 10400)->setEditText(QStringLiteral("%1"));
     auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("changed"));
     WriteFile(album.folder + "/second.mp3",
-              MpegFrames(10) + Id3v1Block({"again", "someone", "", "", "", 2, 148}));
+              MpegFrames(10) + Id3v1Block({"again", "someone", "", "", "", 2, 255}));
     jobs::SharedTagCache().Clear();
     Combo(page, 10031)->setFocus();
     QApplication::processEvents();

@@ -274,7 +274,7 @@ class ViewsTest : public QObject {
               V2Tag({{"TIT2", "Old"}, {"TALB", "Kept album"}, {"TXXX", std::string("k\0v", 3)}}) +
                   MpegFrames(4));
     WriteFile(folder + "/10 - Gamma - Ten.mp3", MpegFrames(4));
-    WriteFile(folder + "/2 - Beta - Two.mp3", MpegFrames(4) + Id3v1Block(V1Fields{"Old v1", "", "", "", "", 0, 148}));
+    WriteFile(folder + "/2 - Beta - Two.mp3", MpegFrames(4) + Id3v1Block(V1Fields{"Old v1", "", "", "", "", 0, 255}));
     Window w(home.Path("Vorel.ini"), folder);
     SelectAllFiles(w);
     ClickTab(w, 2);
@@ -352,9 +352,9 @@ class ViewsTest : public QObject {
       tag[3] = 4;  // the same frames under a version 4 header
       return tag;
     }();
-    WriteFile(folder + "/a.mp3", MpegFrames(2) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+    WriteFile(folder + "/a.mp3", MpegFrames(2) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 255}));
     WriteFile(folder + "/b.mp3", V2Tag({{"TIT2", "Three"}}) + MpegFrames(2));
-    WriteFile(folder + "/c.mp3", v24 + MpegFrames(2) + Id3v1Block(V1Fields{"C", "", "", "", "", 0, 148}));
+    WriteFile(folder + "/c.mp3", v24 + MpegFrames(2) + Id3v1Block(V1Fields{"C", "", "", "", "", 0, 255}));
     WriteFile(folder + "/d.mp3", MpegFrames(2));
     config::SettingsStore settings(home.Path("Vorel.ini"));
     std::vector<QUrl> opened;
@@ -399,7 +399,7 @@ class ViewsTest : public QObject {
     // another program since shows in the marks.
     WriteFile(folder + "/f.mp3", MpegFrames(2));
     WriteFile(folder + "/a.mp3", V2Tag({{"TIT2", "One"}}) + MpegFrames(2) +
-                                     Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+                                     Id3v1Block(V1Fields{"One", "", "", "", "", 1, 255}));
     QVERIFY(QApplication::activePopupWidget() == nullptr);
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window, 1000));
@@ -418,7 +418,7 @@ class ViewsTest : public QObject {
     const std::string back = ApicBody("image/jpeg", 4, "\xFF\xD8\xFF\xE0" "back");
     WriteFile(folder + "/1.mp3", V2Tag({{"TIT2", "One"}, {"TXXX", std::string("k\0v", 3)},
                                         {"COMM", "note"}}) +
-                                     MpegFrames(3) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+                                     MpegFrames(3) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 255}));
     WriteFile(folder + "/2.mp3", V2Tag({{"TIT2", "Two"}, {"APIC", back}, {"APIC", oldFront}}) + MpegFrames(3));
     std::string v24 = V2Tag({{"TIT2", "Three"}, {"TPE1", "Band"}});
     v24[3] = 4;
@@ -530,7 +530,7 @@ class ViewsTest : public QObject {
               V2Tag({{"TIT2", "One"}, {"TXXX", std::string("k\0v", 3)}, {"COMM", "note"},
                      {"APIC", ApicBody("image/png", 3, "\x89PNG\r\n\x1a\n" "0000")},
                      {"TPE1", "Band"}}) +
-                  MpegFrames(3) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 148}));
+                  MpegFrames(3) + Id3v1Block(V1Fields{"One", "", "", "", "", 1, 255}));
     Window w(home.Path("Vorel.ini"), folder);
     w.SelectOnly("a.mp3");
     auto& editor = static_cast<ui::TagEditorPage&>(w.page(0));

@@ -919,8 +919,8 @@ class WindowTest : public QObject {
     auto* parse = fromNames.controlAs<QComboBox>(10400);
     QCOMPARE(parse->count(), 10);
     QCOMPARE(parse->itemText(0), QStringLiteral("         %2/%3/%0. %1"));
-    QCOMPARE(editor.controlAs<QComboBox>(10307)->count(), 149);
-    QCOMPARE(editor.controlAs<QComboBox>(10327)->count(), 149);
+    QCOMPARE(editor.controlAs<QComboBox>(10307)->count(), 193);  // 192 genres and none
+    QCOMPARE(editor.controlAs<QComboBox>(10327)->count(), 193);
   }
 
   void withoutAPackEveryTextIsItsKey() {

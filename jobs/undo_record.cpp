@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "jobs/tag_cache.h"
@@ -117,9 +118,17 @@ UndoEnd MakeEnd(std::string_view wholeBefore, std::string_view wholeAfter) {
   const std::string_view after = WithoutTrailingZeros(wholeAfter);
   end.beforeZeros = wholeBefore.size() - before.size();
   const std::size_t shortest = std::min(before.size(), after.size());
+  // Whole blocks while they are equal, then the bytes.
+  constexpr std::size_t Block = 256;
   std::size_t front = 0;
+  while (shortest - front >= Block && std::memcmp(&before[front], &after[front], Block) == 0)
+    front += Block;
   while (front < shortest && before[front] == after[front]) ++front;
   std::size_t back = 0;
+  while (shortest - front - back >= Block &&
+         std::memcmp(&before[before.size() - back - Block], &after[after.size() - back - Block],
+                     Block) == 0)
+    back += Block;
   while (back < shortest - front &&
          before[before.size() - 1 - back] == after[after.size() - 1 - back])
     ++back;
@@ -303,7 +312,10 @@ void UndoRecorder::Changing(const platform::FileChange& change) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (tooLarge_) return;
   const platform::FileIdentity& now = change.file->identity();
-  std::string headBefore(change.headBefore), tailBefore(change.tailBefore);
+  // The ends before this change, or, for a file changed before in the run,
+  // before that change (made only then).
+  std::string_view headBefore = change.headBefore, tailBefore = change.tailBefore;
+  std::string mergedHead, mergedTail;
   std::uint64_t beforeSize = now.size;
 
   // A file this run has changed already (the same file given twice): the
@@ -319,8 +331,10 @@ void UndoRecorder::Changing(const platform::FileChange& change) {
         e.tail.afterLength != tailBefore.size() ||
         e.tail.afterHash != platform::ContentHash(tailBefore))
       continue;
-    headBefore = e.head.Before(change.headBefore);
-    tailBefore = e.tail.Before(change.tailBefore);
+    mergedHead = e.head.Before(change.headBefore);
+    mergedTail = e.tail.Before(change.tailBefore);
+    headBefore = mergedHead;
+    tailBefore = mergedTail;
     beforeSize = e.beforeSize;
     Drop(earlier, {});
     break;
@@ -627,7 +641,13 @@ Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number) {
   Result<std::string> bytes = store.Read(number, UndoRunLimit + 64);
   if (!bytes) return bytes.error();
   Result<UndoRunRecord> run = DecodeUndoRun(*bytes);
-  if (!run) return run.error();
+  if (!run) {
+    // Never carried out, and set aside so that the runs before it can
+    // still be undone.
+    (void)store.SetAside(number);
+    return Error("the record of run " + std::to_string(number) +
+                 " is damaged; it was set aside in " + folder);
+  }
 
   UndoOutcome outcome;
   outcome.number = number;

@@ -60,22 +60,40 @@ void NoteChange(const FileChange& change) {
 }
 
 std::uint64_t ContentHash(std::string_view bytes) {
-  // FNV-1a over 64-bit words, then the tail a byte at a time, mixed at the
-  // end: it tells torn or foreign bytes apart, it is no defence against
-  // forgery (the folder that holds the record is the user's own).
-  std::uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+  // Four lanes of 64-bit words, 32 bytes a step, mixed at the end, so that
+  // a cover of a few hundred kilobytes costs a few microseconds. It tells
+  // torn or foreign bytes apart; it is no defence against forgery (the
+  // folder that holds the record is the user's own).
+  constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xC2B2AE3D27D4EB4Full;
+  auto rotl = [](std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+  auto mix = [](std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+  };
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::uint64_t lane[4] = {K1 + K2, K2, 0, 0 - K1};
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = (h ^ word) * 0x100000001b3ull;
-    h ^= h >> 29;
+  for (; i + 32 <= n; i += 32) {
+    for (int l = 0; l < 4; ++l) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p + i + 8 * l, 8);
+      lane[l] = rotl(lane[l] + word * K2, 31) * K1;
+    }
   }
-  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
+  std::uint64_t h = n * K1;
+  for (std::uint64_t v : lane) h = rotl(h ^ mix(v), 27) * K1 + K2;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + i, 8);
+    h = rotl(h ^ (word * K2), 27) * K1 + K2;
+  }
+  std::uint64_t tail = 0;
+  for (int shift = 0; i < n; ++i, shift += 8) tail |= std::uint64_t{static_cast<unsigned char>(p[i])} << shift;
+  return mix(h ^ (tail * K2));
 }
 
 Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string_view head,

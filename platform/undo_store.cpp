@@ -226,6 +226,16 @@ Result<void> UndoStore::Remove(std::uint64_t number) {
   return {};
 }
 
+Result<void> UndoStore::SetAside(std::uint64_t number) {
+  if (folder_.fd() < 0) return Error("the undo record is not open");
+  const std::string name = RunName(number);
+  if (::renameat(folder_.fd(), name.c_str(), folder_.fd(), ("damaged-" + name).c_str()) != 0) {
+    return Error::FromErrno(errno);
+  }
+  SyncFolder(folder_.fd());
+  return {};
+}
+
 std::size_t UndoStore::Prune(std::size_t runs, std::uint64_t bytes) {
   Result<std::vector<UndoRunFile>> listed = List();
   if (!listed) return 0;

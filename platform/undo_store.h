@@ -50,6 +50,9 @@ class UndoStore {
   // Gives run `number` new content, as durably.
   Result<void> Replace(std::uint64_t number, std::string_view bytes);
   Result<void> Remove(std::uint64_t number);
+  // Renames a run's file that cannot be read to "damaged-" + its name:
+  // kept for the user, no longer a run.
+  Result<void> SetAside(std::uint64_t number);
   // Removes the oldest runs until at most `runs` are left and they take
   // `bytes` at most; the number removed.
   std::size_t Prune(std::size_t runs, std::uint64_t bytes);

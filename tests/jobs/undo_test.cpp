@@ -130,6 +130,34 @@ TEST_F(UndoRecordTest, TheRecordKeepsTheLastRunsWithinItsBound) {
   EXPECT_EQ(undone->number, 25u);
 }
 
+TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
+  const std::string song = dir / "song.mp3";
+  const std::string before = Song("old", 200);
+  WriteFile(song, before);
+  ASSERT_TRUE(WriteTitle({song}, "First").undo.recorded);
+  const std::string afterFirst = ReadFile(song);
+  const BatchRun second = WriteTitle({song}, "Second");
+  ASSERT_TRUE(second.undo.recorded);
+  const std::string run = Folder() + "/run-0000000000000000000" + std::to_string(second.undo.number) + ".vu";
+  std::string bytes = ReadFile(run);
+  ASSERT_GT(bytes.size(), 40u);
+  bytes[40] = static_cast<char>(bytes[40] ^ 0x20);
+  WriteFile(run, bytes);
+
+  Result<UndoOutcome> damaged = UndoRun(Folder());
+  ASSERT_FALSE(damaged);
+  EXPECT_NE(damaged.error().find("damaged"), std::string::npos) << damaged.error();
+  EXPECT_NE(ReadFile(song), afterFirst);  // nothing was carried out
+  EXPECT_TRUE(testsupport::Exists(Folder() + "/damaged-run-0000000000000000000" +
+                                  std::to_string(second.undo.number) + ".vu"));
+  // The file is no longer as the first run left it; the record says so.
+  Result<UndoOutcome> first = UndoRun(Folder());
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->files.size(), 1u);
+  EXPECT_EQ(first->files[0].kind, UndoFileOutcome::Kind::LeftAlone);
+  EXPECT_EQ(ReadFile(song).find("First"), std::string::npos);
+}
+
 TEST_F(UndoRecordTest, ATitleEditBesideACoverKeepsAFewBytes) {
   const std::string song = dir / "song.mp3";
   const std::string before = Song("old", 100, std::string(400000, 'c'));

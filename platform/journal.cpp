@@ -762,8 +762,9 @@ std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t
 
   // A write that fails is undone at once; what cannot be undone stays in
   // the journal for the next start.
-  auto fail = [&](PendingWrite& w, const Error& reason) {
+  auto fail = [&](PendingWrite& w, const Error& cause) {
     const bool undone = UndoChange(w.file.fd(), w.change, w.file.identity());
+    const Error reason = NameFullDisk(cause, w.file.path());
     w.ok = false;
     w.why = undone ? reason
                    : Error(reason.Text() + " (the file could not be put back yet; the journal " +

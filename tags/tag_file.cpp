@@ -199,10 +199,6 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
     platform::NoteChange({&file_, headBefore, headAfter, tailBefore, tailAfter});
     if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change)); !applied) {
-      // The journal's own errors say that they are the journal's.
-      if (applied.error().Context().empty()) {
-        return platform::NameFullDisk(applied.error(), file_.path());
-      }
       return applied;
     }
     lastInPlace_ = true;
@@ -336,9 +332,6 @@ Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_
   if (!tail.before.empty() || !tail.after.empty()) change.regions.push_back(std::move(tail));
   if (change.regions.empty()) return {};
   if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change)); !applied) {
-    if (applied.error().Context().empty()) {
-      return platform::NameFullDisk(applied.error(), file_.path());
-    }
     return applied;
   }
   lastInPlace_ = true;

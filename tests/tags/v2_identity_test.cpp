@@ -6,6 +6,7 @@
 // another program renames or edits the file.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@
 
 #include "support/env.h"
 #include "support/files.h"
+#include "support/outcome.h"
+#include "tags/tag_file.h"
+#include "tags/tag_v2.h"
 #include "v2_test_util.h"
 
 namespace vorel::tags {
@@ -172,6 +176,50 @@ TEST_F(WriteKeepsTest, WithoutAJournalAFileThatANewFileCannotReplaceFails) {
     EXPECT_NE(said.find(r.reason), std::string::npos) << said;
     EXPECT_EQ(Slurp(path_), OldFile);
     EXPECT_EQ(InodeOf(path_), inode);
+  }
+}
+
+// A full disk is named by where it is mounted, for a rewrite and for a
+// write in place (an ID3v1 block appended) alike.
+TEST_F(WriteKeepsTest, AFullDiskIsNamed) {
+  const std::string disk = root_ + "/small";
+  ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=128k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{disk};
+  const std::string path = disk + "/a.mp3";
+  const struct {
+    const char* name;
+    std::string old;
+    bool v1;  // also write an ID3v1 tag (appended in place)
+  } rows[] = {
+      {"rewrite", OldFile, false},
+      // Just filling its last block: the ID3v1 block needs a new one.
+      {"in_place", PaddedFile.substr(0, PaddedFile.size() - 128) +
+                       std::string(8192 - (PaddedFile.size() - 128) % 4096, '\0'), true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(std::system(("rm -f " + Quoted(disk) + "/*").c_str()), 0);
+    Put(path, r.old);
+    // Whatever room is left goes to another file.
+    ASSERT_NE(std::system(("cat /dev/zero > " + Quoted(disk + "/filler") + " 2>/dev/null").c_str()),
+              -1);
+    TagFileEdit edit;
+    ASSERT_TRUE(edit.Open(path));
+    SetTagText(edit.v2, SlotTitle, r.v1 ? "New" : NewTitle);
+    edit.v1.title = "New";
+    std::string why;
+    EXPECT_FALSE(testsupport::Done(
+        edit.Commit(TagFileEdit::Change::Write,
+                    r.v1 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep),
+        &why));
+    EXPECT_EQ(why, "the disk at " + disk + " is full: No space left on device");
+    EXPECT_EQ(Slurp(path), r.old);
   }
 }
 

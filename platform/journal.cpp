@@ -310,21 +310,21 @@ Result<FileHandle> MakeWholeFile(int folder, const std::string& name, std::strin
     }
     return SyncData(fd);
   };
-  FileHandle file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  // An unnamed file gets its name through /proc; without /proc, a named
+  // file is made instead.
+  const bool unnamed = ::access("/proc/self/fd", X_OK) == 0;
+  FileHandle file(unnamed ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1);
   if (file.fd() >= 0) {
     if (Result<void> ready = prepare(file.fd()); !ready) return ready.error();
-    // Unnamed files get a name through /proc, or with the right to open
-    // files by their handle.
     const std::string source = "/proc/self/fd/" + std::to_string(file.fd());
-    if (::linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-        (errno != ENOENT ||
-         ::linkat(file.fd(), "", folder, name.c_str(), AT_EMPTY_PATH) != 0)) {
+    if (::linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) return FileHandle();
       return Error::FromErrno(errno);
     }
     return file;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Error::FromErrno(errno);
+  if (unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    return Error::FromErrno(errno);
   // No unnamed files here: a name that a recovery knows for a journal being
   // made, locked before it gets its own. A recovery removes such a file
   // only when nobody holds it, and a file it removed before we locked it

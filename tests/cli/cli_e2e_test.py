@@ -79,7 +79,8 @@ V2_KEYS = {"version": int, "tagSize": int, "fields": dict, "frames": list}
 FIELD_NAMES = {"track", "title", "artist", "album", "year", "genre", "comment", "composer",
                "original-artist", "copyright", "url", "encoded-by"}
 FRAME_KEYS = {"id": str, "description": str, "language": str, "text": str, "size": int,
-              "pictureType": int, "pictureTypeName": str, "mime": str, "pictureSize": int}
+              "pictureType": int, "pictureTypeName": str, "mime": str, "pictureSize": int,
+              "values": list}
 MPEG_KEYS = {"fileSize": int, "version": str, "length": str, "seconds": (int, float),
              "bitrate": int, "vbr": bool, "frequency": int, "mode": str, "frames": int}
 
@@ -176,6 +177,12 @@ class FrameRoundTrip(Case):
         (["--set", "original-artist=Orig"], "TOPE", lambda f: f.text[0], ("TOPE", None, None, "Orig")),
         (["--set", "genre=rock"], "TCON", lambda f: f.genres[0], ("TCON", None, None, "Rock")),
         (["--set", "genre=17"], "TCON", lambda f: f.genres[0], ("TCON", None, None, "Rock")),
+        (["--frame", "TDRC=2001-02-03"], "TDRC", lambda f: str(f.text[0]), ("TDRC", None, None, "2001-02-03")),
+        (["--frame", "WXXX:home=http://example.org/h"], "WXXX:home", lambda f: f.url,
+         ("WXXX", "home", None, "http://example.org/h")),
+        (["--frame", "POPM:me@example.org=196/12"], "POPM:me@example.org",
+         lambda f: "%d/%d" % (f.rating, f.count), ("POPM", "me@example.org", None, "196/12")),
+        (["--frame", "TXXX:mood=calm"], "TXXX:mood", lambda f: f.text[0], ("TXXX", "mood", None, "calm")),
     ]
 
     def test_set_read_back_by_mutagen_shown_and_removed(self):
@@ -200,6 +207,9 @@ class FrameRoundTrip(Case):
                     removal = ["--user-text", desc + "="]
                 elif fid == "COMM":
                     removal = ["--comment", desc + "="]
+                elif fid == "TDRC":
+                    # A version 2.3 tag got the year beside it as TYER.
+                    removal = ["--remove-frame", "TDRC", "--remove-frame", "TYER"]
                 else:
                     removal = ["--remove-frame", fid]
                 self.ok(run("write", *removal, p))
@@ -207,6 +217,43 @@ class FrameRoundTrip(Case):
                 self.assertNotIn(key, tags)
                 self.assertEqual(tags["TIT2"].text[0], "Kept")
                 self.assertIn(audio(), self.read(p))
+
+    def test_frames_it_cannot_set_are_refused(self):
+        p = self.make("a.mp3", v23_tag([("TIT2", b"\0Kept")]) + audio())
+        before = self.read(p)
+        for args in (["--frame", "PRIV=x"], ["--frame", "TIT2:desc=x"], ["--frame", "POPM:a=300"],
+                     ["--frame", "APIC=x"], ["--v2-version", "2.5", "--set", "title=x"]):
+            with self.subTest(args=args):
+                r = run("write", *args, p)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(self.read(p), before)
+
+    def test_version_kept_or_converted(self):
+        p = self.make("a.mp3", audio())
+        tag = id3.ID3()
+        tag.add(id3.TPE1(encoding=3, text=["Ray", "Anita"]))
+        tag.add(id3.TSOP(encoding=3, text=["Sort"]))
+        tag.add(id3.TDRC(encoding=3, text=["2001-02-03"]))
+        tag.save(p, v2_version=4)
+        self.ok(run("write", "--v2-set", "title=New", p))
+        tags = id3.ID3(p, translate=False, load_v1=False)
+        self.assertEqual(tags.version, (2, 4, 0))
+        self.assertEqual(tags["TPE1"].text, ["Ray", "Anita"])
+        self.assertNotIn("TYER", tags)
+        (artist,) = [f for f in frames_of(show_json(p)[0]) if f["id"] == "TPE1"]
+        self.assertEqual(artist["values"], ["Ray", "Anita"])
+        r = self.ok(run("write", "--v2-version", "2.3", "--v2-set", "title=Newer", p))
+        self.assertIn("has no place for TSOP, dropped", r.stdout.decode())
+        tags = id3.ID3(p, translate=False, load_v1=False)
+        self.assertEqual(tags.version, (2, 3, 0))
+        self.assertEqual(tags["TPE1"].text, ["Ray/Anita"])
+        self.assertEqual(tags["TYER"].text, ["2001"])
+        self.assertEqual(tags["TDAT"].text, ["0302"])
+        self.assertNotIn("TSOP", tags)
+        self.ok(run("write", "--v2-version", "2.4", "--v2-set", "title=Newest", p))
+        tags = id3.ID3(p, translate=False, load_v1=False)
+        self.assertEqual(tags.version, (2, 4, 0))
+        self.assertEqual(str(tags["TDRC"].text[0]), "2001-02-03")
 
     def test_lyrics_from_a_file(self):
         p = self.make("a.mp3", audio())

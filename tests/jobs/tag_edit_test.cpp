@@ -93,6 +93,38 @@ TEST_F(TagEditTest, CopyV2ToV1WithoutV2HeaderLeavesTheFile) {
   EXPECT_EQ(ReadFile(path), before);
 }
 
+// An ID3v2 header that cannot be read gives no texts: the copy fails and
+// the ID3v1 tag keeps its texts.
+TEST_F(TagEditTest, CopyV2ToV1FromAnUnreadableTagFails) {
+  std::string path = dir / "v21.mp3";
+  WriteFile(path, std::string("ID3\x01\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
+                      Id3v1Block(V1Fields{"Title", "Artist", "", "", "", 1, 2}));
+  const std::string before = ReadFile(path);
+  const StepResult r = CopyTagV2ToV1(path);
+  EXPECT_EQ(r.outcome, StepOutcome::Failed);
+  EXPECT_NE(r.why.Text().find("not readable"), std::string::npos) << r.why.Text();
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+// The copy sets the year the recording time already holds: TDRC stays.
+TEST_F(TagEditTest, CopyV1ToV2KeepsARecordingTimeOfTheSameYear) {
+  for (const unsigned char version : {3, 4}) {
+    const std::string body = std::string("\0", 1) + "2001-02-03";
+    // Eleven bytes: the same size field in either version.
+    const std::string frame = std::string("TDRC") + std::string("\0\0\0\x0B", 4) +
+                              std::string(2, '\0') + body;
+    std::string tag = std::string("ID3") + static_cast<char>(version) + std::string(2, '\0') +
+                      std::string("\0\0\0", 3) + static_cast<char>(frame.size()) + frame;
+    std::string path = dir / ("tdrc" + std::to_string(version) + ".mp3");
+    WriteFile(path, tag + AudioBytes(5) + Id3v1Block(V1Fields{"T", "", "", "2001", "", 1, 2}));
+    ASSERT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Changed);
+    const tags::TagV2 back = V2Of(path);
+    EXPECT_EQ(back.version, version);
+    EXPECT_EQ(Text(back, tags::SlotRecordingTime), "2001-02-03") << int(version);
+    EXPECT_EQ(Text(back, tags::SlotYear), "2001") << int(version);
+  }
+}
+
 struct V2ToV1Row {
   const char* name;
   Frames v2;

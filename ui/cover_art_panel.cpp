@@ -8,14 +8,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
 #include <QSaveFile>
-#include <QToolButton>
+#include <QPainter>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -73,19 +73,24 @@ QString ExtensionOf(const std::string& mime) {
   return QStringLiteral("jpg");
 }
 
-QToolButton* MakeButton(QWidget* parent, const char* name, const char* themeIcon, const char* glyph) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  const QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeIcon));
-  if (icon.isNull()) {
-    button->setText(QString::fromUtf8(glyph));
-  } else {
-    button->setIcon(icon);
-  }
-  button->setAutoRaise(true);
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  return button;
+// The desktop theme's icon, else a letter drawn in the button's text colour.
+QIcon ButtonIcon(const QWidget* button, const char* themeIcon, const char* glyph) {
+  QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeIcon));
+  if (!icon.isNull()) return icon;
+  const qreal ratio = button->devicePixelRatioF();
+  QPixmap pixmap(QSize(16, 16) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  QFont font = button->font();
+  font.setPixelSize(14);
+  font.setBold(true);
+  painter.setFont(font);
+  // The active colour: the icon makes its own greyed form for a disabled button.
+  painter.setPen(button->palette().color(QPalette::Active, QPalette::ButtonText));
+  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(glyph));
+  painter.end();
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -127,18 +132,14 @@ CoverArtPanel::CoverArtPanel(Dialog& page, PageHost& host)
   info_->setFont(small);
   column->addWidget(picture_, 1);
   column->addWidget(info_, 0);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(0);
-  set_ = MakeButton(box_, "coverSet", "insert-image", "+");
-  save_ = MakeButton(box_, "coverSave", "document-save-as", "\u2193");
-  remove_ = MakeButton(box_, "coverRemove", "edit-delete", "\u00d7");
-  frames_ = MakeButton(box_, "allFrames", "document-properties", "\u2261");
-  for (QToolButton* button : {set_, save_, remove_, frames_}) row->addWidget(button);
-  column->addLayout(row);
-  connect(set_, &QToolButton::clicked, this, [this] { ChooseAndSetPicture(); });
-  connect(save_, &QToolButton::clicked, this, [this] { SavePicture(); });
-  connect(remove_, &QToolButton::clicked, this, [this] { RemovePicture(); });
-  connect(frames_, &QToolButton::clicked, this, [this] { ShowAllFrames(); });
+  set_ = page.controlAs<QPushButton>(views::SetPictureButton);
+  save_ = page.controlAs<QPushButton>(views::SavePictureButton);
+  remove_ = page.controlAs<QPushButton>(views::RemovePictureButton);
+  frames_ = page.controlAs<QPushButton>(views::AllFramesButton);
+  connect(set_, &QPushButton::clicked, this, [this] { ChooseAndSetPicture(); });
+  connect(save_, &QPushButton::clicked, this, [this] { SavePicture(); });
+  connect(remove_, &QPushButton::clicked, this, [this] { RemovePicture(); });
+  connect(frames_, &QPushButton::clicked, this, [this] { ShowAllFrames(); });
   choose_ = [this](QWidget* owner, bool save, const QString& title, const QString& suggested) {
     return ChooseWithDesktop(owner, save, title, suggested, Text(views::text::Images, "Images"));
   };
@@ -155,16 +156,21 @@ void CoverArtPanel::ApplyTexts() {
   box_->setAccessibleName(Text(t::Cover, "Cover"));
   picture_->setAccessibleName(Text(t::Cover, "Cover"));
   struct Named {
-    QToolButton* button;
+    QPushButton* button;
     int key;
     const char* fallback;
+    const char* icon;
+    const char* glyph;
   };
-  for (const Named& n : {Named{set_, t::SetPicture, "Picture..."}, Named{save_, t::SavePicture, "Save as..."},
-                         Named{remove_, t::RemovePicture, "Remove"},
-                         Named{frames_, t::AllFrames, "All frames..."}}) {
+  for (const Named& n : {Named{set_, t::SetPicture, "Picture...", "insert-image", "+"},
+                         Named{save_, t::SavePicture, "Save as...", "document-save-as", "\u2193"},
+                         Named{remove_, t::RemovePicture, "Remove", "edit-delete", "\u00d7"},
+                         Named{frames_, t::AllFrames, "All frames...", "document-properties", "\u2261"}}) {
     const QString text = Text(n.key, n.fallback).remove(QLatin1Char('&'));
     n.button->setToolTip(text);
     n.button->setAccessibleName(text);
+    n.button->setIcon(ButtonIcon(n.button, n.icon, n.glyph));
+    n.button->setIconSize(QSize(16, 16));
   }
 }
 

@@ -13,7 +13,7 @@
 
 class QGroupBox;
 class QLabel;
-class QToolButton;
+class QPushButton;
 
 namespace vorel::ui {
 
@@ -59,14 +59,15 @@ class CoverArtPanel : public QObject {
 
   QLabel* Picture() const { return picture_; }
   QLabel* Info() const { return info_; }
-  QToolButton* SetButton() const { return set_; }
-  QToolButton* SaveButton() const { return save_; }
-  QToolButton* RemoveButton() const { return remove_; }
-  QToolButton* FramesButton() const { return frames_; }
+  QPushButton* SetButton() const { return set_; }
+  QPushButton* SaveButton() const { return save_; }
+  QPushButton* RemoveButton() const { return remove_; }
+  QPushButton* FramesButton() const { return frames_; }
   // The picture shown, if any.
   const std::optional<tags::FrameInfo>& Shown() const { return shown_; }
 
-  // The pack's texts on the buttons (tooltips and accessible names).
+  // The pack's texts on the buttons (tooltips and accessible names), and
+  // their pictures.
   void ApplyTexts();
 
  protected:
@@ -85,10 +86,10 @@ class CoverArtPanel : public QObject {
   QGroupBox* box_;
   QLabel* picture_;
   QLabel* info_;
-  QToolButton* set_;
-  QToolButton* save_;
-  QToolButton* remove_;
-  QToolButton* frames_;
+  QPushButton* set_;
+  QPushButton* save_;
+  QPushButton* remove_;
+  QPushButton* frames_;
   std::optional<std::string> path_;
   std::optional<tags::FrameInfo> shown_;
 };

@@ -97,8 +97,13 @@ constexpr ControlDef TagEditor103[] = {
     {10346, K::ValueField, 62, 171, 60, 10, StyleNone, ""},
     {-1, K::LabelRight, 3, 181, 56, 10, StyleNone, "Frames :"},
     {10347, K::ValueField, 62, 181, 60, 10, StyleNone, ""},
-    // The cover art panel: the focused file's picture and its buttons.
-    {10862, K::GroupBox, 124, 113, 42, 81, StyleNone, ""},
+    // The cover art panel: the focused file's picture, its type and size;
+    // set, save as, remove, every frame.
+    {10862, K::GroupBox, 124, 113, 42, 67, NoTabStop, ""},
+    {10863, K::ImageButton, 124, 181, 10, 12, Flat, ""},
+    {10864, K::ImageButton, 134, 181, 10, 12, Flat, ""},
+    {10865, K::ImageButton, 144, 181, 10, 12, Flat, ""},
+    {10866, K::ImageButton, 154, 181, 10, 12, Flat, ""},
     // Transform row
     {10000, K::Label, 1, 199, 36, 10, StyleNone, ""},
     {10030, K::ComboList, 38, 197, 80, 80, StyleNone, ""},

@@ -13,6 +13,10 @@ inline constexpr int FieldsPreviewList = 10861;
 // The tag editor page (dialog 103): the frame of the cover art panel, in the
 // stream group's free right part.
 inline constexpr int CoverArtBox = 10862;
+inline constexpr int SetPictureButton = 10863;
+inline constexpr int SavePictureButton = 10864;
+inline constexpr int RemovePictureButton = 10865;
+inline constexpr int AllFramesButton = 10866;
 
 // Pack texts of the section VIEWS.
 namespace text {

@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
-#include <QToolButton>
+#include <QPushButton>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QUrl>

@@ -29,6 +29,17 @@ std::string Encode(std::u32string_view s) {
   return out;
 }
 
+bool IsPlaceholder(std::u32string_view mask, std::size_t at) {
+  return at + 1 < mask.size() && mask[at] == U'%' && mask[at + 1] >= U'0' && mask[at + 1] <= U'5';
+}
+
+// The literal text of the mask from `from` up to its next placeholder.
+std::u32string_view LiteralAt(std::u32string_view mask, std::size_t from) {
+  std::size_t end = from;
+  while (end < mask.size() && !IsPlaceholder(mask, end)) ++end;
+  return mask.substr(from, end - from);
+}
+
 bool ReadsV2(TagSource s) { return s == TagSource::V2 || s == TagSource::V2AndV1; }
 bool ReadsV1(TagSource s) { return s == TagSource::V1 || s == TagSource::V2AndV1; }
 
@@ -52,14 +63,19 @@ NameFields ParseNameByMask(const std::string& path, const TagsFromNameOptions& o
   std::array<std::optional<std::u32string>, MainFieldCount> parsed;
   std::size_t p = 0;
   while (p + 1 < mask.size()) {
-    if (mask[p] == U'%' && mask[p + 1] >= U'0' && mask[p + 1] <= U'5') {
+    if (IsPlaceholder(mask, p)) {
       std::size_t n = mask[p + 1] - U'0';
       parsed[n] = p < name.size() ? name.substr(p) : std::u32string();
-      // Only the first character after the placeholder is looked for, and
-      // only when the mask goes on for two more characters at least.
+      // The field ends where the literal text after the placeholder (up to
+      // the next placeholder or the mask's end) first occurs, so "%2 - %1"
+      // splits "The Beatles - Let It Be" at " - ", not at the first blank;
+      // only where the whole text does not occur, at its first character.
+      // The end is looked for only when the mask goes on for two more
+      // characters at least, so a last literal character is not.
       if (p + 3 < mask.size()) {
-        char32_t separator = mask[p + 2];
-        std::size_t q = parsed[n]->find(separator);
+        const std::u32string_view literal = LiteralAt(mask, p + 2);
+        std::size_t q = literal.empty() ? std::u32string::npos : parsed[n]->find(literal);
+        if (q == std::u32string::npos) q = parsed[n]->find(mask[p + 2]);
         if (q != std::u32string::npos) {
           parsed[n]->resize(q);
           name.erase(0, p + q);

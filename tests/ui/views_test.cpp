@@ -32,6 +32,7 @@
 #include "ui/lazy_preview_model.h"
 #include "ui/page_names_list.h"
 #include "ui/page_tags_from_names.h"
+#include "ui/rename_preview_model.h"
 #include "ui/views_controls.h"
 
 using namespace vorel;
@@ -264,6 +265,32 @@ class ViewsTest : public QObject {
     QCOMPARE(shown[2][1], std::string("Seen.mp3"));
     QVERIFY(ClickExecute(w));
     QVERIFY(ListNames(folder) == (std::vector<std::string>{"1.mp3", "2.mp3", "Seen.mp3"}));
+  }
+
+  void renamePreviewShowsWhyANewNameIsRefused() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("Masks");
+    const std::string path = folder + "/a.mp3";
+    WriteFile(path, MpegFrames(4));
+    ui::RenamePreviewModel model;
+    ui::NameRefusalTexts texts{"empty", "slash", "nul", "dots", "hidden"};
+    model.SetRefusalTexts(texts);
+    const struct {
+      const char* mask;
+      const char* with;  // in place of "a"
+      const char* shown;
+    } rows[] = {{".%6", "a", ".a  (hidden)"}, {"%6 b", "a", "a b"}, {"%6", "..", "..  (dots)"},
+                {"%6", "x/y", "x/y  (slash)"}};
+    for (const auto& row : rows) {
+      jobs::RenameOptions options;
+      options.mask = row.mask;
+      options.replaceWhat = "a";
+      options.replaceWith = row.with;
+      model.ShowFiles(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{path}),
+                      {0}, options, {});
+      QCOMPARE(model.index(0, ui::RenamePreviewModel::NewNameColumn).data().toString(),
+               QString::fromUtf8(row.shown));
+    }
   }
 
   void tagsFromNamesPreviewShowsEverySelectedFileAndTheRunWritesExactlyThat() {

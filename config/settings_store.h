@@ -47,6 +47,8 @@ struct IntKey {
 namespace keys {
 inline constexpr IntKey MainWidth{"Main", "Width", 578};
 inline constexpr IntKey MainHeight{"Main", "Height", 563};
+// Whether the window was maximised when it was last resized or closed.
+inline constexpr IntKey MainMaximized{"Main", "Maximized", 0};
 inline constexpr TextKey MainIni{"Main", "ini", "rus.ini", Mark::None, 19};
 // The default is the process's current folder when it is read: pass it.
 inline constexpr TextKey FileFolder{"File", "Folder", ""};

@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -145,12 +147,18 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   // from both would grow the window by its frame at every start.
   // A stored size larger than the screen (a damaged or hand-made file) is
   // cut to the screen's free area, so the window always fits on it.
+  // A stored size below the smallest usable one (a damaged file, Width=abc)
+  // grows to it; a screen smaller than that limits it.
   QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QSize minimum = MinimumWindowSize().boundedTo(screen.size());
+  setMinimumSize(minimum);
   const QSize stored = StoredOrDefaultSize();
-  const int width = std::clamp(stored.width(), 0, screen.width());
-  const int height = std::clamp(stored.height(), 0, screen.height());
+  const int width = std::clamp(stored.width(), minimum.width(), screen.width());
+  const int height = std::clamp(stored.height(), minimum.height(), screen.height());
   move(screen.x() + (screen.width() - width) / 2, screen.y() + (screen.height() - height) / 2);
   resize(width, height);
+  // Maximised as it was left (also across the restart for another language).
+  if (settings_.ReadBool(config::keys::MainMaximized)) setWindowState(windowState() | Qt::WindowMaximized);
   show();
   // Once shown, the frame is known (where the window system tells it at
   // once): the window with its frame is kept on the screen.
@@ -194,6 +202,19 @@ QSize MainWindow::StoredOrDefaultSize() const {
   const int status = status_->sizeHint().height();
   return size.expandedTo(
       QSize(std::max(folder.width(), ops.width()), folder.height() + ops.height() + status));
+}
+
+QSize MainWindow::MinimumWindowSize() const {
+  for (int i = 0; i < 5; ++i) operations_->PageAt(i).layout()->activate();
+  for (Dialog* panel : {static_cast<Dialog*>(folders_), static_cast<Dialog*>(operations_)}) {
+    panel->layout()->invalidate();
+  }
+  const int width = std::max({folders_->minimumSizeHint().width(), operations_->minimumSizeHint().width(),
+                              status_->minimumSizeHint().width()});
+  QTreeView* list = folders_->FileListView();
+  const int row = std::max(list->sizeHintForRow(0), list->fontMetrics().height() + 2);
+  const int folder = folders_->PathBox()->sizeHint().height() + 4 * row + 2 * list->frameWidth();
+  return QSize(width, folder + operations_->sizeHint().height() + status_->sizeHint().height());
 }
 
 AboutDialog* MainWindow::About() const { return about_; }
@@ -323,7 +344,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && initialised_) WriteWindowSize();
+  if (event->type() == QEvent::WindowStateChange && initialised_) {
+    WriteWindowSize();
+    const bool maximized = windowState() & Qt::WindowMaximized;
+    if (settings_.ReadBool(config::keys::MainMaximized) != maximized) {
+      (void)settings_.WriteBool(config::keys::MainMaximized, maximized);
+    }
+  }
 }
 
 void MainWindow::WriteWindowSize() {

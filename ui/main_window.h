@@ -87,6 +87,10 @@ class MainWindow : public QWidget {
   void WriteWindowSize();
   // The stored window size; without one, the default that holds the panels.
   QSize StoredOrDefaultSize() const;
+  // The smallest size at which every control keeps its room: the panels'
+  // widths, the operations panel's height, the path box and four rows of
+  // the file list, the status bar.
+  QSize MinimumWindowSize() const;
 
   config::SettingsStore& settings_;
   std::string languageFolder_;

@@ -3,6 +3,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -21,12 +24,43 @@ TagEditorPage::TagEditorPage(PageHost& host, QWidget* parent)
     : Page(103, host, parent),
       controller_(new TagEditorController(*this, host)),
       coverArt_(new CoverArtPanel(*this, host)) {
-  for (int id : {10349, 10350}) {
-    auto* button = controlAs<QPushButton>(id);
-    button->setIcon(BundledIcon(id == 10349 ? QStringLiteral(":/icons/ico44.png")
-                                      : QStringLiteral(":/icons/ico45.png")));
-    button->setIconSize(QSize(36, 11));
+  ShowCopyIcons();
+}
+
+QIcon ReadableOn(const QIcon& icon, const QPalette& palette) {
+  if (!IsDarkPalette(palette)) return icon;
+  // The arrow is drawn in black: on a dark palette it takes the buttons'
+  // text colour, so it stays readable; the coloured squares stay.
+  const QColor light = palette.color(QPalette::ButtonText);
+  QIcon out;
+  for (const QSize& size : icon.availableSizes()) {
+    QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb pixel = line[x];
+        if (qAlpha(pixel) > 0 && qGray(pixel) < 96) {
+          line[x] = qRgba(light.red(), light.green(), light.blue(), qAlpha(pixel));
+        }
+      }
+    }
+    out.addPixmap(QPixmap::fromImage(image));
   }
+  return out;
+}
+
+void TagEditorPage::ShowCopyIcons() {
+  for (const auto& [button, resource] : {std::pair{CopyV1ToV2Button, ":/icons/ico44.png"},
+                                         std::pair{CopyV2ToV1Button, ":/icons/ico45.png"}}) {
+    auto* push = controlAs<QPushButton>(button);
+    push->setIcon(ReadableOn(BundledIcon(QString::fromLatin1(resource)), push->palette()));
+    push->setIconSize(QSize(36, 11));
+  }
+}
+
+void TagEditorPage::changeEvent(QEvent* event) {
+  Page::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ShowCopyIcons();
 }
 
 void TagEditorPage::FollowFocusedFile() {

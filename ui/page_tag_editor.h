@@ -19,9 +19,16 @@ namespace vorel::ui {
 class CoverArtPanel;
 class TagEditorController;
 
+// `icon` as it reads on `palette`: on a dark one its black strokes take the
+// buttons' text colour.
+QIcon ReadableOn(const QIcon& icon, const QPalette& palette);
+
 class TagEditorPage : public Page {
   Q_OBJECT
  public:
+  // The two copy buttons.
+  static constexpr int CopyV1ToV2Button = 10349, CopyV2ToV1Button = 10350;
+
   TagEditorPage(PageHost& host, QWidget* parent);
 
   std::vector<std::pair<int, int>> LockPairs() const override;
@@ -41,7 +48,11 @@ class TagEditorPage : public Page {
   // The page as the WriteTags job reads it.
   jobs::TagEditForm Form() const;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void ShowCopyIcons();
   TagEditorController* controller_;
   CoverArtPanel* coverArt_;
 };

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ui/dialog_layer.h"
+#include "ui/page_tag_editor.h"
 
 using namespace vorel;
 
@@ -106,6 +107,31 @@ class FieldColoursTest : public QObject {
       QCOMPARE(QColor(image.pixel(image.width() - 4, image.height() / 2)), base);
     }
     QApplication::setPalette(before);
+  }
+
+  // The arrows of the two copy buttons stand out from the button's face
+  // under either palette: every stroke drawn black in the picture differs
+  // from the face by a contrast of at least 3:1.
+  void theCopyArrowsAreReadable_data() { textIsReadableOnEveryField_data(); }
+  void theCopyArrowsAreReadable() {
+    QFETCH(QPalette, palette);
+    const QColor face = palette.color(QPalette::Button);
+    const QIcon original = ui::BundledIcon(QStringLiteral(":/icons/ico44.png"));
+    const QIcon shown = ui::ReadableOn(original, palette);
+    const QImage before = original.pixmap(QSize(36, 11)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage after = shown.pixmap(QSize(36, 11)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(after.size(), before.size());
+    int strokes = 0;
+    for (int y = 0; y < before.height(); ++y) {
+      for (int x = 0; x < before.width(); ++x) {
+        const QRgb was = before.pixel(x, y);
+        if (qAlpha(was) < 200 || qGray(was) >= 96) continue;
+        ++strokes;
+        QVERIFY2(Contrast(QColor(after.pixel(x, y)), face) >= 3.0,
+                 qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+      }
+    }
+    QVERIFY(strokes > 10);
   }
 };
 

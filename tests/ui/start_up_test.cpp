@@ -176,9 +176,38 @@ class StartUpTest : public QObject {
     QVERIFY(w.window.height() <= screen.height());
     // With its frame.
     QVERIFY(screen.contains(w.window.frameGeometry()));
-    // A size that fits stays as it was stored.
-    if (width < screen.width() / 2) QCOMPARE(w.window.width(), width);
-    if (height < screen.height() / 2) QCOMPARE(w.window.height(), height);
+    // A size that fits stays as it was stored, but not below the smallest
+    // usable one.
+    const QSize minimum = w.window.minimumSize();
+    if (width < screen.width() / 2) QCOMPARE(w.window.width(), std::max(width, minimum.width()));
+    if (height < screen.height() / 2) QCOMPARE(w.window.height(), std::max(height, minimum.height()));
+  }
+
+  // Sizes that are no numbers, or too small, give the smallest usable
+  // window, never one a pixel wide.
+  void aStoredSizeBelowTheSmallestGivesTheSmallest_data() {
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::newRow("not numbers") << QStringLiteral("abc") << QStringLiteral("x1");
+    QTest::newRow("one pixel") << QStringLiteral("1") << QStringLiteral("1");
+    QTest::newRow("negative") << QStringLiteral("-500") << QStringLiteral("-1");
+  }
+  void aStoredSizeBelowTheSmallestGivesTheSmallest() {
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    TempHome home;
+    const std::string music = home.MakeFolder("music");
+    {
+      config::SettingsStore settings(home.Path("Vorel.ini"));
+      (void)settings.WriteText("Main", "Width", width.toStdString());
+      (void)settings.WriteText("Main", "Height", height.toStdString());
+    }
+    Window w(home.Path("Vorel.ini"), music);
+    const QSize minimum = w.window.minimumSize();
+    // The smallest usable size holds the operations panel's template (380 x
+    // 251 dialog units, at least a pixel each) and the file list above it.
+    QVERIFY(minimum.width() >= 380 && minimum.height() >= 251 + 100);
+    QCOMPARE(w.window.size(), minimum);
   }
 
   void escapeClosesTheAboutDialog() {

@@ -823,26 +823,48 @@ class WindowTest : public QObject {
 
   void resizingWritesTheWindowSize() {
     Start(P("M"));
-    window_->resize(700, 480);
+    // Sizes above the smallest usable one (MinimumWindowSize).
+    const QSize minimum = window_->minimumSize();
+    const int w = minimum.width() + 60, h = minimum.height() + 40;
+    window_->resize(w, h);
     // The size inside the frame, as it is applied at the next start.
-    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), 700);
-    QCOMPARE(settings_->ReadInt(config::keys::MainHeight), 480);
+    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), w);
+    QCOMPARE(settings_->ReadInt(config::keys::MainHeight), h);
     // The operations panel keeps its height above the status bar at the
     // bottom; the folder panel takes the rest.
     const int status = window_->Status().height();
-    QCOMPARE(window_->Status().geometry().bottom(), 479);
-    QCOMPARE(Ops().geometry().bottom(), 479 - status);
-    QCOMPARE(Folder().height(), 480 - Ops().height() - status);
-    QCOMPARE(Ops().control(10204)->geometry().right(), 699);
+    QCOMPARE(window_->Status().geometry().bottom(), h - 1);
+    QCOMPARE(Ops().geometry().bottom(), h - 1 - status);
+    QCOMPARE(Folder().height(), h - Ops().height() - status);
+    QCOMPARE(Ops().control(10204)->geometry().right(), w - 1);
     window_->showMinimized();
-    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), 700);
+    QCOMPARE(settings_->ReadInt(config::keys::MainWidth), w);
     window_->showNormal();
-    window_->resize(650, 470);
+    window_->resize(w - 50, h - 10);
     const int width = settings_->ReadInt(config::keys::MainWidth);
+    // Shrinking stops at the smallest usable size: the file list keeps
+    // its rows, every control its room.
+    window_->resize(100, 100);
+    QCOMPARE(window_->size(), minimum);
+    QVERIFY(Folder().height() > window_->Folders().PathBox()->height() * 3);
+    QVERIFY(window_->Folders().FileListView()->height() > 0);
     window_.reset();
     Start(P("M"));  // the next start has the stored size
-    QCOMPARE(width, 650);
-    QCOMPARE(window_->width(), width);
+    QCOMPARE(width, w - 50);
+  }
+
+  // A maximised window is maximised again at the next start (the restart
+  // for another language is one), keeping its normal size for later.
+  void theMaximisedStateIsKept() {
+    Start(P("M"));
+    window_->showMaximized();
+    QTRY_VERIFY(window_->isMaximized());
+    QCOMPARE(settings_->ReadInt(config::keys::MainMaximized), 1);
+    window_.reset();
+    Start(P("M"));
+    QVERIFY(window_->windowState() & Qt::WindowMaximized);
+    window_->showNormal();
+    QCOMPARE(settings_->ReadInt(config::keys::MainMaximized), 0);
   }
 
   void storedOptionsAreTheStartValues() {

@@ -754,6 +754,54 @@ class PagesTest : public QObject {
     }
   }
 
+  // Combo box 10709, the version of written tags: stored at once; under
+  // "keep" a version 2.3 tag stays 2.3, under 2.4 the next write converts
+  // it; the next start shows the stored choice.
+  void versionChoiceDecidesTheVersionOfTheNextWrite() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("versions");
+    WriteFile(folder + "/k.mp3", V2Tag({{"TIT2", "old"}}) + MpegFrames(4));
+    auto version = [&folder] { return static_cast<int>(ReadFile(folder + "/k.mp3")[3]); };
+    {
+      Window w(home.Path("Vorel.ini"), folder);
+      QComboBox* box = Combo(w.page(4), 10709);
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->count(), 3);
+      QCOMPARE(box->currentIndex(), 0);
+      w.SelectOnly("k.mp3");
+      w.page(0).setText(10317, "one");
+      QVERIFY(w.Execute());
+      QCOMPARE(version(), 3);
+
+      w.ShowPage(4);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Down);
+      QTest::keyClick(box, Qt::Key_Down);
+      QCOMPARE(box->currentIndex(), 2);
+      QCOMPARE(Stored(w.settings, "Tag", "V2Version"), QStringLiteral("2"));
+      w.ShowPage(0);
+      w.SelectOnly("k.mp3");
+      w.page(0).setText(10317, "two");
+      QVERIFY(w.Execute());
+      QCOMPARE(version(), 4);
+    }
+    {
+      Window w(home.Path("Vorel.ini"), folder);
+      QComboBox* box = Combo(w.page(4), 10709);
+      QCOMPARE(box->currentIndex(), 2);
+      w.ShowPage(4);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Up);
+      QTest::keyClick(box, Qt::Key_Up);
+      QCOMPARE(Stored(w.settings, "Tag", "V2Version"), QStringLiteral("0"));
+      w.ShowPage(0);
+      w.SelectOnly("k.mp3");
+      w.page(0).setText(10317, "three");
+      QVERIFY(w.Execute());
+      QCOMPARE(version(), 4);  // kept
+    }
+  }
+
   // Box 10727 "keep the files' modification times", ticked by a click of
   // the mouse: stored at once, and the next save gives the file back its
   // time; edit 10728 takes the padding that a rewritten tag keeps.

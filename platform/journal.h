@@ -103,8 +103,9 @@ class Journal {
   // call); without it nothing is written in place.
   Result<void> Usable();
   // After Usable() failed: whether the journal is simply not to be had here
-  // (no home folder, a folder we may not write, a read-only file system),
-  // rather than failing with an I/O error or a full disk.
+  // (no home folder, a folder we may not write, a read-only file system, a
+  // folder of another user or one others may write), rather than failing
+  // with an I/O error or a full disk.
   bool Unavailable() const;
 
   // Writes the change into the locked file in place: the regions' old bytes

@@ -37,4 +37,14 @@ inline int RunChecked(CheckedReporter& reporter) {
   return reporter.ExitStatus();
 }
 
+// The whole main() of a benchmark program without set-up of its own.
+inline int RunCheckedMain(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CheckedReporter reporter;
+  const int status = RunChecked(reporter);
+  benchmark::Shutdown();
+  return status;
+}
+
 }  // namespace vorel::bench

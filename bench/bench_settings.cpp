@@ -118,11 +118,4 @@ BENCHMARK(BM_LargeFileParse)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vorel::bench::CheckedReporter reporter;
-  const int status = vorel::bench::RunChecked(reporter);
-  benchmark::Shutdown();
-  return status;
-}
+int main(int argc, char** argv) { return vorel::bench::RunCheckedMain(argc, argv); }

@@ -69,11 +69,4 @@ BENCHMARK(BM_Reference_RowByRow_LatinToCyrillic_Upper);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vorel::bench::CheckedReporter reporter;
-  const int status = vorel::bench::RunChecked(reporter);
-  benchmark::Shutdown();
-  return status;
-}
+int main(int argc, char** argv) { return vorel::bench::RunCheckedMain(argc, argv); }

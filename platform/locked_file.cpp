@@ -36,6 +36,20 @@ LockWaitHook* SetLockWaitHook(LockWaitHook* hook) {
   return previous;
 }
 
+int LockExclusively(int fd) {
+  LockWaitHook* hook = lockWaitHook;
+  while (::flock(fd, hook != nullptr ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
+    if (errno == EWOULDBLOCK && hook != nullptr) {
+      // Held by someone else: what this thread holds goes first.
+      hook->BeforeLockWait();
+      hook = nullptr;
+      continue;
+    }
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 Result<void> LockedFile::Open(const std::string& path) {
   file_.reset(-1);
   if (path.empty()) return Error::FromErrno(ENOENT);
@@ -63,21 +77,12 @@ Result<void> LockedFile::Open(const std::string& path) {
       writable_ = false;
       notWritableWhy_ = Error::FromErrno(EACCES);
     }
-    LockWaitHook* hook = lockWaitHook;
-    while (::flock(file_.fd(), hook != nullptr ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
-      if (errno == EWOULDBLOCK && hook != nullptr) {
-        // Held by someone else: what this thread holds goes first.
-        hook->BeforeLockWait();
-        hook = nullptr;
-        continue;
-      }
-      if (errno != EINTR) {
-        // A file system without flock (some network shares) still gets the
-        // identity check before anything is replaced.
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) break;
-        const Error error = Error::FromErrno(errno);
+    if (const int error = LockExclusively(file_.fd()); error != 0) {
+      // A file system without flock (some network shares) still gets the
+      // identity check before anything is replaced.
+      if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
         file_.reset(-1);
-        return error;
+        return Error::FromErrno(error);
       }
     }
     struct stat locked {}, named {};

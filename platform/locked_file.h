@@ -52,6 +52,12 @@ class LockWaitHook {
 // The hook of this thread (none: nullptr); returns the one it replaces.
 LockWaitHook* SetLockWaitHook(LockWaitHook* hook);
 
+// Takes the exclusive lock of `fd` as LockedFile::Open does: with a lock
+// wait hook on the thread, the hook runs before a wait for another's lock.
+// The error number when the lock cannot be had (ENOLCK, EOPNOTSUPP and
+// EINVAL: the file system has no locks).
+int LockExclusively(int fd);
+
 // A regular file opened for its read-modify-write and held under an
 // exclusive advisory lock (flock) until it is closed. Another run of this
 // program that wants the same file waits for the lock.

@@ -29,7 +29,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // Takes the lock that a tag write holds on the regular file named `from`
 // (LockedFile), so that a rename never falls between a write's check of the
 // file and its swap. A write that replaced the file while we waited gave
-// the name a new file, whose lock is then taken instead. Nothing is locked
+// the name a new file, whose lock is then taken instead. A write batch of
+// this thread lets go of its files first (LockWaitHook), so a rename of a
+// file the batch holds does not wait for itself. Nothing is locked
 // for a name that is no regular file, one we may not read (its rename needs
 // no read permission), or on a file system without flock.
 FileHandle LockNamedFile(const std::string& from) {
@@ -39,9 +41,7 @@ FileHandle LockNamedFile(const std::string& from) {
     FileHandle file(
         ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd() < 0) return {};
-    while (::flock(file.fd(), LOCK_EX) != 0) {
-      if (errno != EINTR) return {};
-    }
+    if (LockExclusively(file.fd()) != 0) return {};
     struct stat locked {};
     if (::fstat(file.fd(), &locked) == 0 && ::lstat(from.c_str(), &named) == 0 &&
         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/journal.h"
 #include "platform/locked_file.h"
 #include "platform/rename.h"
 #include "tests/support/files.h"
@@ -130,6 +131,26 @@ TEST_F(RenameNoReplaceTest, WaitsForTheWriteOfTheFile) {
   renamer.join();
   EXPECT_TRUE(renamed.ok());
   EXPECT_FALSE(Exists("a"));
+  EXPECT_EQ(Read("b"), "two");
+}
+
+// A rename on a thread whose write batch holds the file: the batch writes
+// and lets go of the file first, so the rename does not wait for itself.
+TEST_F(RenameNoReplaceTest, AWriteBatchOfTheSameThreadGoesFirst) {
+  Write("a", "one");
+  Journal journal(dir / "state");
+  WriteBatch batch(journal);
+  WriteBatchScope scope(batch);
+  LockedFile file;
+  ASSERT_TRUE(file.Open(At("a")));
+  InPlaceChange change;
+  change.newSize = 3;
+  change.regions.push_back({0, "one", "two"});
+  ASSERT_TRUE(journal.ApplyInPlace(file, std::move(change)));
+  ASSERT_EQ(batch.size(), 1u);
+  std::string why;
+  EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why)) << why;
+  EXPECT_TRUE(batch.empty());
   EXPECT_EQ(Read("b"), "two");
 }
 

@@ -115,8 +115,8 @@ jobs::TagEditForm TagEditorPage::Form() const {
   jobs::TagEditForm form;
   // A box partly ticked (some of the files have the tag) keeps the tag
   // where it is; only an unticked box removes it.
-  form.writeV2 = controlAs<QCheckBox>(10328)->checkState() != Qt::Unchecked;
-  form.writeV1 = controlAs<QCheckBox>(10308)->checkState() != Qt::Unchecked;
+  form.writeV2 = controlAs<QCheckBox>(V2TagBox)->checkState() != Qt::Unchecked;
+  form.writeV1 = controlAs<QCheckBox>(V1TagBox)->checkState() != Qt::Unchecked;
   for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
     const jobs::V2FieldRow& row = jobs::V2FieldRows[i];
     form.v2Fields[i] = {isChecked(row.lock), controller_->FieldText(row.field)};

@@ -26,8 +26,9 @@ QIcon ReadableOn(const QIcon& icon, const QPalette& palette);
 class TagEditorPage : public Page {
   Q_OBJECT
  public:
-  // The two copy buttons.
+  // The two copy buttons and the two tag boxes.
   static constexpr int CopyV1ToV2Button = 10349, CopyV2ToV1Button = 10350;
+  static constexpr int V1TagBox = 10308, V2TagBox = 10328;
 
   TagEditorPage(PageHost& host, QWidget* parent);
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include "config/language_pack.h"
@@ -46,7 +47,9 @@ FailureList::FailureList(const config::LanguagePack& pack, QWidget* parent)
     : QDialog(parent), pack_(pack) {
   text_ = new QPlainTextEdit(this);
   text_->setReadOnly(true);
-  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A long path wraps, so that the reason behind it shows.
+  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   copy_ = new QPushButton(this);
   close_ = new QPushButton(this);
@@ -63,7 +66,7 @@ FailureList::FailureList(const config::LanguagePack& pack, QWidget* parent)
   connect(copy_, &QPushButton::clicked, this,
           [this] { QApplication::clipboard()->setText(text_->toPlainText()); });
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
-  resize(640, 320);
+  resize(720, 320);
 }
 
 void FailureList::Show(const std::vector<RunSummary::Failure>& failures) {

@@ -127,7 +127,10 @@ class MultiFileEditTest : public QObject {
                    {"b.mp3", {{"TIT2", "Title B"}}, std::nullopt},
                    {"c.mp3", {}, std::nullopt}});
     Window w(home.Path("Vorel.ini"), folder.path);
+    // The file without a tag is the focused one.
+    w.SelectOnly("c.mp3");
     SelectAllByKeyboard(w);
+    QCOMPARE(w.window.Folders().FocusedFile().value(), folder.Path("c.mp3"));
     ui::Page& page = w.page(0);
     QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t{3});
     QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::PartiallyChecked);

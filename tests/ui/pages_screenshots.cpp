@@ -9,11 +9,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
 #include "tests/ui/pages_fixture.h"
+#include "ui/status_bar.h"
 
 using namespace vorel;
 using namespace vorel::pagetest;
@@ -65,6 +69,19 @@ int main(int argc, char** argv) {
   editor.setText(10319, "Группа крови");
   Settle();
   w.window.grab().save(out + QStringLiteral("/page0-tag-editor.png"));
+
+  // A run over a file that may not be written: the status bar counts it,
+  // the failure list names it with its reason.
+  const std::string readOnly = folder + "/05 - Кино - " + titles[4] + ".mp3";
+  ::chmod(readOnly.c_str(), 0444);
+  (void)w.Execute();
+  Settle();
+  w.window.grab().save(out + QStringLiteral("/page0-after-run.png"));
+  w.window.Status().FailuresButton()->click();
+  Settle();
+  w.window.Status().Failures()->grab().save(out + QStringLiteral("/page0-failures.png"));
+  w.window.Status().Failures()->close();
+  ::chmod(readOnly.c_str(), 0644);
 
   w.ShowPage(1);
   ui::Page& rename = w.page(1);

@@ -363,6 +363,11 @@ void UndoRecorder::Changing(const platform::FileChange& change) {
   lastByPath_[InodeKey(now.device, now.inode)] = captures_.size() - 1;
 }
 
+void UndoRecorder::NotKept(const platform::LockedFile& file, const Error& why) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  notRecorded_.emplace_back(file.path(), why);
+}
+
 void UndoRecorder::Renamed(const std::string& from, const std::string& to) {
   Capture c;
   c.settled = true;

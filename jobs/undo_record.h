@@ -127,6 +127,7 @@ class UndoRecorder final : private platform::ChangeObserver {
     UndoEntry entry;
   };
   void Changing(const platform::FileChange& change) override;
+  void NotKept(const platform::LockedFile& file, const Error& why) override;
   void Drop(Capture& c, Error why);
 
   BatchJobKind kind_;

@@ -59,6 +59,10 @@ void NoteChange(const FileChange& change) {
   if (currentObserver != nullptr) currentObserver->Changing(change);
 }
 
+void NoteChangeNotKept(const LockedFile& file, const Error& why) {
+  if (currentObserver != nullptr) currentObserver->NotKept(file, why);
+}
+
 std::uint64_t ContentHash(std::string_view bytes) {
   // Four lanes of 64-bit words, 32 bytes a step, mixed at the end, so that
   // a cover of a few hundred kilobytes costs a few microseconds. It tells

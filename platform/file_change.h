@@ -32,6 +32,9 @@ struct FileChange {
 class ChangeObserver {
  public:
   virtual void Changing(const FileChange& change) = 0;
+  // A change that cannot be told as ends before and after (an Ogg stream
+  // whose later pages are renumbered): it cannot be put back.
+  virtual void NotKept(const LockedFile& file, const Error& why) = 0;
 
  protected:
   ~ChangeObserver() = default;
@@ -43,6 +46,7 @@ ChangeObserver* SetChangeObserver(ChangeObserver* observer);
 bool ObservingChanges();
 // Tells this thread's observer, if any.
 void NoteChange(const FileChange& change);
+void NoteChangeNotKept(const LockedFile& file, const Error& why);
 
 // Replaces the first `headLength` bytes of the locked file by `head` and its
 // last `tailLength` bytes by `tail`, the bytes between staying: in place

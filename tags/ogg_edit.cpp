@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/file_change.h"
 #include "platform/safe_replace.h"
 #include "tags/ogg_file.h"
 #include "tags/tag_file.h"
@@ -47,6 +48,29 @@ Result<bool> TagFileEdit::OpenOgg() {
   return true;
 }
 
+void TagFileEdit::NoteOggInPlace(const platform::InPlaceChange& change) {
+  // The pages keep their layout: the head of the file up to the last
+  // changed byte, before and after.
+  std::uint64_t end = 0;
+  for (const platform::Region& r : change.regions) {
+    if (r.before.size() != r.after.size()) {
+      platform::NoteChangeNotKept(file_, Error("the Ogg stream changes its length"));
+      return;
+    }
+    end = std::max<std::uint64_t>(end, r.offset + r.before.size());
+  }
+  std::string before(static_cast<std::size_t>(end), '\0');
+  std::size_t got = 0;
+  if (!platform::ReadAt(file_.fd(), before.data(), before.size(), 0, got) || got != before.size()) {
+    platform::NoteChangeNotKept(file_, Error::Of(Error::Code::ChangedByAnotherProgram));
+    return;
+  }
+  std::string after = before;
+  for (const platform::Region& r : change.regions)
+    after.replace(static_cast<std::size_t>(r.offset), r.after.size(), r.after);
+  platform::NoteChange({&file_, before, after, {}, {}});
+}
+
 Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagWriteOptions& options,
                                     platform::Journal* journal) {
   if (v2Change == Change::Keep) {
@@ -73,6 +97,7 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
   }
   if (plan->inPlace && journaled) {
     plan->change.keepMtime = options.keepMtime;
+    if (platform::ObservingChanges()) NoteOggInPlace(plan->change);
     if (Result<void> applied = journal->ApplyInPlace(file_, std::move(plan->change)); !applied) {
       return applied;
     }
@@ -98,6 +123,11 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
       for (std::uint64_t n : notes) journal->Done(n);
       notes.clear();
     };
+  }
+  if (platform::ObservingChanges()) {
+    // The later pages get new numbers and CRCs: the file's old bytes are
+    // not its ends before.
+    platform::NoteChangeNotKept(file_, Error("the Ogg stream's pages are laid out anew"));
   }
   const ReadBytes read = ReadBytesOf(file_.fd());
   const OggComments& ogg = *ogg_;

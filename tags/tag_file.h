@@ -87,6 +87,9 @@ class TagFileEdit {
 
   // Reads the Ogg stream's comment into `v2` when the file is one (true).
   Result<bool> OpenOgg();
+  // Tells the thread's change observer (the undo record) what an in-place
+  // write of the comment pages changes.
+  void NoteOggInPlace(const platform::InPlaceChange& change);
   Result<void> CommitOgg(Change v2Change, Change v1Change, const TagWriteOptions& options,
                          platform::Journal* journal);
 

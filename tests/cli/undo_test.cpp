@@ -17,6 +17,7 @@
 
 #include "cli_fixture.h"
 #include "support/env.h"
+#include "tests/support/ogg_bytes.h"
 
 namespace vorel::clitest {
 namespace {
@@ -113,6 +114,33 @@ TEST_F(UndoTest, EveryKindOfRunIsUndoneByALaterProcessByteForByte) {
     EXPECT_EQ(RunCli({"undo", "--list"}).out, "") << row.what;
   }
   EXPECT_EQ(RunCli({"undo"}).status, 2);
+}
+
+// An Ogg file's comment written in place goes back byte for byte; one
+// whose pages are laid out anew (its later pages renumbered) cannot be, and
+// the run says so.
+TEST_F(UndoTest, AnOggCommentInPlaceIsUndoneAndARelaidStreamSaysItCannotBe) {
+  testsupport::OggFileSpec padded;
+  padded.comments = {"TITLE=Old", "ARTIST=Someone"};
+  padded.padding = 200;
+  testsupport::OggFileSpec tight;
+  tight.comments = {"TITLE=Old"};
+  tight.headerSegments = 1;  // the comment over many pages: a longer one takes more
+  const Files files = {{"padded.ogg", testsupport::OggFileBytes(padded)},
+                       {"tight.ogg", testsupport::OggFileBytes(tight)}};
+  const std::string music = Music("music", files);
+  const RunResult run = RunCli(
+      WithPaths({"write", "--set", "title=" + std::string(100, 'n')}, music, files));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("tight.ogg: cannot be undone"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("padded.ogg"), std::string::npos) << run.err;
+  ASSERT_NE(ReadFile(music + "/tight.ogg"), files.at("tight.ogg"));
+  const std::string tightAfter = ReadFile(music + "/tight.ogg");
+
+  const RunResult undo = RunCli({"undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(ReadFile(music + "/padded.ogg"), files.at("padded.ogg"));
+  EXPECT_EQ(ReadFile(music + "/tight.ogg"), tightAfter);
 }
 
 TEST_F(UndoTest, RunsAreUndoneOneAfterTheOtherNewestFirst) {

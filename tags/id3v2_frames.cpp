@@ -206,12 +206,21 @@ bool SetSlot(TagV2& tag, std::size_t slot, const std::string& text) {
   return true;
 }
 
-bool MatchesDescribed(const RawFrame& raw, std::string_view id, const FrameEdit& edit,
-                      std::uint8_t version, text::CodePage page) {
+// Whether `raw` is the frame an edit names, by the frame table's identity
+// (FrameIdentity): the ID and, by layout, the description, language,
+// owner or e-mail. An edit without a language names a frame of any.
+bool SameFrame(const RawFrame& raw, std::string_view id, const FrameEdit& edit, const TagV2& tag) {
   if (raw.id != id) return false;
-  const FrameInfo info = Describe(raw, version, page);
-  return info.description == edit.description &&
-         (edit.language.empty() || info.language == edit.language);
+  const std::optional<std::string_view> content = FrameContent(raw, tag.frameVersion);
+  if (!content) return false;
+  const std::optional<FrameFields> read =
+      ParseFrameBody(raw.id, *content, EightBitDecoderOf(tag.eightBitPage));
+  if (!read) return false;
+  FrameFields named;
+  named.description = edit.description;
+  named.owner = edit.description;  // POPM's e-mail, PRIV's and UFID's owner
+  named.language = edit.language.empty() ? read->language : edit.language;
+  return FrameIdentity(raw.id, *read) == FrameIdentity(id, named);
 }
 
 RawFrame DescribedFrame(std::string_view id, const FrameEdit& edit) {
@@ -376,7 +385,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       return ReplaceCarried(
           tag,
           [&](const RawFrame& r) {
-            return r.id == "TXXX" && Describe(r, tag.frameVersion, tag.eightBitPage).description == edit.description;
+            return SameFrame(r, "TXXX", edit, tag);
           },
           std::move(frame));
     }
@@ -400,7 +409,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       }
       if (tag.commentSource && tag.text[SlotComment] &&
           tag.commentSource->text == *tag.text[SlotComment] &&
-          MatchesDescribed(tag.commentSource->frame, "COMM", edit, tag.frameVersion, tag.eightBitPage)) {
+          SameFrame(tag.commentSource->frame, "COMM", edit, tag)) {
         RawFrame frame = DescribedFrame("COMM", edit);
         if (frame.body.empty()) {
           tag.commentSource.reset();
@@ -412,11 +421,11 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
         tag.text[SlotComment] = edit.text;
         return true;
       }
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "COMM", edit, tag.frameVersion, tag.eightBitPage); },
+      return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "COMM", edit, tag); },
                             DescribedFrame("COMM", edit));
     }
     case Kind::SetLyrics:
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return MatchesDescribed(r, "USLT", edit, tag.frameVersion, tag.eightBitPage); },
+      return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "USLT", edit, tag); },
                             DescribedFrame("USLT", edit));
     case Kind::AddPicture: {
       const std::uint8_t type = edit.pictureType.value_or(3);
@@ -444,7 +453,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       return ReplaceCarried(
           tag,
           [&](const RawFrame& r) {
-            return r.id == "WXXX" && Describe(r, tag.frameVersion, tag.eightBitPage).description == edit.description;
+            return SameFrame(r, "WXXX", edit, tag);
           },
           std::move(frame));
     }
@@ -462,7 +471,7 @@ bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
       return ReplaceCarried(
           tag,
           [&](const RawFrame& r) {
-            return r.id == "POPM" && Describe(r, tag.frameVersion, tag.eightBitPage).description == edit.description;
+            return SameFrame(r, "POPM", edit, tag);
           },
           std::move(frame));
     }

@@ -278,10 +278,6 @@ Described DecodeDescribed(std::string_view body, bool isComment, bool severalVal
   return d;
 }
 
-// UTF-16 with its mark, the form every version reads.
-std::string Wide(std::string_view utf8, bool terminated) {
-  return EncodeFrameString(1, utf8, terminated);
-}
 
 // How the frame sizes of a version 4 tag are to be read. The format says
 // syncsafe; some writers (iTunes among them) put plain 32-bit numbers. The
@@ -453,47 +449,6 @@ class FrameCollector {
     RawFrame raw;
   };
 
-  // Whether the frame, put back in a version 3 tag, reads as `value` again
-  // (a version 4 frame holding several strings would not).
-  // A described frame whose 8-bit texts hold bytes above 0x7F reads by the
-  // code page, which the file's other 8-bit texts help decide; a rewrite
-  // that turns those texts into UTF-16 could tip the decision, and the frame
-  // kept as it was would then read otherwise. It goes back in UTF-16 instead,
-  // with the description and the text as read, its language and any URL
-  // bytes kept.
-  static RawFrame Unambiguous(const RawFrame& raw, std::string_view data, bool isComment,
-                              const Described& d) {
-    // The group byte (if any) stays in front of the content.
-    const std::string group(raw.body.substr(0, raw.body.size() - data.size()));
-    if (data.empty()) return raw;
-    const auto encoding = static_cast<unsigned char>(data[0]);
-    if (encoding != 0) return raw;
-    std::string_view rest = data.substr(1);
-    std::string_view language;
-    if (isComment) {
-      language = rest.substr(0, 3);
-      rest.remove_prefix(language.size());
-    }
-    const std::string_view descriptionBytes = TakeString(encoding, rest);
-    auto high = [](std::string_view bytes) {
-      for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
-      }
-      return false;
-    };
-    // The URL of a WXXX is read as UTF-8 or byte by byte, whatever the page.
-    if (!high(descriptionBytes) && !(isComment && high(rest))) return raw;
-    RawFrame out{raw.id, raw.flags, group + '\x01'};
-    out.body += language;
-    out.body += Wide(d.description, true);
-    if (isComment) {
-      out.body += Wide(d.value, false);
-    } else {
-      out.body += rest;
-    }
-    return out;
-  }
-
   void Carry(const RawFrame& raw) {
     // A frame with no body is not a valid frame; nothing is lost by leaving it out.
     if (raw.body.empty()) return;
@@ -547,7 +502,7 @@ class FrameCollector {
       tag_.commentLanguage = data.size() >= 4 ? std::string(data.substr(1, 3)) : std::string();
     }
     if (!emptyDescription) {
-      source = DescribedSource{d.value, Unambiguous(raw, data, slot == SlotComment, d), {}};
+      source = DescribedSource{d.value, raw, {}};
     }
     tag_.slotFrames[slot] = DescribedSource{d.value, raw, {}};
     tag_.text[slot] = std::move(d.value);

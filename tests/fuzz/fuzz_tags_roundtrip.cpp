@@ -82,6 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TagV2 first;
   if (!ReadTagV2(first, path)) return 0;
   const std::string audio(input.substr(first.tagSize));
+  // A tag whose end or frames cannot be found is not written over.
+  if (first.truncated || first.framesUnread) {
+    Check(!WriteTagV2(first, path).ok());
+    Check(Slurp(path) == input);
+    return 0;
+  }
 
   Check(WriteTagV2(first, path).ok());
   const std::string written = Slurp(path);
@@ -90,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TagV2 second;
   Check(ReadTagV2(second, path).ok());
-  Check(second.present && second.version == 3 && second.tagSize == expectedTag.size());
+  // The tag keeps its version (a version 2 tag becomes 3).
+  Check(second.present && second.version == WrittenVersion(first) &&
+        second.tagSize == expectedTag.size());
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (!Text(first, slot).empty()) Check(Text(second, slot) == Text(first, slot));
   }

@@ -234,9 +234,8 @@ TEST_F(WriteTagV2Test, DescribedCommentShownInTheSlot) {
   }
 }
 
-// A described COMM in 8-bit Cyrillic goes back in UTF-16 with its
-// description and language: kept as bytes, it would read in another code
-// page once the rewrite turned the file's other 8-bit texts into UTF-16.
+// A described COMM in 8-bit Cyrillic goes back byte for byte, as the
+// file's other 8-bit texts do: the code page they decide stays the same.
 TEST_F(WriteTagV2Test, DescribedEightBitCommentGoesBackAsRead) {
   // TPE1 "Кино"; COMM, language "rus", description "оп", text "текст", in CP1251.
   const std::string frames = Frame3("TPE1", "\0\xCA\xE8\xED\xEE"_b) +
@@ -248,8 +247,7 @@ TEST_F(WriteTagV2Test, DescribedEightBitCommentGoesBackAsRead) {
   SetTagText(tag, SlotTitle, "T");
   ASSERT_TRUE(WriteTagV2(tag, Path()));
   const std::string file = Slurp(Path());
-  // Encoding 1, the language, "оп" in UTF-16 with its mark and terminator.
-  EXPECT_NE(file.find("\x01rus\xFF\xFE\x3E\x04\x3F\x04\0\0"_b), std::string::npos);
+  EXPECT_NE(file.find(frames), std::string::npos);
   const TagV2 back = Read(Path());
   EXPECT_EQ(back.text[SlotComment].value_or(""), "текст");
   EXPECT_EQ(back.text[SlotArtist].value_or(""), "Кино");

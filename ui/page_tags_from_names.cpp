@@ -93,14 +93,25 @@ void TagsFromNamesPage::ShowPreviewFiles() {
 void TagsFromNamesPage::ShowPreviewOptions() { preview_->ShowOptions(RowMaker()); }
 
 void TagsFromNamesPage::SizeColumns() {
-  // Of the room inside the list: the file's name and the title the most,
-  // the track and the year the least (in parts of 20).
-  constexpr int Parts[] = {5, 1, 4, 3, 3, 1, 3};
+  // The track and the year as wide as "0000" or their heading; of the rest
+  // of the room inside the list, the file's name and the title the most.
+  constexpr int TrackColumn = 1, YearColumn = 5;
+  constexpr int Parts[] = {5, 0, 4, 3, 3, 0, 2};  // of 17
   const int edge = previewView_->frameWidth();
   const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, previewView_);
-  const int room = std::max(0, previewView_->width() - 2 * edge - scroll);
-  for (int c = 0; c < preview_->columnCount() && c < static_cast<int>(std::size(Parts)); ++c)
-    previewView_->setColumnWidth(c, room * Parts[c] / 20);
+  int room = std::max(0, previewView_->width() - 2 * edge - scroll);
+  const QFontMetrics metrics(previewView_->font());
+  const int pad = metrics.averageCharWidth() * 2;
+  for (int c : {TrackColumn, YearColumn}) {
+    const QString heading = preview_->headerData(c, Qt::Horizontal).toString();
+    const int width = std::max(metrics.horizontalAdvance(QStringLiteral("0000")),
+                               metrics.horizontalAdvance(heading)) + pad;
+    previewView_->setColumnWidth(c, width);
+    room = std::max(0, room - width);
+  }
+  for (int c = 0; c < preview_->columnCount() && c < static_cast<int>(std::size(Parts)); ++c) {
+    if (Parts[c] > 0) previewView_->setColumnWidth(c, room * Parts[c] / 17);
+  }
 }
 
 void TagsFromNamesPage::resizeEvent(QResizeEvent* event) {

@@ -348,7 +348,16 @@ Result<void> WriteRewrittenOgg(const ReadBytes& read, const OggComments& ogg, co
   if (plan.sequenceShift == 0) return copy(headersEnd, ogg.streamEnd);
 
   // Every later page of the stream gets its new number; pages of other
-  // streams, and bytes that are no page, go on as they are.
+  // streams, and bytes that are no page, go on as they are. The pages go out
+  // in pieces of about a megabyte, not one write each.
+  std::string pending;
+  const auto put = [&](std::string_view bytes) -> Result<void> {
+    pending += bytes;
+    if (pending.size() < Chunk) return {};
+    const Result<void> w = out.Write(pending);
+    pending.clear();
+    return w;
+  };
   std::string buffer;
   std::uint64_t bufferAt = headersEnd;
   std::uint64_t at = headersEnd;
@@ -358,43 +367,51 @@ Result<void> WriteRewrittenOgg(const ReadBytes& read, const OggComments& ogg, co
     if (at + MaxPageSize > bufferAt + buffer.size() && bufferAt + buffer.size() < ogg.streamEnd) {
       buffer.erase(0, static_cast<std::size_t>(at - bufferAt));
       bufferAt = at;
-      const std::uint64_t want = std::min<std::uint64_t>(Chunk, ogg.streamEnd - (bufferAt + buffer.size()));
-      Result<std::string> more = ReadRange(read, bufferAt + buffer.size(), static_cast<std::size_t>(want));
+      const std::uint64_t want =
+          std::min<std::uint64_t>(Chunk, ogg.streamEnd - (bufferAt + buffer.size()));
+      Result<std::string> more =
+          ReadRange(read, bufferAt + buffer.size(), static_cast<std::size_t>(want));
       if (!more) return more.error();
       if (more->empty()) return Error::Of(Error::Code::ChangedByAnotherProgram);
       buffer += *more;
     }
-    const std::string_view rest = std::string_view(buffer).substr(static_cast<std::size_t>(at - bufferAt));
+    const std::string_view rest =
+        std::string_view(buffer).substr(static_cast<std::size_t>(at - bufferAt));
     OggPage page;
     const PageRead parsed = ParseOggPage(rest, page);
     if (parsed != PageRead::Page) {
       // Not a page here: the bytes up to the next "OggS" (or the end) go
       // on unchanged; a page cut short at the end of the file too.
-      std::size_t next = parsed == PageRead::NotAPage ? rest.find("OggS", 1) : std::string_view::npos;
+      std::size_t next =
+          parsed == PageRead::NotAPage ? rest.find("OggS", 1) : std::string_view::npos;
       if (next == std::string_view::npos) {
-        next = bufferAt + buffer.size() >= ogg.streamEnd ? rest.size()
-                                                         : std::max<std::size_t>(1, rest.size() - 3);
+        next = bufferAt + buffer.size() >= ogg.streamEnd
+                   ? rest.size()
+                   : std::max<std::size_t>(1, rest.size() - 3);
       }
-      if (Result<void> w = out.Write(rest.substr(0, next)); !w) return w;
+      if (Result<void> w = put(rest.substr(0, next)); !w) return w;
       at += next;
       continue;
     }
-    const std::string_view bytes = rest.substr(0, page.Size());
     if (page.serial == ogg.serial && !streamEnded) {
       OggPage renumbered = page;
-      renumbered.sequence = static_cast<std::uint32_t>(static_cast<std::int64_t>(page.sequence) + plan.sequenceShift);
-      renumbered.crc = CarriedOggCrc(page, renumbered);
+      renumbered.sequence =
+          static_cast<std::uint32_t>(static_cast<std::int64_t>(page.sequence) + plan.sequenceShift);
       std::string pageBytes = RenderOggPage(renumbered);
-      // RenderOggPage computes the CRC; the carried one is put in its place.
-      for (int i = 0; i < 4; ++i) pageBytes[22 + static_cast<std::size_t>(i)] = static_cast<char>((renumbered.crc >> (8 * i)) & 0xFF);
-      if (Result<void> w = out.Write(pageBytes); !w) return w;
+      // RenderOggPage computes the CRC; the carried one goes in its place.
+      const std::uint32_t carried = CarriedOggCrc(page, renumbered);
+      for (std::size_t i = 0; i < 4; ++i) {
+        pageBytes[22 + i] = static_cast<char>((carried >> (8 * i)) & 0xFF);
+      }
+      if (Result<void> w = put(pageBytes); !w) return w;
       if (page.flags & OggPage::LastPage) streamEnded = true;
-    } else {
-      if (Result<void> w = out.Write(bytes); !w) return w;
+    } else if (Result<void> w = put(rest.substr(0, page.Size())); !w) {
+      return w;
     }
     at += page.Size();
   }
-  return {};
+  if (pending.empty()) return {};
+  return out.Write(pending);
 }
 
 }  // namespace vorel::tags

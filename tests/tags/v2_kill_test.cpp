@@ -12,6 +12,7 @@
 
 #include "support/env.h"
 #include "support/files.h"
+#include "support/ogg_bytes.h"
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
 
@@ -68,6 +69,16 @@ std::string Frames() {
   return Frame3("TIT2", "\0Old title"_b) + Frame3("APIC", "\0image/png\0\x03\0\x89PNG"_b);
 }
 
+std::string OggFile(std::size_t padding, std::size_t headerSegments) {
+  testsupport::OggFileSpec spec;
+  spec.comments = {"TITLE=Old title", "ARTIST=A",
+                   "METADATA_BLOCK_PICTURE=" + std::string(3000, 'P')};
+  spec.padding = padding;
+  spec.headerSegments = headerSegments;
+  spec.audioPages = 3000;
+  return testsupport::OggFileBytes(spec);
+}
+
 const KillCase& CaseNamed(std::string_view name) {
   static const KillCase cases[] = {
       // The new tag fits the old one's padding: written in place.
@@ -76,6 +87,12 @@ const KillCase& CaseNamed(std::string_view name) {
       {"rewrite", Tag(3, Frames()) + Audio((3 << 20) + 12345) + V1Block(), "A much longer new title", true},
       // No ID3v1 block yet: it is appended in place.
       {"v1_append", Tag(3, Frames(), 512) + Audio(5000), "New title", false},
+      // An Ogg Vorbis file whose comment, over several pages, has padding:
+      // the longer title moves the bytes behind it on each page, in place.
+      {"ogg_in_place", OggFile(256, 4), "A longer new title", false},
+      // No padding, the comment over many small pages: the header pages are
+      // laid out anew and every audio page behind them renumbered.
+      {"ogg_rewrite", OggFile(0, 4), "A much longer new title", true},
   };
   for (const KillCase& c : cases) {
     if (name == c.name) return c;
@@ -163,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"in_place", "error=ENOSPC", 1}, KillRow{"rewrite", "signal=KILL", 10},
                       KillRow{"rewrite", "error=EIO", 1}, KillRow{"rewrite", "error=ENOSPC", 1},
                       KillRow{"v1_append", "signal=KILL", 10}, KillRow{"v1_append", "error=EIO", 1},
-                      KillRow{"v1_append", "error=ENOSPC", 1}),
+                      KillRow{"v1_append", "error=ENOSPC", 1},
+                      KillRow{"ogg_in_place", "signal=KILL", 10}, KillRow{"ogg_in_place", "error=EIO", 1},
+                      KillRow{"ogg_rewrite", "signal=KILL", 10}, KillRow{"ogg_rewrite", "error=EIO", 1},
+                      KillRow{"ogg_rewrite", "error=ENOSPC", 1}),
     [](const ::testing::TestParamInfo<KillRow>& info) {
       std::string action = info.param.action;
       return std::string(info.param.write) + "_" + action.substr(action.find_first_of("=") + 1);

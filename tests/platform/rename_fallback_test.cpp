@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/rename.h"
 #include "support/outcome.h"
@@ -110,16 +112,22 @@ TEST(RenameFallbackKill, TheRecoveryDropsTheOldName) {
   testsupport::TempFolder dir{"vorel-rename-kill"};
   const std::string from = dir / "old.mp3";
   const std::string to = dir / "new.mp3";
-  testsupport::WriteFile(from, "the file");
   const std::string state = "XDG_STATE_HOME='" + dir.path() + "/state' ";
-  const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + state +
-                              "strace -f -o /dev/null -e inject=renameat2:error=EINVAL "
-                              "-e inject=unlink:signal=KILL:when=1 '" VOREL_RENAME_TOOL "' '" +
-                              from + "' '" + to + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_TRUE(testsupport::Exists(from));  // killed with two names
-  ASSERT_TRUE(testsupport::Exists(to));
+  // The n-th unlink of the process is the rename's own (a sanitizer's
+  // runtime may unlink files of its own first): killed with two names.
+  bool twoNames = false;
+  for (int n = 1; n <= 8 && !twoNames; ++n) {
+    std::remove(to.c_str());
+    testsupport::WriteFile(from, "the file");
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + state +
+                                "strace -f -o /dev/null -e inject=renameat2:error=EINVAL "
+                                "-e inject=unlink:signal=KILL:when=" + std::to_string(n) + " '"
+                                VOREL_RENAME_TOOL "' '" + from + "' '" + to + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << n;
+    twoNames = testsupport::Exists(from) && testsupport::Exists(to);
+  }
+  ASSERT_TRUE(twoNames);
   std::string said;
   FILE* pipe = ::popen((state + "'" VOREL_RENAME_TOOL "' --recover").c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -237,7 +237,11 @@ bool TagV1BlockFits(std::uint64_t fileLength, std::uint64_t tagV2Size) {
 
 void AddTagV1Evidence(std::string_view block, text::CodePageEvidence& evidence) {
   if (block.size() < BlockSize || block.substr(0, 3) != "TAG") return;
-  for (const FieldSlot& slot : FieldSlots) evidence.Add(FieldBytes(block, slot));
+  const bool longComment = HoldsLongComment(block);
+  for (const FieldSlot& slot : FieldSlots) {
+    const std::string_view bytes = FieldBytes(block, slot);
+    evidence.Add(bytes, bytes.size() == WidthOf(slot, !longComment));
+  }
 }
 
 bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view tagV2Bytes,

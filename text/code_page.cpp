@@ -86,6 +86,49 @@ bool PlausibleCyrillicPair(unsigned char first, unsigned char second) {
   return !sign(a) && !(vowel && sign(b));
 }
 
+// The accented vowels of CP1252: À-Æ, È-Ï, Ò-Ö, Ø-Ý and their small forms.
+bool IsAccentedVowel1252(unsigned char b) {
+  const unsigned char c = b >= 0xE0 ? static_cast<unsigned char>(b - 0x20) : b;
+  return (c >= 0xC0 && c <= 0xC6) || (c >= 0xC8 && c <= 0xCF) || (c >= 0xD2 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xDD) || b == 0xFF;
+}
+
+// The capitals of CP1251: А-Я and Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Ё Є Ї І Ѕ.
+bool IsCapital1251(unsigned char b) {
+  if (b >= 0xC0 && b <= 0xDF) return true;
+  switch (b) {
+    case 0x80: case 0x81: case 0x8A: case 0x8C: case 0x8D: case 0x8E: case 0x8F: case 0xA1:
+    case 0xA3: case 0xA5: case 0xA8: case 0xAA: case 0xAF: case 0xB2: case 0xBD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Characters that a text really written in UTF-8 does not hold where the
+// bytes came from code page 1251 instead ("Ні" is the UTF-8 of "ͳ"): C1
+// controls, IPA and spacing modifier letters, Greek letters out of use,
+// and a combining mark that follows no letter.
+bool IsOddInUtf8Text(char32_t cp, char32_t previous) {
+  if (cp < 0xA0) return true;
+  if (cp >= 0x250 && cp <= 0x2FF) return true;
+  if (cp >= 0x300 && cp <= 0x36F) {
+    const bool afterLetter = (previous >= 'A' && previous <= 'Z') || (previous >= 'a' && previous <= 'z') ||
+                             (previous >= 0xC0 && previous < 0x250) || (previous >= 0x370 && previous < 0x530);
+    return !afterLetter;
+  }
+  if (cp >= 0x370 && cp <= 0x385) return true;
+  if (cp >= 0x460 && cp <= 0x48F) return true;  // Old Cyrillic letters and signs ("ѳ")
+  return false;
+}
+
+// Letters of the scripts real UTF-8 texts are in.
+bool IsLetterOfUtf8Text(char32_t cp) {
+  return (cp >= 0xC0 && cp < 0x250 && cp != 0xD7 && cp != 0xF7) || (cp >= 0x386 && cp < 0x530) ||
+         (cp >= 0x590 && cp < 0x700) || (cp >= 0xE00 && cp < 0xE80) || (cp >= 0x1E00 && cp < 0x1F00) ||
+         (cp >= 0x3040 && cp < 0xA000) || (cp >= 0xAC00 && cp < 0xD7B0);
+}
+
 }  // namespace
 
 CodePageChoice MakeCodePageChoice(int index) {
@@ -99,19 +142,22 @@ CodePageChoice MakeCodePageChoice(int index) {
   }
 }
 
-void CodePageEvidence::Add(std::string_view s) {
+void CodePageEvidence::Add(std::string_view s, bool mayBeCut) {
   bool high = false;
   for (const char c : s) high = high || static_cast<unsigned char>(c) >= 0x80;
   if (!high) return;
   highBytes = true;
   if (validUtf8) {
-    // A cut sequence at the end is forgiven only where the rest holds a
-    // whole one: "Maná" in CP1252 ends in what looks like a cut sequence.
-    const std::string_view whole = WithoutCutSequence(s);
+    // A sequence cut at the end is forgiven only in a field filled to its
+    // width, and only where the rest holds a whole one: "Maná" in CP1252
+    // and "Ніч" in CP1251 end in what looks like a cut sequence.
+    const std::string_view whole = mayBeCut ? WithoutCutSequence(s) : s;
     bool wholeHigh = false;
     for (const char c : whole) wholeHigh = wholeHigh || static_cast<unsigned char>(c) >= 0x80;
     validUtf8 = wholeHigh && IsValidUtf8(whole);
+    if (validUtf8) AddUtf8Reading(whole);
   }
+  AddSingleLetters(s);
 
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
@@ -122,18 +168,43 @@ void CodePageEvidence::Add(std::string_view s) {
       continue;
     }
     std::uint32_t highCount = 0, asciiCount = 0, otherAscii = 0, westernOnly = 0;
+    // Inside a word of ASCII letters: high bytes behind its start that only
+    // CP1251 takes for letters ("ё" of "Flёur" is a cedilla in CP1252), runs of three or
+    // more high letters ("Pianoбой"), a pair of what CP1252 would make two
+    // accented vowels ("SOLOMOНА"), a capital right behind an ASCII small
+    // letter ("Uma2rmaН"): what Western words do not hold.
+    std::uint32_t cyrillicInMixed = 0;
+    std::size_t run = 0;
     unsigned char single = 0;
+    const std::size_t wordStart = i;
+    auto endRun = [&](std::size_t end) {
+      if (run >= 3) {
+        cyrillicInMixed += static_cast<std::uint32_t>(run);
+      } else if (run == 2 && IsAccentedVowel1252(p[end - 2]) && IsAccentedVowel1252(p[end - 1]) &&
+                 PlausibleCyrillicPair(p[end - 2], p[end - 1])) {
+        cyrillicInMixed += 2;
+      }
+      run = 0;
+    };
     for (; i < n && IsWordByte(p[i]); ++i) {
       if (p[i] >= 0x80) {
         ++highCount;
+        ++run;
         single = p[i];
         if (!(HighClass(p[i]) & Letter1251)) ++westernOnly;  // "µ"
+        // Not at the word's start: "¡" and "¿" open Spanish words.
+        if (i > wordStart && !(HighClass(p[i]) & Letter1252)) ++cyrillicInMixed;
+        if (i > wordStart && p[i - 1] >= 'a' && p[i - 1] <= 'z' && p[i] >= 0xC0 && p[i] <= 0xDF) {
+          ++cyrillicInMixed;
+        }
       } else {
+        endRun(i);
         ++asciiCount;
         // Ukrainian and Belarusian texts often write "і" as the Latin "i".
         if (p[i] != 'i' && p[i] != 'I') ++otherAscii;
       }
     }
+    endRun(i);
     if (highCount == 0) continue;
     const std::uint32_t length = highCount + asciiCount;
     if (westernOnly == 0 && (asciiCount == 0 || (otherAscii == 0 && highCount >= 2))) {
@@ -150,13 +221,53 @@ void CodePageEvidence::Add(std::string_view s) {
       cyrillic += highCount;
       continue;
     }
-    ++mixedWords;
-    western += highCount;
+    if (cyrillicInMixed > 0) {
+      ++cyrillicMixedWords;
+      cyrillic += cyrillicInMixed;
+    } else {
+      ++mixedWords;
+      western += highCount;
+    }
   }
 }
 
+void CodePageEvidence::AddUtf8Reading(std::string_view utf8) {
+  char32_t previous = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    if (cp >= 0x80) {
+      if (IsOddInUtf8Text(cp, previous)) ++utf8Odd;
+      if (IsLetterOfUtf8Text(cp)) ++utf8Letters;
+    }
+    previous = cp;
+  }
+}
+
+void CodePageEvidence::AddSingleLetters(std::string_view s) {
+  // A text of lone capitals with no ASCII letter ("Ю", "Б.Т.Р."): names
+  // and initials of Cyrillic artists; CP1252 gives them as "Þ", "Á.Ò.Ð.".
+  std::uint32_t capitals = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (IsAsciiLetter(p[i])) return;
+    if (!IsWordByte(p[i])) continue;
+    const bool alone = (i == 0 || !IsWordByte(p[i - 1])) && (i + 1 == s.size() || !IsWordByte(p[i + 1]));
+    if (!alone) return;
+    if (!IsCapital1251(p[i])) return;
+    ++capitals;
+  }
+  cyrillic += 2 * capitals;
+}
+
+bool CodePageEvidence::ReadsAsUtf8() const {
+  if (!highBytes || !validUtf8 || utf8Odd > 0) return false;
+  // A UTF-8 reading without a letter ("³" of "Ві") against Cyrillic words
+  // of CP1251 is the Cyrillic.
+  return utf8Letters > 0 || cyrillicWords == 0;
+}
+
 CodePage CodePageEvidence::Decide() const {
-  if (highBytes && validUtf8) return CodePage::Utf8;
+  if (ReadsAsUtf8()) return CodePage::Utf8;
   return cyrillic > western ? CodePage::Cp1251 : CodePage::Cp1252;
 }
 

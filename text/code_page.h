@@ -41,24 +41,36 @@ struct CodePageEvidence {
   std::uint32_t cyrillic = 0;
   std::uint32_t western = 0;
   std::uint32_t cyrillicWords = 0;  // words of two or more Cyrillic letters
-  std::uint32_t mixedWords = 0;     // words of ASCII letters and high bytes
+  std::uint32_t mixedWords = 0;     // words of ASCII letters and Western accents
+  std::uint32_t cyrillicMixedWords = 0;  // words of ASCII and Cyrillic letters ("Pianoбой")
   bool highBytes = false;           // some byte 0x80 or above
   bool validUtf8 = true;            // every text is valid UTF-8
+  std::uint32_t utf8Letters = 0;    // letters of the texts read as UTF-8
+  std::uint32_t utf8Odd = 0;        // characters no UTF-8 text holds ("ͳ", "˸")
 
-  void Add(std::string_view bytes);
+  // `mayBeCut`: the text fills a fixed-width field, so that a UTF-8
+  // sequence may be cut at its end.
+  void Add(std::string_view bytes, bool mayBeCut = false);
 
-  // UTF-8 when some text holds a byte above 0x7F and every text is valid
-  // UTF-8 (8-bit text in either code page practically never is); else
-  // CP1251 when the Cyrillic count is the larger, else CP1252. Pure ASCII
-  // reads the same in all three.
+  // UTF-8 when some text holds a byte above 0x7F, every text is valid
+  // UTF-8 and reads as text of a real script.
+  bool ReadsAsUtf8() const;
+
+  // UTF-8 when the texts read as UTF-8 (8-bit text in either code page
+  // practically never does); else CP1251 when the Cyrillic count is the
+  // larger, else CP1252. Pure ASCII reads the same in all three.
   CodePage Decide() const;
 
   // Cyrillic beyond doubt: a word of two or more Cyrillic letters, no word
   // that mixes ASCII letters with high bytes, and more for Cyrillic than
   // for Western.
   bool PlainlyCyrillic() const {
-    return cyrillicWords > 0 && mixedWords == 0 && cyrillic > western;
+    return cyrillicWords > 0 && mixedWords + cyrillicMixedWords == 0 && cyrillic > western;
   }
+
+ private:
+  void AddUtf8Reading(std::string_view utf8);
+  void AddSingleLetters(std::string_view bytes);
 };
 
 CodePage DetectCodePage(std::initializer_list<std::string_view> texts);

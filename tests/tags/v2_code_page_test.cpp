@@ -274,3 +274,103 @@ TEST(EightBitTags, UneditedSlotFramesKeepTheirBytes) {
 
 }  // namespace
 }  // namespace vorel::tags
+
+namespace vorel::tags {
+namespace {
+
+// The class of a name in the figures: the short names, the texts and the
+// words mixing Latin and Cyrillic, the CP1251 texts that look like UTF-8, and the rest
+// by script.
+std::string ClassOf(const testing::RealName& name) {
+  if (name.language == "short" || name.language == "mixed" || name.language == "mixed-word" ||
+      name.language == "utf8-like") {
+    return std::string(name.language);
+  }
+  return name.script == Script::Cyrillic ? "Cyrillic" : "Western";
+}
+
+std::string Frame3(std::string_view id, const std::string& body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  std::string f(id);
+  for (int shift : {24, 16, 8, 0}) f.push_back(static_cast<char>((n >> shift) & 0xFF));
+  f.append(2, '\0');
+  return f + body;
+}
+
+std::string Tag3(const std::string& frames) {
+  std::string tag("ID3\x03\0\0", 6);
+  for (int i = 3; i >= 0; --i) tag.push_back(static_cast<char>((frames.size() >> (7 * i)) & 0x7F));
+  return tag + frames;
+}
+
+// Every name of the table in each form a file may hold it, read under the
+// default setting: each class must read as meant in each form.
+TEST(EightBitTags, EveryClassInEveryStorageForm) {
+  const ChoiceScope automatic(CodePageChoice::Automatic);
+  TempFolder folder;
+  const std::string path = folder / "f.mp3";
+  enum Form { V1, V2Page, V2Utf8, Utf16BesideV1, FormCount };
+  const char* formNames[] = {"ID3v1", "encoding 0 in the page", "encoding 0 in UTF-8",
+                             "UTF-16 beside an 8-bit ID3v1"};
+  std::map<std::string, std::array<std::pair<int, int>, FormCount>> figures;
+  for (const auto& name : RealNames) {
+    const std::string bytes = text::EncodeEightBit(name.text, PageOf(name.script));
+    const std::string cut = V1Field(name.text);
+    testsupport::V1Fields fields;
+    fields.title = text::EncodeEightBit(cut, PageOf(name.script));
+    auto& counts = figures[ClassOf(name)];
+    for (int form = 0; form < FormCount; ++form) {
+      std::string file;
+      switch (form) {
+        case V1:
+          file = MpegFrames(2) + Id3v1Block(fields);
+          break;
+        case V2Page:
+          file = Tag3(Frame3("TIT2", std::string(1, '\0') + bytes)) + MpegFrames(2);
+          break;
+        case V2Utf8:
+          file = Tag3(Frame3("TIT2", std::string(1, '\0') + std::string(name.text))) + MpegFrames(2);
+          break;
+        default:
+          file = Tag3(Frame3("TIT2", "\x01\xFF\xFE" + text::Utf8ToUtf16(name.text, false))) +
+                 MpegFrames(2) + Id3v1Block(fields);
+          break;
+      }
+      WriteFile(path, file);
+      bool right = true;
+      if (form == V1 || form == Utf16BesideV1) {
+        TagV1 v1;
+        right = ReadTagV1(v1, path).ok() && v1.title == cut;
+        if (!right) ADD_FAILURE() << formNames[form] << ": " << cut << " read as " << v1.title;
+      }
+      if (form != V1) {
+        TagV2 v2;
+        const bool ok = ReadTagV2(v2, path).ok() && v2.text[SlotTitle] == std::string(name.text);
+        if (!ok) {
+          ADD_FAILURE() << formNames[form] << ": " << name.text << " read as "
+                        << v2.text[SlotTitle].value_or("<absent>");
+        }
+        right = right && ok;
+      }
+      counts[static_cast<std::size_t>(form)].first += right;
+      counts[static_cast<std::size_t>(form)].second += 1;
+    }
+  }
+  for (const auto& [name, counts] : figures) {
+    std::printf("%-10s", name.c_str());
+    for (int form = 0; form < FormCount; ++form) {
+      const auto [right, total] = counts[static_cast<std::size_t>(form)];
+      std::printf("  %s %d/%d (%.1f%%)", formNames[form], right, total, 100.0 * right / total);
+    }
+    std::printf("\n");
+  }
+  for (const auto& [name, counts] : figures) {
+    for (int form = 0; form < FormCount; ++form) {
+      const auto [right, total] = counts[static_cast<std::size_t>(form)];
+      EXPECT_GE(right * 100, total * 98) << name << ", " << formNames[form];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorel::tags

@@ -94,7 +94,15 @@ TEST(CodePageDetection, Cases) {
       {"Icelandic \"\xFE\xFA\" is no Cyrillic pair", {"\xDE\xFA ert"}, CodePage::Cp1252},
       {"numero sign", {"\xB9 5"}, CodePage::Cp1251},
       {"UTF-8 under encoding 0", {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"}, CodePage::Utf8},
-      {"UTF-8 cut inside a character by a fixed field", {"\xD0\x9A\xD0\xB8\xD0"}, CodePage::Utf8},
+      {"a sequence cut at the end of a text is no UTF-8", {"\xD0\x9A\xD0\xB8\xD0"}, CodePage::Cp1251},
+      {"CP1251 that is valid UTF-8 but no script's text", {"\xCD\xB3"}, CodePage::Cp1251},
+      {"UTF-8 of a symbol alone", {"\xC2\xA9 2001"}, CodePage::Utf8},
+      {"UTF-8 of a decomposed accent", {"Cafe\xCC\x81"}, CodePage::Utf8},
+      {"a lone Cyrillic capital", {"\xDE"}, CodePage::Cp1251},
+      {"initials", {"\xC1.\xD2.\xD0."}, CodePage::Cp1251},
+      {"a Latin word with Cyrillic letters", {"Piano\xE1\xEE\xE9"}, CodePage::Cp1251},
+      {"a Latin word with the Cyrillic yo", {"Fl\xB8ur"}, CodePage::Cp1251},
+      {"Spanish opening marks", {"\xA1" "Ay, ay!"}, CodePage::Cp1252},
       {"an accent at the end is no cut UTF-8", {"Man\xE1"}, CodePage::Cp1252},
       {"one invalid text: not UTF-8", {"\xD0\x9A\xD0\xB8", "\xCA\xE8\xED\xEE"}, CodePage::Cp1251},
   };
@@ -102,6 +110,10 @@ TEST(CodePageDetection, Cases) {
     EXPECT_EQ(DetectCodePage(row.texts), row.expected) << row.name;
   }
   EXPECT_EQ(DecodeEightBit("\xD0\x9A\xD0\xB8\xD0", CodePage::Utf8), "Ки");
+  // A full fixed-width field may end inside a UTF-8 sequence.
+  CodePageEvidence cut;
+  cut.Add("\xD0\x9A\xD0\xB8\xD0", true);
+  EXPECT_EQ(cut.Decide(), CodePage::Utf8);
 }
 
 TEST(CodePageChoices, SettingAndWritingPage) {
@@ -137,6 +149,9 @@ TEST(RepairCodePage, RealNames) {
     return out;
   };
   for (const auto& name : RealNames) {
+    // A lone letter or initials are no evidence for a repair ("À" stays),
+    // nor is a Latin word with Cyrillic letters in it.
+    if (name.language == "short" || name.language == "mixed-word") continue;
     const std::string cp1251 = EncodeEightBit(name.text, CodePage::Cp1251);
     const std::string garbled[] = {Cp1252ToUtf8(cp1251), latin1(cp1251),
                                    Cp1252ToUtf8(name.text), latin1(name.text)};

@@ -230,6 +230,35 @@ class MultiFileEditTest : public QObject {
     QCOMPARE(V1(c, "TIT2"), QStringLiteral("C1"));
   }
 
+  // The same task with the keyboard alone: Control+A in the list, Tab to
+  // the ID3v2 album, type, Control+S.
+  void aFieldIsSetForAllFilesWithTheKeyboardAlone() {
+    TempHome home;
+    Folder folder(home, "keys", {{"a.mp3", {{"TIT2", "A"}}, std::nullopt},
+                                 {"b.mp3", {{"TIT2", "B"}}, std::nullopt}});
+    Window w(home.Path("Vorel.ini"), folder.path);
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    SelectAllByKeyboard(w);
+    QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t{2});
+    ui::Page& page = w.page(0);
+    QWidget* album = page.control(10319);
+    for (int i = 0; i < 60 && QApplication::focusWidget() != album; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), album);
+    QTest::keyClicks(album, QStringLiteral("Singles"));
+    QTest::keyClick(album, Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < 1000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
+    QApplication::processEvents();
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+      const Read r = ReadWithMutagen(folder.Path(name));
+      QCOMPARE(Frame(r, "TALB"), QStringLiteral("Singles"));
+      QCOMPARE(r.v2.size(), 2);  // the title stays, nothing else is added
+    }
+    QCOMPARE(Frame(ReadWithMutagen(folder.Path("b.mp3")), "TIT2"), QStringLiteral("B"));
+  }
+
   // A lock set in one folder is released when another folder opens: a
   // title edited there does not carry the artist typed in the first.
   void locksAreReleasedWhenAnotherFolderOpens() {

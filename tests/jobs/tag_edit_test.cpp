@@ -273,6 +273,32 @@ TEST_F(TagEditTest, NoV2TagIsCreatedUnlessAFieldChanges) {
   EXPECT_EQ(AudioOf(ReadFile(path)), AudioBytes(6));
 }
 
+// Several files, the edited fields locked, both tags kept: a file without
+// a tag gets one only for an edited field of that tag, and only that field;
+// a file whose tags hold the same values stays byte for byte.
+TEST_F(TagEditTest, SeveralFilesWriteOnlyTheEditedFieldsAndKeepTheRest) {
+  TagEditForm form;  // writeV1, writeV2: the tags are kept
+  form.v1Fields[V1Album] = {true, "Singles"};
+  const std::string untagged = Make({}, std::nullopt, 7);
+  ASSERT_EQ(ApplyTagEdits(untagged, form).outcome, StepOutcome::Changed);
+  tags::TagV2 v2;
+  ASSERT_TRUE(tags::ReadTagV2(v2, untagged));
+  EXPECT_FALSE(v2.present);  // no ID3v2 field was edited
+  const tags::TagV1 v1 = V1Of(untagged);
+  EXPECT_TRUE(v1.present);
+  EXPECT_EQ(v1.album, "Singles");
+  EXPECT_EQ(v1.title, "");
+  EXPECT_EQ(v1.track, 0u);
+  EXPECT_EQ(v1.genre, tags::GenreNone);
+
+  const std::string same =
+      Make({{"TIT2", "t"}, {"TALB", "Singles"}}, V1Fields{"t", "", "Singles", "", "", 2, 17}, 8);
+  const std::string before = ReadFile(same);
+  form.v2Fields[V2Album] = {true, "Singles"};
+  EXPECT_EQ(ApplyTagEdits(same, form).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ReadFile(same), before);
+}
+
 TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
   TagEditForm form;
   form.singleFile = true;

@@ -356,8 +356,10 @@ void UndoRecorder::Changing(const platform::FileChange& change) {
     tooLarge_ = true;
     captures_.clear();
     lastByPath_.clear();
+    bySlot_.clear();
     return;
   }
+  bySlot_[c.slot].push_back(captures_.size());
   captures_.push_back(std::move(c));
   lastByPath_["p:" + change.file->path()] = captures_.size() - 1;
   lastByPath_[InodeKey(now.device, now.inode)] = captures_.size() - 1;
@@ -382,22 +384,27 @@ void UndoRecorder::Renamed(const std::string& from, const std::string& to) {
   }
   c.entry.after.device = static_cast<std::uint64_t>(st.st_dev);
   c.entry.after.inode = static_cast<std::uint64_t>(st.st_ino);
+  if (tooLarge_) return;
   bytes_ += c.entry.path.size() + c.entry.oldPath.size() + 40;
   if (bytes_ > UndoRunLimit) {
     tooLarge_ = true;
     captures_.clear();
+    lastByPath_.clear();
+    bySlot_.clear();
     return;
   }
-  if (!tooLarge_) captures_.push_back(std::move(c));
+  captures_.push_back(std::move(c));
 }
 
 void UndoRecorder::Settled(std::uint32_t slot) {
   std::vector<std::pair<std::size_t, UndoEntry>> pending;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (std::size_t i = captures_.size(); i-- > 0;) {
+    auto of = bySlot_.find(slot);
+    if (of == bySlot_.end()) return;
+    for (std::size_t i : of->second) {
       const Capture& c = captures_[i];
-      if (c.slot == slot && !c.settled && !c.dropped) {
+      if (!c.settled && !c.dropped) {
         UndoEntry e = c.entry;
         e.head.beforeMiddle.clear();
         e.tail.beforeMiddle.clear();
@@ -463,6 +470,7 @@ UndoSaved UndoRecorder::Save(std::string_view folder) {
     }
     captures_.clear();
     lastByPath_.clear();
+    bySlot_.clear();
     bytes_ = 0;
   }
   if (run.entries.empty()) return saved;
@@ -518,7 +526,7 @@ bool IdentityOfPath(const std::string& path, platform::FileIdentity& identity) {
   return true;
 }
 
-UndoFileOutcome UndoContent(const UndoEntry& e, std::vector<Handover>& handovers) {
+UndoFileOutcome UndoContent(const UndoEntry& e) {
   platform::LockedFile file;
   if (Result<void> opened = file.Open(e.path); !opened) {
     const bool gone = opened.error().System() == ENOENT || opened.error().System() == ENOTDIR;
@@ -527,10 +535,7 @@ UndoFileOutcome UndoContent(const UndoEntry& e, std::vector<Handover>& handovers
   const platform::FileIdentity& now = file.identity();
   std::string head, tail;
   if (!SameState(now, e.after) || !AfterEnds(file.fd(), e, now.size, &head, &tail)) {
-    if (BeforeEnds(file.fd(), e, now.size)) {
-      handovers.push_back({&e, now});
-      return Make(Outcome::AlreadyBack, e.path);
-    }
+    if (BeforeEnds(file.fd(), e, now.size)) return Make(Outcome::AlreadyBack, e.path);
     return Make(Outcome::LeftAlone, e.path, Error::Of(Error::Code::ChangedByAnotherProgram));
   }
   const std::string headBefore = e.head.Before(head);
@@ -546,7 +551,6 @@ UndoFileOutcome UndoContent(const UndoEntry& e, std::vector<Handover>& handovers
       !put) {
     return Make(Outcome::Failed, e.path, put.error());
   }
-  if (Handover h{&e, {}}; IdentityOfPath(e.path, h.identity)) handovers.push_back(h);
   return Make(Outcome::PutBack, e.path);
 }
 
@@ -657,13 +661,45 @@ Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number) {
   UndoOutcome outcome;
   outcome.number = number;
   outcome.kind = run->kind;
+  // The writes in place go to the disk together, a chunk of files at a
+  // time (one journal sync for each chunk), as a run's do; a file counts as
+  // put back once its write is durable.
+  std::vector<const UndoEntry*> entries;
+  {
+    platform::WriteBatch batch(platform::ProcessJournal());
+    auto commit = [&] {
+      batch.Commit();
+      for (const platform::WriteBatch::Outcome& o : batch.TakeOutcomes()) {
+        if (o.ok || o.slot >= outcome.files.size()) continue;
+        outcome.files[o.slot].kind = Outcome::Failed;
+        outcome.files[o.slot].why = o.why;
+      }
+    };
+    for (auto e = run->entries.rbegin(); e != run->entries.rend(); ++e) {
+      UndoFileOutcome o;
+      if (e->kind == UndoEntry::Kind::Rename) {
+        // A name goes back only once the tags before it are written.
+        if (!batch.empty()) commit();
+        o = UndoRename(*e);
+      } else {
+        platform::WriteBatchScope scope(batch);
+        batch.SetSlot(static_cast<std::uint32_t>(outcome.files.size()));
+        o = UndoContent(*e);
+      }
+      outcome.files.push_back(std::move(o));
+      entries.push_back(&*e);
+      if (BatchFull(batch)) commit();
+    }
+    commit();
+  }
   bool failed = false;
   std::vector<Handover> handovers;
-  for (auto e = run->entries.rbegin(); e != run->entries.rend(); ++e) {
-    UndoFileOutcome o =
-        e->kind == UndoEntry::Kind::Rename ? UndoRename(*e) : UndoContent(*e, handovers);
+  for (std::size_t i = 0; i < outcome.files.size(); ++i) {
+    const UndoFileOutcome& o = outcome.files[i];
     failed = failed || o.kind == Outcome::Failed;
-    outcome.files.push_back(std::move(o));
+    if (entries[i]->kind != UndoEntry::Kind::Content) continue;
+    if (o.kind != Outcome::PutBack && o.kind != Outcome::AlreadyBack) continue;
+    if (Handover h{entries[i], {}}; IdentityOfPath(entries[i]->path, h.identity)) handovers.push_back(h);
   }
   HandOver(store, number, handovers);
   outcome.removed = !failed && store.Remove(number).ok();

@@ -134,6 +134,7 @@ class UndoRecorder final : private platform::ChangeObserver {
   std::mutex mutex_;
   std::vector<Capture> captures_;
   std::unordered_map<std::string, std::size_t> lastByPath_;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> bySlot_;
   std::uint64_t bytes_ = 0;  // the before bytes kept so far
   bool tooLarge_ = false;
   std::vector<std::pair<std::string, Error>> notRecorded_;

@@ -150,10 +150,7 @@ void AppendFrameLine(std::string& out, const tags::FrameInfo& frame) {
 }
 
 // A picture comment is shown by its size, not its base64 text.
-bool IsPictureComment(std::string_view name) {
-  return tags::SameCommentName(name, "METADATA_BLOCK_PICTURE") ||
-         tags::SameCommentName(name, "COVERART");
-}
+bool IsPictureComment(std::string_view name) { return tags::IsPictureCommentName(name); }
 
 // An Ogg file's tag: its Vorbis comment, the page's rows from its fields,
 // then every comment as it stands.

@@ -5,6 +5,7 @@
 
 #include "platform/file_change.h"
 #include "platform/safe_replace.h"
+#include "tags/id3v2_frames.h"
 #include "tags/ogg_file.h"
 #include "tags/tag_file.h"
 
@@ -39,6 +40,19 @@ Result<bool> TagFileEdit::OpenOgg() {
     }
     if (got != block.size()) return Error::Of(Error::Code::ChangedByAnotherProgram);
     back.present = ParseTagV1(block, {}, back);
+  }
+  // The pictures of that ID3v2 tag go with it into the comment, unless the
+  // comment has pictures of its own.
+  oggPictures_.clear();
+  const bool hasPictures = std::ranges::any_of(ogg->comment.comments, [](const std::string& c) {
+    return IsPictureCommentName(CommentName(c));
+  });
+  if (front.present && !hasPictures) {
+    for (const FrameInfo& frame : ListFrames(front)) {
+      if (frame.pictureType) {
+        oggPictures_.push_back(PictureComment(*frame.pictureType, frame.mime, frame.description, frame.data));
+      }
+    }
   }
   OggCommentsToTagV2(*ogg, nullptr, nullptr, oggRead_);
   OggCommentsToTagV2(*ogg, front.present ? &front : nullptr, &back, v2);
@@ -83,6 +97,8 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
     comment.comments.clear();
   } else if (Result<void> applied = ApplySlotEdits(comment, oggRead_, v2); !applied) {
     return applied;
+  } else {
+    comment.comments.insert(comment.comments.end(), oggPictures_.begin(), oggPictures_.end());
   }
   if (comment.comments == ogg_->comment.comments && !oggHasId3()) return {};  // same bytes
   Result<OggWrite> plan = PlanOggWrite(*ogg_, comment, options.padding, KeptPaddingLimit(options.padding));

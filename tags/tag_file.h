@@ -95,6 +95,7 @@ class TagFileEdit {
 
   std::shared_ptr<const OggComments> ogg_;
   TagV2 oggRead_;  // the slots as the comment alone gives them
+  std::vector<std::string> oggPictures_;  // from an ID3v2 tag in front, for the comment
   platform::LockedFile file_;
   std::string tagBytes_;     // the ID3v2 tag as read (up to the first hole)
   std::uint64_t size_ = 0;   // the file's length as read

@@ -220,6 +220,41 @@ std::vector<std::string_view> CommentValues(const VorbisComment& comment, std::s
   return values;
 }
 
+std::string PictureComment(std::uint8_t type, std::string_view mime, std::string_view description,
+                           std::string_view data) {
+  std::string block;
+  const auto be32 = [&block](std::uint64_t v) {
+    for (int i = 3; i >= 0; --i) block += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  be32(type);
+  be32(mime.size());
+  block += mime;
+  be32(description.size());
+  block += description;
+  for (int i = 0; i < 4; ++i) be32(0);  // width, height, depth, colours: not known
+  be32(data.size());
+  block += data;
+  static constexpr char Alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out = "METADATA_BLOCK_PICTURE=";
+  out.reserve(out.size() + (block.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < block.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, block.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      v = (v << 8) | (k < n ? static_cast<unsigned char>(block[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? Alphabet[(v >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+  }
+  return out;
+}
+
+bool IsPictureCommentName(std::string_view name) {
+  return SameCommentName(name, "METADATA_BLOCK_PICTURE") || SameCommentName(name, "COVERART");
+}
+
 std::optional<std::string_view> CommentNameOfSlot(std::size_t slot) {
   if (const SlotName* s = FindSlot(slot)) return s->name;
   return std::nullopt;

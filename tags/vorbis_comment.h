@@ -64,6 +64,12 @@ inline constexpr std::string_view SlotValueSeparator = "/";
 // slots outside the table are none.
 std::optional<std::string_view> CommentNameOfSlot(std::size_t slot);
 
+// The comment that holds a picture as FLAC's METADATA_BLOCK_PICTURE does:
+// the picture block (type, MIME type, description, sizes, data) in base64.
+std::string PictureComment(std::uint8_t type, std::string_view mime, std::string_view description,
+                           std::string_view data);
+bool IsPictureCommentName(std::string_view name);  // METADATA_BLOCK_PICTURE, COVERART
+
 // The values a slot stands for, in file order (none for a slot without a name).
 std::vector<std::string_view> SlotValues(const VorbisComment& comment, std::size_t slot);
 

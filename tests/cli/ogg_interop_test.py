@@ -23,6 +23,7 @@ from mutagen.oggopus import OggOpus
 from mutagen.oggvorbis import OggVorbis
 
 CLI = None
+PNG = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4
 KINDS = {"vorbis": ("libvorbis", OggVorbis, 3), "opus": ("libopus", OggOpus, 2)}
 
 
@@ -233,7 +234,8 @@ class RepairOgg(OggCase):
         # What an earlier run of this program left: an ID3v2 tag in front and
         # an ID3v1 block behind.
         body = b"".join(fid + len(b).to_bytes(4, "big") + b"\0\0" + b
-                        for fid, b in [(b"TIT2", b"\0ID3 title"), (b"TCOM", b"\0ID3 composer")])
+                        for fid, b in [(b"TIT2", b"\0ID3 title"), (b"TCOM", b"\0ID3 composer"),
+                                       (b"APIC", b"\0image/png\0\x03cover\0" + PNG)])
         size = len(body) + 64
         tag = b"ID3\x03\x00\x00" + bytes([(size >> 21) & 127, (size >> 14) & 127, (size >> 7) & 127,
                                            size & 127]) + body + bytes(64)
@@ -249,6 +251,10 @@ class RepairOgg(OggCase):
         tags = OggVorbis(path).tags
         self.assertEqual(tags["title"], ["Old title"])  # the comment's own value stays
         self.assertEqual(tags["composer"], ["ID3 composer"])  # carried where it lacked one
+        (picture,) = tags["metadata_block_picture"]
+        picture = Picture(base64.b64decode(picture))
+        self.assertEqual((picture.type, picture.mime, picture.desc, picture.data),
+                         (3, "image/png", "cover", PNG))
         self.assertEqual(packets(after, 3), packets(ogg, 3))
         self.assertEqual(pages(after)[-1][0] + 27 + len(pages(after)[-1][6]) + len(pages(after)[-1][7]),
                          len(after))

@@ -14,6 +14,8 @@
 #include "tags/eight_bit.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
+#include "tags/vorbis_comment.h"
+#include "tests/support/ogg_bytes.h"
 #include "tests/ui/pages_fixture.h"
 #include "ui/status_texts.h"
 #include "ui/mask_controller.h"
@@ -234,6 +236,40 @@ class PagesTest : public QObject {
     static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(album.folder + "/noext");
     QCOMPARE(Text(page, 10302), QStringLiteral("unchanged"));
     QCOMPARE(Text(page, 10341), QStringLiteral("206"));
+  }
+
+  // An Ogg file's tags are its Vorbis comment: shown in the ID3v2 group,
+  // with no ID3v1 tag, and an edit of the title changes that field alone.
+  void oggShowsAndWritesItsVorbisComment() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("ogg");
+    testsupport::OggFileSpec spec;
+    spec.comments = {"TITLE=Old", "ARTIST=A", "ARTIST=B", "COMMENT=first\nsecond",
+                     "TRACKNUMBER=4", "METADATA_BLOCK_PICTURE=AAAA"};
+    const std::string path = folder + "/song.ogg";
+    WriteFile(path, testsupport::OggFileBytes(spec));
+    Window w(home.Path("Vorel.ini"), folder);
+    ui::Page& page = w.page(0);
+    w.SelectOnly("song.ogg");
+    QVERIFY(page.isChecked(10328));
+    QVERIFY(!page.isChecked(10308));
+    QCOMPARE(Text(page, 10317), QStringLiteral("Old"));
+    QCOMPARE(Text(page, 10318), QStringLiteral("A/B"));
+    QCOMPARE(Text(page, 10316), QStringLiteral("4"));
+    QVERIFY(Text(page, 10302).isEmpty());
+    page.setText(10317, "New");
+    QVERIFY(w.Execute());
+    const std::string bytes = ReadFile(path);
+    QCOMPARE(QString::fromStdString(bytes.substr(0, 4)), QStringLiteral("OggS"));
+    tags::TagV2 v2;
+    QVERIFY(tags::ReadTagV2(v2, path));
+    QVERIFY(v2.vorbis != nullptr);
+    QCOMPARE(v2.vorbis->comments,
+             (std::vector<std::string>{"TITLE=New", "ARTIST=A", "ARTIST=B", "COMMENT=first\nsecond",
+                                       "TRACKNUMBER=4", "METADATA_BLOCK_PICTURE=AAAA"}));
+    tags::TagV1 v1;
+    QVERIFY(!tags::ReadTagV1(v1, path));
+    QVERIFY(bytes.find("TAG") == std::string::npos);
   }
 
   void variableBitrateFileShowsItsAverage() {

@@ -165,6 +165,23 @@ TEST_F(CliShowTest, FolderOrderMatchesTheFileList) {
             (std::vector<std::string>{base + "z.mp3", base + "a.mp3"}));
 }
 
+TEST_F(CliShowTest, FolderRunsTakeTheNaturalOrderOfTheFileList) {
+  ::mkdir((dir / "CD10").c_str(), 0755);
+  ::mkdir((dir / "CD2").c_str(), 0755);
+  for (const char* name : {"10 - j.mp3", "2 - b.mp3", "1 - a.mp3", "CD10/1.mp3", "CD2/1.mp3"})
+    WriteFile(dir / name, MpegFrames(1));
+  const std::string base = dir.path() + "/";
+  RunResult flat = RunCli({"show", "--json", dir.path()});
+  ASSERT_EQ(flat.status, 0) << flat.err;
+  EXPECT_EQ(Paths(ParseOrFail(flat.out)),
+            (std::vector<std::string>{base + "1 - a.mp3", base + "2 - b.mp3", base + "10 - j.mp3"}));
+  RunResult tree = RunCli({"show", "--json", "--recursive", dir.path()});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  EXPECT_EQ(Paths(ParseOrFail(tree.out)),
+            (std::vector<std::string>{base + "1 - a.mp3", base + "2 - b.mp3", base + "10 - j.mp3",
+                                      base + "CD2/1.mp3", base + "CD10/1.mp3"}));
+}
+
 TEST_F(CliShowTest, AMissingFileFailsAndTheRunGoesOn) {
   const std::string good = dir / "good.mp3";
   WriteFile(good, MpegFrames(2));

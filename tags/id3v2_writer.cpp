@@ -193,7 +193,20 @@ class FrameWriter {
         Put(source->frame);
       }
     }
-    if (!text || text->empty()) return;
+    if (text && text->empty()) {
+      // A frame that holds no text (a described COMM whose comment is
+      // empty) goes back as it was while it is left alone.
+      const auto& described = slot == SlotComment ? tag_.commentSource
+                              : slot == SlotUrl   ? tag_.urlSource
+                                                  : tag_.slotFrames[slot];
+      if (described && described->text.empty() && described->frame.id == FrameIds[slot]) {
+        Put(described->frame);
+      } else if (const DescribedSource* read = Unchanged(tag_, slot)) {
+        PutRead(*read);
+      }
+      return;
+    }
+    if (!text) return;
     if (slot == SlotRecordingTime && !WritesRecordingTime(tag_)) return;
     // A described COMM or WXXX whose text was left alone goes back as it was.
     const std::optional<DescribedSource>* source = slot == SlotComment ? &tag_.commentSource

@@ -204,6 +204,10 @@ TEST(MalformedForms, ReadAsMutagenReadsThemAndKeptByAnEdit) {
        Frame3("TPE1", "\0A"_b) + Frame3("TPE1", "\0B"_b), SlotArtist, "A/B"},
       {"compressed_v4_picture", Tag(4, Frame4("TIT2", "\0Old"_b) + compressed + Frame4("TPE1", "\0X"_b)),
        compressed, SlotArtist, "X"},
+      // A frame whose text is empty is a frame all the same.
+      {"described_comment_without_text",
+       Tag(3, Frame3("TIT2", "\0Old"_b) + Frame3("COMM", "\0engiTunNORM\0"_b)),
+       Frame3("COMM", "\0engiTunNORM\0"_b), SlotComment, ""},
   };
   TagWriteOptions options;
   options.padding = 0;

@@ -8,7 +8,10 @@ Sets: 200 files of 4 MB and 20 files of 40 MB, each with and without a
 new title) and once from files whose tag has none. The new title ("A new
 title") is longer than every old one ("Title 0" to "Title 199"), so every
 tag grows a little and a cover behind the title moves: with padding each file
-can be written in place, without it each must be rewritten. For every tool and set it
+can be written in place, without it each must be rewritten. The covered
+files have the cover behind the text frames (--layouts behind, as most
+taggers leave it) or in front of them (first, as vorel-cli lays out a tag it
+writes with padding), where a longer title moves only the text frames. For every tool and set it
 gives the wall time of one process over all files (best and worst of
 --repeat runs, each on a fresh copy of the files that is not timed; the
 tools take turns, a run each per round) and the
@@ -23,7 +26,7 @@ dropped (root), with a cold one: dropped before each timed run. The load
 average of the machine is printed beside each set.
 
     python3 bench/write_compare.py --cli build/bin/vorel-cli [--cli-before OTHER]
-        [--caches warm,cold] [--sets 4mb,40mb] [--paddings 4096,0]
+        [--caches warm,cold] [--sets 4mb,40mb] [--paddings 4096,0] [--layouts behind,first]
 """
 
 import argparse
@@ -43,14 +46,15 @@ def frame(frame_id, body):
     return frame_id + len(body).to_bytes(4, "big") + b"\x00\x00" + body
 
 
-def make_file(path, index, size, cover, padding):
+def make_file(path, index, size, cover, padding, cover_first=False):
     frames = (frame(b"TIT2", b"\x00Title %d" % index) +
               frame(b"TPE1", b"\x00Artist %d" % (index % 37)) +
               frame(b"TALB", b"\x00Album %d" % (index % 11)) +
               frame(b"TRCK", b"\x00%d" % (index % 20 + 1)))
     if cover:
         image = bytes((i * 31 + 7) % 251 for i in range(500 * 1024))
-        frames += frame(b"APIC", b"\x00image/jpeg\x00\x03\x00" + image)
+        picture = frame(b"APIC", b"\x00image/jpeg\x00\x03\x00" + image)
+        frames = picture + frames if cover_first else frames + picture
     tag = b"ID3\x03\x00\x00" + syncsafe(len(frames) + padding) + frames + b"\x00" * padding
     mpeg = b"\xff\xfb\x90\x00" + bytes(413)
     audio = (mpeg * (size // len(mpeg) + 1))[:size - len(tag) - 128]
@@ -109,6 +113,8 @@ def main():
     parser.add_argument("--sets", default="4mb,40mb")
     parser.add_argument("--paddings", default="4096,0",
                         help="the padding of the files' tags: 4096, 0 or both")
+    parser.add_argument("--layouts", default="behind,first",
+                        help="where a cover sits: behind the text frames, first, or both")
     parser.add_argument("--dir", default=None, help="folder for the files (default: a temporary one)")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
@@ -154,18 +160,22 @@ def main():
         tools.append(("plain copy + fsync", lambda fs: [sys.executable, copier] + fs))
 
         for shape, count, size in shapes:
-            for cover in (False, True):
+            variants = [(False, False)]
+            variants += [(True, layout == "first") for layout in args.layouts.split(",")
+                         if layout in ("behind", "first")]
+            for cover, cover_first in variants:
                 for padding in [int(p) for p in args.paddings.split(",")]:
                     master = os.path.join(base, "master")
                     os.makedirs(master)
                     names = ["%03d.mp3" % i for i in range(count)]
                     for i, name in enumerate(names):
-                        make_file(os.path.join(master, name), i, size, cover, padding)
+                        make_file(os.path.join(master, name), i, size, cover, padding, cover_first)
                     with open(os.path.join(master, names[0]), "rb") as f:
                         head = f.read(10)
                     tag = 10 + ((head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9])
                     title = "%s, %s, %s, tag of %d bytes" % (
-                        shape, "500 KB cover" if cover else "no cover",
+                        shape, ("500 KB cover first" if cover_first else "500 KB cover behind")
+                        if cover else "no cover",
                         "padding 4096" if padding else "no padding", tag)
                     for cache in caches:
                         print("\n%s (%s cache; load average %s)" % (title, cache, load()))

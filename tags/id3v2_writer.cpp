@@ -157,16 +157,37 @@ class FrameWriter {
   FrameWriter(const TagV2& tag, V2TextForm form, std::uint8_t version)
       : tag_(tag), form_(form), version_(version) {}
 
-  std::string Build() {
+  std::string Build(TagLayout layout, std::size_t* largeBytes) {
+    // The frames of an ID of which one is large go first together, so that
+    // pictures (or objects) keep their order among themselves.
+    std::vector<std::string_view> largeIds;
+    if (layout == TagLayout::LargeFirst) {
+      for (const RawFrame& raw : tag_.extraFrames) {
+        if (Carried(raw) && IsLargeFrame(raw) &&
+            std::find(largeIds.begin(), largeIds.end(), raw.id) == largeIds.end()) {
+          largeIds.push_back(raw.id);
+        }
+      }
+    }
+    auto inFront = [&](const RawFrame& raw) {
+      return std::find(largeIds.begin(), largeIds.end(), raw.id) != largeIds.end();
+    };
+    for (const RawFrame& raw : tag_.extraFrames) {
+      if (!largeIds.empty() && Carried(raw) && inFront(raw)) Put(raw);
+    }
+    if (largeBytes != nullptr) *largeBytes = out_.size();
     for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) Slot(slot);
     for (const RawFrame& raw : tag_.extraFrames) {
-      if (raw.id.size() != 4 || raw.body.empty() || ReplacedBySlot(tag_, raw.id, version_)) continue;
-      Put(raw);
+      if (Carried(raw) && !(!largeIds.empty() && inFront(raw))) Put(raw);
     }
     return std::move(out_);
   }
 
  private:
+  bool Carried(const RawFrame& raw) const {
+    return raw.id.size() == 4 && !raw.body.empty() && !ReplacedBySlot(tag_, raw.id, version_);
+  }
+
   void Put(const RawFrame& raw) { AppendFrame(out_, raw.id, raw.flags, raw.body, version_); }
 
   void PutRead(const DescribedSource& read) {
@@ -256,8 +277,9 @@ class FrameWriter {
   std::string out_;
 };
 
-std::string BuildFrames(const TagV2& tag, V2TextForm form, std::uint8_t version) {
-  return FrameWriter(tag, form, version).Build();
+std::string BuildFrames(const TagV2& tag, V2TextForm form, std::uint8_t version, TagLayout layout,
+                        std::size_t* largeBytes) {
+  return FrameWriter(tag, form, version).Build(layout, largeBytes);
 }
 
 std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize, std::uint8_t version) {
@@ -489,15 +511,27 @@ std::vector<std::string> FramesDroppedByWrite(const TagV2& tag) {
 }
 
 std::string BuildTagV2(const TagV2& tag, V2TextForm form) {
+  return BuildTagV2(tag, form, TagLayout::SlotOrder, nullptr);
+}
+
+bool IsLargeFrame(const RawFrame& frame) {
+  return !frame.id.empty() && frame.id[0] != 'T' && frame.id[0] != 'W' &&
+         frame.body.size() > LargeFrameBytes;
+}
+
+std::string BuildTagV2(const TagV2& tag, V2TextForm form, TagLayout layout,
+                       std::size_t* largeBytes) {
   const std::uint8_t version = WrittenVersion(tag);
   std::string frames;
   if (version == tag.frameVersion) {
-    frames = BuildFrames(tag, form, version);
+    frames = BuildFrames(tag, form, version, layout, largeBytes);
   } else {
-    frames = BuildFrames(ConvertTagV2(tag, version, nullptr), form, version);
+    frames = BuildFrames(ConvertTagV2(tag, version, nullptr), form, version, layout, largeBytes);
   }
   const auto header = HeaderFor(frames.size(), version);
-  std::string out(reinterpret_cast<const char*>(header.data()), header.size());
+  std::string out;
+  out.reserve(header.size() + frames.size());
+  out.assign(reinterpret_cast<const char*>(header.data()), header.size());
   out += frames;
   return out;
 }

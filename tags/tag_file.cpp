@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_change.h"
@@ -47,26 +49,50 @@ Result<void> ReadExactlyAt(int fd, std::string& out, std::uint64_t count, std::u
   return {};
 }
 
-// The smallest region of `before` that differs from `after` (same length),
-// cut out of the two strings in place.
-void AddDifference(std::vector<platform::Region>& regions, std::uint64_t offset, std::string before,
-                   std::string after) {
-  // Whole words at a time where they are equal, then the bytes.
+// The smallest range [first, last) in which `before` and `after` (same
+// length) differ; first == last when they are the same.
+std::pair<std::size_t, std::size_t> DifferingRange(std::string_view before, std::string_view after) {
+  // Whole blocks at a time where they are equal, then the bytes.
   std::size_t first = 0;
   constexpr std::size_t Step = 4096;
   while (before.size() - first >= Step && std::memcmp(&before[first], &after[first], Step) == 0)
     first += Step;
   while (first < before.size() && before[first] == after[first]) ++first;
-  if (first == before.size()) return;
+  if (first == before.size()) return {first, first};
   std::size_t last = before.size();
   while (last - first >= Step && std::memcmp(&before[last - Step], &after[last - Step], Step) == 0)
     last -= Step;
   while (before[last - 1] == after[last - 1]) --last;
+  return {first, last};
+}
+
+// The smallest region of `before` that differs from `after` (same length),
+// cut out of the two strings in place.
+void AddDifference(std::vector<platform::Region>& regions, std::uint64_t offset, std::string before,
+                   std::string after) {
+  const auto [first, last] = DifferingRange(before, after);
+  if (first == last) return;
   for (std::string* s : {&before, &after}) {
     s->resize(last);
     s->erase(0, first);
   }
   regions.push_back({offset + first, std::move(before), std::move(after)});
+}
+
+// An in-place write keeps the layout of the tag on disk: `after` holds the
+// tag with its large frames first, padded to the old tag's space; a tag
+// that has them behind its text frames (laid out so by another program)
+// keeps the slot order when that changes fewer bytes. Moving the large
+// frames to the front is left to the next rewrite of the file: in place it
+// would change as many bytes, and more than the undo record keeps.
+void KeepCheaperLayout(const TagV2& tag, std::string_view before, std::string& after) {
+  std::string slotOrder = BuildTagV2(tag, CurrentV2TextForm(), TagLayout::SlotOrder, nullptr);
+  if (slotOrder.size() > after.size()) return;
+  SetHeaderSize(slotOrder, after.size() - 10);
+  slotOrder.resize(after.size(), '\0');
+  const auto [largeFirstBegin, largeFirstEnd] = DifferingRange(before, after);
+  const auto [slotBegin, slotEnd] = DifferingRange(before, slotOrder);
+  if (slotEnd - slotBegin < largeFirstEnd - largeFirstBegin) after = std::move(slotOrder);
 }
 
 }  // namespace
@@ -129,6 +155,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   if (!file_.writable()) return file_.notWritableWhy();
 
   std::string frames;  // the new tag, header and frames, without padding
+  std::size_t largeBytes = 0;  // the large frames in front in `frames`
   if (v2Change == Change::Write && v2.truncated) {
     // Its end is unknown: a new tag in front of it would hide it.
     return Error("the ID3v2 tag's size runs past the end of the file; it is left as it is");
@@ -137,8 +164,13 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     return Error("the frames of the ID3v2 tag cannot be read (a damaged extended header or a "
                  "compressed version 2.2 tag); it is left as it is");
   }
+  // With padding, a tag is laid out with its large frames first, so that
+  // the next text edit fits in place and moves only the small frames;
+  // without padding every write is a whole rewrite and the frames keep the
+  // slot order.
+  const TagLayout layout = options.padding > 0 ? TagLayout::LargeFirst : TagLayout::SlotOrder;
   if (v2Change == Change::Write) {
-    frames = BuildTagV2(v2);
+    frames = BuildTagV2(v2, CurrentV2TextForm(), layout, &largeBytes);
     if (frames.size() - 10 > MaxFramesSize) return Error("the tag is larger than ID3v2 allows");
   }
   const std::uint64_t v1Offset = readV1Present_ ? size_ - V1Size : size_;
@@ -172,6 +204,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       }
       SetHeaderSize(frames, oldSpace - 10);
       frames.resize(static_cast<std::size_t>(oldSpace), '\0');
+      if (largeBytes > 0) KeepCheaperLayout(v2, before, frames);
       if (platform::ObservingChanges()) {
         headBefore = before;
         headAfter = frames;

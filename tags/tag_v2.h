@@ -184,6 +184,25 @@ std::string BuildTagV2(const TagV2& tag);
 // programs that prefer TDRC to TYER would show the old year.
 bool WritesRecordingTime(const TagV2& tag);
 std::string BuildTagV2(const TagV2& tag, V2TextForm form);
+
+// The order of the frames in a built tag. SlotOrder: the slots' frames in
+// slot order, then the carried frames as read. LargeFirst: the frames of
+// every ID with a large frame (IsLargeFrame) first, in the order read, then
+// the same as
+// SlotOrder without them, so that the text frames come last, in front of
+// the padding, and a text that grows or shrinks moves only the small frames
+// behind it. A tag without large frames is the same in both.
+enum class TagLayout { SlotOrder, LargeFirst };
+
+// A carried frame that is no text or URL frame and whose body is over
+// LargeFrameBytes: a picture, an object, private data, lyrics.
+inline constexpr std::size_t LargeFrameBytes = 2048;
+bool IsLargeFrame(const RawFrame& frame);
+
+// The tag in that order; `largeBytes`, when given, gets the length of the
+// large frames in front (0 under SlotOrder).
+std::string BuildTagV2(const TagV2& tag, V2TextForm form, TagLayout layout,
+                       std::size_t* largeBytes);
 std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag);
 
 }  // namespace vorel::tags

@@ -306,7 +306,9 @@ std::vector<QWidget*> MainWindow::TabStops() const {
   stops.insert(stops.end(), page.begin(), page.end());
   const std::vector<QWidget*> panel = operations_->tabStops();
   stops.insert(stops.end(), panel.begin(), panel.end());
+  // In the status bar's order: failures, undo, cancel.
   for (QWidget* button : {static_cast<QWidget*>(status_->FailuresButton()),
+                          static_cast<QWidget*>(undo_->Button()),
                           static_cast<QWidget*>(status_->CancelButton())}) {
     if (button->isVisibleTo(this) && button->isEnabled()) stops.push_back(button);
   }

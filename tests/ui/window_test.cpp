@@ -32,6 +32,7 @@
 #include "ui/folder_panel.h"
 #include "ui/main_window.h"
 #include "ui/status_bar.h"
+#include "ui/undo_controller.h"
 #include "ui/status_texts.h"
 #include "ui/operations_panel.h"
 #include "ui/page_names_list.h"
@@ -693,8 +694,13 @@ class WindowTest : public QObject {
     tab(true);
     QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
     QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()));  // the tab bar has the focus
+    // The status bar's Undo button, then round to the folder panel.
+    tab(true);
+    QCOMPARE(QApplication::focusWidget(), window_->Undo().Button());
     tab(true);
     QCOMPARE(QApplication::focusWidget(), folder.front());
+    tab(false);
+    QCOMPARE(QApplication::focusWidget(), window_->Undo().Button());
     tab(false);
     QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
     folder.back()->setFocus();

@@ -149,6 +149,14 @@ void AppendFrameLine(std::string& out, const tags::FrameInfo& frame) {
   out += " (" + std::to_string(frame.size) + " bytes)\n";
 }
 
+// The first frame of the ID in the listing; none when the tag has none.
+const tags::FrameInfo* FindFrame(const std::vector<tags::FrameInfo>& frames, std::string_view id) {
+  for (const tags::FrameInfo& frame : frames) {
+    if (frame.id == id) return &frame;
+  }
+  return nullptr;
+}
+
 // A picture comment is shown by its size, not its base64 text.
 bool IsPictureComment(std::string_view name) { return tags::IsPictureCommentName(name); }
 
@@ -248,6 +256,10 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
       AppendRow(out, row.label, value ? *value : std::string());
     }
     const std::vector<tags::FrameInfo> frames = tags::ListFrames(view.v2);
+    for (const jobs::FrameField& field : jobs::FrameFields) {
+      const tags::FrameInfo* frame = FindFrame(frames, field.frameId);
+      AppendRow(out, field.label, frame ? frame->text : std::string());
+    }
     out += "  ID3v2 frames (" + std::to_string(frames.size()) + ")\n";
     for (const tags::FrameInfo& frame : frames) AppendFrameLine(out, frame);
   } else {
@@ -338,6 +350,13 @@ void AppendJson(JsonWriter& json, const std::string& path, const FileView& view)
       if (!value) continue;
       json.Key(row.cliName);
       json.String(*value);
+    }
+    const std::vector<tags::FrameInfo> listed = tags::ListFrames(view.v2);
+    for (const jobs::FrameField& field : jobs::FrameFields) {
+      const tags::FrameInfo* frame = FindFrame(listed, field.frameId);
+      if (!frame) continue;
+      json.Key(field.cliName);
+      json.String(frame->text);
     }
     json.EndObject();
     json.Key("frames");

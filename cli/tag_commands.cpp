@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -85,6 +86,8 @@ constexpr std::string_view WriteHelp =
     "      --remove-pictures    remove the pictures (of --picture-type when given)\n"
     "      --extract-pictures DIR  save each picture into DIR as NAME.N.EXT; an\n"
     "                           existing file is never replaced\n"
+    "      --number FORM        number the files in the order given: FORM N sets\n"
+    "                           the track to 1, 2, 3 ..., N/total to 1/12, 2/12 ...\n"
     "      --remove-v1          remove the ID3v1 tag\n"
     "      --remove-v2          remove the ID3v2 tag\n"
     "  -n, --dry-run            print each field's old and new value; change nothing\n"
@@ -93,11 +96,13 @@ constexpr std::string_view WriteHelp =
     "%COMMON%"
     "\n"
     "FIELD: track, title, artist, album, year, comment, genre (both tags) and\n"
-    "composer, original-artist, copyright, url, encoded-by (ID3v2 only).\n"
+    "composer, original-artist, copyright, url, encoded-by, album-artist (TPE2),\n"
+    "disc (TPOS), bpm (TBPM) (ID3v2 only).\n"
     "A genre is a name of 'vorel-cli genres' in any letter case, or its number;\n"
     "the ID3v2 tag also takes any other text.\n";
 
-constexpr std::array<OptionSpec, 23> WriteOptions{{
+constexpr std::array<OptionSpec, 24> WriteOptions{{
+    {"number", 1, false, 0},
     {"v2-text", 1, false, 0},
     {"v2-version", 1, false, 0},
     {"set", 1, true, 0},
@@ -164,6 +169,20 @@ bool LockField(jobs::TagEditForm& form, std::string_view assignment, int which, 
   if (!SplitAssignment(assignment, name, value)) {
     error = "expected FIELD=TEXT, got '" + DisplayPath(assignment) + "'";
     return false;
+  }
+  for (const jobs::FrameField& frameField : jobs::FrameFields) {
+    if (frameField.cliName != name) continue;
+    if (!CheckUtf8Argument("the text of " + name, value, error)) return false;
+    if (which == 1) {
+      error = "the ID3v1 tag has no field '" + name + "'";
+      return false;
+    }
+    tags::FrameEdit edit;
+    edit.kind = tags::FrameEdit::Kind::SetText;
+    edit.id = std::string(frameField.frameId);
+    edit.text = value;
+    form.frameEdits.push_back(std::move(edit));
+    return true;
   }
   const std::optional<FieldName> field = FindField(name);
   if (!field) {
@@ -573,6 +592,17 @@ int RunWrite(std::span<const std::string> args) {
     if (!LockField(form, a, 2, form.writeV1, error)) return UsageError("write", error);
   }
   if (!ParseFrameEdits(parsed, form.frameEdits, error)) return UsageError("write", error);
+  std::optional<jobs::TrackNumbering> numbering;
+  if (auto number = parsed.Value("number")) {
+    if (*number != "N" && *number != "N/total") {
+      return UsageError("write", "unknown --number '" + DisplayPath(*number) + "' (N, N/total)");
+    }
+    if (form.v1Fields[jobs::V1Track].lock || form.v2Fields[jobs::V2Track].lock) {
+      return UsageError("write", "--number cannot be combined with a track of --set");
+    }
+    numbering.emplace();
+    numbering->withTotal = *number == "N/total";
+  }
   if (parsed.Has("remove-v2") && !form.frameEdits.empty()) {
     return UsageError("write", "--remove-v2 cannot be combined with frame options");
   }
@@ -588,7 +618,7 @@ int RunWrite(std::span<const std::string> args) {
   const bool transforms = text::ChangesText(form.transform);
   const auto extractTo = parsed.Value("extract-pictures");
   const bool edits = !form.writeV1 || !form.writeV2 || transforms || anyLocked(form.v1Fields) ||
-                     anyLocked(form.v2Fields) || !form.frameEdits.empty();
+                     anyLocked(form.v2Fields) || !form.frameEdits.empty() || numbering;
   if (!edits && !extractTo) {
     return UsageError("write", "nothing to write (give --set, --frame, a transform, "
                                "--remove-v1/-v2 or --extract-pictures)");
@@ -604,15 +634,33 @@ int RunWrite(std::span<const std::string> args) {
     for (const std::string& path : files) ExtractPictures(path, *extractTo, dryRun, host, reporter);
   }
   if (!edits) return reporter.Finish();
+  // The audio files are numbered from 1 in the order given (a folder's in
+  // its listing order); any other entry takes no number.
+  std::unordered_map<std::string, std::uint32_t> numberOf;
+  if (numbering) {
+    for (const jobs::FileListEntry& entry : host.files.entries) {
+      const std::string path = jobs::EntryPath(host.files, entry);
+      std::uint32_t number = 0;
+      if (platform::IsAudioFileName(path)) {
+        number = ++numbering->total;
+        numberOf.emplace(path, number);
+      }
+      numbering->numbers.push_back(number);
+    }
+  }
   if (dryRun) {
     DryRun(
         files,
-        [&form](const std::string& path) { return jobs::PlanTagEdits(path, form); },
+        [&form, &numbering, &numberOf](const std::string& path) {
+          const auto number = numberOf.find(path);
+          if (!numbering || number == numberOf.end()) return jobs::PlanTagEdits(path, form);
+          return jobs::PlanTagEdits(path, jobs::NumberedForm(form, *numbering, number->second));
+        },
         host, reporter, false);
     return reporter.Finish();
   }
   host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, false); };
-  host.RunIndependent(jobs::MakeBatchJob(jobs::WriteTagsJob{std::move(form)}));
+  host.RunIndependent(jobs::MakeBatchJob(jobs::WriteTagsJob{std::move(form), std::move(numbering)}));
   return reporter.Finish();
 }
 

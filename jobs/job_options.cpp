@@ -87,8 +87,14 @@ StepResult BatchStep::Run(const std::string& path, std::uint32_t fileIndex) {
       return CopyTagV1ToV2(path);
     case BatchJobKind::CopyV2ToV1:
       return CopyTagV2ToV1(path);
-    case BatchJobKind::WriteTags:
-      return ApplyTagEdits(path, std::get<WriteTagsJob>(options_).form);
+    case BatchJobKind::WriteTags: {
+      const WriteTagsJob& job = std::get<WriteTagsJob>(options_);
+      if (!job.numbering) return ApplyTagEdits(path, job.form);
+      const std::vector<std::uint32_t>& numbers = job.numbering->numbers;
+      const std::uint32_t number = fileIndex < numbers.size() ? numbers[fileIndex] : 0;
+      if (number == 0) return ApplyTagEdits(path, job.form);
+      return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number));
+    }
     case BatchJobKind::ApplyRename: {
       // Each selected file takes the row that was made for it: a row of a
       // file that is no longer selected renames nothing, and a file the

@@ -6,6 +6,7 @@
 // options once when it starts the job; the run reads nothing else.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -27,6 +28,8 @@ struct CopyV2ToV1Job {};
 // Kind 3: the tag editor's form goes into each file.
 struct WriteTagsJob {
   TagEditForm form;
+  // With a numbering, each file's track is set from it (NumberedForm).
+  std::optional<TrackNumbering> numbering = std::nullopt;
 };
 // Kind 4: a preview row for each file, inserted into `rows` at its fileIndex.
 // With `options.random` the numbering order is drawn at the run's start

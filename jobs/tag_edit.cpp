@@ -318,4 +318,13 @@ StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
                          [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
 }
 
+TagEditForm NumberedForm(const TagEditForm& form, const TrackNumbering& numbering,
+                         std::uint32_t number) {
+  TagEditForm numbered = form;
+  const std::string n = std::to_string(number);
+  numbered.v1Fields[V1Track] = {true, n};
+  numbered.v2Fields[V2Track] = {true, numbering.withTotal ? n + "/" + std::to_string(numbering.total) : n};
+  return numbered;
+}
+
 }  // namespace vorel::jobs

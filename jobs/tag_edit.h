@@ -76,6 +76,20 @@ StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan)
 // one; numbers past 32 bits stop at the largest.
 std::uint32_t LeadingNumber(std::string_view text);
 
+// Numbers the selected tracks in order: the file of list index i gets the
+// track numbers[i] (0: the file is no track to number), "N" or, with
+// `withTotal`, "N/total" in the ID3v2 tag and N in the ID3v1 tag.
+struct TrackNumbering {
+  std::vector<std::uint32_t> numbers;
+  std::uint32_t total = 0;
+  bool withTotal = false;
+};
+
+// The form with the track locked to `number` (of `numbering`) in the tags
+// the form writes.
+TagEditForm NumberedForm(const TagEditForm& form, const TrackNumbering& numbering,
+                         std::uint32_t number);
+
 // Whether a field changes and, if so, its new value. A locked field, or any
 // field when only one file is selected, takes the page's text (empty
 // included). Otherwise a chosen transform rewrites the current value (an

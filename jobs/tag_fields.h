@@ -70,6 +70,20 @@ inline constexpr std::array<V1FieldRow, V1RowCount> V1FieldRows{{
     {10307, 10315, "genre"},
 }};
 
+// Fields that only vorel-cli names, each a text frame outside the slots:
+// written as a frame edit and listed from the frame, with no page row.
+struct FrameField {
+  std::string_view cliName;  // the name of FIELD=TEXT on the command line
+  std::string_view frameId;
+  std::string_view label;    // the row's name in vorel-cli's listing of a file
+};
+
+inline constexpr std::array<FrameField, 3> FrameFields{{
+    {"album-artist", "TPE2", "Album artist"},
+    {"disc", "TPOS", "Disc"},
+    {"bpm", "TBPM", "BPM"},
+}};
+
 // The genre rows are combo boxes; every other row is a line edit.
 inline constexpr int V2GenreField = V2FieldRows[V2Genre].field;
 inline constexpr int V1GenreField = V1FieldRows[V1Genre].field;

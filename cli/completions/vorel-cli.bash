@@ -21,6 +21,7 @@ _vorel_cli() {
     --code-page) COMPREPLY=($(compgen -W "auto 1251 1252" -- "$cur")); return ;;
     --v2-text) COMPREPLY=($(compgen -W "unicode old-players" -- "$cur")); return ;;
     --v2-version) COMPREPLY=($(compgen -W "keep 2.3 2.4" -- "$cur")); return ;;
+    --number) COMPREPLY=($(compgen -W "N N/total" -- "$cur")); return ;;
     --case) COMPREPLY=($(compgen -W "none lower upper first words" -- "$cur")); return ;;
     --tags) COMPREPLY=($(compgen -W "v1 v2 v2v1" -- "$cur")); return ;;
     --method) COMPREPLY=($(compgen -W "keep prefer-name fill-gaps name-only" -- "$cur")); return ;;

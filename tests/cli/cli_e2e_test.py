@@ -77,7 +77,7 @@ V1_KEYS = {"title": str, "artist": str, "album": str, "year": str, "comment": st
            "track": int, "genre": str, "genreIndex": int}
 V2_KEYS = {"version": int, "tagSize": int, "fields": dict, "frames": list}
 FIELD_NAMES = {"track", "title", "artist", "album", "year", "genre", "comment", "composer",
-               "original-artist", "copyright", "url", "encoded-by"}
+               "original-artist", "copyright", "url", "encoded-by", "album-artist", "disc", "bpm"}
 FRAME_KEYS = {"id": str, "description": str, "language": str, "text": str, "size": int,
               "pictureType": int, "pictureTypeName": str, "mime": str, "pictureSize": int,
               "values": list}
@@ -408,6 +408,42 @@ class V1Genres(Case):
         self.assertEqual(data[-128:-125], b"TAG")
         self.assertEqual(data[-1], 255)
         self.assertEqual(self.peers(p)["mutagen"], "")
+
+
+class FrameFieldsAndNumbering(Case):
+    def test_frame_fields_read_back_by_mutagen(self):
+        p = self.make("f.mp3", audio() + v1_block(b"Old"))
+        self.ok(run("write", "--set", "album-artist=Кино и мы", "--set", "disc=1/2",
+                    "--v2-set", "bpm=120", p))
+        tag = v2_of(p)
+        self.assertEqual([str(tag[k]) for k in ("TPE2", "TPOS", "TBPM")], ["Кино и мы", "1/2", "120"])
+        fields = show_json(p)[0]["id3v2"]["fields"]
+        self.assertEqual((fields["album-artist"], fields["disc"], fields["bpm"]), ("Кино и мы", "1/2", "120"))
+        self.assertIn("Album artist     Кино и мы\n", self.ok(run("show", p)).stdout.decode())
+        self.assertEqual(self.read(p)[-128:], v1_block(b"Old"))  # ID3v1 has no such fields
+        self.ok(run("write", "--set", "bpm=", p))
+        self.assertNotIn("TBPM", v2_of(p))
+        r = run("write", "--v1-set", "disc=1", p)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b"the ID3v1 tag has no field 'disc'", r.stderr)
+
+    def test_number_in_the_order_given(self):
+        names = ["b.mp3", "a.mp3", "notes.txt", "c.mp3"]
+        paths = [self.make(n, audio() + v1_block(b"T", genre=17)) for n in names]
+        for form, expected in (("N/total", ["1/3", "2/3", "3/3"]), ("N", ["1", "2", "3"])):
+            with self.subTest(form=form):
+                r = run("write", "--number", form, *paths)
+                self.assertEqual(r.returncode, 1)  # the text file fails and takes no number
+                audio_paths = [p for p in paths if p.endswith(".mp3")]
+                self.assertEqual([str(v2_of(p)["TRCK"]) for p in audio_paths], expected)
+                self.assertEqual([self.read(p)[-2] for p in audio_paths], [1, 2, 3])
+        before = [self.read(p) for p in paths]
+        r = self.ok(run("write", "--number", "N/total", "--dry-run", paths[3], paths[0]))
+        self.assertEqual([self.read(p) for p in paths], before)
+        self.assertIn(b"2/2", r.stdout)
+        for args in (["--number", "2"], ["--number", "N", "--set", "track=4"]):
+            r = run("write", *args, paths[0])
+            self.assertEqual(r.returncode, 2, args)
 
 
 class NotAudio(Case):

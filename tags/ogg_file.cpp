@@ -24,17 +24,14 @@ Result<std::string> ReadRange(const ReadBytes& read, std::uint64_t offset, std::
   return out;
 }
 
-// The size of an ID3v2 tag from its header (any version), footer included.
+// The size of an ID3v2 tag from its header (any version), footer included;
+// the size bytes are taken whole, as the ID3v2 reader takes them, so that
+// both agree where the tag ends.
 std::uint64_t Id3TagSize(std::string_view header) {
   if (header.size() < 10 || !header.starts_with("ID3")) return 0;
-  std::uint64_t size = 0;
-  for (int i = 6; i < 10; ++i) {
-    const auto b = static_cast<unsigned char>(header[static_cast<std::size_t>(i)]);
-    if (b & 0x80) return 0;
-    size = (size << 7) | b;
-  }
-  size += 10;
-  if (static_cast<unsigned char>(header[5]) & 0x10) size += 10;
+  const auto byte = [&header](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(header[i])}; };
+  std::uint64_t size = (byte(6) << 21) + (byte(7) << 14) + (byte(8) << 7) + byte(9) + 10;
+  if (byte(5) & 0x10) size += 10;
   return size;
 }
 

@@ -12,6 +12,7 @@
 #include "tags/eight_bit.h"
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
+#include "tags/ogg_file.h"
 #include "tags/tag_v2.h"
 #include "text/utf8.h"
 
@@ -56,10 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TagV2 tag;
   const bool read = ReadTagV2(tag, path).ok();
-  Check(read == (size >= 10));
+  // An Ogg stream whose comment header cannot be read is refused.
+  const bool ogg = OggStreamStart(ReadBytesOf(fd), size).has_value();
+  Check(read == (size >= 10) || (ogg && !read));
   CheckTag(tag);
   Check(tag.tagSize <= tag.fileLength);
-  if (tag.tagSize > 0) {
+  // The tag of an Ogg file is its Vorbis comment, not the bytes in front.
+  if (tag.tagSize > 0 && !tag.vorbis) {
     // The file read gives what the bytes read from memory give, with the
     // file's ID3v1 block weighed for the code page as the file read does.
     const OtherTagEvidence tagV1 = [&](vorel::text::CodePageEvidence& evidence) {

@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TagV2 first;
   if (!ReadTagV2(first, path)) return 0;
+  // An Ogg file's tag is its Vorbis comment (fuzz_ogg_roundtrip).
+  if (first.vorbis) return 0;
   const std::string audio(input.substr(first.tagSize));
   // A tag whose end or frames cannot be found is not written over.
   if (first.truncated || first.framesUnread) {

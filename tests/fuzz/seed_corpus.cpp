@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/mp3_bytes.h"
+#include "tests/support/ogg_bytes.h"
 
 namespace {
 
@@ -95,6 +96,26 @@ std::vector<std::string> Texts() {
           "a\tb\r\nc", "ЪЬ ЭЮЯ ЖЦЧШЩ"};
 }
 
+// Ogg Vorbis and Opus files: a comment over one page and over many, with
+// padding and without, and one behind an ID3v2 tag.
+std::vector<std::string> OggFiles() {
+  using namespace vorel::testsupport;
+  std::vector<std::string> out;
+  for (const OggKind kind : {OggKind::Vorbis, OggKind::Opus}) {
+    for (const std::size_t segments : {std::size_t{255}, std::size_t{3}}) {
+      OggFileSpec spec;
+      spec.kind = kind;
+      spec.comments = {"TITLE=t", "ARTIST=a", "artist=b", "METADATA_BLOCK_PICTURE=" + std::string(600, 'P')};
+      spec.headerSegments = segments;
+      spec.padding = segments == 3 ? 0 : 40;
+      spec.audioPages = 2;
+      out.push_back(OggFileBytes(spec));
+    }
+  }
+  out.push_back(Id3v23Tag({{"TIT2", "id3"}}, 8) + out.front());
+  return out;
+}
+
 bool WriteAll(const fs::path& folder, const std::vector<std::string>& inputs) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -115,9 +136,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  const std::vector<std::string> tags = TagFiles();
+  std::vector<std::string> tags = TagFiles();
+  const std::vector<std::string> ogg = OggFiles();
+  tags.insert(tags.end(), ogg.begin(), ogg.end());
   const bool ok = WriteAll(root / "fuzz_tags_read", tags) &&
                   WriteAll(root / "fuzz_tags_roundtrip", tags) &&
+                  WriteAll(root / "fuzz_ogg_roundtrip", ogg) &&
                   WriteAll(root / "fuzz_ini", IniInputs()) &&
                   WriteAll(root / "fuzz_masks", MaskInputs()) &&
                   WriteAll(root / "fuzz_text_transform", Texts());

@@ -206,6 +206,29 @@ TEST_F(UndoTest, AFileChangedSinceTheRunIsNamedAndLeftAlone) {
   }
 }
 
+// A file that cannot be written when the undo comes keeps the run in the
+// record: the undo can be tried again once the file may be written.
+TEST_F(UndoTest, ARunWithAFileThatCouldNotBePutBackStaysToBeTriedAgain) {
+  const Files files = {{"a.mp3", Song("old", 512)}, {"locked.mp3", Song("old", 512)}};
+  const std::string music = Music("music", files);
+  ASSERT_EQ(RunCli(WithPaths({"write", "--set", "title=New"}, music, files)).status, 0);
+  const std::string locked = music + "/locked.mp3";
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+
+  const RunResult first = RunCli({"undo"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("locked.mp3: cannot put back: Permission denied"), std::string::npos)
+      << first.err;
+  EXPECT_EQ(ReadFile(music + "/a.mp3"), files.at("a.mp3"));
+  EXPECT_NE(RunCli({"undo", "--list"}).out, "");
+
+  ASSERT_EQ(::chmod(locked.c_str(), 0644), 0);
+  const RunResult again = RunCli({"undo"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Snapshot(music), files);
+  EXPECT_EQ(RunCli({"undo", "--list"}).out, "");
+}
+
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }

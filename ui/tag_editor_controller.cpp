@@ -139,6 +139,8 @@ void TagEditorController::ReleaseLocks() {
 
 void TagEditorController::SetDifferent(const Row& row, bool different) {
   const QString note = different ? ToQt(StatusText(host_.Pack(), StatusKey::DifferentValues)) : QString();
+  // A narrow field cuts the note short; its tooltip says it whole.
+  if (row.control) row.control->setToolTip(note);
   if (auto* edit = qobject_cast<QLineEdit*>(row.control)) {
     edit->setPlaceholderText(note);
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(row.control)) {

@@ -36,15 +36,10 @@ class CliHost : public jobs::BatchProgress {
   // Called after each processed file of a run.
   std::function<void(const jobs::FileReport&)> onFile;
 
-  // Runs one job with a progress bar over the list's files.
+  // Runs one job with a progress bar over the list's files (jobs::RunBatchJob:
+  // the steps of an independent kind on a few threads, the reports in list
+  // order on this thread).
   void Run(const jobs::BatchJob& job);
-  // Runs a job whose per-file steps do not depend on one another (kinds 1,
-  // 2, 3 and 6) on a few threads, so that the disk flushes of the safe
-  // rewrites overlap. Every file gets the very step a run would call,
-  // paths that name the same file (hard links, a file given twice) run one
-  // after the other in list order, and the reports arrive in list order
-  // as from Run.
-  void RunIndependent(const jobs::BatchJob& job);
   // Reads the tags of the list's files into the shared tag cache on a few
   // threads, so that a run that reads them one after the other (the rename
   // preview) finds them there and a cold disk serves several reads at once.

@@ -276,7 +276,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
       host.Say(FieldsText(files[report.fileIndex], previews[report.fileIndex], options));
     }
   };
-  host.RunIndependent(jobs::MakeBatchJob(jobs::TagsFromNamesJob{options}));
+  host.Run(jobs::MakeBatchJob(jobs::TagsFromNamesJob{options}));
   return reporter.Finish();
 }
 

@@ -557,7 +557,7 @@ int RunCopy(std::span<const std::string> args) {
     return reporter.Finish();
   }
   host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, true); };
-  host.RunIndependent(v1ToV2 ? jobs::MakeBatchJob(jobs::CopyV1ToV2Job{})
+  host.Run(v1ToV2 ? jobs::MakeBatchJob(jobs::CopyV1ToV2Job{})
                             : jobs::MakeBatchJob(jobs::CopyV2ToV1Job{}));
   return reporter.Finish();
 }
@@ -660,7 +660,7 @@ int RunWrite(std::span<const std::string> args) {
     return reporter.Finish();
   }
   host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, false); };
-  host.RunIndependent(jobs::MakeBatchJob(jobs::WriteTagsJob{std::move(form), std::move(numbering)}));
+  host.Run(jobs::MakeBatchJob(jobs::WriteTagsJob{std::move(form), std::move(numbering)}));
   return reporter.Finish();
 }
 

@@ -7,24 +7,6 @@
 
 namespace vorel::jobs {
 
-bool ShowsProgress(BatchJobKind kind) { return kind != BatchJobKind::PreviewRename; }
-
-EndAction EndActionOf(BatchJobKind kind) {
-  switch (kind) {
-    case BatchJobKind::CopyV1ToV2:
-    case BatchJobKind::CopyV2ToV1:
-    case BatchJobKind::WriteTags:
-      return EndAction::ShowFocusedFile;
-    case BatchJobKind::ApplyRename:
-    case BatchJobKind::RenameFromList:
-      return EndAction::RefreshFileListAndPreview;
-    case BatchJobKind::TagsFromNames:
-      return EndAction::RefreshTagsFromNamePreview;
-    default:
-      return EndAction::None;
-  }
-}
-
 bool BatchFull(const platform::WriteBatch& batch) {
   return batch.size() >= BatchFiles || batch.bytes() >= BatchBytes;
 }

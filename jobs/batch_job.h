@@ -35,7 +35,8 @@ enum class BatchJobKind : std::uint8_t {
   RenameFromList = 7,  // ApplyNameLine with the names text
 };
 
-// Whether a run of the kind drives the progress bar: all but the rename preview.
+// Whether a run of the kind drives the progress bar (the kind's row in
+// jobs/job_options.h says).
 bool ShowsProgress(BatchJobKind kind);
 
 // What the window does when a run of a kind has gone over its selection.
@@ -43,11 +44,12 @@ bool ShowsProgress(BatchJobKind kind);
 // no display to refresh and does nothing).
 enum class EndAction : std::uint8_t {
   None,
-  ShowFocusedFile,             // kinds 1-3: reload the tag editor page
-  RefreshFileListAndPreview,   // kinds 5 and 7: refill the list, then the rename preview
-  RefreshTagsFromNamePreview,  // kind 6: the tags-from-names preview of the focused file
+  ShowFocusedFile,             // copies and tag edits: reload the tag editor page
+  RefreshFileListAndPreview,   // renames: refill the list, then the rename preview
+  RefreshTagsFromNamePreview,  // tags from names: the preview of the focused file
 };
 
+// The kind's row in jobs/job_options.h says.
 EndAction EndActionOf(BatchJobKind kind);
 
 // What the loop reports after each processed file.

@@ -4,34 +4,21 @@
 #include <optional>
 #include <type_traits>
 
+#include "jobs/batch_loop.h"
 #include "jobs/undo_record.h"
 #include "platform/folder_listing.h"
 #include "platform/journal.h"
 #include "platform/undo_store.h"
 
 namespace vorel::jobs {
-namespace {
-
-template <class Job>
-constexpr BatchJobKind KindOfJob() {
-  if constexpr (std::is_same_v<Job, CopyV1ToV2Job>) return BatchJobKind::CopyV1ToV2;
-  else if constexpr (std::is_same_v<Job, CopyV2ToV1Job>) return BatchJobKind::CopyV2ToV1;
-  else if constexpr (std::is_same_v<Job, WriteTagsJob>) return BatchJobKind::WriteTags;
-  else if constexpr (std::is_same_v<Job, PreviewRenameJob>) return BatchJobKind::PreviewRename;
-  else if constexpr (std::is_same_v<Job, ApplyRenameJob>) return BatchJobKind::ApplyRename;
-  else if constexpr (std::is_same_v<Job, TagsFromNamesJob>) return BatchJobKind::TagsFromNames;
-  else {
-    static_assert(std::is_same_v<Job, RenameFromListJob>, "a job kind without its number");
-    return BatchJobKind::RenameFromList;
-  }
-}
-
-}  // namespace
-
 BatchJobKind KindOf(const JobOptions& options) {
-  return std::visit([](const auto& job) { return KindOfJob<std::decay_t<decltype(job)>>(); },
+  return std::visit([](const auto& job) { return std::decay_t<decltype(job)>::Facts.kind; },
                     options);
 }
+
+bool ShowsProgress(BatchJobKind kind) { return FactsOf(kind).showsProgress; }
+
+EndAction EndActionOf(BatchJobKind kind) { return FactsOf(kind).endAction; }
 
 BatchJob MakeBatchJob(JobOptions options) {
   const bool showProgress = ShowsProgress(KindOf(options));
@@ -74,49 +61,56 @@ StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileInde
 }
 
 StepResult BatchStep::Run(const std::string& path, std::uint32_t fileIndex) {
-  const bool audio = platform::IsAudioFileName(path);
   if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
-    StepResult result = AddPreviewRow(path, fileIndex, preview->options.random ? &order_ : nullptr,
-                                      preview->options, *preview->rows);
-    if (!audio) return Failed(Error::Of(Error::Code::NotAudioFile));
+    // Row i belongs to file i: the row is made whatever the file is.
+    StepResult result = Step(*preview, path, fileIndex);
+    if (!platform::IsAudioFileName(path)) return Failed(Error::Of(Error::Code::NotAudioFile));
     return result;
   }
-  if (!audio) return Failed(Error::Of(Error::Code::NotAudioFile));
-  switch (kind_) {
-    case BatchJobKind::CopyV1ToV2:
-      return CopyTagV1ToV2(path);
-    case BatchJobKind::CopyV2ToV1:
-      return CopyTagV2ToV1(path);
-    case BatchJobKind::WriteTags: {
-      const WriteTagsJob& job = std::get<WriteTagsJob>(options_);
-      if (!job.numbering) return ApplyTagEdits(path, job.form);
-      const std::vector<std::uint32_t>& numbers = job.numbering->numbers;
-      const std::uint32_t number = fileIndex < numbers.size() ? numbers[fileIndex] : 0;
-      if (number == 0) return ApplyTagEdits(path, job.form);
-      return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number));
-    }
-    case BatchJobKind::ApplyRename: {
-      // Each selected file takes the row that was made for it: a row of a
-      // file that is no longer selected renames nothing, and a file the
-      // preview did not list is left alone.
-      const RenamePreviewList& rows = *std::get<ApplyRenameJob>(options_).rows;
-      const std::size_t row = FindRow(fileIndex, path);
-      return row < rows.size() ? ApplyPreviewRow(static_cast<std::uint32_t>(row), rows)
-                               : Failed(Error::Of(Error::Code::NoPreviewRow));
-    }
-    case BatchJobKind::TagsFromNames:
-      return TagsFromName(path, true, std::get<TagsFromNamesJob>(options_).options);
-    case BatchJobKind::RenameFromList:
-      return ApplyNameLine(path, fileIndex, nameLines_);
-    case BatchJobKind::PreviewRename:
-      break;  // above
-  }
-  return Unchanged();
+  if (!platform::IsAudioFileName(path)) return Failed(Error::Of(Error::Code::NotAudioFile));
+  return std::visit([&](const auto& job) { return Step(job, path, fileIndex); }, options_);
 }
 
-bool BatchStep::Independent() const {
-  return kind_ == BatchJobKind::CopyV1ToV2 || kind_ == BatchJobKind::CopyV2ToV1 ||
-         kind_ == BatchJobKind::WriteTags || kind_ == BatchJobKind::TagsFromNames;
+StepResult BatchStep::Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t) {
+  return CopyTagV1ToV2(path);
+}
+
+StepResult BatchStep::Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t) {
+  return CopyTagV2ToV1(path);
+}
+
+StepResult BatchStep::Step(const WriteTagsJob& job, const std::string& path,
+                           std::uint32_t fileIndex) {
+  if (!job.numbering) return ApplyTagEdits(path, job.form);
+  const std::vector<std::uint32_t>& numbers = job.numbering->numbers;
+  const std::uint32_t number = fileIndex < numbers.size() ? numbers[fileIndex] : 0;
+  if (number == 0) return ApplyTagEdits(path, job.form);
+  return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number));
+}
+
+StepResult BatchStep::Step(const PreviewRenameJob& job, const std::string& path,
+                           std::uint32_t fileIndex) {
+  return AddPreviewRow(path, fileIndex, job.options.random ? &order_ : nullptr, job.options,
+                       *job.rows);
+}
+
+StepResult BatchStep::Step(const ApplyRenameJob& job, const std::string& path,
+                           std::uint32_t fileIndex) {
+  // Each selected file takes the row that was made for it: a row of a file
+  // that is no longer selected renames nothing, and a file the preview did
+  // not list is left alone.
+  const std::size_t row = FindRow(fileIndex, path);
+  return row < job.rows->size() ? ApplyPreviewRow(static_cast<std::uint32_t>(row), *job.rows)
+                                : Failed(Error::Of(Error::Code::NoPreviewRow));
+}
+
+StepResult BatchStep::Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t) {
+  return TagsFromName(path, true, job.options);
+}
+
+StepResult BatchStep::Step(const RenameFromListJob&, const std::string& path,
+                           std::uint32_t fileIndex) {
+  return ApplyNameLine(path, fileIndex, nameLines_);
 }
 
 namespace {
@@ -151,16 +145,14 @@ BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& 
     step.RecordUndo(&*undo);
   }
   SettlingProgress settling(progress, undo ? &*undo : nullptr);
-  BatchRun run;
-  {
-    // The tag writes of a run go to the disk a chunk of files at a time.
-    std::optional<platform::WriteBatch> batch;
-    if (step.Independent()) batch.emplace(platform::ProcessJournal());
-    run = RunOverSelection(
-        step.Kind(), job.showProgress, files,
-        [&step](const std::string& path, std::uint32_t fileIndex) { return step(path, fileIndex); },
-        settling, batch ? &*batch : nullptr);
-  }
+  auto each = [&step](const std::string& path, std::uint32_t fileIndex) {
+    return step(path, fileIndex);
+  };
+  BatchRun run =
+      step.Independent()
+          ? RunIndependentSteps(step.Kind(), job.showProgress, files, each, settling,
+                                platform::ProcessJournal())
+          : RunOverSelection(step.Kind(), job.showProgress, files, each, settling);
   if (undo) run.undo = undo->Save(platform::UndoFolder());
   return run;
 }

@@ -5,10 +5,13 @@
 // the kind calls (jobs/batch_job.h has the loop). The caller fills the
 // options once when it starts the job; the run reads nothing else.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "jobs/batch_job.h"
@@ -21,41 +24,107 @@ namespace vorel::jobs {
 
 class UndoRecorder;
 
-// Kind 1: the ID3v1 fields of each file go into its ID3v2 tag.
-struct CopyV1ToV2Job {};
-// Kind 2: the ID3v2 texts of each file go into its ID3v1 tag.
-struct CopyV2ToV1Job {};
-// Kind 3: the tag editor's form goes into each file.
+// One row per job kind: its options type below carries what the loop and
+// the window need to know of the kind (`Facts`), and JobOptions lists the
+// types. A new kind is a number in BatchJobKind, an options type with its
+// Facts, its place in JobOptions and its step (BatchStep::Step); every
+// switch over kinds is made from these.
+struct JobKindFacts {
+  BatchJobKind kind;
+  // The run drives the progress bar.
+  bool showsProgress = true;
+  // The steps keep nothing from file to file and write only tags: they run
+  // on several threads (jobs/batch_loop.h).
+  bool independent = false;
+  // The run may change files: its changes are recorded for undo.
+  bool changesFiles = true;
+  EndAction endAction = EndAction::None;
+};
+
+// The ID3v1 fields of each file go into its ID3v2 tag.
+struct CopyV1ToV2Job {
+  static constexpr JobKindFacts Facts{.kind = BatchJobKind::CopyV1ToV2,
+                                      .independent = true,
+                                      .endAction = EndAction::ShowFocusedFile};
+};
+// The ID3v2 texts of each file go into its ID3v1 tag.
+struct CopyV2ToV1Job {
+  static constexpr JobKindFacts Facts{.kind = BatchJobKind::CopyV2ToV1,
+                                      .independent = true,
+                                      .endAction = EndAction::ShowFocusedFile};
+};
+// The tag editor's form goes into each file.
 struct WriteTagsJob {
+  static constexpr JobKindFacts Facts{.kind = BatchJobKind::WriteTags,
+                                      .independent = true,
+                                      .endAction = EndAction::ShowFocusedFile};
   TagEditForm form;
   // With a numbering, each file's track is set from it (NumberedForm).
   std::optional<TrackNumbering> numbering = std::nullopt;
 };
-// Kind 4: a preview row for each file, inserted into `rows` at its fileIndex.
+// A preview row for each file, inserted into `rows` at its fileIndex.
 // With `options.random` the numbering order is drawn at the run's start
 // from `seed` (the clock in seconds, so that two previews within one second
 // number alike) over every selected entry, folders included.
 struct PreviewRenameJob {
+  static constexpr JobKindFacts Facts{.kind = BatchJobKind::PreviewRename,
+                                      .showsProgress = false,
+                                      .changesFiles = false};
   RenameOptions options;
   std::uint32_t seed = 0;
   RenamePreviewList* rows = nullptr;  // never null
 };
-// Kind 5: each file is renamed as the row made for it shows (the rows of a
+// Each file is renamed as the row made for it shows (the rows of a
 // preview of the same selection).
 struct ApplyRenameJob {
+  static constexpr JobKindFacts Facts{.kind = BatchJobKind::ApplyRename,
+                                      .endAction = EndAction::RefreshFileListAndPreview};
   const RenamePreviewList* rows = nullptr;  // never null
 };
-// Kind 6: the tags of each file from its name.
+// The tags of each file from its name.
 struct TagsFromNamesJob {
+  static constexpr JobKindFacts Facts{.kind = BatchJobKind::TagsFromNames,
+                                      .independent = true,
+                                      .endAction = EndAction::RefreshTagsFromNamePreview};
   TagsFromNameOptions options;
 };
-// Kind 7: file i takes the name on line i + 1 of the names text.
+// File i takes the name on line i + 1 of the names text.
 struct RenameFromListJob {
+  static constexpr JobKindFacts Facts{.kind = BatchJobKind::RenameFromList,
+                                      .endAction = EndAction::RefreshFileListAndPreview};
   NamesText names;
 };
 
 using JobOptions = std::variant<CopyV1ToV2Job, CopyV2ToV1Job, WriteTagsJob, PreviewRenameJob,
                                 ApplyRenameJob, TagsFromNamesJob, RenameFromListJob>;
+
+// The rows of every kind, in the order of JobOptions.
+inline constexpr auto JobKinds = []<std::size_t... I>(std::index_sequence<I...>) {
+  return std::array<JobKindFacts, sizeof...(I)>{std::variant_alternative_t<I, JobOptions>::Facts...};
+}(std::make_index_sequence<std::variant_size_v<JobOptions>>{});
+
+// What a number that names no kind stands for: a loop without steps, which
+// changes nothing and has no end action.
+inline constexpr JobKindFacts NoKindFacts{.kind = BatchJobKind{}, .changesFiles = false};
+
+// The row of `kind`.
+constexpr const JobKindFacts& FactsOf(BatchJobKind kind) {
+  for (const JobKindFacts& facts : JobKinds) {
+    if (facts.kind == kind) return facts;
+  }
+  return NoKindFacts;
+}
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < JobKinds.size(); ++i) {
+        for (std::size_t j = i + 1; j < JobKinds.size(); ++j) {
+          if (JobKinds[i].kind == JobKinds[j].kind) return false;
+        }
+      }
+      return JobKinds.size() == static_cast<std::size_t>(BatchJobKind::RenameFromList);
+    }(),
+    "each job kind has one options type");
 
 BatchJobKind KindOf(const JobOptions& options);
 
@@ -74,8 +143,9 @@ BatchJob MakeBatchJob(JobOptions options);
 // worked on: another file fails with NotAudioFile (the preview still makes
 // its row, since row i belongs to file i).
 //
-// The steps of kinds 1, 2, 3 and 6 keep nothing from file to file; for
-// them, files that are not the same file may run on several threads at once.
+// The steps of an independent kind (JobKindFacts::independent) keep nothing
+// from file to file; for them, files that are not the same file may run on
+// several threads at once.
 class BatchStep {
  public:
   // `selectedEntries`: the selected entries of every kind of the run's list
@@ -83,12 +153,8 @@ class BatchStep {
   BatchStep(const JobOptions& options, std::size_t selectedEntries);
 
   BatchJobKind Kind() const { return kind_; }
-  // Kinds 1, 2, 3 and 6: the steps keep nothing from file to file and
-  // write only tags.
-  bool Independent() const;
-  // Whether a run of the kind may change files (all but the preview): its
-  // changes are recorded for undo.
-  bool ChangesFiles() const { return kind_ != BatchJobKind::PreviewRename; }
+  bool Independent() const { return FactsOf(kind_).independent; }
+  bool ChangesFiles() const { return FactsOf(kind_).changesFiles; }
   // The steps tell `recorder` what they change (null: nobody).
   void RecordUndo(UndoRecorder* recorder) { undo_ = recorder; }
   [[nodiscard]] StepResult operator()(const std::string& path, std::uint32_t fileIndex);
@@ -100,6 +166,14 @@ class BatchStep {
   std::size_t FindRow(std::uint32_t fileIndex, const std::string& path);
 
   [[nodiscard]] StepResult Run(const std::string& path, std::uint32_t fileIndex);
+  // Each kind's step on an audio file.
+  StepResult Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t fileIndex);
+  StepResult Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t fileIndex);
+  StepResult Step(const WriteTagsJob& job, const std::string& path, std::uint32_t fileIndex);
+  StepResult Step(const PreviewRenameJob& job, const std::string& path, std::uint32_t fileIndex);
+  StepResult Step(const ApplyRenameJob& job, const std::string& path, std::uint32_t fileIndex);
+  StepResult Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t fileIndex);
+  StepResult Step(const RenameFromListJob&, const std::string& path, std::uint32_t fileIndex);
 
   const JobOptions& options_;
   BatchJobKind kind_;
@@ -109,8 +183,11 @@ class BatchStep {
   std::unordered_map<std::string_view, std::size_t> rowsByPath_;
 };
 
-// Runs the job over the selected files of `files` in list order. Starts no
-// thread and carries out no end action: the result names it. The changes of
+// Runs the job over the selected files of `files` in list order: the steps
+// of an independent kind on a few threads (jobs/batch_loop.h), those of the
+// others one after the other on the calling thread; the reports come in
+// list order on the calling thread either way. Carries out no end action:
+// the result names it. The changes of
 // a run are kept in the undo record (platform::UndoFolder()) before it
 // returns; the result says how that went.
 [[nodiscard]] BatchRun RunBatchJob(const BatchJob& job, const FileList& files,

@@ -284,7 +284,10 @@ TEST(BatchWorker, TagWritesShareOneJournalSyncAndAreReportedOnceWritten) {
   ASSERT_TRUE(journal.Usable());
   const std::uint64_t syncs = journal.counts().syncs;
   host.Run(BatchJobKind::WriteTags);
-  EXPECT_EQ(journal.counts().syncs, syncs + 1);
+  // The steps run on a thread for each four files at least: one sync for
+  // the records of each thread's chunk.
+  EXPECT_GE(journal.counts().syncs, syncs + 1);
+  EXPECT_LE(journal.counts().syncs, syncs + (Files + 3) / 4);
   ASSERT_EQ(host.reports.size(), static_cast<std::size_t>(Files));
   for (int i = 0; i < Files; ++i) {
     EXPECT_EQ(host.reports[i].fileIndex, static_cast<std::uint32_t>(i));
@@ -349,6 +352,55 @@ TEST(BatchWorker, AFailedStepKeepsItsCause) {
   EXPECT_EQ(reports[2].result.why.Text(), NotAudioFile);
   EXPECT_EQ(Error::FromErrno(EACCES, "open the journal").Text(),
             std::string("open the journal: ") + std::strerror(EACCES));
+}
+
+// A stop asked for during a threaded tag edit: no thread starts another
+// chunk, every file reported is written, every other file is as it was, and
+// the reports keep the selection's order.
+TEST(BatchWorker, AStopEndsAThreadedRunBetweenChunks) {
+  class Host : public RecordingHost {
+   public:
+    bool StopRequested() override { return stopAfter >= 0 && static_cast<int>(reports.size()) >= stopAfter; }
+    int stopAfter = -1;
+  };
+  const int stops[] = {0, 1};  // before the first chunk, after the first file
+  for (int stopAfter : stops) {
+    SCOPED_TRACE(stopAfter);
+    TempFolder dir;
+    Host host;
+    host.stopAfter = stopAfter;
+    host.files.currentFolder = dir.path();
+    constexpr int Files = 1500;
+    const std::string old = testsupport::Id3v23Tag({{"TIT2", "old"}}, 256) + testsupport::MpegFrames(2);
+    for (int i = 0; i < Files; ++i) {
+      const std::string name = std::to_string(i) + ".mp3";
+      testsupport::WriteFile(dir / name, old);
+      host.AddFile(name);
+    }
+    host.tagEdit.v2Fields[V2Title] = {true, "A new title"};
+    host.tagEdit.writeV2 = true;
+    host.tagEdit.writeV1 = false;
+    const BatchRun run = host.Run(BatchJobKind::WriteTags);
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.processedFiles, host.reports.size());
+    if (stopAfter == 0) {
+      EXPECT_TRUE(host.reports.empty());
+    }
+    EXPECT_LT(host.reports.size(), static_cast<std::size_t>(Files));
+    std::vector<char> reported(Files, 0);
+    for (std::size_t r = 0; r < host.reports.size(); ++r) {
+      if (r > 0) {
+        EXPECT_LT(host.reports[r - 1].fileIndex, host.reports[r].fileIndex);
+      }
+      EXPECT_EQ(host.reports[r].result.outcome, StepOutcome::Changed);
+      reported[host.reports[r].fileIndex] = 1;
+    }
+    for (int i = 0; i < Files; ++i) {
+      const bool written =
+          testsupport::ReadFile(dir / (std::to_string(i) + ".mp3")).find("A new title") != std::string::npos;
+      EXPECT_EQ(written, reported[static_cast<std::size_t>(i)] != 0) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -98,34 +98,9 @@ std::string Resync(std::string_view data) {
   return out;
 }
 
-bool IsWide(unsigned char encoding) { return encoding == 1 || encoding == 2; }
-
-// Splits one string off the front of `rest` at its terminator (one NUL
-// byte, or two at an even offset for UTF-16); the terminator is consumed.
+// One string off the front of `rest` at its terminator: the frame table's.
 std::string_view TakeString(unsigned char encoding, std::string_view& rest) {
-  std::size_t end = 0;
-  std::size_t skip = 0;
-  if (IsWide(encoding)) {
-    end = rest.size() & ~std::size_t{1};
-    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
-      if (rest[i] == '\0' && rest[i + 1] == '\0') {
-        end = i;
-        skip = 2;
-        break;
-      }
-    }
-    if (skip == 0) end = rest.size();
-  } else {
-    end = rest.find('\0');
-    if (end == std::string_view::npos) {
-      end = rest.size();
-    } else {
-      skip = 1;
-    }
-  }
-  const std::string_view s = rest.substr(0, end);
-  rest.remove_prefix(end + skip);
-  return s;
+  return TakeFrameString(encoding, rest);
 }
 
 // How the tag being parsed reads its 8-bit strings: the code page, and
@@ -159,28 +134,11 @@ std::string DecodeEightBitString(std::string_view s) {
 
 // Encodings: 0 8-bit text in the code page the file's 8-bit texts are read
 // in (EightBitReading), 1 UTF-16 with byte-order mark, 2 UTF-16 big-endian,
-// 3 UTF-8. An unknown encoding byte reads as 0.
+// 3 UTF-8; an unknown encoding byte reads as 0. The frame table decodes,
+// with this parse's 8-bit reading.
 std::string DecodeString(unsigned char encoding, std::string_view s) {
-  if (IsWide(encoding)) {
-    bool bigEndian = encoding == 2;
-    if (s.size() >= 2) {
-      const auto b0 = static_cast<unsigned char>(s[0]);
-      const auto b1 = static_cast<unsigned char>(s[1]);
-      if (b0 == 0xFF && b1 == 0xFE) {
-        bigEndian = false;
-        s.remove_prefix(2);
-      } else if (b0 == 0xFE && b1 == 0xFF) {
-        bigEndian = true;
-        s.remove_prefix(2);
-      }
-    }
-    return text::Utf16ToUtf8(s, bigEndian);
-  }
-  if (encoding == 3) {
-    if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
-    return text::ToValidUtf8(s);
-  }
-  return DecodeEightBitString(s);
+  static const EightBitDecoder eightBit = DecodeEightBitString;
+  return DecodeFrameString(encoding, s, eightBit);
 }
 
 // The text of a frame. Version 4 may hold several terminated strings: the

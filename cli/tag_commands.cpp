@@ -26,6 +26,7 @@
 #include "tags/genres.h"
 #include "tags/id3v2_frames.h"
 #include "tags/tag_v1.h"
+#include "tags/vorbis_comment.h"
 
 namespace vorel::cli {
 
@@ -338,6 +339,14 @@ std::string Quoted(std::string_view text) { return "\"" + DisplayPath(text) + "\
 
 Shown ShownFrames(const tags::TagV2& tag) {
   Shown out;
+  if (tag.vorbis) {
+    // An Ogg file's fields are its Vorbis comments.
+    for (std::size_t slot = 0; slot < tags::FrameSlotCount; ++slot) {
+      const std::optional<std::string_view> name = tags::CommentNameOfSlot(slot);
+      if (name && tag.text[slot]) out.emplace_back("Vorbis " + std::string(*name), Quoted(*tag.text[slot]));
+    }
+    return out;
+  }
   if (!tag.present && tags::ListFrames(tag).empty()) return out;
   for (const tags::FrameInfo& f : tags::ListFrames(tag)) {
     std::string key = "ID3v2 " + f.id;

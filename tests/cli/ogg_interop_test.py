@@ -200,6 +200,10 @@ class OneFieldWrite(OggCase):
         self.assertIn("MUSICBRAINZ_ALBUMID", names)
         (pic,) = [c for c in vc["comments"] if c["name"].upper() == "METADATA_BLOCK_PICTURE"]
         self.assertNotIn("value", pic)
+        before = read(path)
+        r = run("write", "--dry-run", "--set", "title=X", path)
+        self.assertEqual(r.stdout.decode().splitlines()[1:], ['  Vorbis TITLE: "Old title" -> "X"'])
+        self.assertEqual(read(path), before)
 
     def test_tags_from_names_and_rename_use_the_comment(self):
         path = self.make("opus", "Band - Song.ogg")

@@ -123,8 +123,10 @@ UndoController::UndoController(const config::LanguagePack& pack, QWidget& window
   ApplyPack();
 }
 
+// The button has no mnemonic of its own: it stands beside every page, and
+// each letter of its name is taken on some page; Control+Z is its key.
 void UndoController::ApplyPack() {
-  button_->setText(ToQt(pack_.LookupPackTextOr(Section, ButtonControl, "&Undo")));
+  button_->setText(ToQt(pack_.LookupPackTextOr(Section, ButtonControl, "Undo")));
   button_->setToolTip(ToQt(UndoText(pack_, UndoKey::Tip)));
   button_->setAccessibleName(ToQt(UndoText(pack_, UndoKey::Caption)));
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tags/tag_v1.h"
 namespace vorel::tags {
 
 Result<void> FileReader::Open(const std::string& path) {
@@ -34,7 +35,7 @@ bool FileReader::LoadHead() {
 
 bool FileReader::LoadTail() {
   if (tailRead_) return true;
-  const std::uint64_t count = std::min<std::uint64_t>(TailSize, size_);
+  const std::uint64_t count = std::min<std::uint64_t>(TagV1BlockSize, size_);
   tail_.resize(static_cast<std::size_t>(count));
   const long long got = platform::ReadAt(file_.fd(), tail_.data(), tail_.size(), size_ - count);
   if (got < 0) {
@@ -57,10 +58,10 @@ long long FileReader::ReadAt(void* data, std::size_t count, std::uint64_t offset
     return static_cast<long long>(n);
   }
   // Within the last 128 bytes (the ID3v1 block).
-  if (size_ >= TailSize && offset >= size_ - TailSize && offset + count <= size_) {
+  if (size_ >= TagV1BlockSize && offset >= size_ - TagV1BlockSize && offset + count <= size_) {
     if (!LoadTail()) return -1;
-    if (tail_.size() == TailSize) {
-      std::memcpy(data, tail_.data() + (offset - (size_ - TailSize)), count);
+    if (tail_.size() == TagV1BlockSize) {
+      std::memcpy(data, tail_.data() + (offset - (size_ - TagV1BlockSize)), count);
       return static_cast<long long>(count);
     }
   }

@@ -20,7 +20,6 @@ class FileReader {
   // pictures and the first frame behind it. A head of 64 KiB spent most of
   // the reading time copying bytes that nothing looked at.
   static constexpr std::size_t HeadSize = 16 * 1024;
-  static constexpr std::size_t TailSize = 128;
   // The largest part kept of a read outside them.
   static constexpr std::size_t WindowSize = 256 * 1024;
 

@@ -559,8 +559,9 @@ OtherTagEvidence TagV1EvidenceOf(FileReader& file, std::uint64_t tagSize) {
   return [&file, tagSize](text::CodePageEvidence& evidence) {
     const std::uint64_t length = file.Size();
     if (!TagV1BlockFits(length, tagSize)) return;
-    std::string block(128, '\0');
-    if (file.ReadAt(block.data(), block.size(), length - 128) == 128) {
+    std::string block(TagV1BlockSize, '\0');
+    if (file.ReadAt(block.data(), block.size(), length - TagV1BlockSize) ==
+        static_cast<long long>(TagV1BlockSize)) {
       AddTagV1Evidence(block, evidence);
     }
   };
@@ -797,8 +798,9 @@ Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& by
   // code page open.
   const OtherTagEvidence tagV1 = [fd, length, tagSize = tag.tagSize](text::CodePageEvidence& evidence) {
     if (!TagV1BlockFits(length, tagSize)) return;
-    std::string block(128, '\0');
-    if (platform::ReadAt(fd, block.data(), block.size(), length - 128) == 128) {
+    std::string block(TagV1BlockSize, '\0');
+    if (platform::ReadAt(fd, block.data(), block.size(), length - TagV1BlockSize) ==
+        static_cast<long long>(TagV1BlockSize)) {
       AddTagV1Evidence(block, evidence);
     }
   };

@@ -14,6 +14,7 @@
 
 #include "platform/file_io.h"
 #include "tags/file_reader.h"
+#include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 
 namespace vorel::tags {
@@ -23,7 +24,6 @@ namespace {
 // The first frame header is looked for at this many bytes behind the start
 // of the audio, and no further.
 constexpr std::uint64_t SearchWindow = 204800;
-constexpr std::uint64_t TagV1Size = 128;
 constexpr std::size_t FirstPiece = 4096;
 constexpr std::size_t MaxPiece = 65536;
 
@@ -119,9 +119,9 @@ std::uint64_t UsableTagV2Size(FileReader& file, std::uint64_t fileSize) {
 }
 
 bool HasTagV1Block(FileReader& file, std::uint64_t audioStart, std::uint64_t fileSize) {
-  if (fileSize < audioStart + TagV1Size) return false;
+  if (fileSize < audioStart + TagV1BlockSize) return false;
   unsigned char mark[3] = {};
-  return file.ReadAt(mark, sizeof mark, fileSize - TagV1Size) == 3 && mark[0] == 'T' &&
+  return file.ReadAt(mark, sizeof mark, fileSize - TagV1BlockSize) == 3 && mark[0] == 'T' &&
          mark[1] == 'A' && mark[2] == 'G';
 }
 
@@ -148,7 +148,7 @@ Result<void> ReadMpegInfo(MpegInfo& info, FileReader& file) {
   // does not hide it and no sync pattern inside the tag is taken for a frame.
   const std::uint64_t audioStart = UsableTagV2Size(file, info.fileSize);
   info.audioSize = info.fileSize - audioStart;
-  if (HasTagV1Block(file, audioStart, info.fileSize)) info.audioSize -= TagV1Size;
+  if (HasTagV1Block(file, audioStart, info.fileSize)) info.audioSize -= TagV1BlockSize;
 
   // Candidate positions audioStart + 0 ... audioStart + SearchWindow, each
   // needing four bytes of the file. The first frame nearly always sits right

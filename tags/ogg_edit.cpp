@@ -33,7 +33,7 @@ Result<bool> TagFileEdit::OpenOgg() {
   TagV1 back;
   if (ogg->hasId3Back()) {
     std::size_t got = 0;
-    std::array<unsigned char, 128> block{};
+    TagV1Block block{};
     if (const Result<void> r = platform::ReadAt(file_.fd(), block.data(), block.size(), ogg->streamEnd, got);
         !r) {
       return r.error().In("cannot read the ID3v1 tag behind the Ogg stream");

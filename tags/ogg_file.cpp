@@ -12,7 +12,6 @@ namespace vorel::tags {
 
 namespace {
 
-constexpr std::size_t V1Size = 128;
 // The largest page: header, 255 lacing values of 255 bytes each.
 constexpr std::size_t MaxPageSize = OggPage::HeaderSize + 255 + 255 * 255;
 
@@ -65,11 +64,11 @@ Result<PageAt> ReadPageAt(const ReadBytes& read, std::uint64_t offset, std::uint
 // The block is taken for one only when a whole page ends right before it.
 Result<std::uint64_t> StreamEnd(const ReadBytes& read, std::uint64_t fileSize,
                                 std::uint64_t streamStart) {
-  if (fileSize < streamStart + V1Size + OggPage::HeaderSize) return fileSize;
-  Result<std::string> tail = ReadRange(read, fileSize - V1Size, 3);
+  if (fileSize < streamStart + TagV1BlockSize + OggPage::HeaderSize) return fileSize;
+  Result<std::string> tail = ReadRange(read, fileSize - TagV1BlockSize, 3);
   if (!tail) return tail.error();
   if (*tail != "TAG") return fileSize;
-  const std::uint64_t end = fileSize - V1Size;
+  const std::uint64_t end = fileSize - TagV1BlockSize;
   const std::uint64_t from = std::max<std::uint64_t>(streamStart, end > MaxPageSize ? end - MaxPageSize : 0);
   Result<std::string> window = ReadRange(read, from, static_cast<std::size_t>(end - from));
   if (!window) return window.error();
@@ -240,12 +239,12 @@ Result<bool> ReadOggTagV2(TagV2& tag, FileReader& file) {
   const TagV2 front = tag;
   TagV1 back;
   if (ogg->hasId3Back()) {
-    std::array<unsigned char, V1Size> block{};
+    TagV1Block block{};
     std::size_t got = 0;
     if (Result<void> r = file.ReadAt(block.data(), block.size(), ogg->streamEnd, got); !r) {
       return r.error();
     }
-    if (got == V1Size) back.present = ParseTagV1(block, {}, back);
+    if (got == TagV1BlockSize) back.present = ParseTagV1(block, {}, back);
   }
   OggCommentsToTagV2(*ogg, front.present ? &front : nullptr, &back, tag);
   return true;

@@ -24,7 +24,6 @@ namespace {
 // The header's size field has 28 bits.
 constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
 constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
-constexpr std::size_t V1Size = 128;
 
 
 std::mutex optionsMutex;
@@ -128,11 +127,11 @@ Result<void> TagFileEdit::Open(const std::string& path) {
   if (TagV1BlockFits(size_, readTagSize_)) {
     std::size_t got = 0;
     if (const Result<void> read =
-            platform::ReadAt(file_.fd(), readV1Block_.data(), V1Size, size_ - V1Size, got);
+            platform::ReadAt(file_.fd(), readV1Block_.data(), TagV1BlockSize, size_ - TagV1BlockSize, got);
         !read) {
       return read.error().In("cannot read the ID3v1 tag");
     }
-    if (got != V1Size) return Error::Of(Error::Code::ChangedByAnotherProgram);
+    if (got != TagV1BlockSize) return Error::Of(Error::Code::ChangedByAnotherProgram);
     readV1Present_ = ParseTagV1(readV1Block_, tagBytes_, v1);
     readV1_ = v1;
   }
@@ -173,7 +172,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     frames = BuildTagV2(v2, CurrentV2TextForm(), layout, &largeBytes);
     if (frames.size() - 10 > MaxFramesSize) return Error("the tag is larger than ID3v2 allows");
   }
-  const std::uint64_t v1Offset = readV1Present_ ? size_ - V1Size : size_;
+  const std::uint64_t v1Offset = readV1Present_ ? size_ - TagV1BlockSize : size_;
   const std::uint64_t audioBegin = std::min(oldSpace, v1Offset);
 
   // In place: the new frames fit into the old tag's space and not too much
@@ -211,18 +210,18 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       }
       AddDifference(change.regions, 0, std::move(before), std::move(frames));
     }
-    const std::string oldBlock(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);
+    const std::string oldBlock(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize);
     const std::string_view tailBefore = readV1Present_ ? std::string_view(oldBlock) : "";
     std::string tailAfter(tailBefore);  // for an observer of the change
     if (v1Change == Change::Write) {
       const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_) : RenderTagV1(v1);
-      const std::string newBlock(reinterpret_cast<const char*>(block.data()), V1Size);
+      const std::string newBlock(reinterpret_cast<const char*>(block.data()), TagV1BlockSize);
       tailAfter = newBlock;
       if (readV1Present_) {
         AddDifference(change.regions, v1Offset, oldBlock, newBlock);
       } else {
         change.regions.push_back({size_, {}, newBlock});
-        change.newSize = size_ + V1Size;
+        change.newSize = size_ + TagV1BlockSize;
       }
     } else if (v1Change == Change::Remove) {
       change.regions.push_back({v1Offset, oldBlock, {}});
@@ -253,9 +252,9 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   std::string newBlock;
   if (v1Change == Change::Write) {
     const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_) : RenderTagV1(v1);
-    newBlock.assign(reinterpret_cast<const char*>(block.data()), V1Size);
+    newBlock.assign(reinterpret_cast<const char*>(block.data()), TagV1BlockSize);
   } else if (v1Change == Change::Keep && readV1Present_) {
-    newBlock.assign(reinterpret_cast<const char*>(readV1Block_.data()), V1Size);
+    newBlock.assign(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize);
   }
 
   std::vector<std::uint64_t> notes;
@@ -290,7 +289,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       }
     }
     const std::string oldBlock =
-        readV1Present_ ? std::string(reinterpret_cast<const char*>(readV1Block_.data()), V1Size)
+        readV1Present_ ? std::string(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize)
                        : std::string();
     platform::NoteChange({&file_, headBefore, frames, oldBlock, newBlock});
   }

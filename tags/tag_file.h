@@ -101,7 +101,7 @@ class TagFileEdit {
   std::uint64_t size_ = 0;   // the file's length as read
   std::uint64_t readTagSize_ = 0;  // the space of the tag as read (0: none)
   bool readV1Present_ = false;
-  std::array<unsigned char, 128> readV1Block_{};
+  TagV1Block readV1Block_{};
   TagV1 readV1_;  // the ID3v1 record as read, to tell the fields left alone
   bool lastInPlace_ = false;
 };

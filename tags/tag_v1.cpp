@@ -24,8 +24,6 @@ namespace vorel::tags {
 
 namespace {
 
-constexpr std::size_t BlockSize = 128;
-
 // Offsets of the ID3v1.1 block. Byte 125 is 0 in ID3v1.1, and byte 126 then
 // holds the track. In ID3v1.0 the comment takes all 30 bytes from 97: a
 // non-zero byte 125 marks a comment of 29 or 30 bytes and no track.
@@ -49,13 +47,11 @@ constexpr std::size_t ZeroByteOffset = 125;
 constexpr std::size_t TrackOffset = 126;
 constexpr std::size_t GenreOffset = 127;
 
-using Block = std::array<unsigned char, BlockSize>;
-
 using platform::FileHandle;
 
 }  // namespace
 
-bool IsTagBlock(const std::array<unsigned char, 128>& block) {
+bool IsTagBlock(const TagV1Block& block) {
   return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
 }
 
@@ -127,8 +123,8 @@ text::CodePage BlockPage(const TagV1& tag, const TagV1* asRead) {
   return best;
 }
 
-Block Render(const TagV1& tag, const TagV1* asRead, const Block* blockRead) {
-  Block block{};
+TagV1Block Render(const TagV1& tag, const TagV1* asRead, const TagV1Block* blockRead) {
+  TagV1Block block{};
   block[0] = 'T';
   block[1] = 'A';
   block[2] = 'G';
@@ -158,10 +154,9 @@ Block Render(const TagV1& tag, const TagV1* asRead, const Block* blockRead) {
 
 }  // namespace
 
-std::array<unsigned char, 128> RenderTagV1(const TagV1& tag) { return Render(tag, nullptr, nullptr); }
+TagV1Block RenderTagV1(const TagV1& tag) { return Render(tag, nullptr, nullptr); }
 
-std::array<unsigned char, 128> RenderTagV1(const TagV1& tag, const TagV1& asRead,
-                                           const std::array<unsigned char, 128>& blockRead) {
+TagV1Block RenderTagV1(const TagV1& tag, const TagV1& asRead, const TagV1Block& blockRead) {
   return Render(tag, &asRead, &blockRead);
 }
 
@@ -177,7 +172,7 @@ std::string_view FieldBytes(std::string_view block, const FieldSlot& slot) {
   return raw.substr(0, raw.find('\0'));
 }
 
-std::string_view AsText(const Block& block) {
+std::string_view AsText(const TagV1Block& block) {
   return {reinterpret_cast<const char*>(block.data()), block.size()};
 }
 
@@ -204,7 +199,7 @@ std::string TagV2Bytes(FileReader& file) {
 
 // The page the block is read in; under Automatic its own texts decide, and
 // the file's ID3v2 tag too when they leave it open.
-text::CodePage ReadingPage(const Block& block, FileReader& file) {
+text::CodePage ReadingPage(const TagV1Block& block, FileReader& file) {
   const text::CodePageChoice choice = EightBitCodePage();
   text::CodePageEvidence evidence;
   if (choice == text::CodePageChoice::Automatic) {
@@ -216,7 +211,7 @@ text::CodePage ReadingPage(const Block& block, FileReader& file) {
   return text::ReadingCodePage(choice, evidence);
 }
 
-void ParseBlock(const Block& block, text::CodePage page, TagV1& tag) {
+void ParseBlock(const TagV1Block& block, text::CodePage page, TagV1& tag) {
   ClearTagV1(tag);
   tag.present = true;
   tag.eightBitPage = page;
@@ -232,11 +227,11 @@ void ParseBlock(const Block& block, text::CodePage page, TagV1& tag) {
 }  // namespace
 
 bool TagV1BlockFits(std::uint64_t fileLength, std::uint64_t tagV2Size) {
-  return fileLength >= BlockSize && fileLength - BlockSize >= tagV2Size;
+  return fileLength >= TagV1BlockSize && fileLength - TagV1BlockSize >= tagV2Size;
 }
 
 void AddTagV1Evidence(std::string_view block, text::CodePageEvidence& evidence) {
-  if (block.size() < BlockSize || block.substr(0, 3) != "TAG") return;
+  if (block.size() < TagV1BlockSize || block.substr(0, 3) != "TAG") return;
   const bool longComment = HoldsLongComment(block);
   for (const FieldSlot& slot : FieldSlots) {
     const std::string_view bytes = FieldBytes(block, slot);
@@ -244,7 +239,7 @@ void AddTagV1Evidence(std::string_view block, text::CodePageEvidence& evidence) 
   }
 }
 
-bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view tagV2Bytes,
+bool ParseTagV1(const TagV1Block& block, std::string_view tagV2Bytes,
                 TagV1& tag) {
   ClearTagV1(tag);
   if (!IsTagBlock(block)) return false;
@@ -293,9 +288,9 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
   // what an earlier tagger left there, carried into the comment on a write.
   if (IsOggFile(file)) return Error::Of(Error::Code::NoTagV1);
   const std::uint64_t size = file.Size();
-  if (size < BlockSize) return Error::Of(Error::Code::NoTagV1);
-  Block block{};
-  const long long got = file.ReadAt(block.data(), block.size(), size - BlockSize);
+  if (size < TagV1BlockSize) return Error::Of(Error::Code::NoTagV1);
+  TagV1Block block{};
+  const long long got = file.ReadAt(block.data(), block.size(), size - TagV1BlockSize);
   if (got < 0) return Error::FromErrno(errno);
   if (static_cast<std::size_t>(got) < block.size()) return Error("unexpected end of file");
   if (!IsTagBlock(block) || !TagV1BlockFits(size, TagV2SizeOf(file))) {

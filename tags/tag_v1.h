@@ -22,6 +22,10 @@ inline constexpr std::size_t AlbumWidth = 30;
 inline constexpr std::size_t YearWidth = 4;
 inline constexpr std::size_t CommentWidth = 28;  // 30 in an ID3v1.0 block, without a track
 
+// An ID3v1 tag is one block of 128 bytes, the last of the file.
+inline constexpr std::size_t TagV1BlockSize = 128;
+using TagV1Block = std::array<unsigned char, TagV1BlockSize>;
+
 
 // One ID3v1 tag in memory. Texts are UTF-8, each at most its width in
 // characters and never ending in a blank after a read.
@@ -51,22 +55,21 @@ void CopyFixedField(std::string& field, std::string_view source, std::size_t wid
 
 void ClearTagV1(TagV1& tag);
 
-// The 128-byte block: whether it begins with "TAG", the record it holds
+// The block: whether it begins with "TAG", the record it holds
 // (false and a cleared record when it is no block), and the block of a record.
-bool IsTagBlock(const std::array<unsigned char, 128>& block);
+bool IsTagBlock(const TagV1Block& block);
 // `tagV2Bytes` (the file's ID3v2 tag, or nothing) helps decide the code page
 // of the 8-bit texts under the automatic choice.
-bool ParseTagV1(const std::array<unsigned char, 128>& block, std::string_view tagV2Bytes,
+bool ParseTagV1(const TagV1Block& block, std::string_view tagV2Bytes,
                 TagV1& tag);
-std::array<unsigned char, 128> RenderTagV1(const TagV1& tag);
+TagV1Block RenderTagV1(const TagV1& tag);
 // The block of a record read from `blockRead` as `asRead` and then edited.
 // The whole block is written in one code page: the chosen one, or under
 // Automatic the one that holds the most of its texts (what it cannot hold
 // becomes "?"). A field left as read keeps its bytes when the block stays
 // in the page it was read in. A comment of 29 or 30 characters goes out in
 // the ID3v1.0 form while no track is set.
-std::array<unsigned char, 128> RenderTagV1(const TagV1& tag, const TagV1& asRead,
-                                           const std::array<unsigned char, 128>& blockRead);
+TagV1Block RenderTagV1(const TagV1& tag, const TagV1& asRead, const TagV1Block& blockRead);
 
 // Whether the file's last 128 bytes can be an ID3v1 block: they must begin
 // at or behind the end of the ID3v2 tag (`tagV2Size` bytes, 0 if none). A

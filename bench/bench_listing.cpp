@@ -2,6 +2,9 @@
 // Listing a folder of 20,000 audio files and a tree of 100,000 files in the
 // "all files" mode, side by side with find(1) walking the same folders in
 // the same run (its output read through a pipe, as a listing must be read).
+// VOREL_BENCH_TREE_FILES sets another size of the tree (1000000: ten
+// thousand folders), VOREL_BENCH_DIR the folder it is made in (/dev/shm
+// keeps a million empty files off the disk).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +18,17 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+int EnvNumber(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+const int TreeFolders = EnvNumber("VOREL_BENCH_TREE_FILES", 100000) / 100;
+
+}  // namespace
+
 #include "platform/folder_listing.h"
 
 namespace {
@@ -22,19 +36,21 @@ namespace {
 struct Fixture {
   std::string root;
   std::string flat;  // 20,000 audio files and 100 folders
-  std::string tree;  // 100,000 files in 1,000 folders of 10 levels
+  std::string tree;  // 100,000 files in 1,000 album folders, three levels down
 
   Fixture() {
-    char tmpl[] = "/tmp/vorel-bench-listing-XXXXXX";
-    root = mkdtemp(tmpl);
+    const char* dir = std::getenv("VOREL_BENCH_DIR");
+    std::string tmpl = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/vorel-bench-listing-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    root = tmpl;
     flat = root + "/flat";
     tree = root + "/tree";
     mkdir(flat.c_str(), 0755);
     for (int i = 0; i < 20000; ++i) Touch(flat + "/Track " + std::to_string(i) + (i % 3 ? ".mp3" : ".OGG"));
     for (int i = 0; i < 100; ++i) mkdir((flat + "/Folder " + std::to_string(i)).c_str(), 0755);
     mkdir(tree.c_str(), 0755);
-    for (int d = 0; d < 1000; ++d) {
-      // Folders nested up to ten deep: a/b/c... by the digits of d.
+    for (int d = 0; d < TreeFolders; ++d) {
+      // Album folders three levels down: a/b/c by the last digits of d.
       std::string folder = tree;
       for (int level = 0, n = d; level < 3; ++level, n /= 10) {
         folder += "/d" + std::to_string(n % 10);

@@ -11,6 +11,7 @@
 
 #include "bench/bench_checks.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -21,8 +22,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -38,6 +42,7 @@
 #include "ui/main_window.h"
 #include "ui/operations_panel.h"
 #include "ui/page_rename.h"
+#include "ui/page_tags_from_names.h"
 #include "ui/rename_controller.h"
 #include "ui/rename_preview_model.h"
 
@@ -46,10 +51,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vorel;
 
-// VOREL_BENCH_FILES sets another number of files (100000 for a large library).
+// VOREL_BENCH_FILES sets another number of files (100000 or 1000000 for a
+// large library). VOREL_BENCH_EMPTY=1 makes them empty files in /dev/shm,
+// so a million takes no disk: the list and the previews need only names,
+// and the tags of the few rows on the screen read as none.
 const int FileCount = [] {
   const char* n = std::getenv("VOREL_BENCH_FILES");
   return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 5000;
+}();
+const bool EmptyFiles = [] {
+  const char* e = std::getenv("VOREL_BENCH_EMPTY");
+  return e != nullptr && std::atoi(e) == 1;
 }();
 
 std::string Field(const std::string& text, std::size_t width) {
@@ -62,7 +74,8 @@ std::string Field(const std::string& text, std::size_t width) {
 // so the tag cache may keep them.
 struct Library {
   Library() {
-    std::string tmpl = fs::temp_directory_path().string() + "/vorel-bench-preview-XXXXXX";
+    const std::string base = EmptyFiles ? std::string("/dev/shm") : fs::temp_directory_path().string();
+    std::string tmpl = base + "/vorel-bench-preview-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     root = tmpl;
     folder = root + "/music";
@@ -77,9 +90,17 @@ struct Library {
     ::gettimeofday(&past[0], nullptr);
     past[0].tv_sec -= 3600;
     past[1] = past[0];
+    const std::size_t width = std::max<std::size_t>(5, std::to_string(FileCount - 1).size());
     for (int i = 0; i < FileCount; ++i) {
       const std::string n = std::to_string(i);
-      const std::string path = folder + "/" + std::string(5 - n.size(), '0') + n + " - track.mp3";
+      const std::string path = folder + "/" + std::string(width - n.size(), '0') + n + " - track.mp3";
+      if (EmptyFiles) {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) std::abort();
+        ::close(fd);
+        paths.push_back(path);
+        continue;
+      }
       std::string tag = "TAG" + Field("Title number " + n, 30) + Field("Artist " + n, 30) +
                         Field("Album", 30) + Field("2004", 4) + Field("", 28);
       tag += '\0';
@@ -237,6 +258,107 @@ void BM_ToggleOneOfAll(benchmark::State& state) {
   if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
 }
 
+// Control+A typed into the file list, from nothing selected: the window's
+// own key path, the selection, the page's reaction and the paint after it.
+void BM_SelectAllKey(benchmark::State& state) {
+  WindowOnFiles& w = Window();
+  QTreeView* list = w.window.Folders().FileListView();
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.window.Folders().DeselectAll();
+    list->setFocus();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+  }
+  if (w.window.Folders().SelectedFileCount() != static_cast<std::size_t>(FileCount))
+    state.SkipWithError("Control+A selected another count");
+  if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  w.mask->setFocus();
+  QApplication::processEvents();
+}
+
+// A key typed into the mask of the tags-from-names page with every file
+// selected (a typed character and Backspace per iteration), each painted.
+void BM_TagsFromNamesKeystroke(benchmark::State& state) {
+  WindowOnFiles& w = Window();
+  auto* tabs = w.window.Operations().controlAs<QTabWidget>(10211);
+  tabs->setCurrentIndex(2);
+  w.window.Folders().SelectAll();
+  auto& page = static_cast<ui::TagsFromNamesPage&>(w.window.Operations().PageAt(2));
+  QLineEdit* edit = page.controlAs<QComboBox>(10400)->lineEdit();
+  edit->setFocus();
+  edit->end(false);
+  QApplication::processEvents();
+  for (auto _ : state) {
+    QTest::keyClick(edit, Qt::Key_X);
+    QApplication::processEvents();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QApplication::processEvents();
+  }
+  if (page.Preview().rowCount() != FileCount) state.SkipWithError("preview rows missing");
+  if (page.Preview().MadeRowCount() == 0) state.SkipWithError("the table painted no row");
+  state.SetItemsProcessed(state.iterations() * 2);
+  tabs->setCurrentIndex(1);
+  w.mask->setFocus();
+  QApplication::processEvents();
+}
+
+// A key typed into the rename mask through QTest, with every file selected.
+void BM_RenameKeyClick(benchmark::State& state) {
+  WindowOnFiles& w = Window();
+  w.window.Folders().SelectAll();
+  w.mask->setFocus();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    QTest::keyClick(w.mask->lineEdit(), Qt::Key_X);
+    QApplication::processEvents();
+    QTest::keyClick(w.mask->lineEdit(), Qt::Key_Backspace);
+    QApplication::processEvents();
+  }
+  if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// A second window made, started on the folder and shown: the time until the
+// file list has painted its first rows (manual time).
+class FirstPaint : public QObject {
+ public:
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+void BM_StartToFirstPaint(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      config::SettingsStore settings(Files().root + "/Vorel-start.ini");
+      ui::MainWindow second(settings,
+                            QCoreApplication::applicationDirPath().toStdString() + "/Language");
+      second.Initialise(Files().folder);
+      FirstPaint watch;
+      second.Folders().FileListView()->viewport()->installEventFilter(&watch);
+      second.show();
+      while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+      const auto painted = std::chrono::steady_clock::now();
+      state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+      if (second.Folders().Files().entries.size() < static_cast<std::size_t>(FileCount))
+        state.SkipWithError("the list lacks files");
+      second.Folders().FileListView()->viewport()->removeEventFilter(&watch);
+    }
+    QApplication::processEvents();
+  }
+}
+
 // The floor: one stat of every file, as the cache's check does.
 void BM_StatEveryFile(benchmark::State& state) {
   struct stat st {};
@@ -250,6 +372,10 @@ BENCHMARK(BM_WindowKeystrokeFirst)->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(BM_WindowKeystrokeRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAllFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ToggleOneOfAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllKey)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenameKeyClick)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TagsFromNamesKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CorePreviewRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
 

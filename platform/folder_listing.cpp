@@ -98,16 +98,77 @@ bool IsPseudoFileSystem(int fd) {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Sorts `names` in ListingLess order, with every key computed once.
-void SortNames(std::vector<std::string>& names) {
+// Appends the fold of one code point of `name` at `pos` to `out`, and moves
+// `pos` past it.
+void AppendFoldedCodePoint(std::string_view name, std::size_t& pos, std::string& out) {
+  const unsigned char c = static_cast<unsigned char>(name[pos]);
+  if (c < 0x80) {
+    out.push_back(AsciiLower(static_cast<char>(c)));
+    ++pos;
+    return;
+  }
+  const std::size_t start = pos;
+  char32_t cp = text::DecodeUtf8(name, pos);
+  if (cp == text::ReplacementChar && pos == start + 1) {
+    // An invalid byte reads as the CP1251 letter it would be on screen.
+    cp = text::Cp1251ToUnicode(c);
+  }
+  text::AppendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
+}
+
+// Appends ListingSortKey(name) to `out`. Folding never makes a digit (no
+// character has a digit as its lower case), so the runs of digits are
+// those of the name itself, and the key of a path ending in "/" followed
+// by a name is the path's key followed by the name's.
+void AppendSortKey(std::string_view name, std::string& out) {
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    if (!IsAsciiDigit(name[pos])) {
+      AppendFoldedCodePoint(name, pos, out);
+      continue;
+    }
+    // A run of digits is one number: '0' (so it sorts against other
+    // characters as a digit does), the count of its digits without leading
+    // zeros, then those digits. Bytewise, a shorter number is then the
+    // smaller one, and numbers of one length compare digit by digit.
+    std::size_t end = pos;
+    while (end < name.size() && IsAsciiDigit(name[end])) ++end;
+    std::size_t first = pos;
+    while (first < end && name[first] == '0') ++first;
+    const std::size_t digits = end - first;
+    out.push_back('0');
+    if (digits < 0xFF) {
+      out.push_back(static_cast<char>(digits));
+    } else {
+      out.push_back(static_cast<char>(0xFF));
+      for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((digits >> shift) & 0xFF));
+    }
+    out.append(name.substr(first, digits));
+    pos = end;
+  }
+}
+
+// The sort keys of many names in one buffer: key i is the text between
+// offsets i and i + 1.
+struct SortKeys {
+  std::string text;
+  std::vector<std::size_t> offsets{0};
+
+  // Ends the key begun at the last offset.
+  void Close() { offsets.push_back(text.size()); }
+  std::string_view Key(std::size_t i) const {
+    return std::string_view(text).substr(offsets[i], offsets[i + 1] - offsets[i]);
+  }
+};
+
+// Puts `names` in the order of their keys (ties by the raw bytes).
+void SortByKeys(std::vector<std::string>& names, const SortKeys& keys) {
   if (names.size() < 2) return;
-  std::vector<std::string> keys;
-  keys.reserve(names.size());
-  for (const std::string& name : names) keys.push_back(ListingSortKey(name));
   std::vector<std::size_t> order(names.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    int c = keys[a].compare(keys[b]);
+    const int c = keys.Key(a).compare(keys.Key(b));
     if (c != 0) return c < 0;
     return names[a] < names[b];
   });
@@ -117,60 +178,32 @@ void SortNames(std::vector<std::string>& names) {
   names = std::move(sorted);
 }
 
+// Sorts `names` in ListingLess order, with every key computed once.
+void SortNames(std::vector<std::string>& names) {
+  if (names.size() < 2) return;
+  SortKeys keys;
+  keys.offsets.reserve(names.size() + 1);
+  for (const std::string& name : names) {
+    AppendSortKey(name, keys.text);
+    keys.Close();
+  }
+  SortByKeys(names, keys);
+}
+
 }  // namespace
 
 std::string FoldCase(std::string_view name) {
   std::string key;
   key.reserve(name.size());
   std::size_t pos = 0;
-  while (pos < name.size()) {
-    unsigned char c = static_cast<unsigned char>(name[pos]);
-    if (c < 0x80) {
-      key.push_back(AsciiLower(static_cast<char>(c)));
-      ++pos;
-      continue;
-    }
-    std::size_t start = pos;
-    char32_t cp = text::DecodeUtf8(name, pos);
-    if (cp == text::ReplacementChar && pos == start + 1) {
-      // An invalid byte reads as the CP1251 letter it would be on screen.
-      cp = text::Cp1251ToUnicode(c);
-    }
-    text::AppendUtf8(key, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
-  }
+  while (pos < name.size()) AppendFoldedCodePoint(name, pos, key);
   return key;
 }
 
 std::string ListingSortKey(std::string_view name) {
-  const std::string folded = FoldCase(name);
   std::string key;
-  key.reserve(folded.size() + 8);
-  std::size_t pos = 0;
-  while (pos < folded.size()) {
-    if (!IsAsciiDigit(folded[pos])) {
-      key.push_back(folded[pos++]);
-      continue;
-    }
-    // A run of digits is one number: '0' (so it sorts against other
-    // characters as a digit does), the count of its digits without leading
-    // zeros, then those digits. Bytewise, a shorter number is then the
-    // smaller one, and numbers of one length compare digit by digit.
-    std::size_t end = pos;
-    while (end < folded.size() && IsAsciiDigit(folded[end])) ++end;
-    std::size_t first = pos;
-    while (first < end && folded[first] == '0') ++first;
-    const std::size_t digits = end - first;
-    key.push_back('0');
-    if (digits < 0xFF) {
-      key.push_back(static_cast<char>(digits));
-    } else {
-      key.push_back(static_cast<char>(0xFF));
-      for (int shift = 24; shift >= 0; shift -= 8)
-        key.push_back(static_cast<char>((digits >> shift) & 0xFF));
-    }
-    key.append(folded, first, digits);
-    pos = end;
-  }
+  key.reserve(name.size() + 8);
+  AppendSortKey(name, key);
   return key;
 }
 
@@ -258,11 +291,16 @@ Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
   // Folders still to read, as full paths ending in "/". An explicit stack
   // keeps deep trees off the call stack, and each folder is closed before
   // the next is opened, so depth costs no file descriptors.
+  // Every path starts with the folder's own, so each file's sort key is that
+  // of its path below the folder: the key of its folder, made once for the
+  // folder, and the key of its name.
   struct Pending {
     std::string path;    // ending in "/"
+    std::string key;     // the sort key of the path below `folder`
     dev_t parentDevice;  // the device of the folder above; 0 for the root
   };
-  std::vector<Pending> pending{{WithTrailingSlash(folder), 0}};
+  std::vector<Pending> pending{{WithTrailingSlash(folder), std::string(), 0}};
+  SortKeys keys;
   bool first = true;
   while (!pending.empty()) {
     Pending next = std::move(pending.back());
@@ -301,7 +339,10 @@ Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
           std::string sub = base;
           sub.append(entry->d_name);
           sub.push_back('/');
-          pending.push_back({std::move(sub), device});
+          std::string subKey = next.key;
+          AppendSortKey(entry->d_name, subKey);
+          subKey.push_back('/');
+          pending.push_back({std::move(sub), std::move(subKey), device});
           break;
         }
         case EntryType::File:
@@ -309,6 +350,9 @@ Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
             std::string path = base;
             path.append(entry->d_name);
             out.files.push_back(std::move(path));
+            keys.text.append(next.key);
+            AppendSortKey(entry->d_name, keys.text);
+            keys.Close();
             if (progress) progress->files.fetch_add(1, std::memory_order_relaxed);
           }
           break;
@@ -319,7 +363,7 @@ Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
     closedir(dir);
   }
   if (cancelled()) return Error::FromErrno(ECANCELED);
-  SortNames(out.files);
+  SortByKeys(out.files, keys);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,35 @@ TEST_F(ListingTest, TreeListsFullPathsInOneOrderAndEndsOnLinkLoops) {
   // The root given with its slash gives the same paths, not doubled slashes.
   ASSERT_TRUE(ListAudioTree(P("M/"), listing));
   EXPECT_EQ(listing.files.front(), m + "A/b.mp3");
+}
+
+// The tree's order is that of ListingLess over the full paths, also where
+// a folder's name is the start of another's ("a" and "a b": the blank sorts
+// before the slash), where numbers span names and folders, and for letters
+// that change case or are not UTF-8.
+TEST_F(ListingTest, TreeOrderIsListingLessOfTheFullPaths) {
+  Dir("R");
+  for (const char* d : {"R/a", "R/a b", "R/A2", "R/a10", "R/\xD0\xAF\xD0\xB1", "R/\xC0\xE1",
+                        "R/a/9", "R/a/09x", "R/K"}) {
+    Dir(d);
+  }
+  for (const char* f : {"R/a.mp3", "R/a/1.mp3", "R/a/10.mp3", "R/a/9/2.ogg", "R/a/09x/1.MP3",
+                        "R/a b/1.mp3", "R/A2/x.mp3", "R/a10/x.mp3", "R/a2.mp3",
+                        "R/\xD0\xAF\xD0\xB1/\xD1\x8F.mp3", "R/\xC0\xE1/\xE0.mp3",
+                        "R/K/\xE2\x84\xAA.mp3", "R/k.mp3", "R/007.mp3", "R/7.mp3"}) {
+    File(f);
+  }
+  FolderListing listing;
+  ASSERT_TRUE(ListAudioTree(P("R"), listing));
+  Names expected = listing.files;
+  std::sort(expected.begin(), expected.end(), ListingLess);
+  EXPECT_EQ(listing.files, expected);
+  EXPECT_EQ(listing.files.size(), 15u);
+  // The blank before the slash: "a b/" comes before "a/".
+  const auto at = [&](const std::string& rel) {
+    return std::find(listing.files.begin(), listing.files.end(), P(rel)) - listing.files.begin();
+  };
+  EXPECT_LT(at("R/a b/1.mp3"), at("R/a/1.mp3"));
 }
 
 TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {

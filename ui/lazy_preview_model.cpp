@@ -23,24 +23,22 @@ void LazyPreviewModel::SetHeadings(const QStringList& headings) {
   }
 }
 
-void LazyPreviewModel::ShowFiles(std::vector<std::string> paths, MakeRow make) {
+void LazyPreviewModel::ShowFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                                 std::vector<std::uint32_t> picks, MakeRow make) {
   beginResetModel();
   paths_ = std::move(paths);
+  picks_ = std::move(picks);
   make_ = std::move(make);
-  rows_.assign(paths_.size(), std::nullopt);
-  made_ = 0;
+  rows_.clear();
   shownBegin_ = shownEnd_ = 0;
   endResetModel();
 }
 
 void LazyPreviewModel::ShowOptions(MakeRow make) {
   make_ = std::move(make);
-  if (made_ > 0) {
-    for (auto& row : rows_) row.reset();
-    made_ = 0;
-  }
+  rows_.clear();
   const std::size_t begin = shownBegin_;
-  const std::size_t end = std::min(shownEnd_, rows_.size());
+  const std::size_t end = std::min(shownEnd_, picks_.size());
   shownBegin_ = shownEnd_ = 0;
   if (begin < end && !headings_.isEmpty()) {
     emit dataChanged(index(static_cast<int>(begin), 0),
@@ -49,16 +47,13 @@ void LazyPreviewModel::ShowOptions(MakeRow make) {
 }
 
 const LazyPreviewModel::Row& LazyPreviewModel::RowAt(std::size_t i) const {
-  std::optional<Row>& row = rows_[i];
-  if (!row) {
-    row = make_ ? make_(paths_[i], i) : Row{};
-    ++made_;
-  }
-  return *row;
+  if (auto it = rows_.find(i); it != rows_.end()) return it->second;
+  Row row = make_ ? make_((*paths_)[picks_[i]], i) : Row{};
+  return rows_.emplace(i, std::move(row)).first->second;
 }
 
 int LazyPreviewModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(picks_.size());
 }
 
 int LazyPreviewModel::columnCount(const QModelIndex& parent) const {
@@ -66,13 +61,13 @@ int LazyPreviewModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LazyPreviewModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  if (!index.isValid() || index.row() >= static_cast<int>(picks_.size())) return {};
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole) return {};
   const auto wanted = static_cast<std::size_t>(index.row());
   // A view draws a screen's rows one after the other: the block around the
   // row is made at once, so scrolling finds its rows ready.
   const std::size_t first = wanted / BlockRows * BlockRows;
-  const std::size_t end = std::min(first + BlockRows, rows_.size());
+  const std::size_t end = std::min(first + BlockRows, picks_.size());
   for (std::size_t i = first; i < end; ++i) RowAt(i);
   if (shownBegin_ >= shownEnd_) {
     shownBegin_ = wanted;

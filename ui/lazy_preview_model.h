@@ -5,10 +5,11 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorel::ui {
@@ -34,16 +35,18 @@ class LazyPreviewModel : public QAbstractTableModel {
   explicit LazyPreviewModel(QObject* parent = nullptr);
 
   void SetHeadings(const QStringList& headings);
-  // New files: one reset.
-  void ShowFiles(std::vector<std::string> paths, MakeRow make);
+  // New files: one reset. Row i is for the file at (*paths)[picks[i]]; the
+  // paths are shared with the file list, so a selection of many files
+  // costs its picks, not a copy of their paths.
+  void ShowFiles(std::shared_ptr<const std::vector<std::string>> paths,
+                 std::vector<std::uint32_t> picks, MakeRow make);
   // The same files under new options: the rows are made anew as they are
   // asked for; the rows shown so far are reported changed.
   void ShowOptions(MakeRow make);
 
-  const std::vector<std::string>& Paths() const { return paths_; }
   // Row `index`, made now unless it was made before.
   const Row& RowAt(std::size_t index) const;
-  std::size_t MadeRowCount() const { return made_; }
+  std::size_t MadeRowCount() const { return rows_.size(); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -54,10 +57,12 @@ class LazyPreviewModel : public QAbstractTableModel {
 
  private:
   static constexpr std::size_t BlockRows = 16;
-  std::vector<std::string> paths_;
+  std::shared_ptr<const std::vector<std::string>> paths_;
+  std::vector<std::uint32_t> picks_;
   MakeRow make_;
-  mutable std::vector<std::optional<Row>> rows_;
-  mutable std::size_t made_ = 0;
+  // Only the rows made so far: a new option drops them at the cost of
+  // their number, not of the selection's.
+  mutable std::unordered_map<std::size_t, Row> rows_;
   // The rows asked for since the last change (none when end <= begin).
   mutable std::size_t shownBegin_ = 0;
   mutable std::size_t shownEnd_ = 0;

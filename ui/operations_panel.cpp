@@ -134,6 +134,20 @@ const jobs::FileList& OperationsPanel::Files() const { return files_.Files(); }
 const std::optional<std::string>& OperationsPanel::FocusedFile() const { return files_.FocusedFile(); }
 std::size_t OperationsPanel::SelectedFileCount() const { return files_.SelectedFileCount(); }
 std::uint64_t OperationsPanel::SelectionGeneration() const { return files_.SelectionGeneration(); }
+std::shared_ptr<const std::vector<std::string>> OperationsPanel::EntryPaths() const {
+  return files_.EntryPaths();
+}
+
+std::vector<std::uint32_t> OperationsPanel::SelectedFilePicks() const {
+  const jobs::FileList& list = files_.Files();
+  std::vector<std::uint32_t> picks;
+  picks.reserve(files_.SelectedFileCount());
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    const jobs::FileListEntry& entry = list.entries[i];
+    if (entry.selected && entry.kind == jobs::KindFile) picks.push_back(static_cast<std::uint32_t>(i));
+  }
+  return picks;
+}
 
 // ------------------------------------------------------------ start-up
 
@@ -426,13 +440,7 @@ void OperationsPanel::RefreshRenamePreview() {
     page->ShowPreviewOptions(options, std::move(order));
     return;
   }
-  std::vector<std::uint32_t> picks;
-  picks.reserve(files_.SelectedFileCount());
-  for (std::size_t i = 0; i < list.entries.size(); ++i) {
-    const jobs::FileListEntry& entry = list.entries[i];
-    if (entry.selected && entry.kind == jobs::KindFile) picks.push_back(static_cast<std::uint32_t>(i));
-  }
-  page->ShowPreviewFiles(files_.EntryPaths(), std::move(picks), options, std::move(order));
+  page->ShowPreviewFiles(files_.EntryPaths(), SelectedFilePicks(), options, std::move(order));
   previewGeneration_ = files_.SelectionGeneration();
 }
 

@@ -57,6 +57,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   const std::optional<std::string>& FocusedFile() const override;
   std::size_t SelectedFileCount() const override;
   std::uint64_t SelectionGeneration() const override;
+  std::shared_ptr<const std::vector<std::string>> EntryPaths() const override;
+  std::vector<std::uint32_t> SelectedFilePicks() const override;
   void SetProgress(int position) override;
   void EnableFieldByCheck(Dialog& page, int check, int field) override;
   void RunDirectJob(jobs::BatchJobKind kind) override;

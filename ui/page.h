@@ -39,6 +39,11 @@ class PageHost {
   virtual std::size_t SelectedFileCount() const = 0;
   // Grows at every change of the file list and of its selection.
   virtual std::uint64_t SelectionGeneration() const = 0;
+  // The path of every entry of the list (empty for what is not a file),
+  // shared by the previews; SelectedFilePicks: the entries that are
+  // selected files, in list order.
+  virtual std::shared_ptr<const std::vector<std::string>> EntryPaths() const = 0;
+  virtual std::vector<std::uint32_t> SelectedFilePicks() const = 0;
   // The progress bar 10210 of the operations panel.
   virtual void SetProgress(int position) = 0;
   // The lock rule: `field` is enabled when `check` is ticked or fewer than

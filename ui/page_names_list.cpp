@@ -111,13 +111,7 @@ LazyPreviewModel::MakeRow NamesListPage::RowMaker() const {
 void NamesListPage::ShowPreviewFiles() {
   // The job's order: the selected files as the list shows them, the n-th
   // taking line n.
-  const jobs::FileList& list = host_.Files();
-  std::vector<std::string> paths;
-  paths.reserve(host_.SelectedFileCount());
-  for (const jobs::FileListEntry& entry : list.entries) {
-    if (entry.selected && entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(list, entry));
-  }
-  preview_->ShowFiles(std::move(paths), RowMaker());
+  preview_->ShowFiles(host_.EntryPaths(), host_.SelectedFilePicks(), RowMaker());
 }
 
 void NamesListPage::ShowPreviewNames() {

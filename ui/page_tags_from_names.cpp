@@ -81,13 +81,7 @@ LazyPreviewModel::MakeRow TagsFromNamesPage::RowMaker() const {
 }
 
 void TagsFromNamesPage::ShowPreviewFiles() {
-  const jobs::FileList& list = host_.Files();
-  std::vector<std::string> paths;
-  paths.reserve(host_.SelectedFileCount());
-  for (const jobs::FileListEntry& entry : list.entries) {
-    if (entry.selected && entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(list, entry));
-  }
-  preview_->ShowFiles(std::move(paths), RowMaker());
+  preview_->ShowFiles(host_.EntryPaths(), host_.SelectedFilePicks(), RowMaker());
 }
 
 void TagsFromNamesPage::ShowPreviewOptions() { preview_->ShowOptions(RowMaker()); }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -167,6 +168,29 @@ struct WindowOnFiles {
 
 std::unique_ptr<WindowOnFiles> window;
 
+// The resident memory of the process in MB, and its size before the
+// application and the window were made (the library's own paths kept for
+// the benchmarks are not the window's).
+double ResidentMB() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+double residentBeforeWindowMB = 0;
+
+// The peak memory so far, and the part of it above what the process held
+// before the window.
+void CountMemory(benchmark::State& state) {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["peak_MB"] = peak;
+  state.counters["window_MB"] = peak - residentBeforeWindowMB;
+}
+
 WindowOnFiles& Window() {
   if (!window) window = std::make_unique<WindowOnFiles>();
   return *window;
@@ -237,9 +261,7 @@ void BM_SelectAllFirst(benchmark::State& state) {
     QApplication::processEvents();
   }
   if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
-  struct rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  CountMemory(state);
 }
 
 // With every file selected, one entry deselected and selected again (what a
@@ -275,9 +297,7 @@ void BM_SelectAllKey(benchmark::State& state) {
   if (w.window.Folders().SelectedFileCount() != static_cast<std::size_t>(FileCount))
     state.SkipWithError("Control+A selected another count");
   if (w.model->rowCount() != FileCount) state.SkipWithError("preview rows missing");
-  struct rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  CountMemory(state);
   w.mask->setFocus();
   QApplication::processEvents();
 }
@@ -303,6 +323,7 @@ void BM_TagsFromNamesKeystroke(benchmark::State& state) {
   if (page.Preview().rowCount() != FileCount) state.SkipWithError("preview rows missing");
   if (page.Preview().MadeRowCount() == 0) state.SkipWithError("the table painted no row");
   state.SetItemsProcessed(state.iterations() * 2);
+  CountMemory(state);
   tabs->setCurrentIndex(1);
   w.mask->setFocus();
   QApplication::processEvents();
@@ -387,6 +408,7 @@ int main(int argc, char** argv) {
   files = &library;
   // Keep HOME and the settings out of the user's folders.
   ::setenv("HOME", library.root.c_str(), 1);
+  residentBeforeWindowMB = ResidentMB();
   int status = 0;
   {
     QApplication app(argc, argv);

@@ -438,13 +438,17 @@ void FolderPanel::SelectionChanged(const QItemSelection& selected, const QItemSe
   // The list reports many entries at once; the entries newly selected are
   // taken in list order with the current entry last, as separate reports
   // would come.
+  // Both are walked by their ranges: a list of every index of a large
+  // selection would be made only to be read once.
   bool changed = false;
-  for (const QModelIndex& index : deselected.indexes()) {
-    jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(index.row())];
-    if (!entry.selected) continue;
-    entry.selected = false;
-    changed = true;
-    if (entry.kind == jobs::KindFile) --selectedFiles_;
+  for (const QItemSelectionRange& range : deselected) {
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+      jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
+      if (!entry.selected) continue;
+      entry.selected = false;
+      changed = true;
+      if (entry.kind == jobs::KindFile) --selectedFiles_;
+    }
   }
   std::vector<int> newly;
   for (const QItemSelectionRange& range : selected) {

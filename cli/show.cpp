@@ -197,8 +197,11 @@ void AppendVorbisJson(JsonWriter& json, const tags::TagV2& tag) {
   json.Key("fields");
   json.BeginObject();
   for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
-    const std::vector<std::string_view> values = tags::SlotValues(c, row.slot);
-    if (values.empty()) continue;
+    if (!tag.text[row.slot]) continue;
+    std::vector<std::string_view> values = tags::SlotValues(c, row.slot);
+    // A field the comment lacks shows what an ID3 tag around the stream
+    // gives it, as the next write puts it there.
+    if (values.empty()) values.push_back(*tag.text[row.slot]);
     json.Key(row.cliName);
     if (values.size() == 1) {
       json.String(text::ToValidUtf8(values.front()));

@@ -245,6 +245,9 @@ class RepairOgg(OggCase):
                                            size & 127]) + body + bytes(64)
         v1 = b"TAG" + b"v1 title".ljust(30, b"\0") + bytes(94) + b"\xff"
         write(path, tag + ogg + v1)
+        # Shown as the write will make it: the comment's fields, the gaps filled.
+        fields = json.loads(run("show", "--json", path).stdout)["files"][0]["vorbisComment"]["fields"]
+        self.assertEqual((fields["title"], fields["composer"]), ("Old title", "ID3 composer"))
         r = run("repair-ogg", "--dry-run", path)
         self.assertIn(b"would take out", r.stdout)
         self.assertEqual(read(path), tag + ogg + v1)

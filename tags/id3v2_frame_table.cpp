@@ -5,6 +5,7 @@
 #include <array>
 
 #include "tags/genres.h"
+#include "tags/syncsafe.h"
 #include "text/utf8.h"
 
 namespace vorel::tags {
@@ -82,27 +83,16 @@ std::uint32_t BigEndian32(std::string_view p) {
   return v;
 }
 
-std::uint32_t Syncsafe32(std::string_view p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 7) | (static_cast<unsigned char>(p[static_cast<std::size_t>(i)]) & 0x7Fu);
-  return v;
-}
-
 std::string BigEndianBytes(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
           static_cast<char>(v)};
-}
-
-std::string SyncsafeBytes(std::uint32_t v) {
-  return {static_cast<char>((v >> 21) & 0x7F), static_cast<char>((v >> 14) & 0x7F),
-          static_cast<char>((v >> 7) & 0x7F), static_cast<char>(v & 0x7F)};
 }
 
 std::string FrameBytes(std::string_view id, std::uint16_t flags, std::string_view body,
                        std::uint8_t version) {
   const auto n = static_cast<std::uint32_t>(body.size());
   std::string out(id);
-  out += version >= 4 ? SyncsafeBytes(n) : BigEndianBytes(n);
+  out += version >= 4 ? std::string(SyncsafeText(RenderSyncsafe(n))) : BigEndianBytes(n);
   out.push_back(static_cast<char>(flags >> 8));
   out.push_back(static_cast<char>(flags & 0xFF));
   out += body;
@@ -270,7 +260,7 @@ std::optional<std::string> ConvertEmbedded(std::string_view area, std::uint8_t f
   while (area.size() - pos >= 10 && area[pos] != '\0') {
     const std::string_view id = area.substr(pos, 4);
     const std::string_view size = area.substr(pos + 4, 4);
-    const std::uint32_t n = from >= 4 ? Syncsafe32(size) : BigEndian32(size);
+    const std::uint32_t n = from >= 4 ? ParseSyncsafe(size) : BigEndian32(size);
     if (n > area.size() - pos - 10) return std::nullopt;
     const auto flags = static_cast<std::uint16_t>(
         (static_cast<unsigned char>(area[pos + 8]) << 8) | static_cast<unsigned char>(area[pos + 9]));
@@ -554,7 +544,7 @@ std::optional<RawFrame> ConvertFrame(const RawFrame& raw, std::uint8_t from, std
     // Version 3 puts the decompressed size first, version 4 a syncsafe
     // data-length indicator after the group byte.
     if (body.size() < 4) return std::nullopt;
-    size = SyncsafeBytes(BigEndian32(body.substr(0, 4)));
+    size = SyncsafeText(RenderSyncsafe(BigEndian32(body.substr(0, 4))));
     body.remove_prefix(4);
     out.flags |= V4Compressed | V4DataLength;
   }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "tags/id3v2_frame_table.h"
+#include "tags/syncsafe.h"
 #include "text/cp1251.h"
 #include "text/utf8.h"
 
@@ -138,8 +139,7 @@ FrameInfo FromSlotText(const TagV2& tag, std::size_t slot) {
     const auto* p = reinterpret_cast<const unsigned char*>(built.data());
     const std::uint8_t version = p[3];
     const std::uint64_t size =
-        version >= 4 ? (std::uint64_t{p[14] & 0x7Fu} << 21) | ((p[15] & 0x7Fu) << 14) |
-                           ((p[16] & 0x7Fu) << 7) | (p[17] & 0x7Fu)
+        version >= 4 ? ParseSyncsafe(p + 14)
                      : (std::uint64_t{p[14]} << 24) | (p[15] << 16) | (p[16] << 8) | p[17];
     const RawFrame raw{built.substr(10, 4), 0, built.substr(20, static_cast<std::size_t>(size))};
     info = Describe(raw, version, tag.eightBitPage);

@@ -14,6 +14,7 @@
 #include "tags/id3v2_frame_table.h"
 #include "tags/ogg_file.h"
 #include "tags/genres.h"
+#include "tags/syncsafe.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/code_page.h"
@@ -44,11 +45,6 @@ constexpr unsigned char V4DataLength = 0x01;
 std::uint32_t BigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          std::uint32_t{p[3]};
-}
-
-std::uint32_t Syncsafe32(const unsigned char* p) {
-  return (std::uint32_t{p[0] & 0x7Fu} << 21) | (std::uint32_t{p[1] & 0x7Fu} << 14) |
-         (std::uint32_t{p[2] & 0x7Fu} << 7) | std::uint32_t{p[3] & 0x7Fu};
 }
 
 const unsigned char* Bytes(std::string_view s) {
@@ -261,7 +257,7 @@ bool SizesLand(std::string_view body, bool plain) {
     if (body.size() - pos < 10 || !FrameIdLike(body.substr(pos, 4))) return false;
     const unsigned char* sizeBytes = Bytes(body) + pos + 4;
     if (!plain && ((sizeBytes[0] | sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80)) return false;
-    const std::uint32_t size = plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
+    const std::uint32_t size = plain ? BigEndian32(sizeBytes) : ParseSyncsafe(sizeBytes);
     // The last frame may run past the end; it is read as far as it goes.
     if (size > body.size() - pos - 10) return true;
     pos += 10 + size;
@@ -280,7 +276,7 @@ std::uint32_t V4FrameSize(const unsigned char* sizeBytes, SizeReading reading) {
   if (reading == SizeReading::PerFrame) {
     plain = ((sizeBytes[0] | sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80) != 0;
   }
-  return plain ? BigEndian32(sizeBytes) : Syncsafe32(sizeBytes);
+  return plain ? BigEndian32(sizeBytes) : ParseSyncsafe(sizeBytes);
 }
 
 // One version 4 frame as the record holds it: unsynchronisation undone
@@ -606,8 +602,7 @@ std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
                              std::uint64_t fileLength) {
   if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 2) return 0;
   // Bytes are taken whole, as the size of a well-formed header has no top bits.
-  std::uint64_t total = (std::uint64_t{header[6]} << 21) + (std::uint64_t{header[7]} << 14) +
-                        (std::uint64_t{header[8]} << 7) + std::uint64_t{header[9]} + 10;
+  std::uint64_t total = ParseSyncsafeWhole(header.data() + 6) + 10;
   if (header[5] & HeaderFooter) total += 10;
   return total > fileLength ? 0 : total;
 }
@@ -648,7 +643,7 @@ void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag) {
     if (!(StartsFrame(first) && IsFrameId(first))) {
       // Version 3 counts the extended header without its size field; version 4 with it.
       const std::uint64_t skip =
-          version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : Syncsafe32(Bytes(body));
+          version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : ParseSyncsafe(Bytes(body));
       if (skip < 4 || skip > body.size()) {
         // mutagen refuses such a tag; its frames cannot be found.
         tag.framesUnread = true;

@@ -13,6 +13,7 @@
 #include "tags/tag_file.h"
 #include "tags/genres.h"
 #include "tags/id3v2_frame_table.h"
+#include "tags/syncsafe.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "text/cp1251.h"
@@ -30,19 +31,12 @@ void AppendBigEndian32(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
 }
 
-void AppendSyncsafe32(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>((v >> 21) & 0x7F));
-  out.push_back(static_cast<char>((v >> 14) & 0x7F));
-  out.push_back(static_cast<char>((v >> 7) & 0x7F));
-  out.push_back(static_cast<char>(v & 0x7F));
-}
-
 // A frame: version 4 sizes are syncsafe, version 3 ones plain.
 void AppendFrame(std::string& out, std::string_view id, std::uint16_t flags, std::string_view body,
                  std::uint8_t version) {
   out.append(id.data(), 4);
   if (version >= 4) {
-    AppendSyncsafe32(out, static_cast<std::uint32_t>(body.size()));
+    out += SyncsafeText(RenderSyncsafe(static_cast<std::uint32_t>(body.size())));
   } else {
     AppendBigEndian32(out, static_cast<std::uint32_t>(body.size()));
   }
@@ -283,10 +277,8 @@ std::string BuildFrames(const TagV2& tag, V2TextForm form, std::uint8_t version,
 }
 
 std::array<unsigned char, 10> HeaderFor(std::uint64_t framesSize, std::uint8_t version) {
-  const auto s = static_cast<std::uint32_t>(framesSize);
-  return {'I', 'D', '3', version, 0, 0,
-          static_cast<unsigned char>((s >> 21) & 0x7F), static_cast<unsigned char>((s >> 14) & 0x7F),
-          static_cast<unsigned char>((s >> 7) & 0x7F), static_cast<unsigned char>(s & 0x7F)};
+  const SyncsafeBytes s = RenderSyncsafe(static_cast<std::uint32_t>(framesSize));
+  return {'I', 'D', '3', version, 0, 0, s[0], s[1], s[2], s[3]};
 }
 
 }  // namespace

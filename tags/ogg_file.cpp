@@ -7,6 +7,7 @@
 
 #include "platform/file_io.h"
 #include "tags/file_reader.h"
+#include "tags/syncsafe.h"
 
 namespace vorel::tags {
 
@@ -28,9 +29,8 @@ Result<std::string> ReadRange(const ReadBytes& read, std::uint64_t offset, std::
 // both agree where the tag ends.
 std::uint64_t Id3TagSize(std::string_view header) {
   if (header.size() < 10 || !header.starts_with("ID3")) return 0;
-  const auto byte = [&header](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(header[i])}; };
-  std::uint64_t size = (byte(6) << 21) + (byte(7) << 14) + (byte(8) << 7) + byte(9) + 10;
-  if (byte(5) & 0x10) size += 10;
+  std::uint64_t size = ParseSyncsafeWhole(header.substr(6, 4)) + 10;
+  if (static_cast<unsigned char>(header[5]) & 0x10) size += 10;
   return size;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/safe_replace.h"
 #include "tags/ogg_file.h"
+#include "tags/syncsafe.h"
 
 namespace vorel::tags {
 
@@ -30,11 +31,7 @@ std::mutex optionsMutex;
 TagWriteOptions processOptions;
 
 void SetHeaderSize(std::string& tag, std::uint64_t framesSize) {
-  const auto s = static_cast<std::uint32_t>(framesSize);
-  tag[6] = static_cast<char>((s >> 21) & 0x7F);
-  tag[7] = static_cast<char>((s >> 14) & 0x7F);
-  tag[8] = static_cast<char>((s >> 7) & 0x7F);
-  tag[9] = static_cast<char>(s & 0x7F);
+  tag.replace(6, 4, SyncsafeText(RenderSyncsafe(static_cast<std::uint32_t>(framesSize))));
 }
 
 Result<void> ReadExactlyAt(int fd, std::string& out, std::uint64_t count, std::uint64_t offset) {

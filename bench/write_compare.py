@@ -27,6 +27,7 @@ average of the machine is printed beside each set.
 
     python3 bench/write_compare.py --cli build/bin/vorel-cli [--cli-before OTHER]
         [--caches warm,cold] [--sets 4mb,40mb] [--paddings 4096,0] [--layouts behind,first]
+        [--count N (files per set, in place of 200 and 20)]
 """
 
 import argparse
@@ -115,6 +116,8 @@ def main():
                         help="the padding of the files' tags: 4096, 0 or both")
     parser.add_argument("--layouts", default="behind,first",
                         help="where a cover sits: behind the text frames, first, or both")
+    parser.add_argument("--count", type=int, default=0,
+                        help="files per set (default: 200 of 4 MB, 20 of 40 MB)")
     parser.add_argument("--dir", default=None, help="folder for the files (default: a temporary one)")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
@@ -129,9 +132,9 @@ def main():
     try:
         shapes = []
         if "4mb" in args.sets:
-            shapes.append(("200 x 4 MB", 200, 4 << 20))
+            shapes.append(("%d x 4 MB" % (args.count or 200), args.count or 200, 4 << 20))
         if "40mb" in args.sets:
-            shapes.append(("20 x 40 MB", 20, 40 << 20))
+            shapes.append(("%d x 40 MB" % (args.count or 20), args.count or 20, 40 << 20))
         # --set writes the title into both tags, as the window's tag editor
         # does; --v2-set touches the ID3v2 tag alone, as the peers below do.
         tools = [("vorel-cli --set", lambda fs: [cli, "write", "--quiet", "--set", "title=A new title"] + fs),

@@ -21,7 +21,8 @@ namespace vorel::jobs {
 
 namespace {
 
-constexpr std::string_view Magic = "VORELU1\n";
+constexpr std::string_view Magic = "VORELU2\n";
+constexpr std::string_view MagicWithoutMoves = "VORELU1\n";
 constexpr std::size_t HeaderBytes = 8 + 8 + 1 + 8 + 4;  // magic, length, kind, time, count
 
 // ---- Encoding ----------------------------------------------------------
@@ -80,9 +81,12 @@ void PutEnd(std::string& out, const UndoEnd& end) {
   Put64(out, end.keptBack);
   PutBytes(out, end.beforeMiddle);
   Put64(out, end.beforeZeros);
+  Put64(out, end.movedAt);
+  Put64(out, end.movedFrom);
+  Put64(out, end.movedLength);
 }
 
-bool GetEnd(Reader& in, UndoEnd& end) {
+bool GetEnd(Reader& in, UndoEnd& end, bool withMoves) {
   end.afterLength = in.Get64();
   end.afterHash = in.Get64();
   end.beforeLength = in.Get64();
@@ -91,13 +95,21 @@ bool GetEnd(Reader& in, UndoEnd& end) {
   end.keptBack = in.Get64();
   end.beforeMiddle = in.GetBytes();
   end.beforeZeros = in.Get64();
-  // The kept bytes lie inside the end after; with the middle and the zeros
-  // they make the end before.
+  if (withMoves) {
+    end.movedAt = in.Get64();
+    end.movedFrom = in.Get64();
+    end.movedLength = in.Get64();
+  }
+  // The kept bytes and the moved piece lie inside the end after; with the
+  // middle and the zeros they make the end before.
   const std::uint64_t kept = end.keptFront + end.keptBack;
   return !in.bad() && end.keptFront <= end.afterLength && end.keptBack <= end.afterLength &&
          kept <= end.afterLength && end.beforeZeros <= end.beforeLength &&
-         end.beforeMiddle.size() <= end.beforeLength &&
-         kept == end.beforeLength - end.beforeZeros - end.beforeMiddle.size();
+         end.beforeMiddle.size() <= end.beforeLength && end.movedLength <= end.afterLength &&
+         end.movedFrom <= end.afterLength - end.movedLength &&
+         end.movedAt <= end.beforeMiddle.size() &&
+         end.beforeMiddle.size() + end.movedLength <= end.beforeLength - end.beforeZeros &&
+         kept == end.beforeLength - end.beforeZeros - end.beforeMiddle.size() - end.movedLength;
 }
 
 std::string_view WithoutTrailingZeros(std::string_view bytes) {
@@ -134,7 +146,43 @@ UndoEnd MakeEnd(std::string_view wholeBefore, std::string_view wholeAfter) {
     ++back;
   end.keptFront = front;
   end.keptBack = back;
-  end.beforeMiddle = std::string(before.substr(front, before.size() - front - back));
+  const std::string_view middle = before.substr(front, before.size() - front - back);
+  // A large frame that moved (the writer puts pictures in front of the
+  // texts): the longest run of the bytes before that the bytes after hold
+  // too, found from a few probes, stands for itself.
+  constexpr std::size_t Probe = 64;
+  constexpr std::size_t WorthMoving = 4096;
+  std::size_t bestStart = 0, bestFrom = 0, bestLength = 0;
+  for (const std::size_t eighth : {4, 1, 2, 3, 5, 6, 7}) {
+    if (middle.size() < WorthMoving || bestLength + WorthMoving >= middle.size()) break;
+    const std::size_t probeAt = std::min(middle.size() * eighth / 8, middle.size() - Probe);
+    if (bestLength > 0 && probeAt >= bestStart && probeAt < bestStart + bestLength) continue;
+    const std::size_t found = after.find(middle.substr(probeAt, Probe));
+    if (found == std::string_view::npos) continue;
+    std::size_t start = probeAt, from = found;
+    while (start > 0 && from > 0 && middle[start - 1] == after[from - 1]) {
+      --start;
+      --from;
+    }
+    std::size_t length = probeAt + Probe - start;
+    while (start + length < middle.size() && from + length < after.size() &&
+           middle[start + length] == after[from + length])
+      ++length;
+    if (length > bestLength) {
+      bestStart = start;
+      bestFrom = from;
+      bestLength = length;
+    }
+  }
+  if (bestLength >= WorthMoving) {
+    end.movedAt = bestStart;
+    end.movedFrom = bestFrom;
+    end.movedLength = bestLength;
+    end.beforeMiddle = std::string(middle.substr(0, bestStart));
+    end.beforeMiddle.append(middle.substr(bestStart + bestLength));
+    return end;
+  }
+  end.beforeMiddle = std::string(middle);
   return end;
 }
 
@@ -201,10 +249,15 @@ std::string UndoEnd::Before(std::string_view wholeAfter) const {
   std::string before;
   // A recorded end that does not fit what it is given gives a wrong length
   // (and hash), which the caller refuses.
-  if (keptFront + keptBack > after.size()) return before;
+  if (keptFront + keptBack > after.size() || movedFrom + movedLength > after.size() ||
+      movedAt > beforeMiddle.size())
+    return before;
   before.reserve(static_cast<std::size_t>(beforeLength));
   before.append(after.substr(0, static_cast<std::size_t>(keptFront)));
-  before.append(beforeMiddle);
+  const auto at = static_cast<std::size_t>(movedAt);
+  before.append(beforeMiddle, 0, at);
+  before.append(after.substr(static_cast<std::size_t>(movedFrom), static_cast<std::size_t>(movedLength)));
+  before.append(beforeMiddle, at);
   before.append(after.substr(after.size() - static_cast<std::size_t>(keptBack)));
   before.append(static_cast<std::size_t>(beforeZeros), '\0');
   return before;
@@ -244,7 +297,9 @@ std::string EncodeUndoRun(const UndoRunRecord& run) {
 Result<UndoRunRecord> DecodeUndoRun(std::string_view bytes, bool headerOnly) {
   const Error damaged("the undo record is damaged");
   Reader in(bytes);
-  if (in.Take(Magic.size()) != Magic) return damaged;
+  const std::string_view magic = in.Take(Magic.size());
+  const bool withMoves = magic == Magic;
+  if (!withMoves && magic != MagicWithoutMoves) return damaged;
   const std::uint64_t length = in.Get64();
   UndoRunRecord run;
   run.kind = static_cast<BatchJobKind>(in.Get(1));
@@ -277,7 +332,7 @@ Result<UndoRunRecord> DecodeUndoRun(std::string_view bytes, bool headerOnly) {
       e.after.mtimeSec = static_cast<std::int64_t>(p.Get64());
       e.after.mtimeNsec = static_cast<std::int64_t>(p.Get64());
       e.beforeSize = p.Get64();
-      if (!GetEnd(p, e.head) || !GetEnd(p, e.tail)) return damaged;
+      if (!GetEnd(p, e.head, withMoves) || !GetEnd(p, e.tail, withMoves)) return damaged;
     } else {
       return damaged;
     }

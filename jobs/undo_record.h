@@ -14,7 +14,7 @@
 // and the file's device and inode. An undo touches a file only where it is
 // still exactly as the run left it.
 //
-// A run's file: "VORELU1\n", the payload's length (64 bits), the payload,
+// A run's file: "VORELU2\n", the payload's length (64 bits), the payload,
 // and its ContentHash (all numbers little-endian). The payload: the kind
 // byte, the time the run ended (64-bit seconds), the number of entries
 // (32 bits), then each entry:
@@ -22,9 +22,12 @@
 //    (seconds, nanoseconds) the run left, the size before; then for the
 //    head and the tail: the length and hash after, the length and hash
 //    before, the bytes kept at the front and at the back, the bytes before
-//    between them, the zero bytes that end the bytes before;
+//    between them, the zero bytes that end the bytes before, and the piece
+//    of the end after that stands in the bytes between (where in them, from
+//    where in the end after, how long; all 0 for none);
 //  - 2, rename: the name before, the name after, device and inode.
-// Texts and byte strings are a 64-bit length and the bytes.
+// Texts and byte strings are a 64-bit length and the bytes. A file that
+// starts "VORELU1\n" has no such piece.
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +62,10 @@ struct UndoEnd {
   std::uint64_t keptFront = 0, keptBack = 0;  // bytes both share
   std::string beforeMiddle;                   // the bytes before between those
   std::uint64_t beforeZeros = 0;              // zero bytes that end the bytes before
+  // A piece of the end after (without its trailing zeros) that was moved:
+  // it goes back `movedAt` bytes into the middle, from `movedFrom`, and is
+  // not kept in `beforeMiddle` (a cover that went in front of the texts).
+  std::uint64_t movedAt = 0, movedFrom = 0, movedLength = 0;
 
   // The end as it was, from the end as the run left it.
   std::string Before(std::string_view after) const;

@@ -159,17 +159,38 @@ TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
 }
 
 TEST_F(UndoRecordTest, ATitleEditBesideACoverKeepsAFewBytes) {
-  const std::string song = dir / "song.mp3";
-  const std::string before = Song("old", 100, std::string(400000, 'c'));
-  WriteFile(song, before);
-  const BatchRun run = WriteTitle({song}, "New title");
-  ASSERT_TRUE(run.undo.recorded);
-  platform::UndoStore store;
-  ASSERT_TRUE(store.Open(Folder()));
-  Result<std::vector<platform::UndoRunFile>> files = store.List();
-  ASSERT_TRUE(files);
-  ASSERT_EQ(files->size(), 1u);
-  EXPECT_LT(files->front().size, 1000u);
+  // In place the cover moves by a few bytes; rewritten (no padding) it goes
+  // in front of the title.
+  struct Row {
+    const char* what;
+    std::size_t padding;
+    std::string carried;
+  } rows[] = {{"in place", 100, std::string(400000, 'c')}, {"rewritten", 0, {}}};
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < 400000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    rows[1].carried.push_back(static_cast<char>(seed >> 24));
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string song = dir / "song.mp3";
+    const std::string before = Song("old", row.padding, row.carried);
+    WriteFile(song, before);
+    const BatchRun run = WriteTitle({song}, "New title");
+    ASSERT_TRUE(run.undo.recorded);
+    EXPECT_NE(ReadFile(song), before);
+    {
+      platform::UndoStore store;  // held locked while it lives
+      ASSERT_TRUE(store.Open(Folder()));
+      Result<std::vector<platform::UndoRunFile>> files = store.List();
+      ASSERT_TRUE(files);
+      ASSERT_EQ(files->size(), 1u);
+      EXPECT_LT(files->front().size, 1000u);
+    }
+    Result<UndoOutcome> undone = UndoRun(Folder());
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(ReadFile(song), before);
+  }
 }
 
 TEST_F(UndoRecordTest, TheSameFileTwiceInARunGoesBackToWhatTheRunFound) {

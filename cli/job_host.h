@@ -15,6 +15,7 @@
 #include "jobs/file_list.h"
 #include "jobs/masks.h"
 #include "text/transform.h"
+#include "vorel_defaults.h"
 
 namespace vorel::jobs {
 struct BatchJob;
@@ -106,7 +107,7 @@ inline constexpr std::string_view CommonHelp =
     "      --code-page PAGE     code page of 8-bit tags: auto (the default), 1251, 1252\n"
     "      --keep-mtime         give each written file back its modification time\n"
     "      --padding BYTES      padding left in a tag when a file is rewritten\n"
-    "                           (default 4096; 0 writes the tag without padding)\n"
+    "                           (default " VOREL_DEFAULT_TAG_PADDING_TEXT "; 0 writes the tag without padding)\n"
     "  -h, --help               show this help and exit\n";
 
 }  // namespace vorel::cli

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "config/ini_document.h"
 #include "config/places.h"
+#include "vorel_defaults.h"
 
 namespace vorel::config {
 
@@ -89,7 +90,7 @@ inline constexpr IntKey TagV2Version{"Tag", "V2Version", 0};
 // How tags reach the files: the padding a rewritten tag keeps for later
 // edits in place (bytes; 0 writes the tag without padding), and whether a
 // written file gets back its modification time.
-inline constexpr IntKey TagPadding{"Tag", "Padding", 4096};
+inline constexpr IntKey TagPadding{"Tag", "Padding", VOREL_DEFAULT_TAG_PADDING};
 inline constexpr IntKey TagKeepTime{"Tag", "KeepTime", 0};
 // 1: a rename may give a file a name that starts with "." (a hidden file);
 // 0 refuses such names (jobs::SetAllowLeadingDot).

@@ -9,21 +9,22 @@
 #include "platform/locked_file.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
+#include "vorel_defaults.h"
 
 namespace vorel::tags {
 
 struct OggComments;  // tags/ogg_file.h
 
 // How tags reach the files.
+inline constexpr std::uint64_t DefaultTagPadding = VOREL_DEFAULT_TAG_PADDING;
+
 struct TagWriteOptions {
   // Padding left behind the frames when the whole file is rewritten, so
   // that later edits fit in place; 0 writes the frames with no padding.
-  std::uint64_t padding = 4096;
+  std::uint64_t padding = DefaultTagPadding;
   // Give a file back its modification time after a write.
   bool keepMtime = false;
 };
-
-inline constexpr std::uint64_t DefaultTagPadding = 4096;
 
 // The options of this process (the settings of the window, the options of
 // the command line); the writers below use them.

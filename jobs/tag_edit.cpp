@@ -91,14 +91,6 @@ TagEditPlan PlanFrom(tags::TagFileEdit& edit) {
   return plan;
 }
 
-// Whether the file's tags as read under the lock are those the plan was
-// made from.
-bool SameAsPlanned(const tags::TagFileEdit& edit, const TagEditPlan& plan) {
-  return edit.v2.present == plan.oldV2.present && edit.v2.tagSize == plan.oldV2.tagSize &&
-         SameTexts(edit.v2, plan.oldV2) && edit.v1.present == plan.oldV1.present &&
-         SameTagV1Fields(edit.v1, plan.oldV1);
-}
-
 // An ID3v1 record is written when it differs from what the file holds; a
 // file without a block gets one only for fields that are not empty.
 bool V1Changes(const TagEditPlan& plan) {
@@ -299,14 +291,6 @@ Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path) {
 
 Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form) {
   return PlanFile(path, [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
-}
-
-StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan) {
-  if (!plan.Changes()) return plan.failure.empty() ? Unchanged() : Failed(plan.failure);
-  tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
-  if (!SameAsPlanned(edit, plan)) return Failed(Error::Of(Error::Code::ChangedByAnotherProgram));
-  return CarryOut(path, edit, TagEditPlan(plan));
 }
 
 StepResult CopyTagV1ToV2(const std::string& path) { return CarryOutCopy(path, PlanCopyV1ToV2); }

@@ -69,9 +69,6 @@ bool SameTagV1Fields(const tags::TagV1& a, const tags::TagV1& b);
 [[nodiscard]] Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path);
 [[nodiscard]] Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form);
 
-// Writes what the plan says: the ID3v2 step, then the ID3v1 step.
-StepResult CarryOutTagEditPlan(const std::string& path, const TagEditPlan& plan);
-
 // The leading decimal number of a text ("03" and "3/12" give 3), 0 without
 // one; numbers past 32 bits stop at the largest.
 std::uint32_t LeadingNumber(std::string_view text);

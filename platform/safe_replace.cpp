@@ -392,16 +392,6 @@ Result<void> FileSink::Write(std::string_view bytes) {
   return {};
 }
 
-Result<void> FileSink::WriteZeros(std::uint64_t count) {
-  static const std::string zeros(64 * 1024, '\0');
-  while (count > 0) {
-    const std::size_t n = count < zeros.size() ? static_cast<std::size_t>(count) : zeros.size();
-    if (Result<void> written = Write(std::string_view(zeros.data(), n)); !written) return written;
-    count -= n;
-  }
-  return {};
-}
-
 Error NameFullDisk(Error error, const std::string& path) {
   if (error.System() != ENOSPC) return error;
   return std::move(error).In("the disk at " + MountPointOf(path) + " is full");

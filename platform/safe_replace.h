@@ -21,8 +21,6 @@ class FileSink {
   // Writes all of `bytes` (partial writes and EINTR are retried). The error
   // on any failure (ENOSPC, EFBIG, EIO...).
   Result<void> Write(std::string_view bytes);
-  // Writes `count` zero bytes.
-  Result<void> WriteZeros(std::uint64_t count);
   std::uint64_t written() const { return written_; }
 
  private:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -162,19 +163,36 @@ struct SortKeys {
   }
 };
 
-// Puts `names` in the order of their keys (ties by the raw bytes).
+// Puts `names` in the order of their keys (ties by the raw bytes). Each
+// name is sorted as its key's first eight bytes in one number (zeros past
+// the end) beside where its key lies: most comparisons are decided by the
+// numbers, without reaching into the keys. Where the numbers are equal the
+// whole keys decide, so the order is exactly that of the keys.
 void SortByKeys(std::vector<std::string>& names, const SortKeys& keys) {
   if (names.size() < 2) return;
-  std::vector<std::size_t> order(names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int c = keys.Key(a).compare(keys.Key(b));
+  struct Item {
+    std::uint64_t head;
+    std::size_t index;
+  };
+  std::vector<Item> items(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view key = keys.Key(i);
+    std::uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      head <<= 8;
+      if (b < key.size()) head |= static_cast<unsigned char>(key[b]);
+    }
+    items[i] = {head, i};
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int c = keys.Key(a.index).compare(keys.Key(b.index));
     if (c != 0) return c < 0;
-    return names[a] < names[b];
+    return names[a.index] < names[b.index];
   });
   std::vector<std::string> sorted;
   sorted.reserve(names.size());
-  for (std::size_t i : order) sorted.push_back(std::move(names[i]));
+  for (const Item& item : items) sorted.push_back(std::move(names[item.index]));
   names = std::move(sorted);
 }
 

@@ -19,9 +19,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -138,6 +140,14 @@ double WindowRun(ui::MainWindow& window, const std::string& title) {
     QCoreApplication::sendEvent(field, &release);
   }
   QApplication::processEvents();
+  // A question would stop the run: it is named and the program ends.
+  QTimer::singleShot(0, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      std::fprintf(stderr, "the window asked: %s\n", box ? box->text().toUtf8().constData() : "?");
+      std::_Exit(1);
+    }
+  });
   const Clock::time_point start = Clock::now();
   Click(window.Operations().control(10204));
   while (window.Busy() || window.Operations().JobRunning()) {
@@ -210,9 +220,16 @@ int main(int argc, char** argv) {
       ui::MainWindow window(settings, QCoreApplication::applicationDirPath().toStdString() + "/Language");
       window.Initialise(library.folder);
       window.show();
+      while (window.Folders().ListingRunning()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      }
       window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(0);
       window.Folders().SelectAll();
       QApplication::processEvents();
+      if (window.Folders().SelectedFileCount() != static_cast<std::size_t>(size)) {
+        std::fprintf(stderr, "the window lists %zu of %d files\n", window.Folders().SelectedFileCount(), size);
+        return 1;
+      }
       std::vector<double> inWindow, byCli;
       for (int run = 0; run < runs; ++run) {
         const std::string windowTitle = "Window title " + std::to_string(run);

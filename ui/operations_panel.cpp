@@ -265,6 +265,19 @@ void OperationsPanel::StartJob() {
 }
 
 void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
+  if (jobRunning_) return;
+  emit busyChanged(true);
+  StartThreadJob(kind);
+}
+
+void OperationsPanel::RunTagEditForm(jobs::TagEditForm form) {
+  if (!isEnabled() || jobRunning_) return;
+  formInstead_ = std::move(form);
+  RunOnWindowThread(jobs::BatchJobKind::WriteTags);
+  formInstead_.reset();
+}
+
+void OperationsPanel::RunOnWindowThread(jobs::BatchJobKind kind) {
   emit busyChanged(true);
   jobRunning_ = true;
   runningKind_ = kind;
@@ -278,13 +291,6 @@ void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
   emit runEnded(summary);
   emit undoRecorded(run.undo);
   JobFinished();
-}
-
-void OperationsPanel::RunTagEditForm(jobs::TagEditForm form) {
-  if (!isEnabled() || jobRunning_) return;
-  formInstead_ = std::move(form);
-  RunDirectJob(jobs::BatchJobKind::WriteTags);
-  formInstead_.reset();
 }
 
 void OperationsPanel::FileProcessed(const jobs::FileReport& report) {

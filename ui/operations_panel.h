@@ -123,6 +123,9 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   // file's own step).
   jobs::BatchJob JobFor(jobs::BatchJobKind kind);
   jobs::RenameOptions RenameOptionsShown() const;
+  // A run on the window thread, which returns once its end action has run
+  // (the cover art panel's edits, which show their file again at once).
+  void RunOnWindowThread(jobs::BatchJobKind kind);
   // jobs::BatchProgress: the progress bar 10210, and the files of a run on
   // the window thread.
   void SetProgressRange(std::uint32_t upper) override;
@@ -156,7 +159,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   bool jobRunning_ = false;
   // The form of a tag edit run that another control than the page started.
   std::optional<jobs::TagEditForm> formInstead_;
-  // The worker thread of a job of kind 3 or 6, while it runs.
+  // The worker thread of a run, while it runs; it owns the threads of the
+  // run's steps (jobs::RunBatchJob).
   std::unique_ptr<QThread> worker_;
   // Set by CancelRun, read by the worker before each file.
   std::atomic<bool> stopRequested_{false};

@@ -49,11 +49,12 @@ class PageHost {
   // The lock rule: `field` is enabled when `check` is ticked or fewer than
   // two audio files are selected.
   virtual void EnableFieldByCheck(Dialog& page, int check, int field) = 0;
-  // Runs a job of kind 1, 2 or 4 at once on the window thread over the
-  // selected files, with the main window disabled meanwhile.
+  // Starts a job (a copy between the tags) on the worker thread over the
+  // selected files, with the main window disabled until its end action has
+  // run.
   virtual void RunDirectJob(jobs::BatchJobKind kind) = 0;
-  // Runs the tag edit job (kind 3) at once over the selected files with this
-  // form in place of the tag editor page's, reported as every run is.
+  // Runs the tag edit job at once over the selected files with this form in
+  // place of the tag editor page's, reported as every run is.
   virtual void RunTagEditForm(jobs::TagEditForm form) = 0;
   // RefreshRenamePreview: rebuilds the rename preview rows over the selected files.
   virtual void RefreshRenamePreview() = 0;

@@ -294,8 +294,8 @@ class PagesTest : public QObject {
     Album album(home);
     Window w(home.Path("Vorel.ini"), album.folder);
     w.SelectOnly("second.mp3");
-    Click(w.page(0), 10349);
-    QVERIFY(!w.window.Busy());
+    Click(w.page(0), 10349);  // on the worker: the window waits for it
+    QTRY_VERIFY(!w.window.Busy());
     tags::TagV2 v2;
     QVERIFY(tags::ReadTagV2(v2, album.folder + "/second.mp3"));
     QVERIFY(v2.present);

@@ -799,8 +799,9 @@ class WindowTest : public QObject {
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{0});
     const std::string before = testsupport::ReadFile(P("M/z.mp3"));
     log_.clear();
-    Click(window_->Operations().PageAt(0), 10349);  // copy ID3v1 to ID3v2, on the window thread
-    QVERIFY(!window_->Busy());
+    Click(window_->Operations().PageAt(0), 10349);  // copy ID3v1 to ID3v2, on the worker
+    QVERIFY(window_->Busy());
+    QTRY_VERIFY(!window_->Busy());
     QCOMPARE(log_, std::vector<std::string>{"0 ended 1"});
     QCOMPARE(testsupport::ReadFile(P("M/z.mp3")), before);
   }

@@ -17,8 +17,7 @@ std::string FoldName(std::string_view name);
 // Whether `text` begins with `prefix`, without regard to letter case.
 bool StartsWithFolded(std::string_view text, std::string_view prefix);
 
-// The text of one INI file, line by line, read by the rules of the Windows
-// private-profile functions:
+// The text of one INI file, line by line, read by these rules:
 // - "[" name "]" opens a section; a line with "=" holds a key and its value;
 //   every other line (blank, junk, no "=") is kept but means nothing;
 // - names and values lose their surrounding blanks; a value in a matching

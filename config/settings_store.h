@@ -97,10 +97,9 @@ inline constexpr IntKey TagKeepTime{"Tag", "KeepTime", 0};
 inline constexpr IntKey RenameAllowLeadingDot{"Rename", "AllowLeadingDot", 0};
 }  // namespace keys
 
-// The settings file, read and written by the rules of the Windows
-// private-profile functions (see IniDocument). Every change is written at
-// once, through a temporary file that replaces the settings file whole, in
-// UTF-8. Reading keeps the parsed file and checks the file's identity, size
+// The settings file, read and written by the rules of IniDocument. Every
+// change is written at once, through a temporary file that replaces the
+// settings file whole, in UTF-8. Reading keeps the parsed file and checks the file's identity, size
 // and modification time on every read, so a change made by another process is
 // seen and an unchanged file is not read again. A missing or unreadable file
 // gives the defaults. Used from one thread only.

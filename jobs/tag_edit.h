@@ -102,15 +102,15 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
 // The same from a file already open.
 [[nodiscard]] Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file);
 
-// Kind 1: the ID3v1 fields go into the ID3v2 tag. A file without an ID3v1
+// The copy from ID3v1 to ID3v2: the ID3v1 fields go into the ID3v2 tag. A file without an ID3v1
 // block is left alone (Unchanged).
 StepResult CopyTagV1ToV2(const std::string& path);
 
-// Kind 2: the ID3v2 texts go into the ID3v1 tag (appended when the file has
+// The copy from ID3v2 to ID3v1: the ID3v2 texts go into the ID3v1 tag (appended when the file has
 // none). A file without an ID3v2 header is left alone (Unchanged).
 StepResult CopyTagV2ToV1(const std::string& path);
 
-// Kind 3: the page's fields go into both tags; a tag whose box is not
+// The tag editor's job: the page's fields go into both tags; a tag whose box is not
 // ticked is removed from the file.
 StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form);
 

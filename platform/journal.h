@@ -119,7 +119,7 @@ class Journal {
   //
   // On a thread with a WriteBatchScope of a batch of this journal, the file
   // (its lock with it) and the change go into the batch instead, to be
-  // carried out with the batch's others; true then says only that.
+  // carried out with the batch's others; success then says only that.
   Result<void> ApplyInPlace(LockedFile& file, InPlaceChange change);
 
   // Notes a temporary file name before it is created, so that a leftover

@@ -8,7 +8,8 @@
 
 namespace vorel::platform {
 
-// What stands in for drive letters: the mount points of /proc/self/mounts.
+// The kinds of file system a folder can lie on, from the mount points of
+// /proc/self/mounts.
 enum class MountKind {
   Removable,  // under /media or /run/media, or on a removable block device
   Fixed,      // any other real file system

@@ -24,7 +24,7 @@ struct MpegInfo {
 bool IsValidFrameHeader(std::uint32_t header);
 
 // Finds the first valid frame header within 204800 bytes behind a usable
-// ID3v2 tag and reads a Xing header behind it. False when the file cannot
+// ID3v2 tag and reads a Xing header behind it. An error when the file cannot
 // be read or holds no such header (Error::Code::NoMpegFrame); `fileSize` is
 // set once the file is open.
 Result<void> ReadMpegInfo(MpegInfo& info, const std::string& path);

@@ -79,9 +79,10 @@ TagV1Block RenderTagV1(const TagV1& tag, const TagV1& asRead, const TagV1Block& 
 // for a block to keep.
 bool TagV1BlockFits(std::uint64_t fileLength, std::uint64_t tagV2Size);
 
-// Clears the record and reads the file's last 128 bytes. True when they are
-// an ID3v1 block; false for a file without one, a file that cannot be read,
-// a folder or anything else that is not a regular file.
+// Clears the record and reads it from the file's last 128 bytes:
+// Error::Code::NoTagV1 for a file without an ID3v1 block, another error for
+// a file that cannot be read, a folder or anything else that is not a
+// regular file.
 Result<void> ReadTagV1(TagV1& tag, const std::string& path);
 // The same from a file already open (its bytes read once for every reader).
 Result<void> ReadTagV1(TagV1& tag, FileReader& file);
@@ -89,14 +90,14 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file);
 // Writes the record as the file's ID3v1 block: in place of the block when
 // `present` (the record was read from this file), appended otherwise. The
 // file must exist and be writable; a file without any write permission bit
-// counts as read-only even for the superuser. False leaves the file as it
+// counts as read-only even for the superuser. An error leaves the file as it
 // was: also when `present` is set but the file no longer ends in a block, and
 // when the write stops short (a full disk).
 Result<void> WriteTagV1(const TagV1& tag, const std::string& path);
 
-// Cuts the ID3v1 block off the file when `present`; true at once otherwise.
-// False, the file unchanged, when it cannot be written or no longer ends in
-// a block.
+// Cuts the ID3v1 block off the file when `present`; succeeds at once
+// otherwise. An error, the file unchanged, when it cannot be written or no
+// longer ends in a block.
 Result<void> RemoveTagV1(const TagV1& tag, const std::string& path);
 
 }  // namespace vorel::tags

@@ -153,11 +153,14 @@ UndoEnd MakeEnd(std::string_view wholeBefore, std::string_view wholeAfter) {
   constexpr std::size_t Probe = 64;
   constexpr std::size_t WorthMoving = 4096;
   std::size_t bestStart = 0, bestFrom = 0, bestLength = 0;
-  for (const std::size_t eighth : {4, 1, 2, 3, 5, 6, 7}) {
+  // The last bytes first (a frame that ended the old frames), looked for
+  // from the back, then the first ones and a few between.
+  for (const std::size_t eighth : {8, 0, 4, 1, 2, 3, 5, 6, 7}) {
     if (middle.size() < WorthMoving || bestLength + WorthMoving >= middle.size()) break;
     const std::size_t probeAt = std::min(middle.size() * eighth / 8, middle.size() - Probe);
     if (bestLength > 0 && probeAt >= bestStart && probeAt < bestStart + bestLength) continue;
-    const std::size_t found = after.find(middle.substr(probeAt, Probe));
+    const std::string_view probe = middle.substr(probeAt, Probe);
+    const std::size_t found = eighth == 8 ? after.rfind(probe) : after.find(probe);
     if (found == std::string_view::npos) continue;
     std::size_t start = probeAt, from = found;
     while (start > 0 && from > 0 && middle[start - 1] == after[from - 1]) {

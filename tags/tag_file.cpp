@@ -75,20 +75,24 @@ void AddDifference(std::vector<platform::Region>& regions, std::uint64_t offset,
   regions.push_back({offset + first, std::move(before), std::move(after)});
 }
 
-// An in-place write keeps the layout of the tag on disk: `after` holds the
-// tag with its large frames first, padded to the old tag's space; a tag
-// that has them behind its text frames (laid out so by another program)
-// keeps the slot order when that changes fewer bytes. Moving the large
-// frames to the front is left to the next rewrite of the file: in place it
-// would change as many bytes, and more than the undo record keeps.
-void KeepCheaperLayout(const TagV2& tag, std::string_view before, std::string& after) {
+// An in-place write of a tag whose large frames sit behind its text frames
+// (laid out so by another program): `after` holds the tag with the large
+// frames first, padded to the old tag's space. When the texts keep their
+// lengths the slot order changes far fewer bytes, and the tag keeps it;
+// when the large frames move anyway (a text in front of them grew or
+// shrank) the new layout costs at most the small frames more, and the tag
+// takes it, so that the edits after this one are small.
+void KeepCheaperLayout(const TagV2& tag, std::string_view before, std::string& after,
+                       std::size_t largeBytes) {
   std::string slotOrder = BuildTagV2(tag, CurrentV2TextForm(), TagLayout::SlotOrder, nullptr);
-  if (slotOrder.size() > after.size()) return;
+  const std::size_t framesEnd = slotOrder.size();
+  if (framesEnd > after.size() || framesEnd < 10 + largeBytes) return;
   SetHeaderSize(slotOrder, after.size() - 10);
   slotOrder.resize(after.size(), '\0');
   const auto [largeFirstBegin, largeFirstEnd] = DifferingRange(before, after);
   const auto [slotBegin, slotEnd] = DifferingRange(before, slotOrder);
-  if (slotEnd - slotBegin < largeFirstEnd - largeFirstBegin) after = std::move(slotOrder);
+  const std::size_t smallBytes = framesEnd - 10 - largeBytes;
+  if (largeFirstEnd - largeFirstBegin > slotEnd - slotBegin + smallBytes) after = std::move(slotOrder);
 }
 
 }  // namespace
@@ -200,7 +204,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       }
       SetHeaderSize(frames, oldSpace - 10);
       frames.resize(static_cast<std::size_t>(oldSpace), '\0');
-      if (largeBytes > 0) KeepCheaperLayout(v2, before, frames);
+      if (largeBytes > 0) KeepCheaperLayout(v2, before, frames, largeBytes);
       if (platform::ObservingChanges()) {
         headBefore = before;
         headAfter = frames;

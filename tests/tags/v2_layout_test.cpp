@@ -171,10 +171,11 @@ TEST_F(LayoutEditTest, ATextEditMovesOnlyTheTextFramesBehindTheCover) {
   EXPECT_EQ(Slurp(path_).substr(Slurp(path_).size() - audio_.size()), audio_);
 }
 
-TEST_F(LayoutEditTest, AnInPlaceEditKeepsTheCoverWhereItIs) {
+TEST_F(LayoutEditTest, AnInPlaceEditMovesTheCoverOnlyWhereItMovesAnyway) {
   // Padded, the cover behind the texts: a title of the same length changes
-  // its own bytes alone, a longer one moves the cover but leaves it behind
-  // the texts; neither moves it to the front.
+  // its own bytes alone and the cover stays; a longer one would move the
+  // cover in any case, and moves it to the front, after which edits are
+  // small.
   Put(path_, Tag(3, texts_ + Frame3("APIC", Cover()), 4096) + audio_);
   const std::string before = Slurp(path_);
   std::uint64_t written = 0;
@@ -186,9 +187,17 @@ TEST_F(LayoutEditTest, AnInPlaceEditKeepsTheCoverWhereItIs) {
   for (std::size_t i = 0; i < before.size(); ++i) differing += before[i] != same[i];
   EXPECT_EQ(differing, 1u);
 
-  EXPECT_TRUE(SetTitle("A longer title", DefaultTagPadding));
-  EXPECT_EQ(FrameOrder(Slurp(path_)), (std::vector<std::string>{"TIT2", "TPE1", "APIC"}));
-  EXPECT_EQ(Read().extraFrames.at(0).body, Cover());
+  EXPECT_TRUE(SetTitle("A longer title", DefaultTagPadding, &written));
+  EXPECT_EQ(FrameOrder(Slurp(path_)), (std::vector<std::string>{"APIC", "TIT2", "TPE1"}));
+  EXPECT_GT(written, Cover().size());
+  EXPECT_LT(written, 3 * Cover().size());
+  EXPECT_TRUE(SetTitle("An even longer title", DefaultTagPadding, &written));
+  EXPECT_LE(written, 16u * 1024);
+  const TagV2 tag = Read();
+  EXPECT_EQ(tag.text[SlotTitle].value_or(""), "An even longer title");
+  ASSERT_EQ(tag.extraFrames.size(), 1u);
+  EXPECT_EQ(tag.extraFrames[0].body, Cover());
+  EXPECT_EQ(Slurp(path_).size(), before.size());
 }
 
 TEST_F(LayoutEditTest, WithoutPaddingTheSlotOrderStaysByteForByte) {

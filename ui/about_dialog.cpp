@@ -41,8 +41,8 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   setPalette(face);
   setAutoFillBackground(true);
 
-  dialog_->setText(10342, "Vorel " VOREL_VERSION);
-  std::vector<QWidget*> statics = dialog_->controls(10300);
+  dialog_->setText(ids::about::Title, "Vorel " VOREL_VERSION);
+  std::vector<QWidget*> statics = dialog_->controls(ids::about::Statics);
   if (statics.size() >= 3) {
     qobject_cast<QLabel*>(statics[0])->setText(QStringLiteral(VOREL_RELEASE_DATE_DOTTED));
     qobject_cast<QLabel*>(statics[2])->setText(QStringLiteral(VOREL_AUTHOR));
@@ -55,11 +55,11 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   // A build without a mail address or web page shows neither line.
   constexpr std::string_view kMail = VOREL_EMAIL;
   constexpr std::string_view kWeb = VOREL_WEB;
-  qobject_cast<QLabel*>(dialog_->control(501))
+  qobject_cast<QLabel*>(dialog_->control(ids::about::Mail))
       ->setText(kMail.empty() ? QString() : QStringLiteral("mailto:" VOREL_EMAIL));
-  qobject_cast<QLabel*>(dialog_->control(502))->setText(QStringLiteral(VOREL_WEB));
-  dialog_->control(501)->setVisible(!kMail.empty());
-  dialog_->control(502)->setVisible(!kWeb.empty());
+  qobject_cast<QLabel*>(dialog_->control(ids::about::Web))->setText(QStringLiteral(VOREL_WEB));
+  dialog_->control(ids::about::Mail)->setVisible(!kMail.empty());
+  dialog_->control(ids::about::Web)->setVisible(!kWeb.empty());
 
   QFont bold = dialog_->font();
   bold.setWeight(QFont::Bold);
@@ -71,18 +71,19 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
     p.setColor(QPalette::WindowText, c);
     w->setPalette(p);
   };
-  dialog_->control(10342)->setFont(bold);
+  dialog_->control(ids::about::Title)->setFont(bold);
   // Dark red and dark blue on a light face; lighter ones on a dark face.
   const bool dark = IsDarkPalette(face);
-  colour(dialog_->control(10342), dark ? QColor(240, 140, 130) : QColor(128, 0, 0));
-  for (int id : {501, 502}) {
+  colour(dialog_->control(ids::about::Title), dark ? QColor(240, 140, 130) : QColor(128, 0, 0));
+  for (ControlId id : {ids::about::Mail, ids::about::Web}) {
     QWidget* w = dialog_->control(id);
     w->setFont(link);
     colour(w, dark ? QColor(140, 170, 255) : QColor(0, 0, 160));
     w->setCursor(Qt::PointingHandCursor);  // the hand only over the links
     w->installEventFilter(this);
   }
-  connect(dialog_->controlAs<QPushButton>(1), &QPushButton::clicked, this, &QWidget::close);
+  connect(dialog_->controlAs<QPushButton>(ids::about::Close), &QPushButton::clicked, this,
+          &QWidget::close);
 
   frame->activate();
   if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
@@ -91,21 +92,21 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   }
 }
 
-QUrl AboutDialog::LinkOf(int controlId) const {
-  if (controlId == 501) {
+QUrl AboutDialog::LinkOf(ControlId controlId) const {
+  if (controlId == ids::about::Mail) {
     // The mail gets the version as its subject.
-    return QUrl(dialog_->text(501).empty()
+    return QUrl(dialog_->text(ids::about::Mail).empty()
                     ? QString()
-                    : ToQt(dialog_->text(501) + "?Subject=" + dialog_->text(10342) +
-                           "&body=Привет,Druven"));
+                    : ToQt(dialog_->text(ids::about::Mail) + "?Subject=" +
+                           dialog_->text(ids::about::Title) + "&body=Привет,Druven"));
   }
-  return QUrl(ToQt(dialog_->text(502)));
+  return QUrl(ToQt(dialog_->text(ids::about::Web)));
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (int id : {501, 502}) {
+    for (ControlId id : {ids::about::Mail, ids::about::Web}) {
       if (watched == dialog_->control(id)) {
         if (openUrl_) openUrl_(LinkOf(id));
         return true;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "ui/control_ids.h"
+
 class QUrl;
 
 namespace vorel::config {
@@ -26,7 +28,7 @@ class AboutDialog : public QWidget {
 
   Dialog& Template() const { return *dialog_; }
   // The address that link 501 or 502 opens.
-  QUrl LinkOf(int controlId) const;
+  QUrl LinkOf(ControlId controlId) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

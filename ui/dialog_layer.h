@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/control_ids.h"
+
 class QDropEvent;
 class QPainter;
 
@@ -207,6 +209,25 @@ class Dialog : public QWidget {
 
   // Icons painted beside controls with DrawIconBeside.
   void addIconBeside(int id, const QIcon& icon);
+
+  // The same by name (ui/control_ids.h).
+  QWidget* control(ControlId id) const { return control(Number(id)); }
+  template <class T>
+  T* controlAs(ControlId id) const {
+    return qobject_cast<T*>(control(id));
+  }
+  std::vector<QWidget*> controls(ControlId id) const { return controls(Number(id)); }
+  QRect templateRect(ControlId id) const { return templateRect(Number(id)); }
+  void setText(ControlId id, const std::string& text) { setText(Number(id), text); }
+  std::string text(ControlId id) const { return text(Number(id)); }
+  bool isChecked(ControlId id) const { return isChecked(Number(id)); }
+  void setChecked(ControlId id, bool checked) { setChecked(Number(id), checked); }
+  void setEnabled(ControlId id, bool enabled) { setEnabled(Number(id), enabled); }
+  void addItem(ControlId id, const std::string& text) { addItem(Number(id), text); }
+  int currentIndex(ControlId id) const { return currentIndex(Number(id)); }
+  void setCurrentIndex(ControlId id, int index) { setCurrentIndex(Number(id), index); }
+  UpDown* upDown(ControlId id) const { return upDown(Number(id)); }
+  void addIconBeside(ControlId id, const QIcon& icon) { addIconBeside(Number(id), icon); }
 
  signals:
   // A local file was dropped on one of its edit fields.

@@ -100,8 +100,10 @@ FolderPanel::FolderPanel(config::SettingsStore& settings, Browse browse, QWidget
   });
   // Enter in the list opens the entry.
   view->installEventFilter(this);
-  connect(controlAs<QPushButton>(10102), &QPushButton::clicked, this, [this] { BrowseForFolder(); });
-  connect(controlAs<QPushButton>(10100), &QPushButton::clicked, this, [this] { emit aboutRequested(); });
+  connect(controlAs<QPushButton>(ids::folder::Browse), &QPushButton::clicked, this,
+          [this] { BrowseForFolder(); });
+  connect(controlAs<QPushButton>(ids::folder::About), &QPushButton::clicked, this,
+          [this] { emit aboutRequested(); });
 }
 
 FolderPanel::~FolderPanel() {
@@ -115,15 +117,15 @@ FolderPanel::~FolderPanel() {
   FileListView()->selectionModel()->disconnect(this);
 }
 
-QTreeView* FolderPanel::FileListView() const { return controlAs<QTreeView>(10103); }
-QLineEdit* FolderPanel::PathBox() const { return controlAs<QLineEdit>(10101); }
+QTreeView* FolderPanel::FileListView() const { return controlAs<QTreeView>(ids::folder::FileList); }
+QLineEdit* FolderPanel::PathBox() const { return controlAs<QLineEdit>(ids::folder::PathBox); }
 
 void FolderPanel::ShowIcons() {
   // The browse button's image and the icon beside the About button.
-  auto* browse = controlAs<QPushButton>(10102);
+  auto* browse = controlAs<QPushButton>(ids::folder::Browse);
   browse->setIcon(QIcon::fromTheme(QStringLiteral("folder-open"), BundledIcon(QStringLiteral(":/icons/ico21.png"))));
   browse->setIconSize(QSize(16, 16));
-  addIconBeside(10100, BundledIcon(QStringLiteral(":/icons/ico22.png")));
+  addIconBeside(ids::folder::About, BundledIcon(QStringLiteral(":/icons/ico22.png")));
   // The file list's pictures are 16 pixels (the model gives them, the
   // dialog layer the colours).
   FileListView()->setIconSize(QSize(16, 16));

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <initializer_list>
 #include <span>
 
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include "ui/operations_panel.h"
 #include "ui/page_rename.h"
 #include "ui/qt_text.h"
+#include "ui/tag_editor_rows.h"
 #include "ui/tool_tips.h"
 
 namespace vorel::ui {
@@ -32,12 +34,12 @@ namespace {
 
 // Sets texts without the controls reporting a change: a caption set here
 // is not a caption the user typed.
-void SetQuietly(Dialog& dialog, int id, const std::string& text) {
+void SetQuietly(Dialog& dialog, ControlId id, const std::string& text) {
   QSignalBlocker block(dialog.control(id));
   dialog.setText(id, text);
 }
 
-void AddQuietly(Dialog& dialog, int id, const std::string& text) {
+void AddQuietly(Dialog& dialog, ControlId id, const std::string& text) {
   QSignalBlocker block(dialog.control(id));
   dialog.addItem(id, text);
 }
@@ -47,15 +49,21 @@ void AddQuietly(Dialog& dialog, int id, const std::string& text) {
 // unnumbered statics of the tag editor's stream group take the number of the
 // value field behind each label as key, and the group's title key 0.
 void ApplyTemplateTexts(Dialog& dialog, const config::LanguagePack& pack, std::string_view section,
-                        std::span<const int> ids) {
-  for (int id : ids) {
+                        std::span<const ControlId> ids) {
+  for (ControlId id : ids) {
     const ControlDef* row = nullptr;
     for (const ControlDef& c : dialog.def().controls) {
-      if (c.id == id && c.text && *c.text) row = &c;
+      if (c.id == Number(id) && c.text && *c.text) row = &c;
     }
     if (!row) continue;
-    SetQuietly(dialog, id, pack.LookupPackTextOr(section, id, row->text));
+    SetQuietly(dialog, id, pack.LookupPackTextOr(section, Number(id), row->text));
   }
+}
+
+// Each control's text from `section` with the control's number as key.
+void SetFromPack(Dialog& dialog, const config::LanguagePack& pack, std::string_view section,
+                 std::initializer_list<ControlId> ids) {
+  for (ControlId id : ids) SetQuietly(dialog, id, pack.LookupPackText(section, Number(id)));
 }
 
 void ApplyStreamTexts(Dialog& editor, const config::LanguagePack& pack) {
@@ -84,7 +92,7 @@ QString Spoken(const std::string& text) {
   return out;
 }
 
-void Name(Dialog& dialog, int id, const QString& name) {
+void Name(Dialog& dialog, ControlId id, const QString& name) {
   if (QWidget* w = dialog.control(id)) w->setAccessibleName(name);
 }
 
@@ -94,21 +102,33 @@ void Name(Dialog& dialog, int id, const QString& name) {
 // their tooltips. (Labels name their buddies themselves.)
 void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& names, Page& integration,
                             Dialog& folder, const config::LanguagePack& pack) {
-  for (const auto& [check, field] : editor.LockPairs()) {
-    const int tagBox = field >= 10316 ? 10328 : 10308;
-    Name(editor, field, Spoken(editor.text(tagBox)) + QStringLiteral(": ") + Spoken(editor.text(check)));
-  }
+  const auto nameRows = [&editor](std::span<const RowControls> rows, ControlId tagBox) {
+    for (const RowControls& row : rows) {
+      Name(editor, row.field,
+           Spoken(editor.text(tagBox)) + QStringLiteral(": ") + Spoken(editor.text(row.lock)));
+    }
+  };
+  nameRows(V1RowControls, ids::tag_editor::V1Tag);
+  nameRows(V2RowControls, ids::tag_editor::V2Tag);
   for (const auto& [check, field] : fromNames.LockPairs()) {
-    Name(fromNames, field, Spoken(fromNames.text(10504)) + QStringLiteral(": ") + Spoken(fromNames.text(check)));
+    Name(fromNames, field,
+         Spoken(fromNames.text(ids::tags_from_names::FixedGroup)) + QStringLiteral(": ") +
+             Spoken(fromNames.text(check)));
   }
-  Name(rename, 10400, Spoken(rename.text(10440)));
-  Name(fromNames, 10400, Spoken(fromNames.text(10500)));
-  Name(names, 10622, Spoken(names.text(10605)));
-  Name(names, 10623, Spoken(names.text(10606)));
-  Name(names, 10626, Spoken(pack.LookupPackText("EXEC", 3)));
-  for (const auto& [group, ids] : {std::pair{10702, std::pair{10720, 10721}}, std::pair{10703, std::pair{10722, 10723}}}) {
-    Name(integration, ids.first, Spoken(integration.text(group)));
-    Name(integration, ids.second, Spoken(integration.text(group)));
+  Name(rename, ids::shared::Mask, Spoken(rename.text(ids::rename::MaskGroup)));
+  Name(fromNames, ids::shared::Mask, Spoken(fromNames.text(ids::tags_from_names::MaskGroup)));
+  Name(names, ids::names_list::CutStartsCount, Spoken(names.text(ids::names_list::CutStarts)));
+  Name(names, ids::names_list::CutEndsCount, Spoken(names.text(ids::names_list::CutEnds)));
+  Name(names, ids::names_list::NamesText, Spoken(pack.LookupPackText("EXEC", 3)));
+  struct Verb {
+    ControlId group, box, caption;
+  };
+  for (const Verb& verb : {Verb{ids::settings::FileVerbGroup, ids::settings::FileVerb,
+                                ids::settings::FileVerbCaption},
+                           Verb{ids::settings::FolderVerbGroup, ids::settings::FolderVerb,
+                                ids::settings::FolderVerbCaption}}) {
+    Name(integration, verb.box, Spoken(integration.text(verb.group)));
+    Name(integration, verb.caption, Spoken(integration.text(verb.group)));
   }
   // Each label names its buddy (a combo box would otherwise be called by
   // its current item).
@@ -119,9 +139,9 @@ void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& n
       if (label->buddy()) label->buddy()->setAccessibleName(Spoken(FromQt(label->text())));
     }
   }
-  Name(folder, 10102, Spoken(pack.LookupPackText("MAIN", 21)));
-  Name(editor, 10349, Spoken(pack.LookupPackText("MAIN", 26)));
-  Name(editor, 10350, Spoken(pack.LookupPackText("MAIN", 27)));
+  Name(folder, ids::folder::Browse, Spoken(pack.LookupPackText("MAIN", 21)));
+  Name(editor, ids::tag_editor::CopyV1ToV2, Spoken(pack.LookupPackText("MAIN", 26)));
+  Name(editor, ids::tag_editor::CopyV2ToV1, Spoken(pack.LookupPackText("MAIN", 27)));
 }
 
 }  // namespace
@@ -166,16 +186,16 @@ config::LanguagePack ListLanguagePacks(const config::SettingsStore& settings,
     // No language folder: the list stays empty and every text is its key.
   }
   config::PackChoice choice = config::ChooseLanguagePack(languageFolder, configured);
-  QSignalBlocker block(settingsPage.control(10724));
-  auto* combo = settingsPage.controlAs<QComboBox>(10724);
+  QSignalBlocker block(settingsPage.control(ids::settings::Language));
+  auto* combo = settingsPage.controlAs<QComboBox>(ids::settings::Language);
   // Each pack by the name of its language, the file's name behind it.
   for (const std::string& name : choice.names) {
     QString shown = PackLanguageName(name);
     if (combo->findText(shown) >= 0) shown += QStringLiteral(" (") + FileNameToQt(name) + QLatin1Char(')');
-    settingsPage.addItem(10724, FromQt(shown));
+    settingsPage.addItem(ids::settings::Language, FromQt(shown));
     combo->setItemData(combo->findText(shown), QByteArray::fromStdString(name));
   }
-  settingsPage.setCurrentIndex(10724, -1);
+  settingsPage.setCurrentIndex(ids::settings::Language, -1);
   if (choice.selected >= 0) {
     // The items are sorted by the box itself: select by the file's name.
     combo->setCurrentIndex(
@@ -196,24 +216,23 @@ void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsS
 
   // The transform labels and the replacement labels.
   for (Page* page : {&editor, &rename, &fromNames}) {
-    SetQuietly(*page, 10000, text("MAIN", 10000));
-    SetQuietly(*page, 10001, text("MAIN", 10001));
+    SetFromPack(*page, pack, "MAIN", {ids::shared::TransliterationLabel, ids::shared::CaseLabel});
   }
   for (Page* page : {&rename, &fromNames, &names}) {
-    SetQuietly(*page, 10002, text("MAIN", 10002));
-    SetQuietly(*page, 10003, text("MAIN", 10003));
+    SetFromPack(*page, pack, "MAIN", {ids::shared::ReplaceLabel, ids::shared::WithLabel});
   }
   // The first item of the transform boxes, then the four case modes.
   for (Page* page : {&editor, &rename, &fromNames}) {
-    AddQuietly(*page, 10030, text("MAIN", 0));
-    AddQuietly(*page, 10031, text("MAIN", 0));
+    AddQuietly(*page, ids::shared::Transliteration, text("MAIN", 0));
+    AddQuietly(*page, ids::shared::Case, text("MAIN", 0));
   }
   for (Page* page : {&editor, &rename, &fromNames}) {
-    for (int key : {10, 11, 12, 13}) AddQuietly(*page, 10031, text("MAIN", key));
+    for (int key : {10, 11, 12, 13}) AddQuietly(*page, ids::shared::Case, text("MAIN", key));
   }
   // The numbering labels.
   for (Page* page : {&rename, &names}) {
-    for (int key : {10020, 10021, 10022}) SetQuietly(*page, key, text("MAIN", key));
+    SetFromPack(*page, pack, "MAIN",
+                {ids::shared::StartLabel, ids::shared::StepLabel, ids::shared::DigitsLabel});
   }
   // The five tabs.
   {
@@ -222,45 +241,68 @@ void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsS
     for (int i = 0; i < 5; ++i) tabs->setTabText(i, ToQt(text("EXEC", i)));
   }
   // The operations panel's buttons and the two apply buttons of page 106.
-  for (int key : {10201, 10202, 10203, 10204}) SetQuietly(ops, key, text("EXEC", key));
+  SetFromPack(ops, pack, "EXEC",
+              {ids::operations::SelectAll, ids::operations::DeselectAll, ids::operations::AllFiles,
+               ids::operations::Execute});
   // Each of the two has a text of its own saying what it does; a pack without
   // them gives both the execute button's text.
-  SetQuietly(names, 10620, pack.LookupPackTextOr("NAMETXT", 10620, text("EXEC", 10204)));
-  SetQuietly(names, 10621, pack.LookupPackTextOr("NAMETXT", 10621, text("EXEC", 10204)));
+  const std::string execute = text("EXEC", Number(ids::operations::Execute));
+  for (ControlId id : {ids::names_list::Replace, ids::names_list::NumberLines}) {
+    SetQuietly(names, id, pack.LookupPackTextOr("NAMETXT", Number(id), execute));
+  }
   // The rename page; "%6 " and "%7 " stand before their texts.
-  for (int key : {10440, 10441, 10442, 10443, 10444}) SetQuietly(rename, key, text("GRREN", key));
-  for (int key : {10460, 10461}) {
-    std::string caption = (key == 10460 ? "%6 " : "%7 ") + text("GRREN", key);
-    SetQuietly(rename, key, std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
+  SetFromPack(rename, pack, "GRREN",
+              {ids::rename::MaskGroup, ids::rename::TagSourceLabel, ids::rename::Trim,
+               ids::rename::Random, ids::rename::NumberGroup});
+  for (const auto& [id, placeholder] : {std::pair{ids::rename::NumberPlaceholder, "%6 "},
+                                        std::pair{ids::rename::NamePlaceholder, "%7 "}}) {
+    std::string caption = placeholder + text("GRREN", Number(id));
+    SetQuietly(rename, id, std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
   }
   // The file list's single column needs no heading (the model has one).
   // The rename preview's three columns.
   if (auto* page = qobject_cast<RenamePage*>(&rename)) page->MakePreviewColumns(text("GRREN", 0), text("GRREN", 1));
   // The tags-from-names page and its method items.
-  for (int key : {10500, 10501, 10502, 10503, 10504}) SetQuietly(fromNames, key, text("GRTAG", key));
-  for (int key : {0, 1, 2, 3}) AddQuietly(fromNames, 10520, text("GRTAG", key));
+  SetFromPack(fromNames, pack, "GRTAG",
+              {ids::tags_from_names::MaskGroup, ids::tags_from_names::TagSourceLabel,
+               ids::tags_from_names::MethodLabel, ids::tags_from_names::UsePath,
+               ids::tags_from_names::FixedGroup});
+  for (int key : {0, 1, 2, 3}) AddQuietly(fromNames, ids::tags_from_names::Method, text("GRTAG", key));
   // The names list page.
-  for (int key = 10600; key <= 10607; ++key) SetQuietly(names, key, text("NAMETXT", key));
+  SetFromPack(names, pack, "NAMETXT",
+              {ids::names_list::ReplaceGroup, ids::names_list::NumberGroup,
+               ids::names_list::TextAfterLabel, ids::names_list::CutGroup, ids::names_list::Tidy,
+               ids::names_list::CutStarts, ids::names_list::CutEnds, ids::names_list::Clear});
   // The settings page and the two captions.
-  for (int key : {10700, 10701, 10702, 10703, 10704, 10705, 10706, 10707, 10727}) {
-    SetQuietly(integration, key, text("INTEGR", key));
-  }
-  for (int key : {30, 31, 32}) AddQuietly(integration, 10725, text("INTEGR", key));
-  for (int key : {40, 41}) AddQuietly(integration, 10726, text("INTEGR", key));
-  SetQuietly(integration, 10708, text("V2VERSION", 10708));
-  for (int key : {0, 1, 2}) AddQuietly(integration, 10709, text("V2VERSION", key));
+  SetFromPack(integration, pack, "INTEGR",
+              {ids::settings::IntegrationGroup, ids::settings::IntegrationNote,
+               ids::settings::FileVerbGroup, ids::settings::FolderVerbGroup,
+               ids::settings::Shortcut, ids::settings::CodePageLabel,
+               ids::settings::OldPlayerTextLabel, ids::settings::PaddingLabel,
+               ids::settings::KeepTimes});
+  for (int key : {30, 31, 32}) AddQuietly(integration, ids::settings::CodePage, text("INTEGR", key));
+  for (int key : {40, 41}) AddQuietly(integration, ids::settings::OldPlayerText, text("INTEGR", key));
+  SetFromPack(integration, pack, "V2VERSION", {ids::settings::V2VersionLabel});
+  for (int key : {0, 1, 2}) AddQuietly(integration, ids::settings::V2Version, text("V2VERSION", key));
   const std::string caption = text("INTEGR", 0);
-  SetQuietly(integration, 10721, settings.ReadText(config::keys::IntegrEdFile, caption));
-  SetQuietly(integration, 10723, settings.ReadText(config::keys::IntegrEdDir, caption));
+  SetQuietly(integration, ids::settings::FileVerbCaption,
+             settings.ReadText(config::keys::IntegrEdFile, caption));
+  SetQuietly(integration, ids::settings::FolderVerbCaption,
+             settings.ReadText(config::keys::IntegrEdDir, caption));
   // The texts the templates hold, where the pack has its own: the About
   // button, the tag field boxes, the stream group, the mask buttons (their
   // placeholder stays in front) and the language label.
   {
-    static constexpr int kFolder[] = {10100};
-    static constexpr int kSharedLocks[] = {10309, 10310, 10311, 10312, 10313, 10314, 10315};
-    static constexpr int kEditorOnly[] = {10308, 10328, 10329, 10330, 10331, 10332, 10333,
-                                          10340, 10334, 10335, 10336, 10337, 10338, 10339};
-    static constexpr int kLanguage[] = {10300};
+    namespace T = ids::tag_editor;
+    static constexpr ControlId kFolder[] = {ids::folder::About};
+    static constexpr ControlId kSharedLocks[] = {T::V1TrackLock, T::V1TitleLock, T::V1ArtistLock,
+                                                 T::V1AlbumLock, T::V1YearLock,  T::V1CommLock,
+                                                 T::V1GenreLock};
+    static constexpr ControlId kEditorOnly[] = {
+        T::V1Tag,        T::V2Tag,       T::V2TrackLock, T::V2TitleLock, T::V2ArtistLock,
+        T::V2AlbumLock,  T::V2YearLock,  T::V2GenreLock, T::V2CommLock,  T::V2CompLock,
+        T::V2OrigLock,   T::V2CopyLock,  T::V2UrlLock,   T::V2EncodLock};
+    static constexpr ControlId kLanguage[] = {ids::shared::LanguageLabel};
     ApplyTemplateTexts(folderPanel, pack, "MAIN", kFolder);
     ApplyTemplateTexts(editor, pack, "MAIN", kSharedLocks);
     ApplyTemplateTexts(fromNames, pack, "MAIN", kSharedLocks);
@@ -268,12 +310,13 @@ void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsS
     ApplyStreamTexts(editor, pack);
     ApplyTemplateTexts(integration, pack, "INTEGR", kLanguage);
     for (Page* page : {&rename, &fromNames}) {
-      for (int key = 10402; key <= 10407; ++key) {
-        const std::string placeholder = "%" + std::to_string(key - 10402) + " ";
-        const std::string caption = page->text(key);  // the template's "%0 Track"
+      for (std::size_t i = 0; i < std::size(ids::shared::Placeholders); ++i) {
+        const ControlId id = ids::shared::Placeholders[i];
+        const std::string placeholder = "%" + std::to_string(i) + " ";
+        const std::string caption = page->text(id);  // the template's "%0 Track"
         const std::string word = caption.rfind(placeholder, 0) == 0 ? caption.substr(3) : caption;
-        const std::string full = placeholder + pack.LookupPackTextOr("MAIN", key, word);
-        SetQuietly(*page, key, std::string(text::Utf8Prefix(full, config::kPackTextChars)));
+        const std::string full = placeholder + pack.LookupPackTextOr("MAIN", Number(id), word);
+        SetQuietly(*page, id, std::string(text::Utf8Prefix(full, config::kPackTextChars)));
       }
     }
   }
@@ -281,13 +324,20 @@ void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsS
   // The tooltips MAIN 20 to 29, in key order.
   struct Tip {
     Dialog* dialog;
-    int control;
+    ControlId control;
   };
-  const Tip tips[] = {{&folderPanel, 10100}, {&folderPanel, 10102}, {&ops, 10201},    {&ops, 10202},
-                      {&ops, 10203},         {&ops, 10204},         {&editor, 10349}, {&editor, 10350},
-                      {&rename, 10442},      {&names, 10604}};
+  const Tip tips[] = {{&folderPanel, ids::folder::About},
+                      {&folderPanel, ids::folder::Browse},
+                      {&ops, ids::operations::SelectAll},
+                      {&ops, ids::operations::DeselectAll},
+                      {&ops, ids::operations::AllFiles},
+                      {&ops, ids::operations::Execute},
+                      {&editor, ids::tag_editor::CopyV1ToV2},
+                      {&editor, ids::tag_editor::CopyV2ToV1},
+                      {&rename, ids::rename::Trim},
+                      {&names, ids::names_list::Tidy}};
   for (int i = 0; i < 10; ++i) {
-    toolTips.AddToolTip(tips[i].dialog->control(tips[i].control), tips[i].control,
+    toolTips.AddToolTip(tips[i].dialog->control(tips[i].control), Number(tips[i].control),
                          text("MAIN", 20 + i));
   }
 }

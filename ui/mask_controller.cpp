@@ -15,7 +15,7 @@ namespace vorel::ui {
 
 MaskController::MaskController(Dialog& page, MaskChanged maskChanged)
     : QObject(&page), page_(page), maskChanged_(std::move(maskChanged)) {
-  combo_ = page_.controlAs<QComboBox>(10400);
+  combo_ = page_.controlAs<QComboBox>(ids::shared::Mask);
   if (combo_ == nullptr) return;
   edit_ = combo_->lineEdit();
   // The box completes typed text from its items by default; a mask is what

@@ -18,12 +18,12 @@ namespace vorel::ui {
 
 namespace {
 
-constexpr int NamesEdit = 10626;
+constexpr ControlId NamesEdit = ids::names_list::NamesText;
 
 const ControlKey NumberKeys[] = {
-    {10448, config::keys::NameTxtStart},
-    {10450, config::keys::NameTxtStep},
-    {10452, config::keys::NameTxtCol},
+    {ids::shared::Start, config::keys::NameTxtStart},
+    {ids::shared::Step, config::keys::NameTxtStep},
+    {ids::shared::Digits, config::keys::NameTxtCol},
 };
 
 }  // namespace
@@ -57,11 +57,12 @@ void NamesListController::SetNames(const jobs::NamesText& names) {
 
 jobs::NumberingOptions NamesListController::Numbering() const {
   jobs::NumberingOptions options;
-  options.start = ReadNumber(page_.text(10448));
-  options.step = ReadNumber(page_.text(10450));
+  options.start = ReadNumber(page_.text(ids::shared::Start));
+  options.step = ReadNumber(page_.text(ids::shared::Step));
   // An empty width field means no leading zeros (width 0).
-  options.width = std::min<unsigned>(ReadNumber(page_.text(10452)), jobs::MaxNumberWidth);
-  options.textAfter = page_.text(10627);
+  options.width =
+      std::min<unsigned>(ReadNumber(page_.text(ids::shared::Digits)), jobs::MaxNumberWidth);
+  options.textAfter = page_.text(ids::names_list::TextAfter);
   return options;
 }
 
@@ -72,33 +73,36 @@ void NamesListController::Rewrite(
 
 void NamesListController::ConnectControls() {
   ConnectNumberKeys(*this, page_, host_, NumberKeys);
-  if (auto* edit = page_.controlAs<QLineEdit>(10627)) {
+  if (auto* edit = page_.controlAs<QLineEdit>(ids::names_list::TextAfter)) {
     // Stored between "#" marks, so blanks at either end survive.
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
       (void)host_.Settings().WriteText(config::keys::NameTxtTextAfter, FromQt(text));
     });
   }
 
+  namespace N = ids::names_list;
   struct Tool {
-    int button;
+    ControlId button;
     std::function<jobs::NamesText(const jobs::NamesText&)> apply;
   };
   const Tool tools[] = {
-      {10620,
+      {N::Replace,
        [this](const jobs::NamesText& names) {
-         return jobs::ReplaceInNamesText(names, page_.text(10454), page_.text(10455));
+         return jobs::ReplaceInNamesText(names, page_.text(ids::shared::ReplaceWhat),
+                                         page_.text(ids::shared::ReplaceWith));
        }},
-      {10621, [this](const jobs::NamesText& names) { return jobs::NumberLines(names, Numbering()); }},
-      {10604, [](const jobs::NamesText& names) { return jobs::TidyNamesText(names); }},
-      {10605,
+      {N::NumberLines,
+       [this](const jobs::NamesText& names) { return jobs::NumberLines(names, Numbering()); }},
+      {N::Tidy, [](const jobs::NamesText& names) { return jobs::TidyNamesText(names); }},
+      {N::CutStarts,
        [this](const jobs::NamesText& names) {
-         return jobs::CutLineStarts(names, ReadNumber(page_.text(10622)));
+         return jobs::CutLineStarts(names, ReadNumber(page_.text(N::CutStartsCount)));
        }},
-      {10606,
+      {N::CutEnds,
        [this](const jobs::NamesText& names) {
-         return jobs::CutLineEnds(names, ReadNumber(page_.text(10623)));
+         return jobs::CutLineEnds(names, ReadNumber(page_.text(N::CutEndsCount)));
        }},
-      {10607, [](const jobs::NamesText&) { return jobs::NamesText(); }},
+      {N::Clear, [](const jobs::NamesText&) { return jobs::NamesText(); }},
   };
   for (const Tool& tool : tools) {
     if (auto* button = page_.controlAs<QAbstractButton>(tool.button)) {

@@ -224,7 +224,7 @@ void OperationsPanel::ShowListing(bool running) {
 
 // ------------------------------------------------------------ lock rule
 
-void OperationsPanel::EnableFieldByCheck(Dialog& page, int check, int field) {
+void OperationsPanel::EnableFieldByCheck(Dialog& page, ControlId check, ControlId field) {
   page.setEnabled(field, page.isChecked(check) || files_.SelectedFileCount() < 2);
 }
 

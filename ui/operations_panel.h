@@ -60,7 +60,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   std::shared_ptr<const std::vector<std::string>> EntryPaths() const override;
   std::vector<std::uint32_t> SelectedFilePicks() const override;
   void SetProgress(int position) override;
-  void EnableFieldByCheck(Dialog& page, int check, int field) override;
+  void EnableFieldByCheck(Dialog& page, ControlId check, ControlId field) override;
   void RunDirectJob(jobs::BatchJobKind kind) override;
   void RunTagEditForm(jobs::TagEditForm form) override;
   void RefreshRenamePreview() override;

@@ -22,7 +22,7 @@ namespace vorel::ui {
 
 // A page control and the settings key its value is written to.
 struct ControlKey {
-  int id;
+  ControlId id;
   const config::IntKey& key;
 };
 
@@ -44,11 +44,11 @@ class PageHost {
   // selected files, in list order.
   virtual std::shared_ptr<const std::vector<std::string>> EntryPaths() const = 0;
   virtual std::vector<std::uint32_t> SelectedFilePicks() const = 0;
-  // The progress bar 10210 of the operations panel.
+  // The progress bar of the operations panel.
   virtual void SetProgress(int position) = 0;
   // The lock rule: `field` is enabled when `check` is ticked or fewer than
   // two audio files are selected.
-  virtual void EnableFieldByCheck(Dialog& page, int check, int field) = 0;
+  virtual void EnableFieldByCheck(Dialog& page, ControlId check, ControlId field) = 0;
   // Starts a job (a copy between the tags) on the worker thread over the
   // selected files, with the main window disabled until its end action has
   // run.
@@ -86,7 +86,7 @@ class Page : public Dialog {
   virtual void ClearFileFields() {}
 
   // The field / lock box pairs of the page: (check, field).
-  virtual std::vector<std::pair<int, int>> LockPairs() const { return {}; }
+  virtual std::vector<std::pair<ControlId, ControlId>> LockPairs() const { return {}; }
   // Whether UpdateFieldEnabling disables the fields whose boxes are not
   // ticked while several files are selected (the tag editor's fields stay
   // editable: an edit locks its field).

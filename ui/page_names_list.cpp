@@ -24,10 +24,10 @@ namespace vorel::ui {
 
 namespace {
 
-constexpr int NamesEdit = 10626;
+constexpr ControlId NamesEdit = ids::names_list::NamesText;
 // The "with" edit of the replace row: the names text takes the room behind
 // it when the page grows.
-constexpr int ReplaceWithEdit = 10455;
+constexpr ControlId ReplaceWithEdit = ids::shared::ReplaceWith;
 
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -43,12 +43,13 @@ NamesListPage::NamesListPage(PageHost& host, QWidget* parent)
       previewView_(controlAs<QTreeView>(views::NamesPreviewList)),
       preview_(new LazyPreviewModel(this)) {
   struct Beside {
-    int id;
+    ControlId id;
     const char* icon;
   };
-  for (Beside b : {Beside{10620, ":/icons/ico46.png"}, Beside{10621, ":/icons/ico46.png"},
-                   Beside{10604, ":/icons/ico47.png"}, Beside{10605, ":/icons/ico48.png"},
-                   Beside{10606, ":/icons/ico49.png"}, Beside{10607, ":/icons/ico50.png"}}) {
+  namespace N = ids::names_list;
+  for (Beside b : {Beside{N::Replace, ":/icons/ico46.png"}, Beside{N::NumberLines, ":/icons/ico46.png"},
+                   Beside{N::Tidy, ":/icons/ico47.png"}, Beside{N::CutStarts, ":/icons/ico48.png"},
+                   Beside{N::CutEnds, ":/icons/ico49.png"}, Beside{N::Clear, ":/icons/ico50.png"}}) {
     addIconBeside(b.id, BundledIcon(QString::fromLatin1(b.icon)));
   }
   previewView_->setModel(preview_);
@@ -71,14 +72,14 @@ NamesListPage::NamesListPage(PageHost& host, QWidget* parent)
 
 void NamesListPage::GiveStartValues(const config::SettingsStore& settings) {
   using namespace config::keys;
-  SetSpin(*this, 10449, 0, 32767, settings.ReadInt(NameTxtStart));
-  SetSpin(*this, 10451, 1, 32767, settings.ReadInt(NameTxtStep));
-  SetSpin(*this, 10453, 1, 32767, settings.ReadInt(NameTxtCol));
-  SetSpin(*this, 10624, 1, 32767, 1);
-  SetSpin(*this, 10625, 1, 32767, 1);
+  SetSpin(*this, ids::shared::StartSpin, 0, 32767, settings.ReadInt(NameTxtStart));
+  SetSpin(*this, ids::shared::StepSpin, 1, 32767, settings.ReadInt(NameTxtStep));
+  SetSpin(*this, ids::shared::DigitsSpin, 1, 32767, settings.ReadInt(NameTxtCol));
+  SetSpin(*this, ids::names_list::CutStartsSpin, 1, 32767, 1);
+  SetSpin(*this, ids::names_list::CutEndsSpin, 1, 32767, 1);
   {
-    QSignalBlocker block(control(10627));
-    setText(10627, settings.ReadText(NameTxtTextAfter));
+    QSignalBlocker block(control(ids::names_list::TextAfter));
+    setText(ids::names_list::TextAfter, settings.ReadText(NameTxtTextAfter));
   }
   // The rename page's headings: the same old and new names.
   preview_->SetHeadings({ToQt(host_.Pack().LookupPackText("GRREN", 0)),

@@ -21,7 +21,7 @@ namespace vorel::ui {
 
 RenamePage::RenamePage(PageHost& host, QWidget* parent)
     : Page(104, host, parent), controller_(new RenameController(*this, host)) {
-  auto* view = controlAs<QTreeView>(10456);
+  auto* view = controlAs<QTreeView>(ids::rename::Preview);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -30,11 +30,11 @@ RenamePage::RenamePage(PageHost& host, QWidget* parent)
 
 void RenamePage::GiveStartValues(const config::SettingsStore& settings) {
   using namespace config::keys;
-  SetCheck(*this, 10442, settings.ReadBool(GrRenTrim));
-  SetCheck(*this, 10443, settings.ReadBool(GrRenRandom));
-  SetSpin(*this, 10449, 0, 32767, settings.ReadInt(GrRenStart));
-  SetSpin(*this, 10451, 1, 32767, settings.ReadInt(GrRenStep));
-  SetSpin(*this, 10453, 1, 32767, settings.ReadInt(GrRenCol));
+  SetCheck(*this, ids::rename::Trim, settings.ReadBool(GrRenTrim));
+  SetCheck(*this, ids::rename::Random, settings.ReadBool(GrRenRandom));
+  SetSpin(*this, ids::shared::StartSpin, 0, 32767, settings.ReadInt(GrRenStart));
+  SetSpin(*this, ids::shared::StepSpin, 1, 32767, settings.ReadInt(GrRenStep));
+  SetSpin(*this, ids::shared::DigitsSpin, 1, 32767, settings.ReadInt(GrRenCol));
   FillTagSource(*this, host_.Pack(), settings.ReadInt(GrRenTag));
   FillTransliteration(*this, host_.Pack(), settings.ReadInt(GrRenTranslit));
   SelectCase(*this, settings.ReadInt(GrRenRegistr));
@@ -43,16 +43,18 @@ void RenamePage::GiveStartValues(const config::SettingsStore& settings) {
 
 jobs::RenameOptions RenamePage::Options() const {
   jobs::RenameOptions options;
-  options.tagSource = static_cast<jobs::TagSource>(static_cast<std::uint8_t>(currentIndex(10401)));
-  options.trim = isChecked(10442);
-  options.random = isChecked(10443);
-  options.start = ReadNumber(text(10448));
-  options.step = ReadNumber(text(10450));
-  options.digits = text(10452);
+  options.tagSource = static_cast<jobs::TagSource>(
+      static_cast<std::uint8_t>(currentIndex(ids::shared::TagSource)));
+  options.trim = isChecked(ids::rename::Trim);
+  options.random = isChecked(ids::rename::Random);
+  options.start = ReadNumber(text(ids::shared::Start));
+  options.step = ReadNumber(text(ids::shared::Step));
+  options.digits = text(ids::shared::Digits);
   options.mask = controller_->CurrentMask();
-  options.replaceWhat = text(10454);
-  options.replaceWith = text(10455);
-  options.transform = text::MakeTextTransform(currentIndex(10030), currentIndex(10031));
+  options.replaceWhat = text(ids::shared::ReplaceWhat);
+  options.replaceWith = text(ids::shared::ReplaceWith);
+  options.transform = text::MakeTextTransform(currentIndex(ids::shared::Transliteration),
+                                              currentIndex(ids::shared::Case));
   return options;
 }
 
@@ -80,7 +82,7 @@ void RenamePage::MakePreviewColumns(const std::string& oldHeading, const std::st
 }
 
 void RenamePage::SizeColumns() {
-  auto* view = controlAs<QTreeView>(10456);
+  auto* view = controlAs<QTreeView>(ids::rename::Preview);
   // T = the list's width less its two edges and a vertical scroll bar;
   // "Dir" stays 0 wide.
   const int edge = view->frameWidth();

@@ -17,6 +17,7 @@
 #include "ui/cover_art_panel.h"
 #include "ui/start_values.h"
 #include "ui/tag_editor_controller.h"
+#include "ui/tag_editor_rows.h"
 
 namespace vorel::ui {
 
@@ -50,8 +51,8 @@ QIcon ReadableOn(const QIcon& icon, const QPalette& palette) {
 }
 
 void TagEditorPage::ShowCopyIcons() {
-  for (const auto& [button, resource] : {std::pair{CopyV1ToV2Button, ":/icons/ico44.png"},
-                                         std::pair{CopyV2ToV1Button, ":/icons/ico45.png"}}) {
+  for (const auto& [button, resource] : {std::pair{ids::tag_editor::CopyV1ToV2, ":/icons/ico44.png"},
+                                         std::pair{ids::tag_editor::CopyV2ToV1, ":/icons/ico45.png"}}) {
     auto* push = controlAs<QPushButton>(button);
     push->setIcon(ReadableOn(BundledIcon(QString::fromLatin1(resource)), push->palette()));
     push->setIconSize(QSize(36, 11));
@@ -91,15 +92,15 @@ void TagEditorPage::JobEnded(jobs::BatchJobKind) {
   coverArt_->ShowFile(host_.FocusedFile());
 }
 
-std::vector<std::pair<int, int>> TagEditorPage::LockPairs() const {
-  std::vector<std::pair<int, int>> pairs;
-  for (const jobs::V1FieldRow& row : jobs::V1FieldRows) pairs.emplace_back(row.lock, row.field);
-  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) pairs.emplace_back(row.lock, row.field);
+std::vector<std::pair<ControlId, ControlId>> TagEditorPage::LockPairs() const {
+  std::vector<std::pair<ControlId, ControlId>> pairs;
+  for (const RowControls& row : V1RowControls) pairs.emplace_back(row.lock, row.field);
+  for (const RowControls& row : V2RowControls) pairs.emplace_back(row.lock, row.field);
   return pairs;
 }
 
 void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
-  for (int id : {jobs::V1GenreField, jobs::V2GenreField}) {
+  for (ControlId id : {ids::tag_editor::V1Genre, ids::tag_editor::V2Genre}) {
     QSignalBlocker block(control(id));
     for (std::string_view name : tags::GenreNames) addItem(id, std::string(name));
     addItem(id, std::string());  // no genre
@@ -115,17 +116,18 @@ jobs::TagEditForm TagEditorPage::Form() const {
   jobs::TagEditForm form;
   // A box partly ticked (some of the files have the tag) keeps the tag
   // where it is; only an unticked box removes it.
-  form.writeV2 = controlAs<QCheckBox>(V2TagBox)->checkState() != Qt::Unchecked;
-  form.writeV1 = controlAs<QCheckBox>(V1TagBox)->checkState() != Qt::Unchecked;
+  form.writeV2 = controlAs<QCheckBox>(ids::tag_editor::V2Tag)->checkState() != Qt::Unchecked;
+  form.writeV1 = controlAs<QCheckBox>(ids::tag_editor::V1Tag)->checkState() != Qt::Unchecked;
   for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
-    const jobs::V2FieldRow& row = jobs::V2FieldRows[i];
+    const RowControls& row = V2RowControls[i];
     form.v2Fields[i] = {isChecked(row.lock), controller_->FieldText(row.field)};
   }
   for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
-    const jobs::V1FieldRow& row = jobs::V1FieldRows[i];
+    const RowControls& row = V1RowControls[i];
     form.v1Fields[i] = {isChecked(row.lock), text(row.field)};
   }
-  form.transform = text::MakeTextTransform(currentIndex(10030), currentIndex(10031));
+  form.transform = text::MakeTextTransform(currentIndex(ids::shared::Transliteration),
+                                           currentIndex(ids::shared::Case));
   form.singleFile = host_.SelectedFileCount() == 1;
   return form;
 }

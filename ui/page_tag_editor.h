@@ -26,13 +26,9 @@ QIcon ReadableOn(const QIcon& icon, const QPalette& palette);
 class TagEditorPage : public Page {
   Q_OBJECT
  public:
-  // The two copy buttons and the two tag boxes.
-  static constexpr int CopyV1ToV2Button = 10349, CopyV2ToV1Button = 10350;
-  static constexpr int V1TagBox = 10308, V2TagBox = 10328;
-
   TagEditorPage(PageHost& host, QWidget* parent);
 
-  std::vector<std::pair<int, int>> LockPairs() const override;
+  std::vector<std::pair<ControlId, ControlId>> LockPairs() const override;
   void FollowFocusedFile() override;
   void ClearFileFields() override;
   void JobEnded(jobs::BatchJobKind kind) override;
@@ -42,8 +38,8 @@ class TagEditorPage : public Page {
   TagEditorController& Controller() const { return *controller_; }
   CoverArtPanel& CoverArt() const { return *coverArt_; }
 
-  // Start values: the 149 genre names into 10307 and 10327, the selections
-  // of 10030 and 10031 from TagInfo.
+  // Start values: the 149 genre names into both genre boxes, the
+  // transliteration and case selections from TagInfo.
   void GiveStartValues(const config::SettingsStore& settings);
 
   // The page as the WriteTags job reads it.

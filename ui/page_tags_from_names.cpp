@@ -21,9 +21,7 @@ namespace vorel::ui {
 
 namespace {
 
-// The six field rows: check box 10309 + i fixes edit 10301 + i.
-constexpr int FirstFixBox = 10309;
-constexpr int FirstFieldEdit = 10301;
+static_assert(std::size(ids::tags_from_names::FixedFields) == jobs::MainFieldCount);
 
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -43,12 +41,12 @@ TagsFromNamesPage::TagsFromNamesPage(PageHost& host, QWidget* parent)
   previewView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // A fixed field's text goes into every row as it is typed.
   for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
-    const int offset = static_cast<int>(i);
-    if (auto* box = controlAs<QAbstractButton>(FirstFixBox + offset))
+    const ControlId fixBox = ids::tags_from_names::FixedBoxes[i];
+    if (auto* box = controlAs<QAbstractButton>(fixBox))
       connect(box, &QAbstractButton::toggled, this, [this] { ShowPreviewOptions(); });
-    if (auto* edit = controlAs<QLineEdit>(FirstFieldEdit + offset)) {
-      connect(edit, &QLineEdit::textEdited, this, [this, offset] {
-        if (isChecked(FirstFixBox + offset)) ShowPreviewOptions();
+    if (auto* edit = controlAs<QLineEdit>(ids::tags_from_names::FixedFields[i])) {
+      connect(edit, &QLineEdit::textEdited, this, [this, fixBox] {
+        if (isChecked(fixBox)) ShowPreviewOptions();
       });
     }
   }
@@ -113,15 +111,18 @@ void TagsFromNamesPage::resizeEvent(QResizeEvent* event) {
   SizeColumns();
 }
 
-std::vector<std::pair<int, int>> TagsFromNamesPage::LockPairs() const {
-  std::vector<std::pair<int, int>> pairs;
-  for (int i = 0; i < 6; ++i) pairs.emplace_back(10309 + i, 10301 + i);
+std::vector<std::pair<ControlId, ControlId>> TagsFromNamesPage::LockPairs() const {
+  using ids::tags_from_names::FixedBoxes;
+  std::vector<std::pair<ControlId, ControlId>> pairs;
+  for (std::size_t i = 0; i < std::size(FixedBoxes); ++i) {
+    pairs.emplace_back(FixedBoxes[i], ids::tags_from_names::FixedFields[i]);
+  }
   return pairs;
 }
 
 void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
   using namespace config::keys;
-  SetCheck(*this, 10503, settings.ReadBool(GrTagUsePath));
+  SetCheck(*this, ids::tags_from_names::UsePath, settings.ReadBool(GrTagUsePath));
   FillTagSource(*this, host_.Pack(), settings.ReadInt(GrTagTag));
   FillTransliteration(*this, host_.Pack(), settings.ReadInt(GrTagTranslit));
   SelectCase(*this, settings.ReadInt(GrTagRegistr));
@@ -131,7 +132,7 @@ void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
   // rows name them.
   QStringList headings{ToQt(host_.Pack().LookupPackTextOr("VIEWS", 1, "File"))};
   for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
-    if (auto* box = controlAs<QAbstractButton>(FirstFixBox + static_cast<int>(i)))
+    if (auto* box = controlAs<QAbstractButton>(ids::tags_from_names::FixedBoxes[i]))
       headings << box->text().remove(QLatin1Char('&'));
   }
   preview_->SetHeadings(headings);
@@ -139,23 +140,26 @@ void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
 }
 
 void TagsFromNamesPage::SelectMethod(int index) {
-  QSignalBlocker block(control(10520));
-  setCurrentIndex(10520, index);
+  QSignalBlocker block(control(ids::tags_from_names::Method));
+  setCurrentIndex(ids::tags_from_names::Method, index);
 }
 
 jobs::TagsFromNameOptions TagsFromNamesPage::Options() const {
   jobs::TagsFromNameOptions options;
-  options.usePath = isChecked(10503);
+  options.usePath = isChecked(ids::tags_from_names::UsePath);
   options.mask = controller_->CurrentMask();
-  options.method = static_cast<jobs::FillMethod>(static_cast<std::uint8_t>(currentIndex(10520)));
-  options.tagSource = static_cast<jobs::TagSource>(static_cast<std::uint8_t>(currentIndex(10401)));
+  options.method = static_cast<jobs::FillMethod>(
+      static_cast<std::uint8_t>(currentIndex(ids::tags_from_names::Method)));
+  options.tagSource = static_cast<jobs::TagSource>(
+      static_cast<std::uint8_t>(currentIndex(ids::shared::TagSource)));
   for (std::size_t i = 0; i < options.fixed.size(); ++i) {
-    options.fixed[i] = isChecked(10309 + static_cast<int>(i));
-    options.fixedTexts[i] = text(10301 + static_cast<int>(i));
+    options.fixed[i] = isChecked(ids::tags_from_names::FixedBoxes[i]);
+    options.fixedTexts[i] = text(ids::tags_from_names::FixedFields[i]);
   }
-  options.replaceWhat = text(10454);
-  options.replaceWith = text(10455);
-  options.transform = text::MakeTextTransform(currentIndex(10030), currentIndex(10031));
+  options.replaceWhat = text(ids::shared::ReplaceWhat);
+  options.replaceWith = text(ids::shared::ReplaceWith);
+  options.transform = text::MakeTextTransform(currentIndex(ids::shared::Transliteration),
+                                              currentIndex(ids::shared::Case));
   return options;
 }
 

@@ -25,7 +25,7 @@ class TagsFromNamesPage : public Page {
  public:
   TagsFromNamesPage(PageHost& host, QWidget* parent);
 
-  std::vector<std::pair<int, int>> LockPairs() const override;
+  std::vector<std::pair<ControlId, ControlId>> LockPairs() const override;
   void FollowFocusedFile() override;
   void FollowSelectedFiles() override { ShowPreviewFiles(); }
   void ClearFileFields() override;

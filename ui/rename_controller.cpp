@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QTreeView>
 
+#include <span>
+
 #include "config/settings_store.h"
 #include "text/utf8.h"
 #include "ui/control_keys.h"
@@ -21,19 +23,21 @@ namespace {
 
 // The combo boxes of the page and the key each writes.
 const ControlKey ComboKeys[] = {
-    {10030, config::keys::GrRenTranslit},
-    {10031, config::keys::GrRenRegistr},
-    {10401, config::keys::GrRenTag},
+    {ids::shared::Transliteration, config::keys::GrRenTranslit},
+    {ids::shared::Case, config::keys::GrRenRegistr},
+    {ids::shared::TagSource, config::keys::GrRenTag},
 };
 
 // The number edits and their keys.
 const ControlKey NumberKeys[] = {
-    {10448, config::keys::GrRenStart},
-    {10450, config::keys::GrRenStep},
-    {10452, config::keys::GrRenCol},
+    {ids::shared::Start, config::keys::GrRenStart},
+    {ids::shared::Step, config::keys::GrRenStep},
+    {ids::shared::Digits, config::keys::GrRenCol},
 };
 
-constexpr int PlaceholderButtons[] = {10402, 10403, 10404, 10405, 10406, 10407, 10460, 10461};
+// The buttons %6 and %7 of the rename page, beside the mask row's six.
+constexpr ControlId RenamePlaceholders[] = {ids::rename::NumberPlaceholder,
+                                            ids::rename::NamePlaceholder};
 
 }  // namespace
 
@@ -46,7 +50,7 @@ RenameController::RenameController(Dialog& page, PageHost& host)
         Refresh();
       })),
       model_(new RenamePreviewModel(this)) {
-  if (auto* view = page_.controlAs<QTreeView>(10456)) {
+  if (auto* view = page_.controlAs<QTreeView>(ids::rename::Preview)) {
     view->setModel(model_);
     // Every row is one line high: the view then lays out thousands of rows
     // without asking for their texts.
@@ -75,13 +79,14 @@ void RenameController::ConnectControls() {
   // the preview and writes nothing (the event filter).
   ConnectComboKeys(*this, page_, host_, ComboKeys, [this] { Refresh(); }, this);
   ConnectNumberKeys(*this, page_, host_, NumberKeys, [this] { Refresh(); });
-  for (int id : {10454, 10455}) {
+  for (ControlId id : {ids::shared::ReplaceWhat, ids::shared::ReplaceWith}) {
     if (auto* edit = page_.controlAs<QLineEdit>(id)) {
       connect(edit, &QLineEdit::textChanged, this, [this] { Refresh(); });
     }
   }
-  const std::pair<int, const config::IntKey*> checks[] = {
-      {10442, &config::keys::GrRenTrim}, {10443, &config::keys::GrRenRandom}};
+  const std::pair<ControlId, const config::IntKey*> checks[] = {
+      {ids::rename::Trim, &config::keys::GrRenTrim},
+      {ids::rename::Random, &config::keys::GrRenRandom}};
   for (const auto& check : checks) {
     // A named copy: clang 14 lambdas cannot capture a structured binding.
     const config::IntKey* key = check.second;
@@ -92,10 +97,13 @@ void RenameController::ConnectControls() {
       });
     }
   }
-  for (int id : PlaceholderButtons) {
-    if (auto* button = page_.controlAs<QAbstractButton>(id)) {
-      connect(button, &QAbstractButton::clicked, this,
-              [this, button] { mask_->InsertPlaceholder(button->text()); });
+  for (std::span<const ControlId> buttons : {std::span<const ControlId>(ids::shared::Placeholders),
+                                              std::span<const ControlId>(RenamePlaceholders)}) {
+    for (ControlId id : buttons) {
+      if (auto* button = page_.controlAs<QAbstractButton>(id)) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { mask_->InsertPlaceholder(button->text()); });
+      }
     }
   }
 }

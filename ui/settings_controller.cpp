@@ -54,18 +54,20 @@ void SettingsController::Report(const Result<void>& done) {
 void SettingsController::ConnectControls() {
   // The boxes show what their last click did; the caption reaches the
   // desktop when the box is next ticked.
-  if (auto* box = page_.controlAs<QAbstractButton>(10720)) {
+  if (auto* box = page_.controlAs<QAbstractButton>(ids::settings::FileVerb)) {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
-      Report(platform::SetFileVerb(checked, page_.text(10721), places_()));
+      Report(platform::SetFileVerb(checked, page_.text(ids::settings::FileVerbCaption), places_()));
     });
   }
-  if (auto* box = page_.controlAs<QAbstractButton>(10722)) {
+  if (auto* box = page_.controlAs<QAbstractButton>(ids::settings::FolderVerb)) {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
-      Report(platform::SetFolderVerb(checked, page_.text(10723), places_()));
+      Report(platform::SetFolderVerb(checked, page_.text(ids::settings::FolderVerbCaption),
+                                     places_()));
     });
   }
-  const std::pair<int, const config::TextKey*> captions[] = {
-      {10721, &config::keys::IntegrEdFile}, {10723, &config::keys::IntegrEdDir}};
+  const std::pair<ControlId, const config::TextKey*> captions[] = {
+      {ids::settings::FileVerbCaption, &config::keys::IntegrEdFile},
+      {ids::settings::FolderVerbCaption, &config::keys::IntegrEdDir}};
   for (const auto& caption : captions) {
     // A named copy: clang 14 lambdas cannot capture a structured binding.
     const config::TextKey* key = caption.second;
@@ -75,7 +77,7 @@ void SettingsController::ConnectControls() {
       });
     }
   }
-  if (auto* button = page_.controlAs<QAbstractButton>(10704)) {
+  if (auto* button = page_.controlAs<QAbstractButton>(ids::settings::Shortcut)) {
     connect(button, &QAbstractButton::clicked, this, [this] {
       // The launcher's comment follows the pack (INTEGR 1).
       const std::string comment = host_.Pack().LookupPackTextOr(
@@ -84,7 +86,7 @@ void SettingsController::ConnectControls() {
     });
   }
   // The code page of 8-bit tags applies from the next file read or written.
-  if (auto* combo = page_.controlAs<QComboBox>(10725)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::settings::CodePage)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
       if (index < 0) return;
       (void)host_.Settings().WriteText(config::keys::TagCodePage.section,
@@ -94,7 +96,7 @@ void SettingsController::ConnectControls() {
       jobs::SharedTagCache().Clear();
     });
   }
-  if (auto* combo = page_.controlAs<QComboBox>(10726)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::settings::OldPlayerText)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
       if (index < 0) return;
       host_.Settings().WriteComboIndex(true, index, config::keys::TagV2Text);
@@ -102,7 +104,7 @@ void SettingsController::ConnectControls() {
     });
   }
   // The version of written tags applies from the next write.
-  if (auto* combo = page_.controlAs<QComboBox>(10709)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::settings::V2Version)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
       if (index < 0) return;
       host_.Settings().WriteComboIndex(true, index, config::keys::TagV2Version);
@@ -110,14 +112,14 @@ void SettingsController::ConnectControls() {
     });
   }
   // Kept file times and the padding of rewritten tags apply from the next write.
-  if (auto* box = page_.controlAs<QAbstractButton>(10727)) {
+  if (auto* box = page_.controlAs<QAbstractButton>(ids::settings::KeepTimes)) {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
       (void)host_.Settings().WriteText(config::keys::TagKeepTime.section,
                                        config::keys::TagKeepTime.key, checked ? "1" : "0");
       ApplyTagWriteSettings(host_.Settings());
     });
   }
-  if (auto* edit = page_.controlAs<QLineEdit>(10728)) {
+  if (auto* edit = page_.controlAs<QLineEdit>(ids::settings::Padding)) {
     connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
       // Digits only (the edit takes no others); beyond the largest padding
       // the tag's size field can hold, that largest.
@@ -129,7 +131,7 @@ void SettingsController::ConnectControls() {
       ApplyTagWriteSettings(host_.Settings());
     });
   }
-  if (auto* combo = page_.controlAs<QComboBox>(10724)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::settings::Language)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
       if (index >= 0) SwitchLanguage(combo->itemData(index).toByteArray().toStdString());
     });
@@ -140,24 +142,26 @@ void SettingsController::GiveStartValues() {
   const text::CodePageChoice choice =
       text::MakeCodePageChoice(host_.Settings().ReadInt(config::keys::TagCodePage));
   tags::SetEightBitCodePage(choice);
-  QSignalBlocker block(page_.control(10725));
-  page_.setCurrentIndex(10725, static_cast<int>(choice));
+  QSignalBlocker block(page_.control(ids::settings::CodePage));
+  page_.setCurrentIndex(ids::settings::CodePage, static_cast<int>(choice));
   const int index = host_.Settings().ReadInt(config::keys::TagV2Text) == 1 ? 1 : 0;
-  if (auto* combo = page_.controlAs<QComboBox>(10726)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::settings::OldPlayerText)) {
     QSignalBlocker block(combo);
     combo->setCurrentIndex(index);
   }
   tags::SetV2TextForm(V2TextFormOf(index));
   const int version = std::clamp(host_.Settings().ReadInt(config::keys::TagV2Version), 0, 2);
-  if (auto* combo = page_.controlAs<QComboBox>(10709)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::settings::V2Version)) {
     QSignalBlocker block(combo);
     combo->setCurrentIndex(version);
   }
   tags::SetV2Version(V2VersionOf(version));
   ApplyTagWriteSettings(host_.Settings());
   const tags::TagWriteOptions options = tags::CurrentTagWriteOptions();
-  if (auto* box = page_.controlAs<QAbstractButton>(10727)) box->setChecked(options.keepMtime);
-  if (auto* edit = page_.controlAs<QLineEdit>(10728)) {
+  if (auto* box = page_.controlAs<QAbstractButton>(ids::settings::KeepTimes)) {
+    box->setChecked(options.keepMtime);
+  }
+  if (auto* edit = page_.controlAs<QLineEdit>(ids::settings::Padding)) {
     edit->setText(QString::number(static_cast<qulonglong>(options.padding)));
   }
 }

@@ -13,12 +13,12 @@
 
 namespace vorel::ui {
 
-void SetCheck(Dialog& page, int id, bool checked) {
+void SetCheck(Dialog& page, ControlId id, bool checked) {
   QSignalBlocker block(page.control(id));
   page.setChecked(id, checked);
 }
 
-void SetSpin(Dialog& page, int spinId, int low, int high, int position) {
+void SetSpin(Dialog& page, ControlId spinId, int low, int high, int position) {
   UpDown* spin = page.upDown(spinId);
   if (!spin) return;
   QSignalBlocker block(spin->buddy());
@@ -27,29 +27,32 @@ void SetSpin(Dialog& page, int spinId, int low, int high, int position) {
 }
 
 void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected) {
-  QSignalBlocker block(page.control(10401));
-  for (int id : {810, 811, 812}) page.addItem(10401, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
-  page.setCurrentIndex(10401, selected);
+  QSignalBlocker block(page.control(ids::shared::TagSource));
+  for (int id : {810, 811, 812}) {
+    page.addItem(ids::shared::TagSource, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
+  }
+  page.setCurrentIndex(ids::shared::TagSource, selected);
 }
 
 void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected) {
-  QSignalBlocker block(page.control(10030));
+  QSignalBlocker block(page.control(ids::shared::Transliteration));
   // 808: "Repair the code page".
   for (int id : {805, 806, 807, 808}) {
-    page.addItem(10030, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
+    page.addItem(ids::shared::Transliteration,
+                 pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
   }
-  page.setCurrentIndex(10030, selected);
+  page.setCurrentIndex(ids::shared::Transliteration, selected);
 }
 
 void SelectCase(Dialog& page, int selected) {
-  QSignalBlocker block(page.control(10031));
-  page.setCurrentIndex(10031, selected);
+  QSignalBlocker block(page.control(ids::shared::Case));
+  page.setCurrentIndex(ids::shared::Case, selected);
 }
 
 void FillMasks(Dialog& page, std::span<const std::string_view> presets, const std::string& text) {
-  QSignalBlocker block(page.control(10400));
-  for (std::string_view mask : presets) page.addItem(10400, std::string(mask));
-  page.setText(10400, text);
+  QSignalBlocker block(page.control(ids::shared::Mask));
+  for (std::string_view mask : presets) page.addItem(ids::shared::Mask, std::string(mask));
+  page.setText(ids::shared::Mask, text);
 }
 
 std::uint32_t ReadNumber(const std::string& text) {

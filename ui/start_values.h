@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/control_ids.h"
+
 namespace vorel::config {
 class LanguagePack;
 }
@@ -17,19 +19,19 @@ class Dialog;
 // Helpers that give the pages' controls their start values (without the
 // controls reporting the change).
 
-void SetCheck(Dialog& page, int id, bool checked);
+void SetCheck(Dialog& page, ControlId id, bool checked);
 // A spin's range and position; they apply to its buddy edit too.
-void SetSpin(Dialog& page, int spinId, int low, int high, int position);
-// Combo 10401: strings 810 to 812 (or the pack's MAIN texts of those
+void SetSpin(Dialog& page, ControlId spinId, int low, int high, int position);
+// The tag source combo: strings 810 to 812 (or the pack's MAIN texts of those
 // numbers), then the selection.
 void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected);
-// Combo 10030: behind the pack's first item, strings 805 to 808 (808 is
+// The transliteration combo: behind the pack's first item, strings 805 to 808 (808 is
 // "Repair the code page"; or the pack's MAIN texts of those numbers); then
 // the selection.
 void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected);
-// Combo 10031 already holds the pack's five items: select one.
+// The case combo already holds the pack's five items: select one.
 void SelectCase(Dialog& page, int selected);
-// Combo 10400: the preset masks (sorted by the box) and the edit text.
+// The mask combo: the preset masks (sorted by the box) and the edit text.
 void FillMasks(Dialog& page, std::span<const std::string_view> presets, const std::string& text);
 
 // A number field: its leading decimal digits; empty or no number reads 0.

@@ -23,14 +23,13 @@
 #include "ui/page.h"
 #include "ui/qt_text.h"
 #include "ui/status_texts.h"
+#include "ui/tag_editor_rows.h"
 
 namespace vorel::ui {
 
 namespace {
 
-constexpr int V1Box = 10308, V2Box = 10328;
-constexpr int V2Comment = jobs::V2FieldRows[jobs::V2Comm].field;
-constexpr int StreamFirst = 10341, StreamLast = 10347;
+constexpr ControlId V2Comment = V2RowControls[jobs::V2Comm].field;
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -50,25 +49,25 @@ std::optional<std::string> ExtensionOf(const std::string& path) {
 
 TagEditorController::TagEditorController(Dialog& page, PageHost& host)
     : QObject(&page), page_(page), host_(host) {
-  v1Box_ = page_.controlAs<QCheckBox>(V1Box);
-  v2Box_ = page_.controlAs<QCheckBox>(V2Box);
+  v1Box_ = page_.controlAs<QCheckBox>(ids::tag_editor::V1Tag);
+  v2Box_ = page_.controlAs<QCheckBox>(ids::tag_editor::V2Tag);
   for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
-    const jobs::V1FieldRow& row = jobs::V1FieldRows[i];
+    const RowControls& row = V1RowControls[i];
     v1Rows_[i] = {row.field, page_.controlAs<QCheckBox>(row.lock), page_.control(row.field), false};
   }
   for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
-    const jobs::V2FieldRow& row = jobs::V2FieldRows[i];
+    const RowControls& row = V2RowControls[i];
     v2Rows_[i] = {row.field, page_.controlAs<QCheckBox>(row.lock), page_.control(row.field), true};
   }
   ConnectControls();
 }
 
 void TagEditorController::ConnectControls() {
-  if (auto* combo = page_.controlAs<QComboBox>(10030)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::shared::Transliteration)) {
     connect(combo, &QComboBox::currentIndexChanged, this,
             [this](int index) { TransformChosen(index, true); });
   }
-  if (auto* combo = page_.controlAs<QComboBox>(10031)) {
+  if (auto* combo = page_.controlAs<QComboBox>(ids::shared::Case)) {
     connect(combo, &QComboBox::currentIndexChanged, this,
             [this](int index) { TransformChosen(index, false); });
   }
@@ -89,11 +88,11 @@ void TagEditorController::ConnectControls() {
   };
   for (const Row& row : v1Rows_) connectRow(row);
   for (const Row& row : v2Rows_) connectRow(row);
-  if (auto* button = page_.controlAs<QAbstractButton>(10349)) {
+  if (auto* button = page_.controlAs<QAbstractButton>(ids::tag_editor::CopyV1ToV2)) {
     connect(button, &QAbstractButton::clicked, this,
             [this] { host_.RunDirectJob(jobs::BatchJobKind::CopyV1ToV2); });
   }
-  if (auto* button = page_.controlAs<QAbstractButton>(10350)) {
+  if (auto* button = page_.controlAs<QAbstractButton>(ids::tag_editor::CopyV2ToV1)) {
     connect(button, &QAbstractButton::clicked, this,
             [this] { host_.RunDirectJob(jobs::BatchJobKind::CopyV2ToV1); });
   }
@@ -181,10 +180,11 @@ void TagEditorController::FollowSelection(bool focusChanged) {
 }
 
 text::TextTransform TagEditorController::PageTransform() const {
-  return text::MakeTextTransform(page_.currentIndex(10030), page_.currentIndex(10031));
+  return text::MakeTextTransform(page_.currentIndex(ids::shared::Transliteration),
+                                  page_.currentIndex(ids::shared::Case));
 }
 
-void TagEditorController::ShowFieldText(int control, int lock,
+void TagEditorController::ShowFieldText(ControlId control, ControlId lock,
                                         const std::optional<std::string>& text,
                                         const text::TextTransform& transform) {
   if (page_.isChecked(lock)) return;
@@ -193,7 +193,7 @@ void TagEditorController::ShowFieldText(int control, int lock,
   SetField(control, shown.value_or(std::string()));
 }
 
-void TagEditorController::SetField(int control, const std::string& text) {
+void TagEditorController::SetField(ControlId control, const std::string& text) {
   page_.setText(control, text);
   if (control == V2Comment) {
     commentPut_ = text;
@@ -201,7 +201,7 @@ void TagEditorController::SetField(int control, const std::string& text) {
   }
 }
 
-std::string TagEditorController::FieldText(int control) const {
+std::string TagEditorController::FieldText(ControlId control) const {
   std::string shown = page_.text(control);
   if (control != V2Comment) return shown;
   if (shown == commentShown_) return commentPut_;
@@ -227,7 +227,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
       for (const Row& row : v1Rows_) {
         if (row.lock && row.lock->isChecked()) continue;
         SetDifferent(row, false);
-        if (row.field == jobs::V1GenreField) {
+        if (row.field == ids::tag_editor::V1Genre) {
           page_.setCurrentIndex(row.field, -1);
         } else {
           page_.setText(row.field, {});
@@ -239,7 +239,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
       for (const Row& row : v2Rows_) {
         if (row.lock && row.lock->isChecked()) continue;
         SetDifferent(row, false);
-        if (row.field == jobs::V2GenreField) {
+        if (row.field == ids::tag_editor::V2Genre) {
           page_.setCurrentIndex(row.field, -1);
           page_.setText(row.field, {});
         } else {
@@ -248,7 +248,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
       }
       break;
     case 3:
-      for (int field = StreamFirst; field <= StreamLast; ++field) page_.setText(field, {});
+      for (ControlId field : ids::tag_editor::StreamValues) page_.setText(field, {});
       break;
     default:
       break;
@@ -258,7 +258,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
 }
 
 void TagEditorController::SelectGenre(const std::string& name) {
-  auto* combo = page_.controlAs<QComboBox>(jobs::V1GenreField);
+  auto* combo = page_.controlAs<QComboBox>(ids::tag_editor::V1Genre);
   if (combo == nullptr) return;
   // The list is sorted, so the first item that begins with the name is the
   // name itself ("Rock" before "Rock & Roll"); the empty name of no genre
@@ -296,8 +296,9 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   tags::TagV2 v2;
   if (tags::ReadTagV2(v2, *path) && v2.present) {
     SetTagBox(v2Box_, 1, 1);
-    for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
-      ShowFieldText(row.field, row.lock, v2.text[row.slot], transform);
+    for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
+      ShowFieldText(V2RowControls[i].field, V2RowControls[i].lock,
+                    v2.text[jobs::V2FieldRows[i].slot], transform);
     }
     for (const Row& row : v2Rows_) SetDifferent(row, false);
   } else {
@@ -308,16 +309,15 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   if (tags::ReadTagV1(v1, *path) && v1.present) {
     SetTagBox(v1Box_, 1, 1);
     for (const Row& row : v1Rows_) SetDifferent(row, false);
-    using jobs::V1FieldRows;
     const auto shownAsRead = [this](jobs::V1Row row, const std::string& text) {
-      if (!page_.isChecked(V1FieldRows[row].lock)) page_.setText(V1FieldRows[row].field, text);
+      if (!page_.isChecked(V1RowControls[row].lock)) page_.setText(V1RowControls[row].field, text);
     };
     const auto shownTransformed = [&](jobs::V1Row row, const std::string& text) {
-      ShowFieldText(V1FieldRows[row].field, V1FieldRows[row].lock, text, transform);
+      ShowFieldText(V1RowControls[row].field, V1RowControls[row].lock, text, transform);
     };
     shownAsRead(jobs::V1Track, std::to_string(v1.track));
     shownAsRead(jobs::V1Year, v1.year);
-    if (!page_.isChecked(V1FieldRows[jobs::V1Genre].lock)) {
+    if (!page_.isChecked(V1RowControls[jobs::V1Genre].lock)) {
       SelectGenre(std::string(tags::GenreName(v1.genre)));
     }
     shownTransformed(jobs::V1Title, v1.title);
@@ -387,8 +387,8 @@ void TagEditorController::ShowSelection(const text::TextTransform& transform) {
     if (row.lock && row.lock->isChecked()) continue;
     const Shared& shared = v2Values[i];
     SetDifferent(row, !shared.same);
-    if (row.field == jobs::V2GenreField && !shared.same) page_.setCurrentIndex(row.field, -1);
-    ShowFieldText(row.field, jobs::V2FieldRows[i].lock,
+    if (row.field == ids::tag_editor::V2Genre && !shared.same) page_.setCurrentIndex(row.field, -1);
+    ShowFieldText(row.field, V2RowControls[i].lock,
                   shared.same ? shared.value : std::string(), transform);
   }
   for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
@@ -397,7 +397,7 @@ void TagEditorController::ShowSelection(const text::TextTransform& transform) {
     const Shared& shared = v1Values[i];
     SetDifferent(row, !shared.same);
     const std::string value = shared.same ? shared.value : std::string();
-    if (row.field == jobs::V1GenreField) {
+    if (row.field == ids::tag_editor::V1Genre) {
       if (shared.same && haveV1 > 0) {
         SelectGenre(value);
       } else {
@@ -407,7 +407,7 @@ void TagEditorController::ShowSelection(const text::TextTransform& transform) {
       // Track and year show as stored, without a transform.
       page_.setText(row.field, value);
     } else {
-      ShowFieldText(row.field, jobs::V1FieldRows[i].lock, value, transform);
+      ShowFieldText(row.field, V1RowControls[i].lock, value, transform);
     }
   }
 }
@@ -453,22 +453,23 @@ void TagEditorController::ShowStream(const std::string& path, const std::string&
   if (extension == "mp3") {
     tags::MpegInfo info;
     if (!tags::ReadMpegInfo(info, path)) return;
-    page_.setText(10341, std::to_string(info.fileSize));
-    page_.setText(10342, tags::VersionText(info));
-    page_.setText(10343, tags::LengthText(info));
-    page_.setText(10344, std::to_string(tags::BitrateKbps(info)) +
-                             (info.isVbr ? " (Variable)" : " (Constant)"));
-    page_.setText(10345, std::to_string(tags::SampleRateHz(info)));
-    page_.setText(10346, tags::ChannelModeText(info));
-    page_.setText(10347, std::to_string(tags::FrameCount(info)));
+    page_.setText(ids::tag_editor::FileSize, std::to_string(info.fileSize));
+    page_.setText(ids::tag_editor::MpegVersion, tags::VersionText(info));
+    page_.setText(ids::tag_editor::Length, tags::LengthText(info));
+    page_.setText(ids::tag_editor::Bitrate, std::to_string(tags::BitrateKbps(info)) +
+                                                (info.isVbr ? " (Variable)" : " (Constant)"));
+    page_.setText(ids::tag_editor::Frequency, std::to_string(tags::SampleRateHz(info)));
+    page_.setText(ids::tag_editor::Mode, tags::ChannelModeText(info));
+    page_.setText(ids::tag_editor::Frames, std::to_string(tags::FrameCount(info)));
   } else if (extension == "ogg") {
     // Only a regular file has a size and a first page to show.
     const std::optional<tags::OggHead> head = tags::ReadOggHead(path);
     if (!head) return;
-    page_.setText(10341, std::to_string(head->fileSize));
+    page_.setText(ids::tag_editor::FileSize, std::to_string(head->fileSize));
     // The capture pattern "OggS" and the stream structure version behind it.
     if (!head->complete) return;
-    page_.setText(10342, FromQt(FileNameToQt(head->capture)) + " 1." + std::to_string(head->version));
+    page_.setText(ids::tag_editor::MpegVersion,
+                  FromQt(FileNameToQt(head->capture)) + " 1." + std::to_string(head->version));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "jobs/tag_fields.h"
+#include "ui/control_ids.h"
 #include "text/transform.h"
 
 class QCheckBox;
@@ -53,16 +54,16 @@ class TagEditorController : public QObject {
 
   // Unless `lock` is ticked, shows `text` with the page's transform in
   // `control` (absent, empty or no result: an empty field).
-  void ShowFieldText(int control, int lock, const std::optional<std::string>& text,
+  void ShowFieldText(ControlId control, ControlId lock, const std::optional<std::string>& text,
                      const text::TextTransform& transform);
 
-  // The transform the two combo boxes 10030 and 10031 choose.
+  // The transform the transliteration and case combo boxes choose.
   text::TextTransform PageTransform() const;
 
   // The text of a field as the job takes it. The multi-line comment edit
   // turns CR LF and CR into its own line breaks; while it still shows the
   // text put there, that text comes back with its own line breaks.
-  std::string FieldText(int control) const;
+  std::string FieldText(ControlId control) const;
 
   // Unticks every lock of the page (a new folder was opened).
   void ReleaseLocks();
@@ -80,7 +81,7 @@ class TagEditorController : public QObject {
 
  private:
   struct Row {
-    int field = 0;
+    ControlId field{};
     QCheckBox* lock = nullptr;
     QWidget* control = nullptr;
     bool v2 = false;
@@ -101,7 +102,7 @@ class TagEditorController : public QObject {
   void SetDifferent(const Row& row, bool different);
   void SetTagBox(QCheckBox* box, std::size_t have, std::size_t of);
 
-  void SetField(int control, const std::string& text);
+  void SetField(ControlId control, const std::string& text);
 
   Dialog& page_;
   PageHost& host_;
@@ -116,7 +117,7 @@ class TagEditorController : public QObject {
   // it was made for, so that the two reactions to one click read the files
   // once. Unset: the page shows one file.
   std::optional<std::pair<std::uint64_t, std::string>> shownSelection_;
-  // The comment 10321: the text last put there, and what the edit made of it.
+  // The ID3v2 comment: the text last put there, and what the edit made of it.
   std::string commentPut_;
   std::string commentShown_;
 };

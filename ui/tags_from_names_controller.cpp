@@ -18,18 +18,11 @@ namespace vorel::ui {
 namespace {
 
 const ControlKey ComboKeys[] = {
-    {10030, config::keys::GrTagTranslit},
-    {10031, config::keys::GrTagRegistr},
-    {10401, config::keys::GrTagTag},
-    {10520, config::keys::GrTagMetod},
+    {ids::shared::Transliteration, config::keys::GrTagTranslit},
+    {ids::shared::Case, config::keys::GrTagRegistr},
+    {ids::shared::TagSource, config::keys::GrTagTag},
+    {ids::tags_from_names::Method, config::keys::GrTagMetod},
 };
-
-// The six field rows: check box 10309 + i fixes edit 10301 + i.
-constexpr int FirstCheck = 10309;
-constexpr int FirstField = 10301;
-constexpr int FieldCount = 6;
-
-constexpr int PlaceholderButtons[] = {10402, 10403, 10404, 10405, 10406, 10407};
 
 }  // namespace
 
@@ -48,24 +41,26 @@ std::string TagsFromNamesController::CurrentMask() const { return mask_->Current
 
 void TagsFromNamesController::ConnectControls() {
   ConnectComboKeys(*this, page_, host_, ComboKeys, [this] { RunPreview(); }, this);
-  if (auto* box = page_.controlAs<QAbstractButton>(10503)) {
+  if (auto* box = page_.controlAs<QAbstractButton>(ids::tags_from_names::UsePath)) {
     connect(box, &QAbstractButton::toggled, this, [this](bool checked) {
       (void)host_.Settings().WriteBool(config::keys::GrTagUsePath, checked);
       RunPreview();
     });
   }
-  for (int i = 0; i < FieldCount; ++i) {
-    if (auto* box = page_.controlAs<QAbstractButton>(FirstCheck + i)) {
+  using ids::tags_from_names::FixedBoxes;
+  using ids::tags_from_names::FixedFields;
+  for (std::size_t i = 0; i < std::size(FixedBoxes); ++i) {
+    if (auto* box = page_.controlAs<QAbstractButton>(FixedBoxes[i])) {
       connect(box, &QAbstractButton::toggled, this,
-              [this, i] { host_.EnableFieldByCheck(page_, FirstCheck + i, FirstField + i); });
+              [this, i] { host_.EnableFieldByCheck(page_, FixedBoxes[i], FixedFields[i]); });
     }
   }
-  for (int id : {10454, 10455}) {
+  for (ControlId id : {ids::shared::ReplaceWhat, ids::shared::ReplaceWith}) {
     if (auto* edit = page_.controlAs<QLineEdit>(id)) {
       connect(edit, &QLineEdit::textChanged, this, [this] { RunPreview(); });
     }
   }
-  for (int id : PlaceholderButtons) {
+  for (ControlId id : ids::shared::Placeholders) {
     if (auto* button = page_.controlAs<QAbstractButton>(id)) {
       connect(button, &QAbstractButton::clicked, this,
               [this, button] { mask_->InsertPlaceholder(button->text()); });
@@ -89,16 +84,18 @@ void TagsFromNamesController::RunPreview() {
   // A file that cannot be read still shows what its name gives; the page
   // reports nothing.
   (void)jobs::TagsFromName(*path, false, page->Options(), &preview);
-  for (int i = 0; i < FieldCount; ++i) {
-    const std::optional<std::string>& text = preview[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < std::size(ids::tags_from_names::FixedFields); ++i) {
+    const std::optional<std::string>& text = preview[i];
     // A fixed field gets nothing and keeps what the user typed.
-    if (text) page_.setText(FirstField + i, *text);
+    if (text) page_.setText(ids::tags_from_names::FixedFields[i], *text);
   }
 }
 
 void TagsFromNamesController::ClearFields() {
-  for (int i = 0; i < FieldCount; ++i) {
-    if (!page_.isChecked(FirstCheck + i)) page_.setText(FirstField + i, {});
+  for (std::size_t i = 0; i < std::size(ids::tags_from_names::FixedFields); ++i) {
+    if (!page_.isChecked(ids::tags_from_names::FixedBoxes[i])) {
+      page_.setText(ids::tags_from_names::FixedFields[i], {});
+    }
   }
   host_.SetProgress(0);
 }

@@ -9,15 +9,12 @@
 namespace vorel::jobs {
 namespace {
 
-// The page, the job and vorel-cli find a row by its control, its lock box,
-// its frame slot or its name: none of them may be given twice.
-TEST(TagFieldsTest, EachControlSlotAndNameBelongsToOneRow) {
-  std::set<int> controls;
+// The job and vorel-cli find a row by its frame slot or its name: none of
+// them may be given twice.
+TEST(TagFieldsTest, EachSlotAndNameBelongsToOneRow) {
   std::set<std::size_t> slots;
   std::set<std::string_view> names;
   for (const V2FieldRow& row : V2FieldRows) {
-    EXPECT_TRUE(controls.insert(row.field).second) << row.field;
-    EXPECT_TRUE(controls.insert(row.lock).second) << row.lock;
     EXPECT_TRUE(slots.insert(row.slot).second) << row.cliName;
     EXPECT_TRUE(names.insert(row.cliName).second) << row.cliName;
     if (!row.cliAlias.empty()) {
@@ -27,8 +24,6 @@ TEST(TagFieldsTest, EachControlSlotAndNameBelongsToOneRow) {
   }
   std::set<std::string_view> v1Names;
   for (const V1FieldRow& row : V1FieldRows) {
-    EXPECT_TRUE(controls.insert(row.field).second) << row.field;
-    EXPECT_TRUE(controls.insert(row.lock).second) << row.lock;
     EXPECT_TRUE(v1Names.insert(row.cliName).second) << row.cliName;
     // An ID3v1 field is set on the command line through the ID3v2 row's name.
     EXPECT_EQ(names.count(row.cliName), 1u) << row.cliName;

@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "tests/ui/template_units.h"
 #include "ui/dialog_layer.h"
 #include "ui/qt_text.h"
+#include "ui/tag_editor_rows.h"
 
 using namespace vorel::ui;
 
@@ -134,6 +138,39 @@ class DialogLayerTest : public QObject {
       QCOMPARE(d.control(id)->palette().color(QPalette::Base), QColor(255, 255, 217));
       QCOMPARE(d.control(id)->palette().color(QPalette::Disabled, QPalette::Base),
                QColor(255, 255, 217));
+    }
+  }
+
+  // Each named row of the tag editor and the tags-from-names pages is a field
+  // and a lock box of its page's table, and no row names a control twice.
+  void rowNamesAreFieldsAndLockBoxesOfTheirPage() {
+    const auto kindIn = [](int dialog, ControlId id) {
+      for (const ControlDef& c : DialogTable(dialog).controls) {
+        if (c.id == Number(id)) return std::optional<ControlKind>(c.kind);
+      }
+      return std::optional<ControlKind>();
+    };
+    const auto isField = [](std::optional<ControlKind> k) {
+      return k == ControlKind::Edit || k == ControlKind::DigitsEdit ||
+             k == ControlKind::MultiEdit || k == ControlKind::ComboList ||
+             k == ControlKind::ComboEdit;
+    };
+    std::set<int> seen;
+    std::vector<RowControls> rows(V1RowControls.begin(), V1RowControls.end());
+    rows.insert(rows.end(), V2RowControls.begin(), V2RowControls.end());
+    for (const RowControls& row : rows) {
+      QVERIFY2(isField(kindIn(103, row.field)), qPrintable(QString::number(Number(row.field))));
+      QVERIFY2(kindIn(103, row.lock) == ControlKind::LockBox,
+               qPrintable(QString::number(Number(row.lock))));
+      QVERIFY(seen.insert(Number(row.field)).second);
+      QVERIFY(seen.insert(Number(row.lock)).second);
+    }
+    QCOMPARE(kindIn(103, V2RowControls[vorel::jobs::V2Genre].field), ControlKind::ComboEdit);
+    QCOMPARE(kindIn(103, V1RowControls[vorel::jobs::V1Genre].field), ControlKind::ComboList);
+    QCOMPARE(kindIn(103, V2RowControls[vorel::jobs::V2Comm].field), ControlKind::MultiEdit);
+    for (std::size_t i = 0; i < std::size(ids::tags_from_names::FixedFields); ++i) {
+      QCOMPARE(kindIn(105, ids::tags_from_names::FixedFields[i]), ControlKind::Edit);
+      QCOMPARE(kindIn(105, ids::tags_from_names::FixedBoxes[i]), ControlKind::LockBox);
     }
   }
 };

@@ -358,14 +358,17 @@ class FirstPaint : public QObject {
   }
 };
 
+// Started on the folder (argument 0) or on its last file (1), which the
+// list then finds and selects among all of its entries.
 void BM_StartToFirstPaint(benchmark::State& state) {
+  const std::string opened = state.range(0) == 1 ? Files().paths.back() : Files().folder;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     {
       config::SettingsStore settings(Files().root + "/Vorel-start.ini");
       ui::MainWindow second(settings,
                             QCoreApplication::applicationDirPath().toStdString() + "/Language");
-      second.Initialise(Files().folder);
+      second.Initialise(opened);
       FirstPaint watch;
       second.Folders().FileListView()->viewport()->installEventFilter(&watch);
       second.show();
@@ -396,7 +399,7 @@ BENCHMARK(BM_ToggleOneOfAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAllKey)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenameKeyClick)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TagsFromNamesKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StartToFirstPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CorePreviewRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond);
 

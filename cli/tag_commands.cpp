@@ -499,7 +499,7 @@ void DryRun(const std::vector<std::string>& files, const Planner& plan, CliHost&
       continue;
     }
     if (!p->note.empty()) {
-      if (reportNotes) reporter.Fail("cannot copy", path, p->note);
+      if (reportNotes) reporter.Fail("cannot copy", path, p->note.Text());
       continue;
     }
     std::string text = DryRunText(path, *p);

@@ -50,10 +50,10 @@ struct TagEditPlan {
   bool writeV2 = false, removeV2 = false;
   bool writeV1 = false, removeV1 = false;
   // A part that cannot be done (an ID3v2 header that cannot be removed).
-  std::string failure;
+  Error failure;
   // Why the step has nothing to do (a copy without the tag to copy from):
   // the step is Unchanged with this note.
-  std::string note;
+  Error note;
 
   bool Changes() const { return writeV2 || removeV2 || writeV1 || removeV1; }
 };

@@ -545,7 +545,7 @@ Result<void> RewriteWithTagV2(const std::string& path, const TagV2* tag, std::ui
   // The record says how many bytes at the start are the old tag. If the
   // file no longer starts with a tag of exactly that size, dropping them
   // would cut audio or leave pieces of a tag: refuse.
-  if (edit.v2.tagSize != dropBytes) return Error("the file's ID3v2 tag changed since it was read");
+  if (edit.v2.tagSize != dropBytes) return Error::Of(Error::Code::ChangedByAnotherProgram);
   if (tag == nullptr) return edit.Commit(TagFileEdit::Change::Remove, TagFileEdit::Change::Keep);
   edit.v2 = *tag;
   return edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep);

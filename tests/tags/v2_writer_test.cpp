@@ -354,8 +354,9 @@ TEST_F(WriteTagV2Test, RefusalsLeaveTheFileAlone) {
   // The record says the tag is 10 bytes longer than the file now holds.
   TagV2 stale = tag;
   stale.tagSize += 10;
-  EXPECT_FALSE(testsupport::Done(WriteTagV2(stale, Path()), &why));
-  EXPECT_EQ(why, "the file's ID3v2 tag changed since it was read");
+  const Result<void> staleWrite = WriteTagV2(stale, Path());
+  ASSERT_FALSE(staleWrite);
+  EXPECT_EQ(staleWrite.error().code(), Error::Code::ChangedByAnotherProgram);
   EXPECT_FALSE(RemoveTagV2(stale, Path()));
 
   // A read-only file is refused even though the folder allows the rename.

@@ -3,10 +3,12 @@
 // one run: the window's Execute (a title typed into the tag editor with
 // every file selected, then a click on the execute button, timed from the
 // click until the window takes input again after its end action) and
-// `vorel-cli write --set title=...` over the same files (timed from the
+// `vorel-cli write --v2-set title=...` over the same files (timed from the
 // start of the process to its end). Both make every file durable. The tools
 // take turns, a run each per round, each run writing a new title into every
-// file (the tags have room for it: every write is in place).
+// file's ID3v2 tag (the files have no ID3v1 block, which the window's form
+// then leaves alone; the tags have room for the title: every write is in
+// place).
 //
 //   bench_window_execute [--sizes 1000,10000] [--runs 3]
 //
@@ -162,7 +164,7 @@ double CliRun(const std::string& cli, const Library& library, const std::string&
   const Clock::time_point start = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execl(cli.c_str(), cli.c_str(), "write", "-q", "--set", set.c_str(), "--files-from",
+    ::execl(cli.c_str(), cli.c_str(), "write", "-q", "--v2-set", set.c_str(), "--files-from",
             list.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

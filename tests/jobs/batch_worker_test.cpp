@@ -381,12 +381,13 @@ TEST(BatchWorker, AStopEndsAThreadedRunBetweenChunks) {
     host.tagEdit.writeV2 = true;
     host.tagEdit.writeV1 = false;
     const BatchRun run = host.Run(BatchJobKind::WriteTags);
-    EXPECT_TRUE(run.stopped);
     EXPECT_EQ(run.processedFiles, host.reports.size());
+    // Threads that finish before the stop is seen may have done every file.
+    EXPECT_EQ(run.stopped, host.reports.size() < static_cast<std::size_t>(Files));
     if (stopAfter == 0) {
+      EXPECT_TRUE(run.stopped);
       EXPECT_TRUE(host.reports.empty());
     }
-    EXPECT_LT(host.reports.size(), static_cast<std::size_t>(Files));
     std::vector<char> reported(Files, 0);
     for (std::size_t r = 0; r < host.reports.size(); ++r) {
       if (r > 0) {

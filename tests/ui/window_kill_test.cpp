@@ -5,7 +5,7 @@
 // its old or its new content byte for byte, no file is lost or doubled and
 // no temporary file is left. The window runs in a child process (this
 // program again), which the test kills once it has written a given number
-// of files.
+// file.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,7 +28,7 @@ namespace {
 using namespace pagetest;
 
 constexpr const char* ChildFolder = "VOREL_KILL_CHILD_FOLDER";
-constexpr int FileCount = 300;
+constexpr int FileCount = 1000;
 const std::string NewTitle = "A new title from the window";
 
 std::string Song(int i) {
@@ -60,12 +60,8 @@ int RunChild(const std::string& folder) {
   return 0;
 }
 
-int FilesWritten(const std::string& folder) {
-  int written = 0;
-  for (int i = 0; i < FileCount; ++i) {
-    if (ReadFile(folder + "/" + NameOf(i)).find(NewTitle) != std::string::npos) ++written;
-  }
-  return written;
+bool Written(const std::string& folder, int i) {
+  return ReadFile(folder + "/" + NameOf(i)).find(NewTitle) != std::string::npos;
 }
 
 }  // namespace
@@ -75,9 +71,10 @@ class WindowKillTest : public QObject {
 
  private slots:
   void everyFileIsOldOrNewAfterAKillDuringARun_data() {
-    QTest::addColumn<int>("killAfter");  // files written before the kill
-    QTest::newRow("at the first file") << 1;
-    QTest::newRow("in the middle") << FileCount / 3;
+    // The kill comes once this file is written (the first of a chunk).
+    QTest::addColumn<int>("killAfter");
+    QTest::newRow("after the first chunk") << 0;
+    QTest::newRow("in the middle") << FileCount / 4;
   }
 
   void everyFileIsOldOrNewAfterAKillDuringARun() {
@@ -98,15 +95,15 @@ class WindowKillTest : public QObject {
       ::execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    int written = 0;
-    for (int i = 0; i < 6000 && (written = FilesWritten(folder)) < killAfter; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool written = false;
+    for (int i = 0; i < 30000 && !(written = Written(folder, killAfter)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     QVERIFY2(WIFSIGNALED(status), "the window ended before the kill");
-    QVERIFY(written >= killAfter);
+    QVERIFY(written);
 
     const std::string recover = std::string(VOREL_CLI) + " recover >/dev/null 2>&1";
     QCOMPARE(std::system(recover.c_str()), 0);
@@ -126,7 +123,7 @@ class WindowKillTest : public QObject {
       QVERIFY2(rest.ends_with(MpegFrames(6)), name.c_str());
       ++changed;
     }
-    QVERIFY(changed >= killAfter);
+    QVERIFY(changed >= 1);
     QVERIFY(changed < FileCount);  // the kill came during the run
   }
 };

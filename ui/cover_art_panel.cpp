@@ -130,6 +130,11 @@ CoverArtPanel::CoverArtPanel(Dialog& page, PageHost& host)
   QFont small = info_->font();
   small.setPointSizeF(small.pointSizeF() * 0.8);
   info_->setFont(small);
+  // The text shown in place of a picture ("No picture", the image's type)
+  // breaks between its words and takes the small font: the frame is about
+  // as wide as ten characters.
+  picture_->setWordWrap(true);
+  picture_->setFont(small);
   column->addWidget(picture_, 1);
   column->addWidget(info_, 0);
   set_ = page.controlAs<QPushButton>(views::SetPictureButton);

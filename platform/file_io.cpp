@@ -59,26 +59,20 @@ Result<void> OpenRegularFile(const std::string& path, int flags, FileHandle& fil
   return {};
 }
 
-long long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset) {
-  auto* bytes = static_cast<unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long long>(done);
-}
-
 Result<void> ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset,
                     std::size_t& got) {
-  const long long n = ReadAt(fd, data, count, offset);
-  got = n < 0 ? 0 : static_cast<std::size_t>(n);
-  if (n < 0) return Error::FromErrno(errno);
+  auto* bytes = static_cast<unsigned char*>(data);
+  got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, bytes + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      got = 0;
+      return Error::FromErrno(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
   return {};
 }
 

@@ -52,11 +52,8 @@ Result<void> OpenRegularFile(const std::string& path, int flags, FileHandle& fil
                              std::uint64_t& size, unsigned* mode = nullptr);
 
 // Reads up to `count` bytes at `offset`, retrying after signals; fewer only
-// where the file ends. The number read, or -1 with errno set.
-long long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset);
-
-// The same with the cause: `got` receives the number read (0 at the end of
-// the file); the error number on a read error.
+// where the file ends. `got` receives the number read (0 at the end of the
+// file); the error number on a read error.
 Result<void> ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset, std::size_t& got);
 
 }  // namespace vorel::platform

@@ -29,15 +29,13 @@ class FileReader {
   std::uint64_t Size() const { return size_; }
   int Fd() const { return file_.fd(); }
 
-  // Up to `count` bytes at `offset`, fewer only at the end of the file;
-  // -1 on a read error (errno tells).
-  long long ReadAt(void* data, std::size_t count, std::uint64_t offset);
-  // The same with the cause: `got` receives the number read.
+  // Up to `count` bytes at `offset`, fewer only at the end of the file:
+  // `got` receives the number read; the error number on a read error.
   Result<void> ReadAt(void* data, std::size_t count, std::uint64_t offset, std::size_t& got);
 
  private:
-  bool LoadHead();
-  bool LoadTail();
+  Result<void> LoadHead();
+  Result<void> LoadTail();
 
   platform::FileHandle file_;
   std::uint64_t size_ = 0;

@@ -556,8 +556,8 @@ OtherTagEvidence TagV1EvidenceOf(FileReader& file, std::uint64_t tagSize) {
     const std::uint64_t length = file.Size();
     if (!TagV1BlockFits(length, tagSize)) return;
     std::string block(TagV1BlockSize, '\0');
-    if (file.ReadAt(block.data(), block.size(), length - TagV1BlockSize) ==
-        static_cast<long long>(TagV1BlockSize)) {
+    std::size_t got = 0;
+    if (file.ReadAt(block.data(), block.size(), length - TagV1BlockSize, got) && got == block.size()) {
       AddTagV1Evidence(block, evidence);
     }
   };
@@ -794,8 +794,9 @@ Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& by
   const OtherTagEvidence tagV1 = [fd, length, tagSize = tag.tagSize](text::CodePageEvidence& evidence) {
     if (!TagV1BlockFits(length, tagSize)) return;
     std::string block(TagV1BlockSize, '\0');
-    if (platform::ReadAt(fd, block.data(), block.size(), length - TagV1BlockSize) ==
-        static_cast<long long>(TagV1BlockSize)) {
+    std::size_t got = 0;
+    if (platform::ReadAt(fd, block.data(), block.size(), length - TagV1BlockSize, got) &&
+        got == block.size()) {
       AddTagV1Evidence(block, evidence);
     }
   };

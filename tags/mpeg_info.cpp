@@ -121,8 +121,9 @@ std::uint64_t UsableTagV2Size(FileReader& file, std::uint64_t fileSize) {
 bool HasTagV1Block(FileReader& file, std::uint64_t audioStart, std::uint64_t fileSize) {
   if (fileSize < audioStart + TagV1BlockSize) return false;
   unsigned char mark[3] = {};
-  return file.ReadAt(mark, sizeof mark, fileSize - TagV1BlockSize) == 3 && mark[0] == 'T' &&
-         mark[1] == 'A' && mark[2] == 'G';
+  std::size_t got = 0;
+  return file.ReadAt(mark, sizeof mark, fileSize - TagV1BlockSize, got) && got == sizeof mark &&
+         mark[0] == 'T' && mark[1] == 'A' && mark[2] == 'G';
 }
 
 }  // namespace
@@ -169,10 +170,9 @@ Result<void> ReadMpegInfo(MpegInfo& info, FileReader& file) {
       piece.reset(new unsigned char[want]);
       capacity = want;
     }
-    const long long got = file.ReadAt(piece.get(), want, audioStart + base);
-    if (got < 0) return Error::FromErrno(errno);
-    if (got < 4) break;
-    const std::size_t bytes = static_cast<std::size_t>(got);
+    std::size_t bytes = 0;
+    if (Result<void> read = file.ReadAt(piece.get(), want, audioStart + base, bytes); !read) return read;
+    if (bytes < 4) break;
     for (std::size_t p = 0; p + 4 <= bytes; ++p) {
       if (IsValidFrameHeader(BigEndian32(piece.get() + p))) {
         position = base + p;
@@ -190,7 +190,8 @@ Result<void> ReadMpegInfo(MpegInfo& info, FileReader& file) {
   // The Xing header follows the side information of the first frame.
   const std::uint64_t xingOffset = audioStart + position + 4 + SideInfoSize(info.header);
   unsigned char xing[12] = {};
-  const bool haveXing = file.ReadAt(xing, sizeof xing, xingOffset) == static_cast<long long>(sizeof xing);
+  std::size_t got = 0;
+  const bool haveXing = file.ReadAt(xing, sizeof xing, xingOffset, got) && got == sizeof xing;
   if (haveXing && std::memcmp(xing, "Xing", 4) == 0) {
     info.isVbr = true;
     if (BigEndian32(xing + 4) & 1u) info.xingFrames = BigEndian32(xing + 8);
@@ -201,7 +202,7 @@ Result<void> ReadMpegInfo(MpegInfo& info, FileReader& file) {
     // that of the next frame, when it is one of the same stream.
     unsigned char next[4] = {};
     const std::uint64_t nextOffset = audioStart + position + FrameLength(info.header);
-    if (file.ReadAt(next, sizeof next, nextOffset) == 4) {
+    if (file.ReadAt(next, sizeof next, nextOffset, got) && got == sizeof next) {
       const std::uint32_t word = BigEndian32(next);
       if (IsValidFrameHeader(word) && (word & 0xFFFE0C00u) == (info.header & 0xFFFE0C00u)) {
         info.header = word;

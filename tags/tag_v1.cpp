@@ -179,9 +179,8 @@ std::string_view AsText(const TagV1Block& block) {
 // The size of the open file's usable ID3v2 tag; 0 if it has none.
 std::uint64_t TagV2SizeOf(FileReader& file) {
   std::array<unsigned char, 10> header{};
-  if (file.ReadAt(header.data(), header.size(), 0) != static_cast<long long>(header.size())) {
-    return 0;
-  }
+  std::size_t got = 0;
+  if (!file.ReadAt(header.data(), header.size(), 0, got) || got != header.size()) return 0;
   return TagV2TotalSize(header, file.Size());
 }
 
@@ -191,9 +190,9 @@ std::string TagV2Bytes(FileReader& file) {
   const std::uint64_t total = TagV2SizeOf(file);
   if (total == 0) return {};
   std::string bytes(total, '\0');
-  const long long got = file.ReadAt(bytes.data(), bytes.size(), 0);
-  if (got < 0) return {};
-  bytes.resize(static_cast<std::size_t>(got));
+  std::size_t got = 0;
+  if (!file.ReadAt(bytes.data(), bytes.size(), 0, got)) return {};
+  bytes.resize(got);
   return bytes;
 }
 
@@ -290,9 +289,11 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
   const std::uint64_t size = file.Size();
   if (size < TagV1BlockSize) return Error::Of(Error::Code::NoTagV1);
   TagV1Block block{};
-  const long long got = file.ReadAt(block.data(), block.size(), size - TagV1BlockSize);
-  if (got < 0) return Error::FromErrno(errno);
-  if (static_cast<std::size_t>(got) < block.size()) return Error("unexpected end of file");
+  std::size_t got = 0;
+  if (Result<void> read = file.ReadAt(block.data(), block.size(), size - TagV1BlockSize, got); !read) {
+    return read;
+  }
+  if (got < block.size()) return Error("unexpected end of file");
   if (!IsTagBlock(block) || !TagV1BlockFits(size, TagV2SizeOf(file))) {
     return Error::Of(Error::Code::NoTagV1);
   }

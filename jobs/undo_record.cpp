@@ -160,7 +160,13 @@ UndoEnd MakeEnd(std::string_view wholeBefore, std::string_view wholeAfter) {
     const std::size_t probeAt = std::min(middle.size() * eighth / 8, middle.size() - Probe);
     if (bestLength > 0 && probeAt >= bestStart && probeAt < bestStart + bestLength) continue;
     const std::string_view probe = middle.substr(probeAt, Probe);
-    const std::size_t found = eighth == 8 ? after.rfind(probe) : after.find(probe);
+    // Where it stood unmoved (only a byte in front of it changed, such as
+    // the tag's size), else where the bytes after hold it.
+    const std::size_t unmoved = front + probeAt;
+    const std::size_t found = unmoved + Probe <= after.size() && after.substr(unmoved, Probe) == probe
+                                  ? unmoved
+                              : eighth == 8 ? after.rfind(probe)
+                                            : after.find(probe);
     if (found == std::string_view::npos) continue;
     std::size_t start = probeAt, from = found;
     while (start > 0 && from > 0 && middle[start - 1] == after[from - 1]) {

@@ -56,8 +56,16 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
   void SetProgressRange(std::uint32_t upper) override {
     Post([upper](OperationsPanel* p) { p->SetProgressRange(upper); });
   }
+  // The bar shows the latest position: while one is on its way to the
+  // window thread, a newer one only replaces it (a repaint for each of
+  // 10,000 files would cost the window thread more than the files).
   void SetProgressPosition(std::uint32_t position) override {
-    Post([position](OperationsPanel* p) { p->SetProgressPosition(position); });
+    latest_->position.store(position);
+    if (latest_->posted.exchange(true)) return;
+    Post([latest = latest_](OperationsPanel* p) {
+      latest->posted.store(false);
+      p->SetProgressPosition(latest->position.load());
+    });
   }
   void FileProcessed(const jobs::FileReport& report) override { run_.Add(report); }
   bool StopRequested() override { return panel_->stopRequested_.load(); }
@@ -80,8 +88,14 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
     QMetaObject::invokeMethod(panel, [panel, call] { call(panel); }, Qt::QueuedConnection);
   }
 
+  struct LatestPosition {
+    std::atomic<std::uint32_t> position{0};
+    std::atomic<bool> posted{false};
+  };
+
   OperationsPanel* panel_;
   RunSummary run_;
+  std::shared_ptr<LatestPosition> latest_ = std::make_shared<LatestPosition>();
 };
 
 OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,

@@ -54,9 +54,11 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
     : settings_(settings), languageFolder_(std::move(languageFolder)), services_(std::move(services)) {
   InitVorelResources();
   if (!services_.browse) {
-    // The chooser's title follows the pack (MAIN 10102, the browse button's number).
+    // The chooser's title follows the pack (MAIN with the browse button's number).
     services_.browse = [this](QWidget* owner, const std::string& start) {
-      return BrowseWithDesktop(owner, start, pack_.LookupPackTextOr("MAIN", 10102, "Укажите каталог"));
+      return BrowseWithDesktop(
+          owner, start,
+          pack_.LookupPackTextOr("MAIN", Number(ids::folder::Browse), "Укажите каталог"));
     };
   }
   if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -174,7 +176,7 @@ void MainWindow::Initialise(const std::string& commandLineTail) {
   }
   initialised_ = true;
   operations_->ShowIcons();
-  // The "all files" button (10203) pressed as stored in Exec/All.
+  // The "all files" button pressed as stored in Exec/All.
   operations_->SetAllFilesPressed(settings_.ReadBool(config::keys::ExecAll));
   folders_->ShowIcons();
   operations_->GiveStartValues();

@@ -114,7 +114,7 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
   {
     const int frame = tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
     const int bar = tabs->tabBar()->sizeHint().height();
-    const QRect pane = templateRect(10211);
+    const QRect pane = templateRect(ids::operations::Tabs);
     const QRect page = duRect(2, 38, 376, 211);
     if (auto* stack = tabs->findChild<QStackedWidget*>()) {
       stack->setContentsMargins(std::max(0, page.left() - pane.left() - frame),
@@ -123,15 +123,18 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
                                 std::max(0, pane.bottom() - page.bottom() - frame));
     }
   }
-  connect(controlAs<QPushButton>(10201), &QPushButton::clicked, this, [this] { emit selectAllClicked(); });
-  connect(controlAs<QPushButton>(10202), &QPushButton::clicked, this, [this] { emit deselectAllClicked(); });
-  connect(controlAs<QPushButton>(10203), &QPushButton::toggled, this,
+  connect(controlAs<QPushButton>(ids::operations::SelectAll), &QPushButton::clicked, this,
+          [this] { emit selectAllClicked(); });
+  connect(controlAs<QPushButton>(ids::operations::DeselectAll), &QPushButton::clicked, this,
+          [this] { emit deselectAllClicked(); });
+  connect(controlAs<QPushButton>(ids::operations::AllFiles), &QPushButton::toggled, this,
           [this](bool pressed) { emit allFilesToggled(pressed); });
-  connect(controlAs<QPushButton>(10203), &QPushButton::clicked, this, [this] {
-    (void)settings_.WriteBool(config::keys::ExecAll, isChecked(10203));
+  connect(controlAs<QPushButton>(ids::operations::AllFiles), &QPushButton::clicked, this, [this] {
+    (void)settings_.WriteBool(config::keys::ExecAll, isChecked(ids::operations::AllFiles));
     emit allFilesClicked();
   });
-  connect(controlAs<QPushButton>(10204), &QPushButton::clicked, this, [this] { StartJob(); });
+  connect(controlAs<QPushButton>(ids::operations::Execute), &QPushButton::clicked, this,
+          [this] { StartJob(); });
   connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
 }
 
@@ -141,8 +144,8 @@ OperationsPanel::~OperationsPanel() {
   Tabs()->disconnect(this);
 }
 
-QProgressBar* OperationsPanel::Progress() const { return controlAs<QProgressBar>(10210); }
-QTabWidget* OperationsPanel::Tabs() const { return controlAs<QTabWidget>(10211); }
+QProgressBar* OperationsPanel::Progress() const { return controlAs<QProgressBar>(ids::operations::Progress); }
+QTabWidget* OperationsPanel::Tabs() const { return controlAs<QTabWidget>(ids::operations::Tabs); }
 
 const jobs::FileList& OperationsPanel::Files() const { return files_.Files(); }
 const std::optional<std::string>& OperationsPanel::FocusedFile() const { return files_.FocusedFile(); }
@@ -166,18 +169,21 @@ std::vector<std::uint32_t> OperationsPanel::SelectedFilePicks() const {
 // ------------------------------------------------------------ start-up
 
 void OperationsPanel::ShowIcons() {
+  // Icons 40 to 43, one beside each button.
+  const ControlId buttons[] = {ids::operations::SelectAll, ids::operations::DeselectAll, ids::operations::AllFiles,
+                               ids::operations::Execute};
   for (int i = 0; i < 4; ++i) {
-    addIconBeside(10201 + i, BundledIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
+    addIconBeside(buttons[i], BundledIcon(QStringLiteral(":/icons/ico%1.png").arg(40 + i)));
   }
   repaint();
 }
 
 void OperationsPanel::SetAllFilesPressed(bool pressed) {
   {
-    QSignalBlocker block(control(10203));
-    setChecked(10203, pressed);
+    QSignalBlocker block(control(ids::operations::AllFiles));
+    setChecked(ids::operations::AllFiles, pressed);
   }
-  emit allFilesToggled(isChecked(10203));
+  emit allFilesToggled(isChecked(ids::operations::AllFiles));
 }
 
 void OperationsPanel::GiveStartValues() {

@@ -126,7 +126,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   // A run on the window thread, which returns once its end action has run
   // (the cover art panel's edits, which show their file again at once).
   void RunOnWindowThread(jobs::BatchJobKind kind);
-  // jobs::BatchProgress: the progress bar 10210, and the files of a run on
+  // jobs::BatchProgress: the progress bar, and the files of a run on
   // the window thread.
   void SetProgressRange(std::uint32_t upper) override;
   void SetProgressPosition(std::uint32_t position) override;

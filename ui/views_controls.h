@@ -3,20 +3,22 @@
 // view and the file list's tag column (10860 to 10899).
 #pragma once
 
+#include "ui/control_ids.h"
+
 namespace vorel::ui::views {
 
 // The names list page (dialog 106): old -> new name of every selected file.
-inline constexpr int NamesPreviewList = 10860;
+inline constexpr ControlId NamesPreviewList{10860};
 // The tags-from-names page (dialog 105): the fields of every selected file.
-inline constexpr int FieldsPreviewList = 10861;
+inline constexpr ControlId FieldsPreviewList{10861};
 
 // The tag editor page (dialog 103): the frame of the cover art panel, in the
 // stream group's free right part.
-inline constexpr int CoverArtBox = 10862;
-inline constexpr int SetPictureButton = 10863;
-inline constexpr int SavePictureButton = 10864;
-inline constexpr int RemovePictureButton = 10865;
-inline constexpr int AllFramesButton = 10866;
+inline constexpr ControlId CoverArtBox{10862};
+inline constexpr ControlId SetPictureButton{10863};
+inline constexpr ControlId SavePictureButton{10864};
+inline constexpr ControlId RemovePictureButton{10865};
+inline constexpr ControlId AllFramesButton{10866};
 
 // Pack texts of the section VIEWS.
 namespace text {

@@ -2,28 +2,21 @@
 #include "tags/ogg_head.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
+
+#include "platform/file_io.h"
 
 namespace vorel::tags {
 
 std::optional<OggHead> ReadOggHead(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  platform::FileHandle file;
   OggHead head;
-  head.fileSize = static_cast<std::uint64_t>(st.st_size);
+  if (!platform::OpenRegularFile(path, O_RDONLY, file, head.fileSize)) return std::nullopt;
   unsigned char bytes[5] = {};
   std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  // A read error leaves the head incomplete, as a file shorter than five bytes.
+  if (!platform::ReadAt(file.fd(), bytes, sizeof bytes, 0, got)) got = 0;
   for (std::size_t i = 0; i < 4 && i < got && bytes[i] != 0; ++i) {
     head.capture += static_cast<char>(bytes[i]);
   }

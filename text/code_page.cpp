@@ -129,6 +129,65 @@ bool IsLetterOfUtf8Text(char32_t cp) {
          (cp >= 0x3040 && cp < 0xA000) || (cp >= 0xAC00 && cp < 0xD7B0);
 }
 
+// Whether the text holds a byte of 0x80-0xFF.
+bool HasHighByte(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// What one word of letters (ASCII letters and high bytes that are letters in
+// either code page) holds.
+struct WordCounts {
+  std::uint32_t high = 0;
+  std::uint32_t ascii = 0;
+  std::uint32_t otherAscii = 0;   // ASCII letters other than "i" and "I"
+  std::uint32_t westernOnly = 0;  // high bytes that only CP1252 takes for letters
+  // Inside a word of ASCII letters: high bytes behind its start that only
+  // CP1251 takes for letters ("ё" of "Flёur" is a cedilla in CP1252), runs of three or
+  // more high letters ("Pianoбой"), a pair of what CP1252 would make two
+  // accented vowels ("SOLOMOНА"), a capital right behind an ASCII small
+  // letter ("Uma2rmaН"): what Western words do not hold.
+  std::uint32_t cyrillicInMixed = 0;
+  unsigned char lastHigh = 0;
+};
+
+WordCounts CountWord(const unsigned char* word, std::size_t length) {
+  WordCounts counts;
+  std::size_t run = 0;
+  auto endRun = [&](std::size_t end) {
+    if (run >= 3) {
+      counts.cyrillicInMixed += static_cast<std::uint32_t>(run);
+    } else if (run == 2 && IsAccentedVowel1252(word[end - 2]) && IsAccentedVowel1252(word[end - 1]) &&
+               PlausibleCyrillicPair(word[end - 2], word[end - 1])) {
+      counts.cyrillicInMixed += 2;
+    }
+    run = 0;
+  };
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char b = word[i];
+    if (b < 0x80) {
+      endRun(i);
+      ++counts.ascii;
+      // Ukrainian and Belarusian texts often write "і" as the Latin "i".
+      if (b != 'i' && b != 'I') ++counts.otherAscii;
+      continue;
+    }
+    ++counts.high;
+    ++run;
+    counts.lastHigh = b;
+    if (!(HighClass(b) & Letter1251)) ++counts.westernOnly;  // "µ"
+    // Not at the word's start: "¡" and "¿" open Spanish words.
+    if (i > 0 && !(HighClass(b) & Letter1252)) ++counts.cyrillicInMixed;
+    if (i > 0 && word[i - 1] >= 'a' && word[i - 1] <= 'z' && b >= 0xC0 && b <= 0xDF) {
+      ++counts.cyrillicInMixed;
+    }
+  }
+  endRun(length);
+  return counts;
+}
+
 }  // namespace
 
 CodePageChoice MakeCodePageChoice(int index) {
@@ -143,20 +202,9 @@ CodePageChoice MakeCodePageChoice(int index) {
 }
 
 void CodePageEvidence::Add(std::string_view s, bool mayBeCut) {
-  bool high = false;
-  for (const char c : s) high = high || static_cast<unsigned char>(c) >= 0x80;
-  if (!high) return;
+  if (!HasHighByte(s)) return;
   highBytes = true;
-  if (validUtf8) {
-    // A sequence cut at the end is forgiven only in a field filled to its
-    // width, and only where the rest holds a whole one: "Maná" in CP1252
-    // and "Ніч" in CP1251 end in what looks like a cut sequence.
-    const std::string_view whole = mayBeCut ? WithoutCutSequence(s) : s;
-    bool wholeHigh = false;
-    for (const char c : whole) wholeHigh = wholeHigh || static_cast<unsigned char>(c) >= 0x80;
-    validUtf8 = wholeHigh && IsValidUtf8(whole);
-    if (validUtf8) AddUtf8Reading(whole);
-  }
+  if (validUtf8) AddUtf8Check(s, mayBeCut);
   AddSingleLetters(s);
 
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -167,67 +215,46 @@ void CodePageEvidence::Add(std::string_view s, bool mayBeCut) {
       ++i;
       continue;
     }
-    std::uint32_t highCount = 0, asciiCount = 0, otherAscii = 0, westernOnly = 0;
-    // Inside a word of ASCII letters: high bytes behind its start that only
-    // CP1251 takes for letters ("ё" of "Flёur" is a cedilla in CP1252), runs of three or
-    // more high letters ("Pianoбой"), a pair of what CP1252 would make two
-    // accented vowels ("SOLOMOНА"), a capital right behind an ASCII small
-    // letter ("Uma2rmaН"): what Western words do not hold.
-    std::uint32_t cyrillicInMixed = 0;
-    std::size_t run = 0;
-    unsigned char single = 0;
     const std::size_t wordStart = i;
-    auto endRun = [&](std::size_t end) {
-      if (run >= 3) {
-        cyrillicInMixed += static_cast<std::uint32_t>(run);
-      } else if (run == 2 && IsAccentedVowel1252(p[end - 2]) && IsAccentedVowel1252(p[end - 1]) &&
-                 PlausibleCyrillicPair(p[end - 2], p[end - 1])) {
-        cyrillicInMixed += 2;
-      }
-      run = 0;
-    };
-    for (; i < n && IsWordByte(p[i]); ++i) {
-      if (p[i] >= 0x80) {
-        ++highCount;
-        ++run;
-        single = p[i];
-        if (!(HighClass(p[i]) & Letter1251)) ++westernOnly;  // "µ"
-        // Not at the word's start: "¡" and "¿" open Spanish words.
-        if (i > wordStart && !(HighClass(p[i]) & Letter1252)) ++cyrillicInMixed;
-        if (i > wordStart && p[i - 1] >= 'a' && p[i - 1] <= 'z' && p[i] >= 0xC0 && p[i] <= 0xDF) {
-          ++cyrillicInMixed;
-        }
-      } else {
-        endRun(i);
-        ++asciiCount;
-        // Ukrainian and Belarusian texts often write "і" as the Latin "i".
-        if (p[i] != 'i' && p[i] != 'I') ++otherAscii;
-      }
+    while (i < n && IsWordByte(p[i])) ++i;
+    AddWord(p + wordStart, i - wordStart);
+  }
+}
+
+void CodePageEvidence::AddUtf8Check(std::string_view s, bool mayBeCut) {
+  // A sequence cut at the end is forgiven only in a field filled to its
+  // width, and only where the rest holds a whole one: "Maná" in CP1252
+  // and "Ніч" in CP1251 end in what looks like a cut sequence.
+  const std::string_view whole = mayBeCut ? WithoutCutSequence(s) : s;
+  validUtf8 = HasHighByte(whole) && IsValidUtf8(whole);
+  if (validUtf8) AddUtf8Reading(whole);
+}
+
+void CodePageEvidence::AddWord(const unsigned char* word, std::size_t length) {
+  const WordCounts counts = CountWord(word, length);
+  if (counts.high == 0) return;
+  const bool allHighLetters =
+      counts.westernOnly == 0 && (counts.ascii == 0 || (counts.otherAscii == 0 && counts.high >= 2));
+  if (allHighLetters) {
+    if (length == 1) {
+      const std::uint8_t c = HighClass(counts.lastHigh);
+      if (c & CyrillicWord) ++cyrillic;
+      if (c & WesternWord) ++western;
+      return;
     }
-    endRun(i);
-    if (highCount == 0) continue;
-    const std::uint32_t length = highCount + asciiCount;
-    if (westernOnly == 0 && (asciiCount == 0 || (otherAscii == 0 && highCount >= 2))) {
-      if (length == 1) {
-        const std::uint8_t c = HighClass(single);
-        if (c & CyrillicWord) ++cyrillic;
-        if (c & WesternWord) ++western;
-        continue;
-      }
-      // A pair that no Cyrillic word can be ("þú" and "Þú" of Icelandic read
-      // as "юъ") tells nothing.
-      if (length == 2 && !PlausibleCyrillicPair(p[i - 2], p[i - 1])) continue;
-      ++cyrillicWords;
-      cyrillic += highCount;
-      continue;
-    }
-    if (cyrillicInMixed > 0) {
-      ++cyrillicMixedWords;
-      cyrillic += cyrillicInMixed;
-    } else {
-      ++mixedWords;
-      western += highCount;
-    }
+    // A pair that no Cyrillic word can be ("þú" and "Þú" of Icelandic read
+    // as "юъ") tells nothing.
+    if (length == 2 && !PlausibleCyrillicPair(word[0], word[1])) return;
+    ++cyrillicWords;
+    cyrillic += counts.high;
+    return;
+  }
+  if (counts.cyrillicInMixed > 0) {
+    ++cyrillicMixedWords;
+    cyrillic += counts.cyrillicInMixed;
+  } else {
+    ++mixedWords;
+    western += counts.high;
   }
 }
 

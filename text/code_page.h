@@ -69,7 +69,12 @@ struct CodePageEvidence {
   }
 
  private:
+  // Whether the bytes are still UTF-8 (a whole sequence cut off at the end
+  // forgiven where mayBeCut), and what their UTF-8 reading holds.
+  void AddUtf8Check(std::string_view bytes, bool mayBeCut);
   void AddUtf8Reading(std::string_view utf8);
+  // One word of letters: a whole word of high letters, or one mixed with ASCII.
+  void AddWord(const unsigned char* word, std::size_t length);
   void AddSingleLetters(std::string_view bytes);
 };
 

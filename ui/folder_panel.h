@@ -27,7 +27,7 @@ namespace vorel::ui {
 class FileListModel;
 struct TreeListing;
 
-// The folder panel (dialog 101): the path box, the browse and About
+// The folder panel: the path box, the browse and About
 // buttons, and the file list with its filling, opening and selection rules.
 // It tells the operations panel what the selection asks of the page by its
 // signals.

@@ -29,9 +29,8 @@ class OperationsPanel;
 class Page;
 class PageHost;
 
-// The main window (dialog 100): the folder panel (101) above the operations
-// panel (102), whose tab control owns the five pages (103 to 107). The
-// window puts them together and wires them; it holds the language pack,
+// The main window: the folder panel above the operations panel, whose tab
+// control owns the five pages. The window puts them together and wires them; it holds the language pack,
 // the shortcuts, the Tab rule, the window's size, dropped files and closing.
 class MainWindow : public QWidget {
   Q_OBJECT

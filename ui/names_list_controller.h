@@ -13,7 +13,7 @@ namespace vorel::ui {
 class Dialog;
 class PageHost;
 
-// The behaviour of the names list page (dialog 106): the numbering options
+// The behaviour of the names list page: the numbering options
 // written to the section NameTxt as they change, and the tools that rewrite
 // the whole names text of edit 10626 (replace, number, tidy, cut the line
 // starts or ends, clear).

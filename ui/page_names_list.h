@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The names list page (dialog 106): every control of its template, its
+// The names list page: every control of its template, its
 // start values, the icons beside its buttons, the names text for the job,
 // the preview of the run and the resize rule.
 // Its behaviour: NamesListController (ui/names_list_controller.h): the NameTxt keys

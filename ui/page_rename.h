@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rename page (dialog 104): every control of its template, its start
+// The rename page: every control of its template, its start
 // values, the option record read from the controls, the preview table's
 // rows and the resize rule.
 // Its behaviour: RenameController (ui/rename_controller.h): the options written to GrRen

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings and integration page (dialog 107): every control of its
+// The settings and integration page: every control of its
 // template. The language pack fills its texts, edits 10721/10723 and the
 // language list 10724 at start-up (ApplyLanguagePack and
 // ListLanguagePacks, ui/language_pack_applier.h).

@@ -16,7 +16,7 @@ class MaskController;
 class PageHost;
 class RenamePreviewModel;
 
-// The behaviour of the rename page (dialog 104): every option is written to
+// The behaviour of the rename page: every option is written to
 // the section GrRen when it changes and rebuilds the preview at once; the
 // mask box with its override and remembered selection; the placeholder
 // buttons; the preview table as a model over the preview rows.

@@ -13,7 +13,7 @@ namespace vorel::ui {
 class Dialog;
 class PageHost;
 
-// The behaviour of the settings and integration page (dialog 107): the two
+// The behaviour of the settings and integration page: the two
 // "open with" commands of MP3 files and folders, their captions written to
 // the section Integr as they are typed, the desktop shortcut and the choice
 // of the language pack, which restarts the program.

@@ -11,7 +11,7 @@ class Dialog;
 class MaskController;
 class PageHost;
 
-// The behaviour of the tags-from-names page (dialog 105): every option is
+// The behaviour of the tags-from-names page: every option is
 // written to the section GrTag when it changes and runs the preview for the
 // focused file at once; the six field rows are fixed to their typed text by
 // their check boxes or show the preview.

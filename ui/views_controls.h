@@ -7,12 +7,12 @@
 
 namespace vorel::ui::views {
 
-// The names list page (dialog 106): old -> new name of every selected file.
+// The names list page: old -> new name of every selected file.
 inline constexpr ControlId NamesPreviewList{10860};
-// The tags-from-names page (dialog 105): the fields of every selected file.
+// The tags-from-names page: the fields of every selected file.
 inline constexpr ControlId FieldsPreviewList{10861};
 
-// The tag editor page (dialog 103): the frame of the cover art panel, in the
+// The tag editor page: the frame of the cover art panel, in the
 // stream group's free right part.
 inline constexpr ControlId CoverArtBox{10862};
 inline constexpr ControlId SetPictureButton{10863};

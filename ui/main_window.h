@@ -30,8 +30,9 @@ class Page;
 class PageHost;
 
 // The main window: the folder panel above the operations panel, whose tab
-// control owns the five pages. The window puts them together and wires them; it holds the language pack,
-// the shortcuts, the Tab rule, the window's size, dropped files and closing.
+// control owns the five pages. The window puts them together and wires
+// them; it holds the language pack, the shortcuts, the Tab rule, the
+// window's size, dropped files and closing.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:

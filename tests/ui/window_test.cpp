@@ -732,7 +732,7 @@ class WindowTest : public QObject {
     Start(P("M"));
     window_->Folders().SelectAll();
     log_.clear();
-    Click(Ops(), 10204);  // kind 3 on the worker thread
+    Click(Ops(), 10204);  // the tag editor's job on the worker thread
     QVERIFY(window_->Busy());
     QTRY_VERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
@@ -741,7 +741,7 @@ class WindowTest : public QObject {
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     // The end action reloaded the tag editor, on the window thread.
     QCOMPARE(log_, std::vector<std::string>{"0 ended 3"});
-    // Kind 6 on the tags-from-names page runs the same way.
+    // The tags-from-names job runs the same way.
     Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(2);
     log_.clear();
     Click(Ops(), 10204);

@@ -329,159 +329,179 @@ Result<void> CheckFrameEdit(const FrameEdit& edit) {
   return {};
 }
 
+namespace {
+
+// A text or URL frame by its ID: a field's slot, or a frame carried along.
+bool SetTextFrame(TagV2& tag, const FrameEdit& edit) {
+  if (const int slot = SlotOf(edit.id); slot >= 0) {
+    // A recording time gives the year it holds, unless the tag keeps a
+    // year of its own.
+    if (slot == SlotRecordingTime && (tag.yearFromRecordingTime || !HasText(tag, SlotYear))) {
+      if (edit.text.empty()) {
+        if (tag.yearFromRecordingTime) tag.text[SlotYear].reset();
+      } else {
+        tag.text[SlotYear] = std::string(text::Utf8Prefix(edit.text, 4));
+        tag.yearFromRecordingTime = true;
+      }
+    }
+    return SetSlot(tag, static_cast<std::size_t>(slot), edit.text);
+  }
+  RawFrame frame{edit.id, 0, {}};
+  if (!edit.text.empty()) {
+    if (edit.id[0] == 'W') {
+      frame.body = edit.text;  // a URL is 8-bit text
+    } else {
+      const NewText e{edit.text};
+      frame.body = e.encoding() + e.Encode(edit.text, false);
+    }
+  }
+  return ReplaceCarried(tag, [&](const RawFrame& r) { return r.id == edit.id; }, std::move(frame));
+}
+
+bool RemoveFrames(TagV2& tag, const FrameEdit& edit) {
+  bool changed = false;
+  if (const int found = SlotOf(edit.id); found >= 0) {
+    const auto slot = static_cast<std::size_t>(found);
+    // A year taken from TDRC is no TYER the tag holds.
+    const bool derived = slot == SlotYear && tag.yearFromRecordingTime;
+    if (!derived && tag.text[slot]) {
+      tag.text[slot].reset();
+      changed = true;
+      if (slot == SlotComment) tag.commentSource.reset();
+      if (slot == SlotUrl) tag.urlSource.reset();
+      if (slot == SlotRecordingTime && tag.yearFromRecordingTime) tag.text[SlotYear].reset();
+    }
+  }
+  const std::size_t before = tag.extraFrames.size();
+  EraseCarried(tag, [&](const RawFrame& r) { return r.id == edit.id; });
+  return changed || tag.extraFrames.size() != before;
+}
+
+bool SetUserText(TagV2& tag, const FrameEdit& edit) {
+  RawFrame frame{"TXXX", 0, {}};
+  if (!edit.text.empty()) {
+    const NewText e{edit.description, edit.text};
+    frame.body = e.encoding() + e.Encode(edit.description, true) + e.Encode(edit.text, false);
+  }
+  return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "TXXX", edit, tag); },
+                        std::move(frame));
+}
+
+// The Comment field, without a description. A described frame it was read
+// from stays as a frame of its own.
+bool SetCommentField(TagV2& tag, const FrameEdit& edit) {
+  if (tag.commentSource && tag.text[SlotComment] &&
+      tag.commentSource->text == *tag.text[SlotComment]) {
+    if (edit.text == *tag.text[SlotComment]) return false;
+    tag.extraFrames.push_back(tag.commentSource->frame);
+    tag.commentSource.reset();
+    tag.text[SlotComment].reset();
+  }
+  bool changed = false;
+  if (!edit.language.empty() && tag.commentLanguage != edit.language) {
+    tag.commentLanguage = edit.language;
+    changed = !edit.text.empty();
+  }
+  return SetSlot(tag, SlotComment, edit.text) || changed;
+}
+
+// A described COMM frame: the one the Comment field was read from, or one
+// carried along.
+bool SetDescribedComment(TagV2& tag, const FrameEdit& edit) {
+  if (tag.commentSource && tag.text[SlotComment] &&
+      tag.commentSource->text == *tag.text[SlotComment] &&
+      SameFrame(tag.commentSource->frame, "COMM", edit, tag)) {
+    RawFrame frame = DescribedFrame("COMM", edit);
+    if (frame.body.empty()) {
+      tag.commentSource.reset();
+      tag.text[SlotComment].reset();
+      return true;
+    }
+    if (frame.body == tag.commentSource->frame.body) return false;
+    tag.commentSource = DescribedSource{edit.text, std::move(frame), {}};
+    tag.text[SlotComment] = edit.text;
+    return true;
+  }
+  return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "COMM", edit, tag); },
+                        DescribedFrame("COMM", edit));
+}
+
+bool AddPicture(TagV2& tag, const FrameEdit& edit) {
+  const std::uint8_t type = edit.pictureType.value_or(3);
+  const NewText e{edit.description};
+  RawFrame frame{"APIC", 0, {}};
+  frame.body = e.encoding() + edit.mime + '\0' + static_cast<char>(type) +
+               e.Encode(edit.description, true) + edit.data;
+  return ReplaceCarried(
+      tag,
+      [&](const RawFrame& r) {
+        if (r.id != "APIC") return false;
+        const FrameInfo info = Describe(r, tag.frameVersion, tag.eightBitPage);
+        return info.pictureType == type && info.description == edit.description;
+      },
+      std::move(frame));
+}
+
+bool SetUserUrl(TagV2& tag, const FrameEdit& edit) {
+  if (edit.description.empty()) return SetSlot(tag, SlotUrl, edit.text);
+  RawFrame frame{"WXXX", 0, {}};
+  if (!edit.text.empty()) {
+    // The description in the encoding it needs; the URL as 8-bit bytes.
+    const NewText e{edit.description};
+    frame.body = e.encoding() + e.Encode(edit.description, true) + edit.text;
+  }
+  return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "WXXX", edit, tag); },
+                        std::move(frame));
+}
+
+// POPM from RATING or RATING/COUNT (checked by CheckFrameEdit).
+bool SetRating(TagV2& tag, const FrameEdit& edit) {
+  RawFrame frame{"POPM", 0, {}};
+  if (!edit.text.empty()) {
+    const std::size_t slash = edit.text.find('/');
+    frame.body = edit.description + '\0' +
+                 static_cast<char>(std::stoul(edit.text.substr(0, slash)) & 0xFF);
+    if (slash != std::string::npos) {
+      const auto count = static_cast<std::uint32_t>(std::stoul(edit.text.substr(slash + 1)));
+      for (int shift = 24; shift >= 0; shift -= 8) frame.body.push_back(static_cast<char>((count >> shift) & 0xFF));
+    }
+  }
+  return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "POPM", edit, tag); },
+                        std::move(frame));
+}
+
+bool RemovePictures(TagV2& tag, const FrameEdit& edit) {
+  const std::size_t before = tag.extraFrames.size();
+  EraseCarried(tag, [&](const RawFrame& r) {
+    return r.id == "APIC" && (!edit.pictureType || Describe(r, tag.frameVersion, tag.eightBitPage).pictureType == edit.pictureType);
+  });
+  return tag.extraFrames.size() != before;
+}
+
+}  // namespace
+
 bool ApplyFrameEdit(TagV2& tag, const FrameEdit& edit) {
   using Kind = FrameEdit::Kind;
   switch (edit.kind) {
-    case Kind::SetText: {
-      if (const int slot = SlotOf(edit.id); slot >= 0) {
-        // A recording time gives the year it holds, unless the tag keeps a
-        // year of its own.
-        if (slot == SlotRecordingTime && (tag.yearFromRecordingTime || !HasText(tag, SlotYear))) {
-          if (edit.text.empty()) {
-            if (tag.yearFromRecordingTime) tag.text[SlotYear].reset();
-          } else {
-            tag.text[SlotYear] = std::string(text::Utf8Prefix(edit.text, 4));
-            tag.yearFromRecordingTime = true;
-          }
-        }
-        return SetSlot(tag, static_cast<std::size_t>(slot), edit.text);
-      }
-      RawFrame frame{edit.id, 0, {}};
-      if (!edit.text.empty()) {
-        if (edit.id[0] == 'W') {
-          frame.body = edit.text;  // a URL is 8-bit text
-        } else {
-          const NewText e{edit.text};
-          frame.body = e.encoding() + e.Encode(edit.text, false);
-        }
-      }
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return r.id == edit.id; },
-                            std::move(frame));
-    }
-    case Kind::Remove: {
-      bool changed = false;
-      if (const int found = SlotOf(edit.id); found >= 0) {
-        const auto slot = static_cast<std::size_t>(found);
-        // A year taken from TDRC is no TYER the tag holds.
-        const bool derived = slot == SlotYear && tag.yearFromRecordingTime;
-        if (!derived && tag.text[slot]) {
-          tag.text[slot].reset();
-          changed = true;
-          if (slot == SlotComment) tag.commentSource.reset();
-          if (slot == SlotUrl) tag.urlSource.reset();
-          if (slot == SlotRecordingTime && tag.yearFromRecordingTime) tag.text[SlotYear].reset();
-        }
-      }
-      const std::size_t before = tag.extraFrames.size();
-      EraseCarried(tag, [&](const RawFrame& r) { return r.id == edit.id; });
-      return changed || tag.extraFrames.size() != before;
-    }
-    case Kind::SetUserText: {
-      RawFrame frame{"TXXX", 0, {}};
-      if (!edit.text.empty()) {
-        const NewText e{edit.description, edit.text};
-        frame.body = e.encoding() + e.Encode(edit.description, true) + e.Encode(edit.text, false);
-      }
-      return ReplaceCarried(
-          tag,
-          [&](const RawFrame& r) {
-            return SameFrame(r, "TXXX", edit, tag);
-          },
-          std::move(frame));
-    }
-    case Kind::SetComment: {
-      if (edit.description.empty()) {
-        // The Comment field. A described frame it was read from stays as a
-        // frame of its own.
-        if (tag.commentSource && tag.text[SlotComment] &&
-            tag.commentSource->text == *tag.text[SlotComment]) {
-          if (edit.text == *tag.text[SlotComment]) return false;
-          tag.extraFrames.push_back(tag.commentSource->frame);
-          tag.commentSource.reset();
-          tag.text[SlotComment].reset();
-        }
-        bool changed = false;
-        if (!edit.language.empty() && tag.commentLanguage != edit.language) {
-          tag.commentLanguage = edit.language;
-          changed = !edit.text.empty();
-        }
-        return SetSlot(tag, SlotComment, edit.text) || changed;
-      }
-      if (tag.commentSource && tag.text[SlotComment] &&
-          tag.commentSource->text == *tag.text[SlotComment] &&
-          SameFrame(tag.commentSource->frame, "COMM", edit, tag)) {
-        RawFrame frame = DescribedFrame("COMM", edit);
-        if (frame.body.empty()) {
-          tag.commentSource.reset();
-          tag.text[SlotComment].reset();
-          return true;
-        }
-        if (frame.body == tag.commentSource->frame.body) return false;
-        tag.commentSource = DescribedSource{edit.text, std::move(frame), {}};
-        tag.text[SlotComment] = edit.text;
-        return true;
-      }
-      return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "COMM", edit, tag); },
-                            DescribedFrame("COMM", edit));
-    }
+    case Kind::SetText:
+      return SetTextFrame(tag, edit);
+    case Kind::Remove:
+      return RemoveFrames(tag, edit);
+    case Kind::SetUserText:
+      return SetUserText(tag, edit);
+    case Kind::SetComment:
+      return edit.description.empty() ? SetCommentField(tag, edit) : SetDescribedComment(tag, edit);
     case Kind::SetLyrics:
       return ReplaceCarried(tag, [&](const RawFrame& r) { return SameFrame(r, "USLT", edit, tag); },
                             DescribedFrame("USLT", edit));
-    case Kind::AddPicture: {
-      const std::uint8_t type = edit.pictureType.value_or(3);
-      const NewText e{edit.description};
-      RawFrame frame{"APIC", 0, {}};
-      frame.body = e.encoding() + edit.mime + '\0' + static_cast<char>(type) +
-                   e.Encode(edit.description, true) + edit.data;
-      return ReplaceCarried(
-          tag,
-          [&](const RawFrame& r) {
-            if (r.id != "APIC") return false;
-            const FrameInfo info = Describe(r, tag.frameVersion, tag.eightBitPage);
-            return info.pictureType == type && info.description == edit.description;
-          },
-          std::move(frame));
-    }
-    case Kind::SetUserUrl: {
-      if (edit.description.empty()) return SetSlot(tag, SlotUrl, edit.text);
-      RawFrame frame{"WXXX", 0, {}};
-      if (!edit.text.empty()) {
-        // The description in the encoding it needs; the URL as 8-bit bytes.
-        const NewText e{edit.description};
-        frame.body = e.encoding() + e.Encode(edit.description, true) + edit.text;
-      }
-      return ReplaceCarried(
-          tag,
-          [&](const RawFrame& r) {
-            return SameFrame(r, "WXXX", edit, tag);
-          },
-          std::move(frame));
-    }
-    case Kind::SetRating: {
-      RawFrame frame{"POPM", 0, {}};
-      if (!edit.text.empty()) {
-        const std::size_t slash = edit.text.find('/');
-        frame.body = edit.description + '\0' +
-                     static_cast<char>(std::stoul(edit.text.substr(0, slash)) & 0xFF);
-        if (slash != std::string::npos) {
-          const auto count = static_cast<std::uint32_t>(std::stoul(edit.text.substr(slash + 1)));
-          for (int shift = 24; shift >= 0; shift -= 8) frame.body.push_back(static_cast<char>((count >> shift) & 0xFF));
-        }
-      }
-      return ReplaceCarried(
-          tag,
-          [&](const RawFrame& r) {
-            return SameFrame(r, "POPM", edit, tag);
-          },
-          std::move(frame));
-    }
-    case Kind::RemovePictures: {
-      const std::size_t before = tag.extraFrames.size();
-      EraseCarried(tag, [&](const RawFrame& r) {
-        return r.id == "APIC" && (!edit.pictureType || Describe(r, tag.frameVersion, tag.eightBitPage).pictureType == edit.pictureType);
-      });
-      return tag.extraFrames.size() != before;
-    }
+    case Kind::AddPicture:
+      return AddPicture(tag, edit);
+    case Kind::SetUserUrl:
+      return SetUserUrl(tag, edit);
+    case Kind::SetRating:
+      return SetRating(tag, edit);
+    case Kind::RemovePictures:
+      return RemovePictures(tag, edit);
   }
   return false;
 }

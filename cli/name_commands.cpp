@@ -92,6 +92,38 @@ std::string FieldsText(const std::string& path, const jobs::NameFields& shown,
   return out;
 }
 
+bool ParseMethod(std::string_view name, jobs::FillMethod& method) {
+  for (const MethodName& m : MethodNames) {
+    if (m.name == name) {
+      method = m.method;
+      return true;
+    }
+  }
+  return false;
+}
+
+// One "--fix FIELD=TEXT".
+bool ParseFix(const std::string& assignment, jobs::TagsFromNameOptions& options,
+              std::string& error) {
+  std::string field;
+  std::string value;
+  if (!SplitAssignment(assignment, field, value)) {
+    error = "expected FIELD=TEXT, got '" + DisplayPath(assignment) + "'";
+    return false;
+  }
+  if (!CheckUtf8Argument("the text of --fix", value, error)) return false;
+  bool found = false;
+  for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
+    if (MainFieldNames[i] == field) {
+      options.fixed[i] = true;
+      options.fixedTexts[i] = value;
+      found = true;
+    }
+  }
+  if (!found) error = "unknown field '" + field + "' (track, title, artist, album, year, comment)";
+  return found;
+}
+
 // ---- names ------------------------------------------------------------------
 
 constexpr std::string_view NamesHelp =
@@ -157,6 +189,126 @@ bool ReadStdinNames(jobs::NamesText& names) {
   return true;
 }
 
+// The job's options from the command's own options; false with the reason
+// in error where one is wrong.
+bool ParseFromNamesOptions(const ParsedArgs& parsed, jobs::TagsFromNameOptions& options,
+                           std::string& error) {
+  // Both tags, as "write --set" does.
+  options.tagSource = jobs::TagSource::V2AndV1;
+  auto mask = parsed.Value("mask");
+  if (!mask) {
+    error = "--mask is required";
+    return false;
+  }
+  if (!CheckUtf8Argument("--mask", *mask, error)) return false;
+  options.mask = *mask;
+  if (auto method = parsed.Value("method") ; method && !ParseMethod(*method, options.method)) {
+    error = "unknown --method '" + *method + "' (keep, prefer-name, fill-gaps, name-only)";
+    return false;
+  }
+  if (auto tags = parsed.Value("tags"); tags && !ParseTagSource(*tags, options.tagSource)) {
+    error = "unknown --tags '" + *tags + "' (v1, v2, v2v1)";
+    return false;
+  }
+  options.usePath = parsed.Has("use-path");
+  for (const std::string& assignment : parsed.All("fix")) {
+    if (!ParseFix(assignment, options, error)) return false;
+  }
+  if (const auto* replace = parsed.Last("replace")) {
+    if (!CheckUtf8Argument("--replace", (*replace)[0] + (*replace)[1], error)) return false;
+    options.replaceWhat = (*replace)[0];
+    options.replaceWith = (*replace)[1];
+  }
+  return ParseTransform(parsed, options.transform, error);
+}
+
+// The preview of every file, read before anything is written: it is what
+// the page would show with that file focused.
+std::vector<jobs::NameFields> ReadPreviews(const std::vector<std::string>& files,
+                                           const std::vector<std::string>& jobFiles,
+                                           const jobs::TagsFromNameOptions& options, bool apply,
+                                           Reporter& reporter) {
+  std::vector<jobs::NameFields> previews(files.size());
+  ProgressBar progress(files.size(), reporter);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], false, options, &previews[i]);
+    // With --apply the step that writes the file reports it once.
+    if (result.outcome == jobs::StepOutcome::Failed && !apply) {
+      reporter.Fail("cannot read", files[i], result.why.Text());
+    }
+    progress.Set(i + 1);
+  }
+  return previews;
+}
+
+// "names number [--start N] [--step N] [--width N] [--text-after TEXT]".
+int RunNumberNames(std::span<const std::string> rest) {
+  const std::string command = "names number";
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArguments(rest, NumberOptions, parsed, error)) return UsageError(command, error);
+  if (parsed.Has("help")) return PrintHelp(NamesHelp);
+  if (!parsed.operands.empty()) {
+    return UsageError(command, "unexpected argument '" + parsed.operands.front() + "'");
+  }
+  jobs::NumberingOptions numbering;
+  for (auto [name, target] : {std::pair<std::string_view, std::uint32_t*>{"start", &numbering.start},
+                              {"step", &numbering.step}}) {
+    if (auto value = parsed.Value(name); value && !ParseUnsigned(*value, *target)) {
+      return UsageError(command, "--" + std::string(name) +
+                                     " needs a number from 0 to 4294967295");
+    }
+  }
+  if (auto value = parsed.Value("width")) {
+    std::uint32_t width = 0;
+    if (!ParseUnsigned(*value, width) || width > jobs::MaxNumberWidth) {
+      return UsageError(command, "--width needs a number from 0 to " +
+                                     std::to_string(jobs::MaxNumberWidth));
+    }
+    numbering.width = width;
+  }
+  if (auto value = parsed.Value("text-after")) {
+    if (!CheckUtf8Argument("--text-after", *value, error)) return UsageError(command, error);
+    numbering.textAfter = *value;
+  }
+  jobs::NamesText names;
+  if (!ReadStdinNames(names)) return ExitFileFailed;
+  return WriteNames(jobs::NumberLines(names, numbering));
+}
+
+// "names tidy", "names cut-starts N", "names cut-ends N" and
+// "names replace WHAT WITH".
+int RunLineOperation(const std::string& operation, std::span<const std::string> rest) {
+  const std::string command = "names " + operation;
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArguments(rest, PlainOptions, parsed, error)) return UsageError(command, error);
+  if (parsed.Has("help")) return PrintHelp(NamesHelp);
+  const std::size_t wanted = operation == "tidy" ? 0 : operation == "replace" ? 2 : 1;
+  if (parsed.operands.size() != wanted) {
+    return UsageError(command, wanted == 0   ? "takes no arguments"
+                               : wanted == 1 ? "needs the count N"
+                                             : "needs WHAT and WITH");
+  }
+  if (wanted == 2 && !CheckUtf8Argument("WHAT or WITH", parsed.operands[0] + parsed.operands[1], error)) {
+    return UsageError(command, error);
+  }
+  std::uint32_t count = 0;
+  if (wanted == 1 && !ParseUnsigned(parsed.operands[0], count)) {
+    return UsageError(command, "N must be a number, got '" + parsed.operands[0] + "'");
+  }
+
+  jobs::NamesText names;
+  if (!ReadStdinNames(names)) return ExitFileFailed;
+  if (operation == "tidy") return WriteNames(jobs::TidyNamesText(names));
+  if (operation == "cut-starts") return WriteNames(jobs::CutLineStarts(names, count));
+  if (operation == "cut-ends") return WriteNames(jobs::CutLineEnds(names, count));
+  // A line break in WHAT or WITH stands for the list's line break, so a
+  // replacement can join or split lines.
+  return WriteNames(jobs::ReplaceInNamesText(names, LfToCrLf(parsed.operands[0]),
+                                             LfToCrLf(parsed.operands[1])));
+}
+
 }  // namespace
 
 int RunTagsFromNames(std::span<const std::string> args) {
@@ -172,59 +324,8 @@ int RunTagsFromNames(std::span<const std::string> args) {
                      std::string(CommonHelp) +
                      "\nFIELD for --fix: track, title, artist, album, year, comment.\n");
   }
-
   jobs::TagsFromNameOptions options;
-  // Both tags, as "write --set" does.
-  options.tagSource = jobs::TagSource::V2AndV1;
-  auto mask = parsed.Value("mask");
-  if (!mask) return UsageError(Command, "--mask is required");
-  if (!CheckUtf8Argument("--mask", *mask, error)) return UsageError(Command, error);
-  options.mask = *mask;
-  if (auto method = parsed.Value("method")) {
-    bool found = false;
-    for (const MethodName& m : MethodNames) {
-      if (m.name == *method) {
-        options.method = m.method;
-        found = true;
-      }
-    }
-    if (!found) {
-      return UsageError(Command, "unknown --method '" + *method +
-                                     "' (keep, prefer-name, fill-gaps, name-only)");
-    }
-  }
-  if (auto tags = parsed.Value("tags"); tags && !ParseTagSource(*tags, options.tagSource)) {
-    return UsageError(Command, "unknown --tags '" + *tags + "' (v1, v2, v2v1)");
-  }
-  options.usePath = parsed.Has("use-path");
-  for (const std::string& assignment : parsed.All("fix")) {
-    std::string field;
-    std::string value;
-    if (!SplitAssignment(assignment, field, value)) {
-      return UsageError(Command, "expected FIELD=TEXT, got '" + DisplayPath(assignment) + "'");
-    }
-    if (!CheckUtf8Argument("the text of --fix", value, error)) return UsageError(Command, error);
-    bool found = false;
-    for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
-      if (MainFieldNames[i] == field) {
-        options.fixed[i] = true;
-        options.fixedTexts[i] = value;
-        found = true;
-      }
-    }
-    if (!found) {
-      return UsageError(Command, "unknown field '" + field +
-                                     "' (track, title, artist, album, year, comment)");
-    }
-  }
-  if (const auto* replace = parsed.Last("replace")) {
-    if (!CheckUtf8Argument("--replace", (*replace)[0] + (*replace)[1], error)) {
-      return UsageError(Command, error);
-    }
-    options.replaceWhat = (*replace)[0];
-    options.replaceWith = (*replace)[1];
-  }
-  if (!ParseTransform(parsed, options.transform, error)) return UsageError(Command, error);
+  if (!ParseFromNamesOptions(parsed, options, error)) return UsageError(Command, error);
   if (!ApplyV2TextOption(parsed, error)) return UsageError(Command, error);
 
   Reporter reporter;
@@ -238,27 +339,12 @@ int RunTagsFromNames(std::span<const std::string> args) {
   }
   CliHost host(jobFiles, reporter);
 
-  // The preview of every file, read before anything is written: it is what
-  // the page would show with that file focused.
   const bool apply = parsed.Has("apply");
-  std::vector<jobs::NameFields> previews(files.size());
-  {
-    ProgressBar progress(files.size(), reporter);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], false, options, &previews[i]);
-      // With --apply the step that writes the file reports it once.
-      if (result.outcome == jobs::StepOutcome::Failed && !apply) {
-        reporter.Fail("cannot read", files[i], result.why.Text());
-      }
-      progress.Set(i + 1);
-    }
-  }
-
+  const std::vector<jobs::NameFields> previews =
+      ReadPreviews(files, jobFiles, options, apply, reporter);
   if (!apply) {
-    bool first = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!first) host.Print("");
-      first = false;
+      if (i > 0) host.Print("");
       host.Print(FieldsText(files[i], previews[i], options));
     }
     return reporter.Finish();
@@ -285,70 +371,12 @@ int RunNames(std::span<const std::string> args) {
   const std::string& operation = args.front();
   if (operation == "--help" || operation == "-h") return PrintHelp(NamesHelp);
   std::span<const std::string> rest = args.subspan(1);
-  const std::string command = "names " + operation;
-
-  ParsedArgs parsed;
-  std::string error;
-  if (operation == "number") {
-    if (!ParseArguments(rest, NumberOptions, parsed, error)) return UsageError(command, error);
-    if (parsed.Has("help")) return PrintHelp(NamesHelp);
-    if (!parsed.operands.empty()) {
-      return UsageError(command, "unexpected argument '" + parsed.operands.front() + "'");
-    }
-    jobs::NumberingOptions numbering;
-    for (auto [name, target] : {std::pair<std::string_view, std::uint32_t*>{"start", &numbering.start},
-                                {"step", &numbering.step}}) {
-      if (auto value = parsed.Value(name); value && !ParseUnsigned(*value, *target)) {
-        return UsageError(command, "--" + std::string(name) +
-                                       " needs a number from 0 to 4294967295");
-      }
-    }
-    if (auto value = parsed.Value("width")) {
-      std::uint32_t width = 0;
-      if (!ParseUnsigned(*value, width) || width > jobs::MaxNumberWidth) {
-        return UsageError(command, "--width needs a number from 0 to " +
-                                       std::to_string(jobs::MaxNumberWidth));
-      }
-      numbering.width = width;
-    }
-    if (auto value = parsed.Value("text-after")) {
-      if (!CheckUtf8Argument("--text-after", *value, error)) return UsageError(command, error);
-      numbering.textAfter = *value;
-    }
-    jobs::NamesText names;
-    if (!ReadStdinNames(names)) return ExitFileFailed;
-    return WriteNames(jobs::NumberLines(names, numbering));
-  }
-
+  if (operation == "number") return RunNumberNames(rest);
   if (operation != "tidy" && operation != "cut-starts" && operation != "cut-ends" &&
       operation != "replace") {
     return UsageError("names", "unknown operation '" + operation + "'");
   }
-  if (!ParseArguments(rest, PlainOptions, parsed, error)) return UsageError(command, error);
-  if (parsed.Has("help")) return PrintHelp(NamesHelp);
-  const std::size_t wanted = operation == "tidy" ? 0 : operation == "replace" ? 2 : 1;
-  if (parsed.operands.size() != wanted) {
-    return UsageError(command, wanted == 0   ? "takes no arguments"
-                               : wanted == 1 ? "needs the count N"
-                                             : "needs WHAT and WITH");
-  }
-  if (wanted == 2 && !CheckUtf8Argument("WHAT or WITH", parsed.operands[0] + parsed.operands[1], error)) {
-    return UsageError(command, error);
-  }
-  std::uint32_t count = 0;
-  if (wanted == 1 && !ParseUnsigned(parsed.operands[0], count)) {
-    return UsageError(command, "N must be a number, got '" + parsed.operands[0] + "'");
-  }
-
-  jobs::NamesText names;
-  if (!ReadStdinNames(names)) return ExitFileFailed;
-  if (operation == "tidy") return WriteNames(jobs::TidyNamesText(names));
-  if (operation == "cut-starts") return WriteNames(jobs::CutLineStarts(names, count));
-  if (operation == "cut-ends") return WriteNames(jobs::CutLineEnds(names, count));
-  // A line break in WHAT or WITH stands for the list's line break, so a
-  // replacement can join or split lines.
-  return WriteNames(jobs::ReplaceInNamesText(names, LfToCrLf(parsed.operands[0]),
-                                             LfToCrLf(parsed.operands[1])));
+  return RunLineOperation(operation, rest);
 }
 
 }  // namespace vorel::cli

@@ -571,6 +571,87 @@ int RunCopy(std::span<const std::string> args) {
   return reporter.Finish();
 }
 
+namespace {
+
+// The form and the numbering from write's options; false with the reason in
+// error where they are wrong or contradict each other.
+bool ParseWriteForm(const ParsedArgs& parsed, jobs::TagEditForm& form,
+                    std::optional<jobs::TrackNumbering>& numbering, std::string& error) {
+  form.singleFile = false;
+  form.writeV1 = !parsed.Has("remove-v1");
+  form.writeV2 = !parsed.Has("remove-v2");
+  // "--set" with a tag removed sets the field in the other tag; a field
+  // named for the removed tag alone contradicts the removal.
+  if (parsed.Has("remove-v1") && parsed.Has("v1-set")) {
+    error = "--remove-v1 cannot be combined with --v1-set";
+    return false;
+  }
+  if (parsed.Has("remove-v2") && parsed.Has("v2-set")) {
+    error = "--remove-v2 cannot be combined with --v2-set";
+    return false;
+  }
+  for (const std::string& a : parsed.All("set")) {
+    if (!LockField(form, a, 0, form.writeV1, error)) return false;
+  }
+  for (const std::string& a : parsed.All("v1-set")) {
+    if (!LockField(form, a, 1, form.writeV1, error)) return false;
+  }
+  for (const std::string& a : parsed.All("v2-set")) {
+    if (!LockField(form, a, 2, form.writeV1, error)) return false;
+  }
+  if (!ParseFrameEdits(parsed, form.frameEdits, error)) return false;
+  if (auto number = parsed.Value("number")) {
+    if (*number != "N" && *number != "N/total") {
+      error = "unknown --number '" + DisplayPath(*number) + "' (N, N/total)";
+      return false;
+    }
+    if (form.v1Fields[jobs::V1Track].lock || form.v2Fields[jobs::V2Track].lock) {
+      error = "--number cannot be combined with a track of --set";
+      return false;
+    }
+    numbering.emplace();
+    numbering->withTotal = *number == "N/total";
+  }
+  if (parsed.Has("remove-v2") && !form.frameEdits.empty()) {
+    error = "--remove-v2 cannot be combined with frame options";
+    return false;
+  }
+  return ParseTransform(parsed, form.transform, error);
+}
+
+// Whether the form changes anything in a file.
+bool FormEdits(const jobs::TagEditForm& form, const std::optional<jobs::TrackNumbering>& numbering) {
+  auto anyLocked = [](const auto& rows) {
+    for (const jobs::FieldEdit& row : rows) {
+      if (row.lock) return true;
+    }
+    return false;
+  };
+  return !form.writeV1 || !form.writeV2 || text::ChangesText(form.transform) ||
+         anyLocked(form.v1Fields) || anyLocked(form.v2Fields) || !form.frameEdits.empty() ||
+         numbering.has_value();
+}
+
+// The audio files are numbered from 1 in the order given (a folder's in
+// its listing order); any other entry takes no number. Gives each audio
+// file's number by its path.
+std::unordered_map<std::string, std::uint32_t> NumberFiles(const jobs::FileList& files,
+                                                           jobs::TrackNumbering& numbering) {
+  std::unordered_map<std::string, std::uint32_t> numberOf;
+  for (const jobs::FileListEntry& entry : files.entries) {
+    const std::string path = jobs::EntryPath(files, entry);
+    std::uint32_t number = 0;
+    if (platform::IsAudioFileName(path)) {
+      number = ++numbering.total;
+      numberOf.emplace(path, number);
+    }
+    numbering.numbers.push_back(number);
+  }
+  return numberOf;
+}
+
+}  // namespace
+
 int RunWrite(std::span<const std::string> args) {
   ParsedArgs parsed;
   std::string error;
@@ -580,54 +661,11 @@ int RunWrite(std::span<const std::string> args) {
   if (parsed.Has("help")) return PrintHelp(ExpandHelp(WriteHelp));
 
   jobs::TagEditForm form;
-  form.singleFile = false;
-  form.writeV1 = !parsed.Has("remove-v1");
-  form.writeV2 = !parsed.Has("remove-v2");
-  // "--set" with a tag removed sets the field in the other tag; a field
-  // named for the removed tag alone contradicts the removal.
-  if (parsed.Has("remove-v1") && parsed.Has("v1-set")) {
-    return UsageError("write", "--remove-v1 cannot be combined with --v1-set");
-  }
-  if (parsed.Has("remove-v2") && parsed.Has("v2-set")) {
-    return UsageError("write", "--remove-v2 cannot be combined with --v2-set");
-  }
-  for (const std::string& a : parsed.All("set")) {
-    if (!LockField(form, a, 0, form.writeV1, error)) return UsageError("write", error);
-  }
-  for (const std::string& a : parsed.All("v1-set")) {
-    if (!LockField(form, a, 1, form.writeV1, error)) return UsageError("write", error);
-  }
-  for (const std::string& a : parsed.All("v2-set")) {
-    if (!LockField(form, a, 2, form.writeV1, error)) return UsageError("write", error);
-  }
-  if (!ParseFrameEdits(parsed, form.frameEdits, error)) return UsageError("write", error);
   std::optional<jobs::TrackNumbering> numbering;
-  if (auto number = parsed.Value("number")) {
-    if (*number != "N" && *number != "N/total") {
-      return UsageError("write", "unknown --number '" + DisplayPath(*number) + "' (N, N/total)");
-    }
-    if (form.v1Fields[jobs::V1Track].lock || form.v2Fields[jobs::V2Track].lock) {
-      return UsageError("write", "--number cannot be combined with a track of --set");
-    }
-    numbering.emplace();
-    numbering->withTotal = *number == "N/total";
-  }
-  if (parsed.Has("remove-v2") && !form.frameEdits.empty()) {
-    return UsageError("write", "--remove-v2 cannot be combined with frame options");
-  }
-  if (!ParseTransform(parsed, form.transform, error)) return UsageError("write", error);
+  if (!ParseWriteForm(parsed, form, numbering, error)) return UsageError("write", error);
   if (!ApplyV2TextOption(parsed, error)) return UsageError("write", error);
-
-  auto anyLocked = [](const auto& rows) {
-    for (const jobs::FieldEdit& row : rows) {
-      if (row.lock) return true;
-    }
-    return false;
-  };
-  const bool transforms = text::ChangesText(form.transform);
   const auto extractTo = parsed.Value("extract-pictures");
-  const bool edits = !form.writeV1 || !form.writeV2 || transforms || anyLocked(form.v1Fields) ||
-                     anyLocked(form.v2Fields) || !form.frameEdits.empty() || numbering;
+  const bool edits = FormEdits(form, numbering);
   if (!edits && !extractTo) {
     return UsageError("write", "nothing to write (give --set, --frame, a transform, "
                                "--remove-v1/-v2 or --extract-pictures)");
@@ -643,20 +681,8 @@ int RunWrite(std::span<const std::string> args) {
     for (const std::string& path : files) ExtractPictures(path, *extractTo, dryRun, host, reporter);
   }
   if (!edits) return reporter.Finish();
-  // The audio files are numbered from 1 in the order given (a folder's in
-  // its listing order); any other entry takes no number.
   std::unordered_map<std::string, std::uint32_t> numberOf;
-  if (numbering) {
-    for (const jobs::FileListEntry& entry : host.files.entries) {
-      const std::string path = jobs::EntryPath(host.files, entry);
-      std::uint32_t number = 0;
-      if (platform::IsAudioFileName(path)) {
-        number = ++numbering->total;
-        numberOf.emplace(path, number);
-      }
-      numbering->numbers.push_back(number);
-    }
-  }
+  if (numbering) numberOf = NumberFiles(host.files, *numbering);
   if (dryRun) {
     DryRun(
         files,

@@ -108,7 +108,9 @@ std::string OggFileBytes(const OggFileSpec& spec) {
     std::string body;
     std::string lacing;
     for (int k = 0; k < 2; ++k) {
-      const std::string packet(100 + 7 * p + k, static_cast<char>('a' + (2 * p + k) % 26));
+      // At most 249 bytes: one lacing value holds the packet, as it does in a
+      // page of small audio packets.
+      const std::string packet(100 + (7 * p + k) % 150, static_cast<char>('a' + (2 * p + k) % 26));
       lacing += static_cast<char>(packet.size());
       body += packet;
     }

@@ -157,6 +157,78 @@ void RunRenames(CliHost& host, Reporter& reporter, const jobs::BatchJob& job,
 
 }  // namespace
 
+namespace {
+
+// The job's options and the seed from rename's options; false with the
+// reason in error where one is wrong.
+bool ParseRenameOptions(const ParsedArgs& parsed, jobs::RenameOptions& options,
+                        std::optional<std::uint32_t>& seed, std::string& error) {
+  // A file's ID3v2 tag first and its ID3v1 tag for the gaps: the names come
+  // out right whichever tags the files carry.
+  options.tagSource = jobs::TagSource::V2AndV1;
+  auto mask = parsed.Value("mask");
+  if (!mask) {
+    error = "--mask is required";
+    return false;
+  }
+  if (!CheckUtf8Argument("--mask", *mask, error)) return false;
+  options.mask = *mask;
+  if (auto tags = parsed.Value("tags"); tags && !ParseTagSource(*tags, options.tagSource)) {
+    error = "unknown --tags '" + *tags + "' (v1, v2, v2v1)";
+    return false;
+  }
+  options.trim = !parsed.Has("no-trim");
+  options.random = parsed.Has("random");
+  if (!ParseNumberOption(parsed, "start", options.start, error) ||
+      !ParseNumberOption(parsed, "step", options.step, error)) {
+    return false;
+  }
+  if (auto digits = parsed.Value("digits")) {
+    std::uint32_t width = 0;
+    if (!ParseUnsigned(*digits, width) || width > jobs::MaxNumberWidth) {
+      error = "--digits needs a number from 0 to " + std::to_string(jobs::MaxNumberWidth);
+      return false;
+    }
+    options.digits = *digits;
+  }
+  if (const auto* replace = parsed.Last("replace")) {
+    if (!CheckUtf8Argument("--replace", (*replace)[0] + (*replace)[1], error)) return false;
+    options.replaceWhat = (*replace)[0];
+    options.replaceWith = (*replace)[1];
+  }
+  if (!ParseTransform(parsed, options.transform, error)) return false;
+  if (auto text = parsed.Value("seed")) {
+    std::uint32_t value = 0;
+    if (!ParseUnsigned(*text, value)) {
+      error = "--seed needs a number from 0 to 4294967295";
+      return false;
+    }
+    seed = value;
+  }
+  return true;
+}
+
+// The preview's rows as "old -> new" lines, with why a name stays or was
+// refused; files that failed are left out.
+void PrintRenamePreview(CliHost& host, const jobs::RenamePreviewList& preview,
+                        const std::vector<char>& failed, const std::vector<std::string>& notes) {
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < preview.size(); ++i) {
+    if (i < failed.size() && failed[i]) continue;
+    const jobs::RenamePreviewRow& row = preview[i];
+    auto line = PreviewLine(row.path, jobs::RenamedPath(row.path, row.newName), taken);
+    if (!line) {
+      host.Detail(DisplayPath(row.path) + " (keeps its name)");
+      continue;
+    }
+    if (i < notes.size() && !notes[i].empty()) *line += " (" + notes[i] + ")";
+    if (!row.refused.empty()) *line += " (refused: " + row.refused.Text() + ")";
+    host.Print(*line);
+  }
+}
+
+}  // namespace
+
 int RunRename(std::span<const std::string> args) {
   ParsedArgs parsed;
   std::string error;
@@ -167,48 +239,9 @@ int RunRename(std::span<const std::string> args) {
     return PrintHelp(std::string(RenameHelp) + std::string(TransformHelp) +
                      std::string(ApplyHelp) + std::string(CommonHelp));
   }
-
   jobs::RenameOptions options;
-  // A file's ID3v2 tag first and its ID3v1 tag for the gaps: the names come
-  // out right whichever tags the files carry.
-  options.tagSource = jobs::TagSource::V2AndV1;
-  auto mask = parsed.Value("mask");
-  if (!mask) return UsageError("rename", "--mask is required");
-  if (!CheckUtf8Argument("--mask", *mask, error)) return UsageError("rename", error);
-  options.mask = *mask;
-  if (auto tags = parsed.Value("tags"); tags && !ParseTagSource(*tags, options.tagSource)) {
-    return UsageError("rename", "unknown --tags '" + *tags + "' (v1, v2, v2v1)");
-  }
-  options.trim = !parsed.Has("no-trim");
-  options.random = parsed.Has("random");
-  if (!ParseNumberOption(parsed, "start", options.start, error) ||
-      !ParseNumberOption(parsed, "step", options.step, error)) {
-    return UsageError("rename", error);
-  }
-  if (auto digits = parsed.Value("digits")) {
-    std::uint32_t width = 0;
-    if (!ParseUnsigned(*digits, width) || width > jobs::MaxNumberWidth) {
-      return UsageError("rename", "--digits needs a number from 0 to " +
-                                      std::to_string(jobs::MaxNumberWidth));
-    }
-    options.digits = *digits;
-  }
-  if (const auto* replace = parsed.Last("replace")) {
-    if (!CheckUtf8Argument("--replace", (*replace)[0] + (*replace)[1], error)) {
-      return UsageError("rename", error);
-    }
-    options.replaceWhat = (*replace)[0];
-    options.replaceWith = (*replace)[1];
-  }
-  if (!ParseTransform(parsed, options.transform, error)) return UsageError("rename", error);
   std::optional<std::uint32_t> seed;
-  if (auto text = parsed.Value("seed")) {
-    std::uint32_t value = 0;
-    if (!ParseUnsigned(*text, value)) {
-      return UsageError("rename", "--seed needs a number from 0 to 4294967295");
-    }
-    seed = value;
-  }
+  if (!ParseRenameOptions(parsed, options, seed, error)) return UsageError("rename", error);
 
   Reporter reporter;
   std::vector<std::string> files;
@@ -236,19 +269,7 @@ int RunRename(std::span<const std::string> args) {
 
   if (!apply) {
     if (options.random) host.Say("random order: --seed " + std::to_string(orderSeed));
-    std::set<std::string> taken;
-    for (std::size_t i = 0; i < preview.size(); ++i) {
-      if (i < failed.size() && failed[i]) continue;
-      const jobs::RenamePreviewRow& row = preview[i];
-      auto line = PreviewLine(row.path, jobs::RenamedPath(row.path, row.newName), taken);
-      if (!line) {
-        host.Detail(DisplayPath(row.path) + " (keeps its name)");
-        continue;
-      }
-      if (i < notes.size() && !notes[i].empty()) *line += " (" + notes[i] + ")";
-      if (!row.refused.empty()) *line += " (refused: " + row.refused.Text() + ")";
-      host.Print(*line);
-    }
+    PrintRenamePreview(host, preview, failed, notes);
     return reporter.Finish();
   }
 

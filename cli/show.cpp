@@ -311,132 +311,142 @@ void AppendJsonPath(JsonWriter& json, const std::string& path) {
   json.String(escaped);
 }
 
+// One frame of the "frames" list.
+void AppendFrameJson(JsonWriter& json, const tags::FrameInfo& frame) {
+  json.BeginObject();
+  json.Key("id");
+  json.String(frame.id);
+  if (!frame.description.empty()) {
+    json.Key("description");
+    json.String(frame.description);
+  }
+  if (!frame.language.empty()) {
+    json.Key("language");
+    json.String(frame.language);
+  }
+  if (frame.hasText) {
+    json.Key("text");
+    json.String(frame.text);
+  }
+  // A frame holding several values gives them one by one as well.
+  if (frame.values.size() > 1) {
+    json.Key("values");
+    json.BeginArray();
+    for (const std::string& value : frame.values) json.String(value);
+    json.EndArray();
+  }
+  json.Key("size");
+  json.Number(frame.size);
+  if (frame.pictureType) {
+    json.Key("pictureType");
+    json.Number(static_cast<std::uint64_t>(*frame.pictureType));
+    json.Key("pictureTypeName");
+    json.String(tags::PictureTypeName(*frame.pictureType));
+    json.Key("mime");
+    json.String(frame.mime);
+    json.Key("pictureSize");
+    json.Number(static_cast<std::uint64_t>(frame.data.size()));
+  }
+  json.EndObject();
+}
+
+void AppendV1Json(JsonWriter& json, const tags::TagV1& tag) {
+  json.BeginObject();
+  json.Key("title");
+  json.String(tag.title);
+  json.Key("artist");
+  json.String(tag.artist);
+  json.Key("album");
+  json.String(tag.album);
+  json.Key("year");
+  json.String(tag.year);
+  json.Key("comment");
+  json.String(tag.comment);
+  json.Key("track");
+  json.Number(static_cast<std::uint64_t>(tag.track));
+  json.Key("genre");
+  json.String(tags::GenreName(tag.genre));
+  json.Key("genreIndex");
+  json.Number(static_cast<std::uint64_t>(tag.genre));
+  json.EndObject();
+}
+
+void AppendV2Json(JsonWriter& json, const tags::TagV2& tag) {
+  json.BeginObject();
+  json.Key("version");
+  json.Number(static_cast<std::uint64_t>(tag.version));
+  json.Key("tagSize");
+  json.Number(tag.tagSize);
+  json.Key("fields");
+  json.BeginObject();
+  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+    const auto& value = tag.text[row.slot];
+    if (!value) continue;
+    json.Key(row.cliName);
+    json.String(*value);
+  }
+  const std::vector<tags::FrameInfo> listed = tags::ListFrames(tag);
+  for (const jobs::FrameField& field : jobs::FrameFields) {
+    const tags::FrameInfo* frame = FindFrame(listed, field.frameId);
+    if (!frame) continue;
+    json.Key(field.cliName);
+    json.String(frame->text);
+  }
+  json.EndObject();
+  json.Key("frames");
+  json.BeginArray();
+  for (const tags::FrameInfo& frame : tags::ListFrames(tag)) AppendFrameJson(json, frame);
+  json.EndArray();
+  json.EndObject();
+}
+
+void AppendMpegJson(JsonWriter& json, const tags::MpegInfo& m) {
+  json.BeginObject();
+  json.Key("fileSize");
+  json.Number(m.fileSize);
+  json.Key("version");
+  json.String(tags::VersionText(m));
+  json.Key("length");
+  json.String(tags::LengthText(m));
+  json.Key("seconds");
+  json.Number(tags::LengthSeconds(m));
+  json.Key("bitrate");
+  json.Number(static_cast<std::uint64_t>(tags::BitrateKbps(m) > 0 ? tags::BitrateKbps(m) : 0));
+  json.Key("vbr");
+  json.Bool(m.isVbr);
+  json.Key("frequency");
+  json.Number(static_cast<std::uint64_t>(tags::SampleRateHz(m) > 0 ? tags::SampleRateHz(m) : 0));
+  json.Key("mode");
+  json.String(tags::ChannelModeText(m));
+  json.Key("frames");
+  json.Number(tags::FrameCount(m));
+  json.EndObject();
+}
+
 void AppendJson(JsonWriter& json, const std::string& path, const FileView& view) {
   json.BeginObject();
   AppendJsonPath(json, path);
-
   json.Key("id3v1");
   if (view.v1.present) {
-    json.BeginObject();
-    json.Key("title");
-    json.String(view.v1.title);
-    json.Key("artist");
-    json.String(view.v1.artist);
-    json.Key("album");
-    json.String(view.v1.album);
-    json.Key("year");
-    json.String(view.v1.year);
-    json.Key("comment");
-    json.String(view.v1.comment);
-    json.Key("track");
-    json.Number(static_cast<std::uint64_t>(view.v1.track));
-    json.Key("genre");
-    json.String(tags::GenreName(view.v1.genre));
-    json.Key("genreIndex");
-    json.Number(static_cast<std::uint64_t>(view.v1.genre));
-    json.EndObject();
+    AppendV1Json(json, view.v1);
   } else {
     json.Null();
   }
-
   json.Key("id3v2");
   if (view.v2Read && view.v2.present && !view.v2.vorbis) {
-    json.BeginObject();
-    json.Key("version");
-    json.Number(static_cast<std::uint64_t>(view.v2.version));
-    json.Key("tagSize");
-    json.Number(view.v2.tagSize);
-    json.Key("fields");
-    json.BeginObject();
-    for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
-      const auto& value = view.v2.text[row.slot];
-      if (!value) continue;
-      json.Key(row.cliName);
-      json.String(*value);
-    }
-    const std::vector<tags::FrameInfo> listed = tags::ListFrames(view.v2);
-    for (const jobs::FrameField& field : jobs::FrameFields) {
-      const tags::FrameInfo* frame = FindFrame(listed, field.frameId);
-      if (!frame) continue;
-      json.Key(field.cliName);
-      json.String(frame->text);
-    }
-    json.EndObject();
-    json.Key("frames");
-    json.BeginArray();
-    for (const tags::FrameInfo& frame : tags::ListFrames(view.v2)) {
-      json.BeginObject();
-      json.Key("id");
-      json.String(frame.id);
-      if (!frame.description.empty()) {
-        json.Key("description");
-        json.String(frame.description);
-      }
-      if (!frame.language.empty()) {
-        json.Key("language");
-        json.String(frame.language);
-      }
-      if (frame.hasText) {
-        json.Key("text");
-        json.String(frame.text);
-      }
-      // A frame holding several values gives them one by one as well.
-      if (frame.values.size() > 1) {
-        json.Key("values");
-        json.BeginArray();
-        for (const std::string& value : frame.values) json.String(value);
-        json.EndArray();
-      }
-      json.Key("size");
-      json.Number(frame.size);
-      if (frame.pictureType) {
-        json.Key("pictureType");
-        json.Number(static_cast<std::uint64_t>(*frame.pictureType));
-        json.Key("pictureTypeName");
-        json.String(tags::PictureTypeName(*frame.pictureType));
-        json.Key("mime");
-        json.String(frame.mime);
-        json.Key("pictureSize");
-        json.Number(static_cast<std::uint64_t>(frame.data.size()));
-      }
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
+    AppendV2Json(json, view.v2);
   } else {
     json.Null();
   }
-
   json.Key("vorbisComment");
   if (view.v2Read && view.v2.vorbis) {
     AppendVorbisJson(json, view.v2);
   } else {
     json.Null();
   }
-
   json.Key("mpeg");
   if (view.kind == AudioKind::Mp3 && view.mpegRead) {
-    const tags::MpegInfo& m = view.mpeg;
-    json.BeginObject();
-    json.Key("fileSize");
-    json.Number(m.fileSize);
-    json.Key("version");
-    json.String(tags::VersionText(m));
-    json.Key("length");
-    json.String(tags::LengthText(m));
-    json.Key("seconds");
-    json.Number(tags::LengthSeconds(m));
-    json.Key("bitrate");
-    json.Number(static_cast<std::uint64_t>(tags::BitrateKbps(m) > 0 ? tags::BitrateKbps(m) : 0));
-    json.Key("vbr");
-    json.Bool(m.isVbr);
-    json.Key("frequency");
-    json.Number(static_cast<std::uint64_t>(tags::SampleRateHz(m) > 0 ? tags::SampleRateHz(m) : 0));
-    json.Key("mode");
-    json.String(tags::ChannelModeText(m));
-    json.Key("frames");
-    json.Number(tags::FrameCount(m));
-    json.EndObject();
+    AppendMpegJson(json, view.mpeg);
   } else {
     json.Null();
   }

@@ -213,6 +213,48 @@ bool LockField(jobs::TagEditForm& form, std::string_view assignment, int which, 
   return true;
 }
 
+// The edits of one option of assignments: "--frame ID=TEXT" (or
+// "ID:DESC=TEXT"), "--user-text DESC=TEXT" or "--comment DESC=TEXT".
+bool AddAssignments(const ParsedArgs& parsed, std::string_view option, tags::FrameEdit::Kind kind,
+                    const std::string& language, std::vector<tags::FrameEdit>& edits,
+                    std::string& error) {
+  using Kind = tags::FrameEdit::Kind;
+  for (const std::string& a : parsed.All(option)) {
+    std::string key, value;
+    if (!SplitAssignment(a, key, value)) {
+      error = "--" + std::string(option) + " expects " +
+              (kind == Kind::SetText ? "ID=TEXT" : "DESC=TEXT") + ", got '" + DisplayPath(a) + "'";
+      return false;
+    }
+    if (!CheckUtf8Argument("the text of --" + std::string(option), a, error)) return false;
+    tags::FrameEdit edit;
+    edit.kind = kind;
+    if (kind == Kind::SetText) {
+      // "ID:DESC=TEXT" names a frame with a description (TXXX, WXXX,
+      // COMM, POPM's e-mail); WXXX and POPM have no option of their own.
+      const std::size_t colon = key.find(':');
+      edit.id = key.substr(0, colon);
+      if (colon != std::string::npos) edit.description = key.substr(colon + 1);
+      if (edit.id == "TXXX") edit.kind = Kind::SetUserText;
+      else if (edit.id == "WXXX") edit.kind = Kind::SetUserUrl;
+      else if (edit.id == "COMM") edit.kind = Kind::SetComment;
+      else if (edit.id == "POPM") edit.kind = Kind::SetRating;
+      else if (colon != std::string::npos) {
+        error = "--frame " + DisplayPath(key) + ": " + DisplayPath(edit.id) +
+                " takes no description (only TXXX, WXXX, COMM and POPM do)";
+        return false;
+      }
+      if (edit.kind != Kind::SetText) edit.id.clear();
+    } else {
+      edit.description = key;
+    }
+    edit.text = value;
+    edit.language = language;
+    edits.push_back(std::move(edit));
+  }
+  return true;
+}
+
 // The frame edits of the command line, in a fixed order: text frames,
 // TXXX, COMM, USLT, pictures, removals last.
 bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edits,
@@ -230,44 +272,9 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
     }
     pictureType = static_cast<std::uint8_t>(n);
   }
-  auto assignments = [&](std::string_view option, Kind kind) {
-    for (const std::string& a : parsed.All(option)) {
-      std::string key, value;
-      if (!SplitAssignment(a, key, value)) {
-        error = "--" + std::string(option) + " expects " +
-                (kind == Kind::SetText ? "ID=TEXT" : "DESC=TEXT") + ", got '" + DisplayPath(a) + "'";
-        return false;
-      }
-      if (!CheckUtf8Argument("the text of --" + std::string(option), a, error)) return false;
-      tags::FrameEdit edit;
-      edit.kind = kind;
-      if (kind == Kind::SetText) {
-        // "ID:DESC=TEXT" names a frame with a description (TXXX, WXXX,
-        // COMM, POPM's e-mail); WXXX and POPM have no option of their own.
-        const std::size_t colon = key.find(':');
-        edit.id = key.substr(0, colon);
-        if (colon != std::string::npos) edit.description = key.substr(colon + 1);
-        if (edit.id == "TXXX") edit.kind = Kind::SetUserText;
-        else if (edit.id == "WXXX") edit.kind = Kind::SetUserUrl;
-        else if (edit.id == "COMM") edit.kind = Kind::SetComment;
-        else if (edit.id == "POPM") edit.kind = Kind::SetRating;
-        else if (colon != std::string::npos) {
-          error = "--frame " + DisplayPath(key) + ": " + DisplayPath(edit.id) +
-                  " takes no description (only TXXX, WXXX, COMM and POPM do)";
-          return false;
-        }
-        if (edit.kind != Kind::SetText) edit.id.clear();
-      } else {
-        edit.description = key;
-      }
-      edit.text = value;
-      edit.language = language;
-      edits.push_back(std::move(edit));
-    }
-    return true;
-  };
-  if (!assignments("frame", Kind::SetText) || !assignments("user-text", Kind::SetUserText) ||
-      !assignments("comment", Kind::SetComment)) {
+  if (!AddAssignments(parsed, "frame", Kind::SetText, language, edits, error) ||
+      !AddAssignments(parsed, "user-text", Kind::SetUserText, language, edits, error) ||
+      !AddAssignments(parsed, "comment", Kind::SetComment, language, edits, error)) {
     return false;
   }
   if (auto file = parsed.Value("lyrics")) {

@@ -241,6 +241,26 @@ std::vector<jobs::NameFields> ReadPreviews(const std::vector<std::string>& files
   return previews;
 }
 
+// Writes the fields into every file; what was written is told as rename
+// tells its new names: not under --quiet.
+void ApplyFromNames(CliHost& host, Reporter& reporter, const std::vector<std::string>& files,
+                    const std::vector<jobs::NameFields>& previews,
+                    const jobs::TagsFromNameOptions& options) {
+  bool first = true;
+  host.onFile = [&](const jobs::FileReport& report) {
+    if (report.result.outcome == jobs::StepOutcome::Failed) {
+      reporter.Fail("cannot write", files[report.fileIndex], report.result.why.Text());
+    } else if (report.result.outcome == jobs::StepOutcome::Changed &&
+               report.fileIndex < files.size()) {
+      if (!first) host.Say("");
+      first = false;
+      host.Say(FieldsText(files[report.fileIndex], previews[report.fileIndex], options));
+    }
+  };
+  host.Run(jobs::MakeBatchJob(jobs::TagsFromNamesJob{options}));
+  host.onFile = nullptr;  // it holds this function's first
+}
+
 // "names number [--start N] [--step N] [--width N] [--text-after TEXT]".
 int RunNumberNames(std::span<const std::string> rest) {
   const std::string command = "names number";
@@ -350,19 +370,7 @@ int RunTagsFromNames(std::span<const std::string> args) {
     return reporter.Finish();
   }
 
-  bool first = true;
-  host.onFile = [&](const jobs::FileReport& report) {
-    if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot write", files[report.fileIndex], report.result.why.Text());
-    } else if (report.result.outcome == jobs::StepOutcome::Changed &&
-               report.fileIndex < files.size()) {
-      // What was written is told as rename tells its new names: not under --quiet.
-      if (!first) host.Say("");
-      first = false;
-      host.Say(FieldsText(files[report.fileIndex], previews[report.fileIndex], options));
-    }
-  };
-  host.Run(jobs::MakeBatchJob(jobs::TagsFromNamesJob{options}));
+  ApplyFromNames(host, reporter, files, previews, options);
   return reporter.Finish();
 }
 

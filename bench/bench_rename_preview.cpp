@@ -133,10 +133,10 @@ struct WindowOnFiles {
     window.Initialise(Files().folder);
     // Shown, so that every key is painted as the user sees it.
     window.show();
-    window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs)->setCurrentIndex(1);
     window.Folders().SelectAll();
     auto& page = static_cast<ui::RenamePage&>(window.Operations().PageAt(1));
-    mask = page.controlAs<QComboBox>(10400);
+    mask = page.controlAs<QComboBox>(ui::ids::shared::Mask);
     mask->setEditText(QStringLiteral("%7. %2 - %1"));
     mask->setFocus();
     mask->lineEdit()->end(false);
@@ -306,11 +306,11 @@ void BM_SelectAllKey(benchmark::State& state) {
 // selected (a typed character and Backspace per iteration), each painted.
 void BM_TagsFromNamesKeystroke(benchmark::State& state) {
   WindowOnFiles& w = Window();
-  auto* tabs = w.window.Operations().controlAs<QTabWidget>(10211);
+  auto* tabs = w.window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs);
   tabs->setCurrentIndex(2);
   w.window.Folders().SelectAll();
   auto& page = static_cast<ui::TagsFromNamesPage&>(w.window.Operations().PageAt(2));
-  QLineEdit* edit = page.controlAs<QComboBox>(10400)->lineEdit();
+  QLineEdit* edit = page.controlAs<QComboBox>(ui::ids::shared::Mask)->lineEdit();
   edit->setFocus();
   edit->end(false);
   QApplication::processEvents();

@@ -131,7 +131,7 @@ void Click(QWidget* button) {
 
 double WindowRun(ui::MainWindow& window, const std::string& title) {
   ui::Page& page = window.Operations().PageAt(0);
-  auto* field = page.controlAs<QLineEdit>(10317);
+  auto* field = page.controlAs<QLineEdit>(ui::ids::tag_editor::V2Title);
   field->setFocus();
   field->selectAll();
   // Typed: the field's lock is ticked as the user's typing ticks it.
@@ -151,7 +151,7 @@ double WindowRun(ui::MainWindow& window, const std::string& title) {
     }
   });
   const Clock::time_point start = Clock::now();
-  Click(window.Operations().control(10204));
+  Click(window.Operations().control(ui::ids::operations::Execute));
   while (window.Busy() || window.Operations().JobRunning()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
       while (window.Folders().ListingRunning()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
       }
-      window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(0);
+      window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs)->setCurrentIndex(0);
       window.Folders().SelectAll();
       QApplication::processEvents();
       if (window.Folders().SelectedFileCount() != static_cast<std::size_t>(size)) {

@@ -51,7 +51,8 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
     auto* description = qobject_cast<QLabel*>(statics[1]);
     description->setText(ToQt(texts.LookupPackTextOr("ABOUT", 2, FromQt(description->text()))));
   }
-  dialog_->setText(1, texts.LookupPackTextOr("ABOUT", 1, dialog_->text(1)));
+  dialog_->setText(ids::about::Close,
+                   texts.LookupPackTextOr("ABOUT", 1, dialog_->text(ids::about::Close)));
   // A build without a mail address or web page shows neither line.
   constexpr std::string_view kMail = VOREL_EMAIL;
   constexpr std::string_view kWeb = VOREL_WEB;

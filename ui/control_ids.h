@@ -20,6 +20,9 @@ constexpr ControlId Offset(ControlId first, int offset) { return ControlId{Numbe
 
 namespace ids {
 
+// The statics a table leaves unnumbered (-1), found by their rows.
+inline constexpr ControlId Unnumbered{-1};
+
 // The folder panel (dialog 101).
 namespace folder {
 inline constexpr ControlId About{10100};

@@ -168,14 +168,6 @@ class Dialog : public QWidget {
   int dialogId() const { return def_->id; }
   const DialogDef& def() const { return *def_; }
 
-  // The first control with this number, or nullptr.
-  QWidget* control(int id) const;
-  template <class T>
-  T* controlAs(int id) const {
-    return qobject_cast<T*>(control(id));
-  }
-  // Every control with this number (the About dialog has three 10300).
-  std::vector<QWidget*> controls(int id) const;
   // The number of a control of this dialog, or 0 when it is none.
   int controlId(const QWidget* widget) const;
   // The control of this dialog that holds `widget` (a combo box for its edit part).
@@ -187,37 +179,25 @@ class Dialog : public QWidget {
   int duY(int du) const;
   QRect duRect(int x, int y, int w, int h) const;
   QSize duSize() const { return QSize(duX(def_->w), duY(def_->h)); }
-  // The place of a control as its template gives it, in pixels (a spin
-  // takes the right part of its buddy's rectangle, a combo box is shown one
-  // line high).
-  QRect templateRect(int id) const;
-
-  // Texts and states by number (UTF-8).
-  void setText(int id, const std::string& text);
-  std::string text(int id) const;
-  bool isChecked(int id) const;
-  void setChecked(int id, bool checked);
-  void setEnabled(int id, bool enabled);
-  // Combo boxes: a sorted combo box puts the item in its place.
-  void addItem(int id, const std::string& text);
-  int currentIndex(int id) const;
-  void setCurrentIndex(int id, int index);
-  UpDown* upDown(int id) const { return qobject_cast<UpDown*>(control(id)); }
 
   // The controls Tab stops at, in table order.
   std::vector<QWidget*> tabStops() const;
 
-  // Icons painted beside controls with DrawIconBeside.
-  void addIconBeside(int id, const QIcon& icon);
-
-  // The same by name (ui/control_ids.h).
+  // Controls by name (ui/control_ids.h). The first control with this name,
+  // or nullptr.
   QWidget* control(ControlId id) const { return control(Number(id)); }
   template <class T>
   T* controlAs(ControlId id) const {
     return qobject_cast<T*>(control(id));
   }
+  // Every control with this name (the About dialog has three 10300).
   std::vector<QWidget*> controls(ControlId id) const { return controls(Number(id)); }
+  // The place of a control as its template gives it, in pixels (a spin
+  // takes the right part of its buddy's rectangle, a combo box is shown one
+  // line high).
   QRect templateRect(ControlId id) const { return templateRect(Number(id)); }
+  // Texts and states (UTF-8). A sorted combo box puts an added item in its
+  // place.
   void setText(ControlId id, const std::string& text) { setText(Number(id), text); }
   std::string text(ControlId id) const { return text(Number(id)); }
   bool isChecked(ControlId id) const { return isChecked(Number(id)); }
@@ -227,6 +207,7 @@ class Dialog : public QWidget {
   int currentIndex(ControlId id) const { return currentIndex(Number(id)); }
   void setCurrentIndex(ControlId id, int index) { setCurrentIndex(Number(id), index); }
   UpDown* upDown(ControlId id) const { return upDown(Number(id)); }
+  // Icons painted beside controls with DrawIconBeside.
   void addIconBeside(ControlId id, const QIcon& icon) { addIconBeside(Number(id), icon); }
 
  signals:
@@ -241,6 +222,21 @@ class Dialog : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The same by number: only the layer itself walks its tables by number.
+  QWidget* control(int id) const;
+  std::vector<QWidget*> controls(int id) const;
+  QRect templateRect(int id) const;
+  void setText(int id, const std::string& text);
+  std::string text(int id) const;
+  bool isChecked(int id) const;
+  void setChecked(int id, bool checked);
+  void setEnabled(int id, bool enabled);
+  void addItem(int id, const std::string& text);
+  int currentIndex(int id) const;
+  void setCurrentIndex(int id, int index);
+  UpDown* upDown(int id) const { return qobject_cast<UpDown*>(control(id)); }
+  void addIconBeside(int id, const QIcon& icon);
+
   QWidget* makeControl(const ControlDef& def, QWidget* previous);
   void buildGrid();
   void watchField(QWidget* field);

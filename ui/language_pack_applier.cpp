@@ -68,7 +68,7 @@ void SetFromPack(Dialog& dialog, const config::LanguagePack& pack, std::string_v
 
 void ApplyStreamTexts(Dialog& editor, const config::LanguagePack& pack) {
   const std::span<const ControlDef> rows = editor.def().controls;
-  const std::vector<QWidget*> statics = editor.controls(-1);
+  const std::vector<QWidget*> statics = editor.controls(ids::Unnumbered);
   std::size_t nth = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].id != -1) continue;

@@ -48,7 +48,7 @@ QString SpokenName(QWidget* widget) {
 }
 
 void ShowPage(ui::MainWindow& window, int index) {
-  window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(index);
+  window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs)->setCurrentIndex(index);
   QApplication::processEvents();
 }
 
@@ -77,9 +77,9 @@ class AccessibilityTest : public QObject {
     QFETCH(int, buddy);
     TempHome home;
     PackWindow w(home, Shipped("eng.ini"));
-    auto* shown = w.window.Operations().PageAt(page).controlAs<QLabel>(label);
+    auto* shown = w.window.Operations().PageAt(page).controlAs<QLabel>(ui::ControlId{label});
     QVERIFY(shown != nullptr);
-    QCOMPARE(shown->buddy(), w.window.Operations().PageAt(page).control(buddy));
+    QCOMPARE(shown->buddy(), w.window.Operations().PageAt(page).control(ui::ControlId{buddy}));
   }
 
   void everyInputHasASpokenName_data() {
@@ -111,7 +111,7 @@ class AccessibilityTest : public QObject {
     QFETCH(QString, name);
     TempHome home;
     PackWindow w(home, Shipped("eng.ini"));
-    QWidget* widget = DialogAt(w.window, dialog).control(control);
+    QWidget* widget = DialogAt(w.window, dialog).control(ui::ControlId{control});
     QVERIFY(widget != nullptr);
     QCOMPARE(SpokenName(widget), name);
   }
@@ -128,20 +128,22 @@ class AccessibilityTest : public QObject {
 
     ShowPage(w.window, 1);
     QTest::keyClick(&w.window, Qt::Key_W, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), w.window.Operations().PageAt(1).control(10455));
-    const bool random = w.window.Operations().PageAt(1).isChecked(10443);
+    QCOMPARE(QApplication::focusWidget(),
+             w.window.Operations().PageAt(1).control(ui::ids::shared::ReplaceWith));
+    const bool random = w.window.Operations().PageAt(1).isChecked(ui::ids::rename::Random);
     QTest::keyClick(&w.window, Qt::Key_O, Qt::AltModifier);
     // A mnemonic presses its button as a click that shows: it ends shortly after.
-    QTRY_COMPARE(w.window.Operations().PageAt(1).isChecked(10443), !random);
+    QTRY_COMPARE(w.window.Operations().PageAt(1).isChecked(ui::ids::rename::Random), !random);
     QVERIFY(ReadFile(home.Path("Vorel.ini")).find(random ? "Random=0" : "Random=1") != std::string::npos);
 
     ShowPage(w.window, 3);
     ui::Page& names = w.window.Operations().PageAt(3);
-    names.setText(10626, "a-b\nc-d");
-    names.setText(10454, "-");
-    names.setText(10455, "+");
+    names.setText(ui::ids::names_list::NamesText, "a-b\nc-d");
+    names.setText(ui::ids::shared::ReplaceWhat, "-");
+    names.setText(ui::ids::shared::ReplaceWith, "+");
     QTest::keyClick(&w.window, Qt::Key_L, Qt::AltModifier);
-    QTRY_COMPARE(names.controlAs<QPlainTextEdit>(10626)->toPlainText(), QStringLiteral("a+b\nc+d"));
+    QTRY_COMPARE(names.controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText)->toPlainText(),
+                 QStringLiteral("a+b\nc+d"));
   }
 
   void mnemonicsAreUniqueWhereShownTogether_data() {
@@ -164,7 +166,7 @@ class AccessibilityTest : public QObject {
                                &w.window.Operations().PageAt(page)}) {
       std::vector<QWidget*> own;  // the dialog's controls, not those of the pages inside it
       for (const ui::ControlDef& c : dialog->def().controls) {
-        if (c.id != -1) own.push_back(dialog->control(c.id));
+        if (c.id != -1) own.push_back(dialog->control(ui::ControlId{c.id}));
       }
       for (QWidget* widget : own) {
         QString text;

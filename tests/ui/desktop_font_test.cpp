@@ -23,7 +23,7 @@ constexpr int kPointSize = 13;
 QStringList OutsideTheWindow(const ui::Dialog& dialog, const QWidget& window) {
   QStringList out;
   for (const ui::ControlDef& c : dialog.def().controls) {
-    for (QWidget* w : dialog.controls(c.id)) {
+    for (QWidget* w : dialog.controls(ui::ControlId{c.id})) {
       if (!w->isVisible()) continue;
       const QRect at(w->mapTo(&window, QPoint(0, 0)), w->size());
       if (!window.rect().contains(at)) {

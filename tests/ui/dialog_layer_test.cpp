@@ -48,7 +48,7 @@ class DialogLayerTest : public QObject {
     for (std::size_t i = 0; i < def.controls.size(); ++i) {
       const ControlDef& c = def.controls[i];
       if (c.id < 0) continue;
-      QWidget* w = d.controls(c.id)[seen[c.id]++];
+      QWidget* w = d.controls(ControlId{c.id})[seen[c.id]++];
       QVERIFY2(w, qPrintable(QString::number(c.id)));
       QCOMPARE(d.controlId(w), c.id);
       if (!PlacedAsInTheTemplate(c)) continue;
@@ -74,7 +74,8 @@ class DialogLayerTest : public QObject {
         for (const ControlDef& b : DialogTable(id).controls) {
           if (b.id < 0 || !PlacedAsInTheTemplate(b) || a.id == b.id) continue;
           if (a.x + a.w == b.x && a.y == b.y && a.h == b.h) {
-            QCOMPARE(d.control(a.id)->geometry().right() + 1, d.control(b.id)->geometry().left());
+            QCOMPARE(d.control(ControlId{a.id})->geometry().right() + 1,
+                     d.control(ControlId{b.id})->geometry().left());
             ++pairs;
           }
         }
@@ -82,40 +83,42 @@ class DialogLayerTest : public QObject {
     }
     QVERIFY(pairs > 0);
     Dialog folder(101, nullptr);
-    QVERIFY(folder.control(10101)->height() >= QFontMetrics(folder.font()).height());
+    QVERIFY(folder.control(ids::folder::PathBox)->height() >= QFontMetrics(folder.font()).height());
   }
 
   void sortedComboBoxesPlaceTheirItems() {
     Dialog d(107, nullptr);
-    for (const char* name : {"rus.ini", "Eng.ini", "de.ini", "abc.ini"}) d.addItem(10724, name);
-    auto* combo = d.controlAs<QComboBox>(10724);
+    for (const char* name : {"rus.ini", "Eng.ini", "de.ini", "abc.ini"})
+      d.addItem(ids::settings::Language, name);
+    auto* combo = d.controlAs<QComboBox>(ids::settings::Language);
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
     QCOMPARE(items, (QStringList{QStringLiteral("abc.ini"), QStringLiteral("de.ini"),
                                  QStringLiteral("Eng.ini"), QStringLiteral("rus.ini")}));
     // An unsorted box keeps the order of adding.
     Dialog page(103, nullptr);
-    for (const char* name : {"b", "a"}) page.addItem(10030, name);
-    QCOMPARE(page.controlAs<QComboBox>(10030)->itemText(0), QStringLiteral("b"));
+    for (const char* name : {"b", "a"}) page.addItem(ids::shared::Transliteration, name);
+    QCOMPARE(page.controlAs<QComboBox>(ids::shared::Transliteration)->itemText(0),
+             QStringLiteral("b"));
   }
 
   void spinsMoveTheirBuddyWithinTheRange() {
     Dialog d(104, nullptr);
-    UpDown* spin = d.upDown(10451);
+    UpDown* spin = d.upDown(ids::shared::StepSpin);
     QVERIFY(spin);
-    QCOMPARE(spin->buddy(), d.control(10450));
+    QCOMPARE(spin->buddy(), d.control(ids::shared::Step));
     spin->setRange(1, 32767);
     spin->setPosition(32766);
     spin->step(1);
     spin->step(1);
-    QCOMPARE(d.text(10450), std::string("32767"));
-    d.setText(10450, "");
+    QCOMPARE(d.text(ids::shared::Step), std::string("32767"));
+    d.setText(ids::shared::Step, "");
     QCOMPARE(spin->position(), 1);  // empty text reads as the low end
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    QApplication::sendEvent(d.control(10450), &up);
-    QCOMPARE(d.text(10450), std::string("2"));
+    QApplication::sendEvent(d.control(ids::shared::Step), &up);
+    QCOMPARE(d.text(ids::shared::Step), std::string("2"));
     // The buddy takes digits only.
-    auto* edit = d.controlAs<QLineEdit>(10450);
+    auto* edit = d.controlAs<QLineEdit>(ids::shared::Step);
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("4x2"));
     QCOMPARE(edit->text(), QStringLiteral("42"));
@@ -124,19 +127,19 @@ class DialogLayerTest : public QObject {
   void textsByNumberReachEveryKindOfControl() {
     Dialog d(104, nullptr);
     for (int id : {10440, 10441, 10442, 10402, 10454, 10400}) {
-      d.setText(id, "Текст");
-      QCOMPARE(d.text(id), std::string("Текст"));
+      d.setText(ControlId{id}, "Текст");
+      QCOMPARE(d.text(ControlId{id}), std::string("Текст"));
     }
     Dialog about(108, nullptr);
-    QCOMPARE(about.controls(10300).size(), std::size_t{3});
-    QCOMPARE(about.text(1), std::string("Close"));
+    QCOMPARE(about.controls(ids::about::Statics).size(), std::size_t{3});
+    QCOMPARE(about.text(ids::about::Close), std::string("Close"));
   }
 
   void fieldsHaveTheFieldBackground() {
     Dialog d(103, nullptr);
     for (int id : {10302, 10321, 10341, 10307}) {
-      QCOMPARE(d.control(id)->palette().color(QPalette::Base), QColor(255, 255, 217));
-      QCOMPARE(d.control(id)->palette().color(QPalette::Disabled, QPalette::Base),
+      QCOMPARE(d.control(ControlId{id})->palette().color(QPalette::Base), QColor(255, 255, 217));
+      QCOMPARE(d.control(ControlId{id})->palette().color(QPalette::Disabled, QPalette::Base),
                QColor(255, 255, 217));
     }
   }

@@ -95,7 +95,7 @@ class FieldColoursTest : public QObject {
     QApplication::setPalette(palette);
     {
       ui::Dialog page(103, nullptr);
-      auto* edit = page.controlAs<QLineEdit>(10302);
+      auto* edit = page.controlAs<QLineEdit>(ui::ids::tag_editor::V1Title);
       QVERIFY(edit != nullptr);
       edit->setEnabled(false);
       const QPalette shown = edit->palette();

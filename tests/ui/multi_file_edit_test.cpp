@@ -94,7 +94,7 @@ void SelectAllByKeyboard(Window& w) {
 }
 
 void ClickExecute(Window& w) {
-  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute), Qt::LeftButton);
   for (int i = 0; i < 1000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
   QApplication::processEvents();
 }
@@ -133,12 +133,16 @@ class MultiFileEditTest : public QObject {
     QCOMPARE(w.window.Folders().FocusedFile().value(), folder.Path("c.mp3"));
     ui::Page& page = w.page(0);
     QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t{3});
-    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::PartiallyChecked);
-    QCOMPARE(page.controlAs<QCheckBox>(10308)->checkState(), Qt::PartiallyChecked);
-    QCOMPARE(page.controlAs<QLineEdit>(10319)->placeholderText(), QString::fromStdString(ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
+    QCOMPARE(page.controlAs<QCheckBox>(ui::ids::tag_editor::V2Tag)->checkState(),
+             Qt::PartiallyChecked);
+    QCOMPARE(page.controlAs<QCheckBox>(ui::ids::tag_editor::V1Tag)->checkState(),
+             Qt::PartiallyChecked);
+    QCOMPARE(page.controlAs<QLineEdit>(ui::ids::tag_editor::V2Album)->placeholderText(),
+             QString::fromStdString(
+                 ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
 
-    QTest::keyClicks(page.control(10319), QStringLiteral("Singles"));
-    QVERIFY(page.isChecked(10332));  // locked by the edit
+    QTest::keyClicks(page.control(ui::ids::tag_editor::V2Album), QStringLiteral("Singles"));
+    QVERIFY(page.isChecked(ui::ids::tag_editor::V2AlbumLock));  // locked by the edit
     ClickExecute(w);
 
     const Read a = ReadWithMutagen(folder.Path("a.mp3"));
@@ -170,14 +174,15 @@ class MultiFileEditTest : public QObject {
     Window w(home.Path("Vorel.ini"), folder.path);
     SelectAllByKeyboard(w);
     ui::Page& page = w.page(0);
-    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::Unchecked);
-    QCOMPARE(page.controlAs<QCheckBox>(10308)->checkState(), Qt::Checked);
+    QCOMPARE(page.controlAs<QCheckBox>(ui::ids::tag_editor::V2Tag)->checkState(), Qt::Unchecked);
+    QCOMPARE(page.controlAs<QCheckBox>(ui::ids::tag_editor::V1Tag)->checkState(), Qt::Checked);
     // The shared ID3v1 artist shows; the titles differ.
-    QCOMPARE(QString::fromStdString(page.text(10303)), QStringLiteral("Band"));
-    QCOMPARE(QString::fromStdString(page.text(10302)), QString());
+    QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V1Artist)),
+             QStringLiteral("Band"));
+    QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V1Title)), QString());
 
-    QTest::keyClicks(page.control(10319), QStringLiteral("Singles"));
-    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::Checked);
+    QTest::keyClicks(page.control(ui::ids::tag_editor::V2Album), QStringLiteral("Singles"));
+    QCOMPARE(page.controlAs<QCheckBox>(ui::ids::tag_editor::V2Tag)->checkState(), Qt::Checked);
     ClickExecute(w);
     for (const char* name : {"1.mp3", "2.mp3"}) {
       const Read r = ReadWithMutagen(folder.Path(name));
@@ -202,7 +207,7 @@ class MultiFileEditTest : public QObject {
     Window w(home.Path("Vorel.ini"), folder.path);
     SelectAllByKeyboard(w);
     ui::Page& page = w.page(0);
-    auto* v2Box = page.controlAs<QCheckBox>(10328);
+    auto* v2Box = page.controlAs<QCheckBox>(ui::ids::tag_editor::V2Tag);
     QCOMPARE(v2Box->checkState(), Qt::PartiallyChecked);
     // Partly ticked, then ticked, then unticked.
     QTest::mouseClick(v2Box, Qt::LeftButton);
@@ -242,7 +247,7 @@ class MultiFileEditTest : public QObject {
     SelectAllByKeyboard(w);
     QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t{2});
     ui::Page& page = w.page(0);
-    QWidget* album = page.control(10319);
+    QWidget* album = page.control(ui::ids::tag_editor::V2Album);
     for (int i = 0; i < 60 && QApplication::focusWidget() != album; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
@@ -269,20 +274,21 @@ class MultiFileEditTest : public QObject {
     Window w(home.Path("Vorel.ini"), first.path);
     SelectAllByKeyboard(w);
     ui::Page& page = w.page(0);
-    QTest::keyClicks(page.control(10318), QStringLiteral("Someone"));
-    QVERIFY(page.isChecked(10331));
-    QVERIFY(page.controlAs<QCheckBox>(10331)->font().bold());
+    QTest::keyClicks(page.control(ui::ids::tag_editor::V2Artist), QStringLiteral("Someone"));
+    QVERIFY(page.isChecked(ui::ids::tag_editor::V2ArtistLock));
+    QVERIFY(page.controlAs<QCheckBox>(ui::ids::tag_editor::V2ArtistLock)->font().bold());
 
     // Another folder typed into the path box.
     QLineEdit* pathBox = w.window.Folders().PathBox();
     pathBox->setFocus();
     pathBox->selectAll();
     QTest::keyClicks(pathBox, QString::fromStdString(second.path));
-    QVERIFY(!page.isChecked(10331));
-    QVERIFY(!page.controlAs<QCheckBox>(10331)->font().bold());
+    QVERIFY(!page.isChecked(ui::ids::tag_editor::V2ArtistLock));
+    QVERIFY(!page.controlAs<QCheckBox>(ui::ids::tag_editor::V2ArtistLock)->font().bold());
     w.SelectOnly("z.mp3");
-    QCOMPARE(QString::fromStdString(page.text(10318)), QStringLiteral("Zed"));
-    auto* title = page.controlAs<QLineEdit>(10317);
+    QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V2Artist)),
+             QStringLiteral("Zed"));
+    auto* title = page.controlAs<QLineEdit>(ui::ids::tag_editor::V2Title);
     title->selectAll();
     QTest::keyClicks(title, QStringLiteral("New"));
     ClickExecute(w);

@@ -165,11 +165,13 @@ inline std::vector<Overflow> MeasureDialog(const ui::Dialog& dialog) {
   for (const ui::ControlDef& c : dialog.def().controls) {
     if (ItemsAreData(dialog.dialogId(), c.id)) continue;
     if (c.id != -1) {
-      for (QWidget* w : dialog.controls(c.id)) MeasureControl(dialog.dialogId(), c.id, w, out);
+      for (QWidget* w : dialog.controls(ui::ControlId{c.id}))
+        MeasureControl(dialog.dialogId(), c.id, w, out);
     }
   }
   // The unnumbered statics, once each.
-  for (QWidget* w : dialog.controls(-1)) MeasureControl(dialog.dialogId(), -1, w, out);
+  for (QWidget* w : dialog.controls(ui::ids::Unnumbered))
+    MeasureControl(dialog.dialogId(), -1, w, out);
   // A number made twice (the About dialog's three 10300) was measured once per def row.
   std::sort(out.begin(), out.end(), [](const Overflow& a, const Overflow& b) {
     return std::tie(a.dialog, a.control, a.text, a.needs) < std::tie(b.dialog, b.control, b.text, b.needs);
@@ -248,7 +250,7 @@ inline QStringList OutOfPlace(const ui::Dialog& dialog, int tolerance) {
   const auto& controls = dialog.def().controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const ui::ControlDef& c = controls[i];
-    QWidget* w = dialog.controls(c.id)[seen[c.id]++];
+    QWidget* w = dialog.controls(ui::ControlId{c.id})[seen[c.id]++];
     if (c.kind == ui::ControlKind::UpDown || w->isHidden()) continue;
     const bool combo = c.kind == ui::ControlKind::ComboList || c.kind == ui::ControlKind::ComboEdit;
     const bool buddy = i + 1 < controls.size() && controls[i + 1].kind == ui::ControlKind::UpDown;

@@ -100,7 +100,7 @@ class PackFitTest : public QObject {
       ui::Dialog& d = dialog == 101   ? window.Folders()
                       : dialog == 102 ? window.Operations()
                                       : static_cast<ui::Dialog&>(window.Operations().PageAt(dialog - 103));
-      d.control(control)->setGeometry(d.templateRect(control));
+      d.control(ui::ControlId{control})->setGeometry(d.templateRect(ui::ControlId{control}));
     };
     const std::vector<Overflow> overflows = MeasureWindowWithPack(pack.toStdString(), "pack.ini", squeeze);
     bool found = false;

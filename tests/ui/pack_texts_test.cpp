@@ -23,7 +23,7 @@ namespace {
 // table order.
 QStringList StreamLabels(ui::Dialog& editor) {
   QStringList out;
-  for (QWidget* w : editor.controls(-1)) {
+  for (QWidget* w : editor.controls(ui::ids::Unnumbered)) {
     if (auto* label = qobject_cast<QLabel*>(w)) out << label->text();
   }
   return out;
@@ -31,7 +31,7 @@ QStringList StreamLabels(ui::Dialog& editor) {
 
 QStringList Items(ui::Dialog& page, int id) {
   QStringList out;
-  auto* combo = page.controlAs<QComboBox>(id);
+  auto* combo = page.controlAs<QComboBox>(ui::ControlId{id});
   for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
   return out;
 }
@@ -76,7 +76,7 @@ class PackTextsTest : public QObject {
     QFETCH(QString, text);
     TempHome home;
     PackWindow w(home, Shipped(pack.toUtf8().constData()));
-    QCOMPARE(ui::ToQt(DialogAt(w.window, dialog).text(control)), text);
+    QCOMPARE(ui::ToQt(DialogAt(w.window, dialog).text(ui::ControlId{control})), text);
   }
 
   void streamLabelsAndItemsFollowTheEnglishPack() {
@@ -108,7 +108,7 @@ class PackTextsTest : public QObject {
       ui::Dialog& dialog = DialogAt(w.window, index);
       for (const ui::ControlDef& c : dialog.def().controls) {
         if (c.id == -1 || !c.text || !*c.text) continue;
-        QCOMPARE(ui::ToQt(dialog.text(c.id)), QString::fromUtf8(c.text));
+        QCOMPARE(ui::ToQt(dialog.text(ui::ControlId{c.id})), QString::fromUtf8(c.text));
       }
     }
     QStringList templateLabels;
@@ -117,8 +117,10 @@ class PackTextsTest : public QObject {
     }
     QCOMPARE(StreamLabels(w.window.Operations().PageAt(0)), templateLabels);
     // Without texts of their own the two apply buttons read the execute button's.
-    QCOMPARE(w.window.Operations().PageAt(3).text(10620), std::string("Run"));
-    QCOMPARE(w.window.Operations().PageAt(3).text(10621), std::string("Run"));
+    QCOMPARE(w.window.Operations().PageAt(3).text(ui::ids::names_list::Replace),
+             std::string("Run"));
+    QCOMPARE(w.window.Operations().PageAt(3).text(ui::ids::names_list::NumberLines),
+             std::string("Run"));
   }
 
   void theAboutDialogFollowsThePack_data() {
@@ -137,11 +139,11 @@ class PackTextsTest : public QObject {
     QFETCH(QString, close);
     TempHome home;
     PackWindow w(home, pack.isEmpty() ? std::string("[EXEC]\r\n0=x\r\n") : Shipped(pack.toUtf8().constData()));
-    QTest::mouseClick(w.window.Folders().control(10100), Qt::LeftButton);
+    QTest::mouseClick(w.window.Folders().control(ui::ids::folder::About), Qt::LeftButton);
     ui::AboutDialog* about = w.window.About();
     QVERIFY(about != nullptr);
     QCOMPARE(about->windowTitle(), caption);
-    QCOMPARE(ui::ToQt(about->Template().text(1)), close);
+    QCOMPARE(ui::ToQt(about->Template().text(ui::ids::about::Close)), close);
     about->close();
   }
 
@@ -161,8 +163,8 @@ class PackTextsTest : public QObject {
     home.MakeFolder("Desktop");
     PackWindow w(home, Shipped(pack.toUtf8().constData()));
     w.window.show();
-    w.window.Operations().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
-    QWidget* button = w.window.Operations().PageAt(4).control(10704);
+    w.window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs)->setCurrentIndex(4);
+    QWidget* button = w.window.Operations().PageAt(4).control(ui::ids::settings::Shortcut);
     QTest::mouseClick(button, Qt::LeftButton);
     const std::string launcher = ReadFile(home.Path("Desktop/Vorel.desktop"));
     QVERIFY2(launcher.find("\nComment=" + comment.toStdString() + "\n") != std::string::npos, launcher.c_str());

@@ -82,7 +82,7 @@ struct Window {
   ui::Page& page(int index) { return window.Operations().PageAt(index); }
 
   void ShowPage(int index) {
-    auto* tabs = window.Operations().controlAs<QTabWidget>(10211);
+    auto* tabs = window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs);
     tabs->setCurrentIndex(index);
   }
 

@@ -60,7 +60,8 @@ class PagesFullRunTest : public QObject {
       QCOMPARE(w.window.Folders().SelectedFileCount(), StartNames.size());
     };
     auto execute = [&] {
-      QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+      QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute),
+                        Qt::LeftButton);
       for (int i = 0; i < 1000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
       QVERIFY(!w.window.Operations().JobRunning());
       QVERIFY(!w.window.Busy());
@@ -69,15 +70,16 @@ class PagesFullRunTest : public QObject {
     // 1. Tag editor: both tags, the album and the year locked for all files.
     selectAll();
     ui::Page& editor = w.page(0);
-    QVERIFY(!editor.isChecked(10308));  // the focused file has no tags yet
-    QVERIFY(editor.control(10304)->isEnabled());  // every field stays editable
+    QVERIFY(!editor.isChecked(ui::ids::tag_editor::V1Tag));  // the focused file has no tags yet
+    QVERIFY(
+        editor.control(ui::ids::tag_editor::V1Album)->isEnabled());  // every field stays editable
     for (int id : {10308, 10328, 10312, 10313, 10332}) {
-      QTest::mouseClick(editor.control(id), Qt::LeftButton);
+      QTest::mouseClick(editor.control(ui::ControlId{id}), Qt::LeftButton);
     }
-    QVERIFY(editor.control(10304)->isEnabled());
-    QTest::keyClicks(editor.control(10304), QStringLiteral("Album Y"));
-    QTest::keyClicks(editor.control(10305), QStringLiteral("2024"));
-    QTest::keyClicks(editor.control(10319), QStringLiteral("Album Y (v2)"));
+    QVERIFY(editor.control(ui::ids::tag_editor::V1Album)->isEnabled());
+    QTest::keyClicks(editor.control(ui::ids::tag_editor::V1Album), QStringLiteral("Album Y"));
+    QTest::keyClicks(editor.control(ui::ids::tag_editor::V1Year), QStringLiteral("2024"));
+    QTest::keyClicks(editor.control(ui::ids::tag_editor::V2Album), QStringLiteral("Album Y (v2)"));
     execute();
     for (const std::string& name : StartNames) {
       Tags t = ReadTags(folder + "/" + name);
@@ -91,12 +93,13 @@ class PagesFullRunTest : public QObject {
     // 2. Tags from names into both tags.
     w.ShowPage(2);
     ui::Page& fromNames = w.page(2);
-    QComboBox* parseMask = fromNames.controlAs<QComboBox>(10400);
+    QComboBox* parseMask = fromNames.controlAs<QComboBox>(ui::ids::shared::Mask);
     parseMask->setFocus();
     parseMask->lineEdit()->selectAll();
     QTest::keyClicks(parseMask->lineEdit(), QStringLiteral("%0 - %2 - %1"));
-    fromNames.controlAs<QComboBox>(10401)->setCurrentIndex(2);
-    QCOMPARE(fromNames.text(10302), std::string("Sixth"));  // the focused file's preview
+    fromNames.controlAs<QComboBox>(ui::ids::shared::TagSource)->setCurrentIndex(2);
+    QCOMPARE(fromNames.text(ui::ids::tag_editor::V1Title),
+             std::string("Sixth"));  // the focused file's preview
     execute();
     for (std::size_t i = 0; i < StartNames.size(); ++i) {
       Tags t = ReadTags(folder + "/" + StartNames[i]);
@@ -115,7 +118,7 @@ class PagesFullRunTest : public QObject {
     // 3. Rename by mask, from the tags just written.
     w.ShowPage(1);
     ui::Page& rename = w.page(1);
-    QComboBox* mask = rename.controlAs<QComboBox>(10400);
+    QComboBox* mask = rename.controlAs<QComboBox>(ui::ids::shared::Mask);
     mask->setFocus();
     mask->lineEdit()->selectAll();
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("%2 - %1 (%4)"));
@@ -135,11 +138,11 @@ class PagesFullRunTest : public QObject {
     selectAll();
     w.ShowPage(3);
     ui::Page& names = w.page(3);
-    auto* start = names.controlAs<QLineEdit>(10448);
+    auto* start = names.controlAs<QLineEdit>(ui::ids::shared::Start);
     start->setFocus();
     start->selectAll();
     QTest::keyClicks(start, QStringLiteral("1"));
-    auto* text = names.controlAs<QPlainTextEdit>(10626);
+    auto* text = names.controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText);
     text->setFocus();
     // Five lines for six files.
     for (const char* line : {"a", "b", "c", "d"}) {
@@ -147,7 +150,8 @@ class PagesFullRunTest : public QObject {
       QTest::keyClick(text, Qt::Key_Return);
     }
     QTest::keyClicks(text, QStringLiteral("e"));
-    QTest::mouseClick(names.control(10621), Qt::LeftButton);  // number them: "1. a" ...
+    QTest::mouseClick(names.control(ui::ids::names_list::NumberLines),
+                      Qt::LeftButton);  // number them: "1. a" ...
     execute();
     QVERIFY(ListNames(folder) == (std::vector<std::string>{"1. a.mp3", "2. b.mp3", "3. c.mp3",
                                                        "4. d.mp3", "5. e.mp3",

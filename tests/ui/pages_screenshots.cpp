@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
 
   // The tag editor: every word capitalised, album and year locked.
   ui::Page& editor = w.page(0);
-  editor.controlAs<QComboBox>(10031)->setCurrentIndex(4);
-  editor.controlAs<QAbstractButton>(10312)->click();
-  editor.setText(10304, "Группа крови");
-  editor.controlAs<QAbstractButton>(10332)->click();
-  editor.setText(10319, "Группа крови");
+  editor.controlAs<QComboBox>(ui::ids::shared::Case)->setCurrentIndex(4);
+  editor.controlAs<QAbstractButton>(ui::ids::tag_editor::V1AlbumLock)->click();
+  editor.setText(ui::ids::tag_editor::V1Album, "Группа крови");
+  editor.controlAs<QAbstractButton>(ui::ids::tag_editor::V2AlbumLock)->click();
+  editor.setText(ui::ids::tag_editor::V2Album, "Группа крови");
   Settle();
   w.window.grab().save(out + QStringLiteral("/page0-tag-editor.png"));
 
@@ -85,32 +85,35 @@ int main(int argc, char** argv) {
 
   w.ShowPage(1);
   ui::Page& rename = w.page(1);
-  rename.controlAs<QComboBox>(10401)->setCurrentIndex(1);
-  rename.controlAs<QComboBox>(10400)->setEditText(QStringLiteral("%7. %2 - %1 (%4)"));
-  rename.setText(10448, "1");
-  rename.setText(10452, "2");
+  rename.controlAs<QComboBox>(ui::ids::shared::TagSource)->setCurrentIndex(1);
+  rename.controlAs<QComboBox>(ui::ids::shared::Mask)
+      ->setEditText(QStringLiteral("%7. %2 - %1 (%4)"));
+  rename.setText(ui::ids::shared::Start, "1");
+  rename.setText(ui::ids::shared::Digits, "2");
   Settle();
   w.window.grab().save(out + QStringLiteral("/page1-rename.png"));
 
   w.ShowPage(2);
   ui::Page& fromNames = w.page(2);
-  fromNames.controlAs<QComboBox>(10400)->setEditText(QStringLiteral("%0 - %2 - %1"));
-  fromNames.controlAs<QAbstractButton>(10313)->click();
-  fromNames.setText(10305, "1988");
+  fromNames.controlAs<QComboBox>(ui::ids::shared::Mask)
+      ->setEditText(QStringLiteral("%0 - %2 - %1"));
+  fromNames.controlAs<QAbstractButton>(ui::ids::tag_editor::V1YearLock)->click();
+  fromNames.setText(ui::ids::tag_editor::V1Year, "1988");
   Settle();
   w.window.grab().save(out + QStringLiteral("/page2-tags-from-names.png"));
 
   w.ShowPage(3);
   ui::Page& names = w.page(3);
-  names.setText(10626, "Группа крови\nЗакрой за мной дверь\nВойна\nСпокойная ночь\nМама");
-  names.setText(10448, "1");
-  names.setText(10452, "2");
-  names.controlAs<QAbstractButton>(10621)->click();
+  names.setText(ui::ids::names_list::NamesText,
+                "Группа крови\nЗакрой за мной дверь\nВойна\nСпокойная ночь\nМама");
+  names.setText(ui::ids::shared::Start, "1");
+  names.setText(ui::ids::shared::Digits, "2");
+  names.controlAs<QAbstractButton>(ui::ids::names_list::NumberLines)->click();
   Settle();
   w.window.grab().save(out + QStringLiteral("/page3-names-list.png"));
 
   w.ShowPage(4);
-  w.page(4).controlAs<QAbstractButton>(10720)->click();
+  w.page(4).controlAs<QAbstractButton>(ui::ids::settings::FileVerb)->click();
   Settle();
   w.window.grab().save(out + QStringLiteral("/page4-settings.png"));
   return 0;

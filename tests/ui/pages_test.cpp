@@ -79,16 +79,18 @@ struct Album {
   std::string folder;
 };
 
-QString Text(ui::Dialog& page, int id) { return QString::fromStdString(page.text(id)); }
+QString Text(ui::Dialog& page, int id) {
+  return QString::fromStdString(page.text(ui::ControlId{id}));
+}
 
 void Click(ui::Dialog& page, int id) {
-  auto* button = page.controlAs<QAbstractButton>(id);
+  auto* button = page.controlAs<QAbstractButton>(ui::ControlId{id});
   QVERIFY(button != nullptr);
   QVERIFY(button->isEnabled());
   button->click();
 }
 
-QComboBox* Combo(ui::Dialog& page, int id) { return page.controlAs<QComboBox>(id); }
+QComboBox* Combo(ui::Dialog& page, int id) { return page.controlAs<QComboBox>(ui::ControlId{id}); }
 
 }  // namespace
 
@@ -107,8 +109,8 @@ class PagesTest : public QObject {
     ui::Page& page = w.page(0);
 
     w.SelectOnly("both.mp3");
-    QVERIFY(page.isChecked(10308));
-    QVERIFY(page.isChecked(10328));
+    QVERIFY(page.isChecked(ui::ids::tag_editor::V1Tag));
+    QVERIFY(page.isChecked(ui::ids::tag_editor::V2Tag));
     QCOMPARE(Text(page, 10301), QStringLiteral("7"));
     QCOMPARE(Text(page, 10302), QStringLiteral("one title"));
     QCOMPARE(Text(page, 10305), QStringLiteral("1999"));
@@ -123,8 +125,8 @@ class PagesTest : public QObject {
     QCOMPARE(Text(page, 10341), QString::number(fs::file_size(album.folder + "/both.mp3")));
 
     w.SelectOnly("plain.mp3");
-    QVERIFY(!page.isChecked(10308));
-    QVERIFY(!page.isChecked(10328));
+    QVERIFY(!page.isChecked(ui::ids::tag_editor::V1Tag));
+    QVERIFY(!page.isChecked(ui::ids::tag_editor::V2Tag));
     for (int id : {10301, 10302, 10305, 10306, 10316, 10317, 10321, 10322, 10327}) {
       QVERIFY2(Text(page, id).isEmpty(), qPrintable(QString::number(id)));
     }
@@ -165,9 +167,9 @@ class PagesTest : public QObject {
     w.SelectOnly("both.mp3");
 
     Click(page, 10310);  // lock the ID3v1 title
-    page.setText(10302, "kept title");
+    page.setText(ui::ids::tag_editor::V1Title, "kept title");
     Click(page, 10330);  // lock TIT2
-    page.setText(10317, "kept v2");
+    page.setText(ui::ids::tag_editor::V2Title, "kept v2");
     Click(page, 10315);  // lock the genre
     w.AddToSelection("second.mp3");
 
@@ -177,14 +179,17 @@ class PagesTest : public QObject {
     // Two files: an unlocked field they do not share is empty and says so;
     // one has an ID3v2 tag, the other none: the box is partly ticked.
     QCOMPARE(Text(page, 10303), QString());
-    QCOMPARE(page.controlAs<QLineEdit>(10303)->placeholderText(), QString::fromStdString(ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
-    QCOMPARE(page.controlAs<QCheckBox>(10328)->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(page.controlAs<QLineEdit>(ui::ids::tag_editor::V1Artist)->placeholderText(),
+             QString::fromStdString(
+                 ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
+    QCOMPARE(page.controlAs<QCheckBox>(ui::ids::tag_editor::V2Tag)->checkState(),
+             Qt::PartiallyChecked);
     // Every field stays editable; typing locks the field.
-    QVERIFY(page.control(10303)->isEnabled());
-    QVERIFY(!page.isChecked(10311));
-    QTest::keyClicks(page.control(10303), QStringLiteral("X"));
-    QVERIFY(page.isChecked(10311));
-    QVERIFY(page.controlAs<QCheckBox>(10311)->font().bold());
+    QVERIFY(page.control(ui::ids::tag_editor::V1Artist)->isEnabled());
+    QVERIFY(!page.isChecked(ui::ids::tag_editor::V1ArtistLock));
+    QTest::keyClicks(page.control(ui::ids::tag_editor::V1Artist), QStringLiteral("X"));
+    QVERIFY(page.isChecked(ui::ids::tag_editor::V1ArtistLock));
+    QVERIFY(page.controlAs<QCheckBox>(ui::ids::tag_editor::V1ArtistLock)->font().bold());
   }
 
   void genreIndexSelectsByName_data() {
@@ -232,7 +237,7 @@ class PagesTest : public QObject {
 
     // A name without a dot leaves the page as it is (it is not in the list
     // of audio files, so it is shown directly).
-    w.page(0).setText(10302, "unchanged");
+    w.page(0).setText(ui::ids::tag_editor::V1Title, "unchanged");
     static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(album.folder + "/noext");
     QCOMPARE(Text(page, 10302), QStringLiteral("unchanged"));
     QCOMPARE(Text(page, 10341), QStringLiteral("206"));
@@ -251,13 +256,13 @@ class PagesTest : public QObject {
     Window w(home.Path("Vorel.ini"), folder);
     ui::Page& page = w.page(0);
     w.SelectOnly("song.ogg");
-    QVERIFY(page.isChecked(10328));
-    QVERIFY(!page.isChecked(10308));
+    QVERIFY(page.isChecked(ui::ids::tag_editor::V2Tag));
+    QVERIFY(!page.isChecked(ui::ids::tag_editor::V1Tag));
     QCOMPARE(Text(page, 10317), QStringLiteral("Old"));
     QCOMPARE(Text(page, 10318), QStringLiteral("A/B"));
     QCOMPARE(Text(page, 10316), QStringLiteral("4"));
     QVERIFY(Text(page, 10302).isEmpty());
-    page.setText(10317, "New");
+    page.setText(ui::ids::tag_editor::V2Title, "New");
     QVERIFY(w.Execute());
     const std::string bytes = ReadFile(path);
     QCOMPARE(QString::fromStdString(bytes.substr(0, 4)), QStringLiteral("OggS"));
@@ -301,7 +306,7 @@ class PagesTest : public QObject {
     QVERIFY(v2.present);
     QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("second"));
     // The page shows the file again at the end of the job.
-    QVERIFY(w.page(0).isChecked(10328));
+    QVERIFY(w.page(0).isChecked(ui::ids::tag_editor::V2Tag));
     QCOMPARE(Text(w.page(0), 10317), QStringLiteral("second"));
   }
 
@@ -327,8 +332,8 @@ class PagesTest : public QObject {
     };
     for (const Row& row : rows) {
       w.SelectOnly(row.file);
-      page.setText(10317, "new title");
-      if (!row.typed.empty()) page.setText(10321, row.typed);
+      page.setText(ui::ids::tag_editor::V2Title, "new title");
+      if (!row.typed.empty()) page.setText(ui::ids::tag_editor::V2Comm, row.typed);
       QVERIFY(w.Execute());
       tags::TagV2 v2;
       QVERIFY(tags::ReadTagV2(v2, folder + "/" + row.file));
@@ -444,7 +449,8 @@ class PagesTest : public QObject {
     QApplication::processEvents();
     mask->lineEdit()->setText(QStringLiteral("%1 - "));
     mask->lineEdit()->setCursorPosition(5);
-    QTest::mouseClick(page.control(10404), Qt::LeftButton);  // "%2 Artist", takes the focus
+    QTest::mouseClick(page.control(ui::ControlId{10404}),
+                      Qt::LeftButton);  // "%2 Artist", takes the focus
     QCOMPARE(mask->currentText(), QStringLiteral("%1 - %2"));
     QApplication::processEvents();
     QCOMPARE(mask->lineEdit()->cursorPosition(), 7);
@@ -454,15 +460,15 @@ class PagesTest : public QObject {
     // With the whole mask selected the placeholder replaces it.
     mask->setFocus();
     mask->lineEdit()->selectAll();
-    QTest::mouseClick(page.control(10404), Qt::LeftButton);
+    QTest::mouseClick(page.control(ui::ControlId{10404}), Qt::LeftButton);
     QCOMPARE(mask->currentText(), QStringLiteral("%2"));
 
     // A caret in the middle, then the focus elsewhere: the remembered place counts.
     mask->setFocus();
     mask->lineEdit()->setCursorPosition(0);
-    page.control(10454)->setFocus();
+    page.control(ui::ids::shared::ReplaceWhat)->setFocus();
     QApplication::processEvents();
-    QTest::mouseClick(page.control(10407), Qt::LeftButton);  // "%5 Comm"
+    QTest::mouseClick(page.control(ui::ControlId{10407}), Qt::LeftButton);  // "%5 Comm"
     QCOMPARE(mask->currentText(), QStringLiteral("%5%2"));
   }
 
@@ -509,20 +515,20 @@ class PagesTest : public QObject {
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1 second"));
 
-    page.setText(10450, "2");  // step
+    page.setText(ui::ids::shared::Step, "2");  // step
     QCOMPARE(w.settings.ReadInt("GrRen", "Step", -1), 2);
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("2 second"));
-    page.upDown(10451)->step(1);  // the spin's arrow: step 3
+    page.upDown(ui::ids::shared::StepSpin)->step(1);  // the spin's arrow: step 3
     QCOMPARE(Text(page, 10450), QStringLiteral("3"));
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("3 second"));
-    page.upDown(10451)->step(-1);
-    page.setText(10452, "3");  // digits
+    page.upDown(ui::ids::shared::StepSpin)->step(-1);
+    page.setText(ui::ids::shared::Digits, "3");  // digits
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("002 second"));
-    page.setText(10448, "1234567");  // start: the settings keep six characters
+    page.setText(ui::ids::shared::Start, "1234567");  // start: the settings keep six characters
     QCOMPARE(Stored(w.settings, "GrRen", "Start"), QStringLiteral("123456"));
 
-    page.setText(10454, "second");
-    page.setText(10455, "2nd");
+    page.setText(ui::ids::shared::ReplaceWhat, "second");
+    page.setText(ui::ids::shared::ReplaceWith, "2nd");
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1234569 2nd"));
 
     Combo(page, 10401)->setCurrentIndex(1);
@@ -579,15 +585,15 @@ class PagesTest : public QObject {
 
     w.AddToSelection("02 - Beta - Second.mp3");
     // Two files: the fields that are not fixed are greyed and show the preview.
-    QVERIFY(!page.control(10302)->isEnabled());
+    QVERIFY(!page.control(ui::ids::tag_editor::V1Title)->isEnabled());
     QCOMPARE(Text(page, 10302), QStringLiteral("Second"));
     Click(page, 10310);
-    QVERIFY(page.control(10302)->isEnabled());
-    page.setText(10302, "Live");
-    page.setText(10454, "a");  // a replacement runs the preview again
+    QVERIFY(page.control(ui::ids::tag_editor::V1Title)->isEnabled());
+    page.setText(ui::ids::tag_editor::V1Title, "Live");
+    page.setText(ui::ids::shared::ReplaceWhat, "a");  // a replacement runs the preview again
     QCOMPARE(Text(page, 10302), QStringLiteral("Live"));
     QCOMPARE(Text(page, 10303), QStringLiteral("Bet"));
-    page.setText(10454, "");
+    page.setText(ui::ids::shared::ReplaceWhat, "");
 
     Combo(page, 10401)->setCurrentIndex(2);  // ID3v2 & v1
     QCOMPARE(w.settings.ReadInt("GrTag", "Tag", -1), 2);
@@ -645,17 +651,17 @@ class PagesTest : public QObject {
     Album album(home);
     Window w(home.Path("Vorel.ini"), album.folder);
     ui::Page& page = w.page(3);
-    page.setText(10448, "1");
-    page.setText(10450, "1");
-    page.setText(10452, "2");
-    page.setText(10627, ". ");
-    page.setText(10454, "_");
-    page.setText(10455, " ");
-    page.setText(10622, "2");
-    page.setText(10623, "2");
-    page.setText(10626, before.toStdString());
+    page.setText(ui::ids::shared::Start, "1");
+    page.setText(ui::ids::shared::Step, "1");
+    page.setText(ui::ids::shared::Digits, "2");
+    page.setText(ui::ids::names_list::TextAfter, ". ");
+    page.setText(ui::ids::shared::ReplaceWhat, "_");
+    page.setText(ui::ids::shared::ReplaceWith, " ");
+    page.setText(ui::ids::names_list::CutStartsCount, "2");
+    page.setText(ui::ids::names_list::CutEndsCount, "2");
+    page.setText(ui::ids::names_list::NamesText, before.toStdString());
     Click(page, button);
-    QCOMPARE(page.controlAs<QPlainTextEdit>(10626)->toPlainText(), after);
+    QCOMPARE(page.controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText)->toPlainText(), after);
   }
 
   void numberingSettingsAreWrittenAsTyped() {
@@ -664,14 +670,14 @@ class PagesTest : public QObject {
     {
       Window w(home.Path("Vorel.ini"), album.folder);
       ui::Page& page = w.page(3);
-      auto* start = page.controlAs<QLineEdit>(10448);
+      auto* start = page.controlAs<QLineEdit>(ui::ids::shared::Start);
       start->clear();
       start->setFocus();
       QTest::keyClicks(start, QStringLiteral("12"));
       QCOMPARE(Stored(w.settings, "NameTxt", "Start"), QStringLiteral("12"));
-      page.setText(10450, "3");
-      page.setText(10452, "4");
-      page.setText(10627, "  ");
+      page.setText(ui::ids::shared::Step, "3");
+      page.setText(ui::ids::shared::Digits, "4");
+      page.setText(ui::ids::names_list::TextAfter, "  ");
       QCOMPARE(Stored(w.settings, "NameTxt", "TextAfter"), QStringLiteral("#  #"));
     }
     Window again(home.Path("Vorel.ini"), album.folder);
@@ -696,9 +702,9 @@ class PagesTest : public QObject {
     for (const Row& row : {Row{10720, 10721, "vorel-open-file.desktop", "EdFile"},
                            Row{10722, 10723, "vorel-open-folder.desktop", "EdDir"}}) {
       const std::string caption = std::string("Open \"here\" 100% ") + row.section;
-      page.setText(row.edit, caption);
+      page.setText(ui::ControlId{row.edit}, caption);
       QCOMPARE(Stored(w.settings, "Integr", row.section), QString::fromStdString(caption));
-      QVERIFY(!page.isChecked(row.box));
+      QVERIFY(!page.isChecked(ui::ControlId{row.box}));
       Click(page, row.box);
       const std::string path = apps + "/" + row.entry;
       QVERIFY2(fs::exists(path), path.c_str());
@@ -716,7 +722,7 @@ class PagesTest : public QObject {
     Window again(home.Path("Vorel.ini"), album.folder);
     QCOMPARE(Text(again.page(4), 10721), QStringLiteral("Open \"here\" 100% EdFile"));
     QCOMPARE(Text(again.page(4), 10723), QStringLiteral("Open \"here\" 100% EdDir"));
-    QVERIFY(!again.page(4).isChecked(10720));
+    QVERIFY(!again.page(4).isChecked(ui::ids::settings::FileVerb));
   }
 
   void shortcutButtonWritesTheLauncherOnlyWithADesktop() {
@@ -759,7 +765,7 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(w.settings, "Tag", "V2Text"), QStringLiteral("<missing>"));
 
       w.SelectOnly("k.mp3");
-      w.page(0).setText(10317, "Кино");
+      w.page(0).setText(ui::ids::tag_editor::V2Title, "Кино");
       QVERIFY(w.Execute());
       QCOMPARE(titleFrame(), std::string("\x01\xFF\xFE\x1A\x04\x38\x04\x3D\x04\x3E\x04", 11));
 
@@ -770,7 +776,7 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(w.settings, "Tag", "V2Text"), QStringLiteral("1"));
       w.ShowPage(0);
       w.SelectOnly("k.mp3");
-      w.page(0).setText(10317, "Кино!");
+      w.page(0).setText(ui::ids::tag_editor::V2Title, "Кино!");
       QVERIFY(w.Execute());
       QCOMPARE(titleFrame(), std::string("\0\xCA\xE8\xED\xEE!", 6));
     }
@@ -784,7 +790,7 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(w.settings, "Tag", "V2Text"), QStringLiteral("0"));
       w.ShowPage(0);
       w.SelectOnly("k.mp3");
-      w.page(0).setText(10317, "Ёж");
+      w.page(0).setText(ui::ids::tag_editor::V2Title, "Ёж");
       QVERIFY(w.Execute());
       QCOMPARE(titleFrame(), std::string("\x01\xFF\xFE\x01\x04\x36\x04", 7));
     }
@@ -805,7 +811,7 @@ class PagesTest : public QObject {
       QCOMPARE(box->count(), 3);
       QCOMPARE(box->currentIndex(), 0);
       w.SelectOnly("k.mp3");
-      w.page(0).setText(10317, "one");
+      w.page(0).setText(ui::ids::tag_editor::V2Title, "one");
       QVERIFY(w.Execute());
       QCOMPARE(version(), 3);
 
@@ -817,7 +823,7 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(w.settings, "Tag", "V2Version"), QStringLiteral("2"));
       w.ShowPage(0);
       w.SelectOnly("k.mp3");
-      w.page(0).setText(10317, "two");
+      w.page(0).setText(ui::ids::tag_editor::V2Title, "two");
       QVERIFY(w.Execute());
       QCOMPARE(version(), 4);
     }
@@ -832,7 +838,7 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(w.settings, "Tag", "V2Version"), QStringLiteral("0"));
       w.ShowPage(0);
       w.SelectOnly("k.mp3");
-      w.page(0).setText(10317, "three");
+      w.page(0).setText(ui::ids::tag_editor::V2Title, "three");
       QVERIFY(w.Execute());
       QCOMPARE(version(), 4);  // kept
     }
@@ -862,8 +868,8 @@ class PagesTest : public QObject {
     {
       Window w(home.Path("Vorel.ini"), folder);
       ui::Page& settings = w.page(4);
-      auto* keep = settings.controlAs<QAbstractButton>(10727);
-      auto* padding = settings.controlAs<QLineEdit>(10728);
+      auto* keep = settings.controlAs<QAbstractButton>(ui::ids::settings::KeepTimes);
+      auto* padding = settings.controlAs<QLineEdit>(ui::ids::settings::Padding);
       QVERIFY(keep != nullptr && padding != nullptr);
       QVERIFY(!keep->isChecked());
       QCOMPARE(padding->text(), QStringLiteral("4096"));
@@ -882,7 +888,7 @@ class PagesTest : public QObject {
       QCOMPARE(::utimensat(AT_FDCWD, song.c_str(), old, 0), 0);
       w.ShowPage(0);
       w.SelectOnly("t.mp3");
-      w.page(0).setText(10317, title.toStdString());
+      w.page(0).setText(ui::ids::tag_editor::V2Title, title.toStdString());
       QVERIFY(w.Execute());
       QCOMPARE(mtime(), std::make_pair(1000000000LL, 123456789L));
       tags::TagV2 v2;
@@ -898,15 +904,16 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(w.settings, "Tag", "KeepTime"), QStringLiteral("0"));
       w.ShowPage(0);
       w.SelectOnly("t.mp3");
-      w.page(0).setText(10317, "new");
+      w.page(0).setText(ui::ids::tag_editor::V2Title, "new");
       QVERIFY(w.Execute());
       QVERIFY(mtime().first > 1000000000LL);
     }
     {
       // A new start shows what was stored.
       Window w(home.Path("Vorel.ini"), folder);
-      QVERIFY(!w.page(4).controlAs<QAbstractButton>(10727)->isChecked());
-      QCOMPARE(w.page(4).controlAs<QLineEdit>(10728)->text(), QStringLiteral("100"));
+      QVERIFY(!w.page(4).controlAs<QAbstractButton>(ui::ids::settings::KeepTimes)->isChecked());
+      QCOMPARE(w.page(4).controlAs<QLineEdit>(ui::ids::settings::Padding)->text(),
+               QStringLiteral("100"));
     }
   }
 

@@ -36,7 +36,7 @@ void SelectAllByKeyboard(Window& w) {
 }
 
 void ClickExecute(Window& w) {
-  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute), Qt::LeftButton);
   for (int i = 0; i < 3000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
   QApplication::processEvents();
 }
@@ -139,7 +139,7 @@ class RunFeedbackTest : public QObject {
       w.SelectOnly("bad.mp3");
       w.AddToSelection("good.mp3");
       w.ShowPage(1);
-      auto* mask = w.page(1).controlAs<QComboBox>(10400);
+      auto* mask = w.page(1).controlAs<QComboBox>(ui::ids::shared::Mask);
       mask->setFocus();
       mask->lineEdit()->selectAll();
       QTest::keyClicks(mask->lineEdit(), QStringLiteral("%1"));
@@ -147,7 +147,7 @@ class RunFeedbackTest : public QObject {
     } else {
       SelectAllByKeyboard(w);
       if (kind == 1) fs::remove(where + "/bad.mp3");
-      QTest::keyClicks(editor.control(10319), QStringLiteral("Album"));
+      QTest::keyClicks(editor.control(ui::ids::tag_editor::V2Album), QStringLiteral("Album"));
     }
     ClickExecute(w);
 
@@ -192,8 +192,8 @@ class RunFeedbackTest : public QObject {
     Window w(home.Path("Vorel.ini"), folder);
     const config::LanguagePack& pack = w.window.Operations().Pack();
     SelectAllByKeyboard(w);
-    QTest::keyClicks(w.page(0).control(10319), QStringLiteral("Album"));
-    QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+    QTest::keyClicks(w.page(0).control(ui::ids::tag_editor::V2Album), QStringLiteral("Album"));
+    QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute), Qt::LeftButton);
     QVERIFY(w.window.Operations().JobRunning());
     QVERIFY(w.window.Status().CancelButton()->isVisible());
     QTest::keyClick(&w.window, Qt::Key_Escape);

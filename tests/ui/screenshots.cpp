@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   Settle();
   window.Folders().SelectAll();
   Settle();
-  auto* tabs = window.Operations().controlAs<QTabWidget>(10211);
+  auto* tabs = window.Operations().controlAs<QTabWidget>(vorel::ui::ids::operations::Tabs);
   for (int i = 0; i < 5; ++i) {
     tabs->setCurrentIndex(i);
     Settle();
@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
   tabs->setCurrentIndex(0);
   // Tab from "Select all" to "Select none": the focus frame on a button.
   window.activateWindow();
-  window.Operations().control(10201)->setFocus();
+  window.Operations().control(vorel::ui::ids::operations::SelectAll)->setFocus();
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-  QApplication::sendEvent(window.Operations().control(10201), &tab);
+  QApplication::sendEvent(window.Operations().control(vorel::ui::ids::operations::SelectAll), &tab);
   Settle();
   window.grab().save(out + QStringLiteral("/focus.png"));
   window.ShowAbout();

@@ -193,7 +193,8 @@ const std::vector<Gesture>& Gestures() {
       {"select none with the button",
        [](Window& w) {
          Key(w, Qt::Key_A, Qt::ControlModifier);
-         QTest::mouseClick(w.window.Operations().control(10202), Qt::LeftButton);
+         QTest::mouseClick(w.window.Operations().control(ui::ids::operations::DeselectAll),
+                           Qt::LeftButton);
        },
        {},
        ""},
@@ -217,7 +218,7 @@ void GestureRows() {
 
 // Presses execute with the mouse and waits for the job to end.
 void ClickExecute(Window& w) {
-  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute), Qt::LeftButton);
   for (int i = 0; i < 500 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
   QApplication::processEvents();
 }
@@ -248,26 +249,28 @@ class SelectionTest : public QObject {
     QCOMPARE(SelectedFiles(w), g.selected);
 
     if (g.focused.empty()) {
-      QCOMPARE(QString::fromStdString(page.text(10317)), QString());
+      QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V2Title)), QString());
     } else if (g.selected.size() > 1) {
       // Several files: their titles differ, so the field is empty and says so.
-      QCOMPARE(QString::fromStdString(page.text(10317)), QString());
-      QCOMPARE(page.controlAs<QLineEdit>(10317)->placeholderText(), QString::fromStdString(ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
+      QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V2Title)), QString());
+      QCOMPARE(page.controlAs<QLineEdit>(ui::ids::tag_editor::V2Title)->placeholderText(),
+               QString::fromStdString(
+                   ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
       QCOMPARE(w.window.Folders().FocusedFile().value(), disc.Path(g.focused));
     } else {
       // The page shows the focused file in every field, not the one shown before.
       const std::string n = g.focused.substr(1, 1);
-      QCOMPARE(page.text(10317), "title " + n);
-      QCOMPARE(page.text(10318), "artist " + n);
-      QCOMPARE(page.text(10321), "note " + n);
-      QCOMPARE(page.text(10302), "v1 title " + n);
-      QCOMPARE(page.text(10306), "comment " + n);
+      QCOMPARE(page.text(ui::ids::tag_editor::V2Title), "title " + n);
+      QCOMPARE(page.text(ui::ids::tag_editor::V2Artist), "artist " + n);
+      QCOMPARE(page.text(ui::ids::tag_editor::V2Comm), "note " + n);
+      QCOMPARE(page.text(ui::ids::tag_editor::V1Title), "v1 title " + n);
+      QCOMPARE(page.text(ui::ids::tag_editor::V1Comm), "comment " + n);
       QCOMPARE(w.window.Folders().FocusedFile().value(), disc.Path(g.focused));
     }
     // A locked new title for every selected file; the rest stays theirs.
-    QTest::mouseClick(page.control(10330), Qt::LeftButton);
-    QVERIFY(page.isChecked(10330));
-    auto* title = page.controlAs<QLineEdit>(10317);
+    QTest::mouseClick(page.control(ui::ids::tag_editor::V2TitleLock), Qt::LeftButton);
+    QVERIFY(page.isChecked(ui::ids::tag_editor::V2TitleLock));
+    auto* title = page.controlAs<QLineEdit>(ui::ids::tag_editor::V2Title);
     title->selectAll();
     QTest::keyClicks(title, QStringLiteral("New title"));
     ClickExecute(w);
@@ -300,8 +303,8 @@ class SelectionTest : public QObject {
     Window w(home.Path("Vorel.ini"), disc.folder);
     w.ShowPage(1);
     ui::Page& page = w.page(1);
-    page.controlAs<QComboBox>(10401)->setCurrentIndex(1);  // ID3v2
-    page.controlAs<QComboBox>(10400)->setEditText(QStringLiteral("%1 (%2)"));
+    page.controlAs<QComboBox>(ui::ids::shared::TagSource)->setCurrentIndex(1);  // ID3v2
+    page.controlAs<QComboBox>(ui::ids::shared::Mask)->setEditText(QStringLiteral("%1 (%2)"));
     g.make(w);
     QCOMPARE(SelectedFiles(w), g.selected);
 
@@ -341,17 +344,19 @@ class SelectionTest : public QObject {
     Window w(home.Path("Vorel.ini"), disc.folder);
     w.ShowPage(2);
     ui::Page& page = w.page(2);
-    page.controlAs<QComboBox>(10401)->setCurrentIndex(1);  // ID3v2
-    page.controlAs<QComboBox>(10400)->setEditText(QStringLiteral("%0 %1"));
-    page.controlAs<QComboBox>(10520)->setCurrentIndex(1);  // the name before the file's values
+    page.controlAs<QComboBox>(ui::ids::shared::TagSource)->setCurrentIndex(1);  // ID3v2
+    page.controlAs<QComboBox>(ui::ids::shared::Mask)->setEditText(QStringLiteral("%0 %1"));
+    page.controlAs<QComboBox>(ui::ids::tags_from_names::Method)
+        ->setCurrentIndex(1);  // the name before the file's values
     g.make(w);
     QCOMPARE(SelectedFiles(w), g.selected);
     if (g.focused.empty()) {
-      QCOMPARE(page.text(10302), std::string());
+      QCOMPARE(page.text(ui::ids::tag_editor::V1Title), std::string());
     } else {
       // The preview parses the focused file's name: "03 Gamma" gives 03 and Gamma.
-      QCOMPARE(QString::fromStdString(page.text(10301)), QString::fromStdString(g.focused.substr(0, 2)));
-      QCOMPARE(QString::fromStdString(page.text(10302)),
+      QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V1Track)),
+               QString::fromStdString(g.focused.substr(0, 2)));
+      QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V1Title)),
                QString::fromStdString(g.focused.substr(3, g.focused.size() - 7)));
     }
 
@@ -375,7 +380,7 @@ class SelectionTest : public QObject {
     Disc disc(home);
     Window w(home.Path("Vorel.ini"), disc.folder);
     w.ShowPage(3);
-    auto* names = w.page(3).controlAs<QPlainTextEdit>(10626);
+    auto* names = w.page(3).controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText);
     QVERIFY(names != nullptr);
     names->setFocus();
     QTest::keyClicks(names, QStringLiteral("first"));
@@ -417,8 +422,8 @@ class SelectionTest : public QObject {
     Window w(home.Path("Vorel.ini"), folder);
     w.ShowPage(1);
     ui::Page& page = w.page(1);
-    page.controlAs<QComboBox>(10401)->setCurrentIndex(1);  // ID3v2
-    auto* random = page.controlAs<QAbstractButton>(10443);
+    page.controlAs<QComboBox>(ui::ids::shared::TagSource)->setCurrentIndex(1);  // ID3v2
+    auto* random = page.controlAs<QAbstractButton>(ui::ids::rename::Random);
     if (random->isChecked()) QTest::mouseClick(random, Qt::LeftButton);
     QTest::mouseClick(random, Qt::LeftButton);
     QVERIFY(random->isChecked());
@@ -426,7 +431,7 @@ class SelectionTest : public QObject {
     Key(w, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t(count));
 
-    QComboBox* mask = page.controlAs<QComboBox>(10400);
+    QComboBox* mask = page.controlAs<QComboBox>(ui::ids::shared::Mask);
     mask->setFocus();
     mask->lineEdit()->selectAll();
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("%7 %1"));
@@ -438,7 +443,7 @@ class SelectionTest : public QObject {
 
     // The next key reports a change of the rows the table shows, not of
     // all 600, and the table shows the new names.
-    auto* table = page.controlAs<QTreeView>(10456);
+    auto* table = page.controlAs<QTreeView>(ui::ids::rename::Preview);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("x"));
     QTest::qWait(20);

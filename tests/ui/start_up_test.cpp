@@ -214,7 +214,7 @@ class StartUpTest : public QObject {
     TempHome home;
     const std::string music = home.MakeFolder("music");
     Window w(home.Path("Vorel.ini"), music);
-    QTest::mouseClick(w.window.Folders().control(10100), Qt::LeftButton);
+    QTest::mouseClick(w.window.Folders().control(ui::ids::folder::About), Qt::LeftButton);
     QPointer<ui::AboutDialog> about = w.window.About();
     QVERIFY(about && about->isVisible());
     // A caption bar only: no buttons to minimise or maximise.
@@ -231,7 +231,7 @@ class StartUpTest : public QObject {
     WriteFile(music + "/song.mp3", V2Tag({{"TIT2", "t"}}) + MpegFrames(4));
     Window w(home.Path("Vorel.ini"), music);
     w.SelectOnly("song.mp3");
-    auto* comment = w.page(0).controlAs<QPlainTextEdit>(10321);
+    auto* comment = w.page(0).controlAs<QPlainTextEdit>(ui::ids::tag_editor::V2Comm);
     QVERIFY(comment != nullptr);
     comment->setFocus();
     QTest::keyClicks(comment, QStringLiteral("line one"));

@@ -48,14 +48,14 @@ void RunJob(Window& w, bool rename) {
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
   if (rename) {
     w.ShowPage(1);
-    auto* mask = w.page(1).controlAs<QComboBox>(10400);
+    auto* mask = w.page(1).controlAs<QComboBox>(ui::ids::shared::Mask);
     mask->setFocus();
     mask->lineEdit()->selectAll();
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("%1"));
   } else {
-    QTest::keyClicks(w.page(0).control(10319), QStringLiteral("Album"));
+    QTest::keyClicks(w.page(0).control(ui::ids::tag_editor::V2Album), QStringLiteral("Album"));
   }
-  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!w.window.Operations().JobRunning(), 30000);
   QApplication::processEvents();
 }

@@ -87,21 +87,23 @@ int main(int argc, char** argv) {
   Settle();
   window.grab().save(prefix + QStringLiteral("page0-tag-editor.png"));
 
-  auto* tabs = window.Operations().controlAs<QTabWidget>(10211);
+  auto* tabs = window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs);
   tabs->setCurrentIndex(2);
   ui::Page& fromNames = window.Operations().PageAt(2);
-  fromNames.controlAs<QComboBox>(10400)->setEditText(QStringLiteral("%0 - %2 - %1"));
-  fromNames.controlAs<QAbstractButton>(10313)->click();
-  fromNames.setText(10305, "1988");
+  fromNames.controlAs<QComboBox>(ui::ids::shared::Mask)
+      ->setEditText(QStringLiteral("%0 - %2 - %1"));
+  fromNames.controlAs<QAbstractButton>(ui::ids::tag_editor::V1YearLock)->click();
+  fromNames.setText(ui::ids::tag_editor::V1Year, "1988");
   Settle();
   window.grab().save(prefix + QStringLiteral("page2-tags-from-names.png"));
 
   tabs->setCurrentIndex(3);
   ui::Page& names = window.Operations().PageAt(3);
-  names.setText(10626, "Группа крови\nЗакрой за мной дверь\nВойна\nСпокойная ночь\nМама");
-  names.setText(10448, "1");
-  names.setText(10452, "2");
-  names.controlAs<QAbstractButton>(10621)->click();
+  names.setText(ui::ids::names_list::NamesText,
+                "Группа крови\nЗакрой за мной дверь\nВойна\nСпокойная ночь\nМама");
+  names.setText(ui::ids::shared::Start, "1");
+  names.setText(ui::ids::shared::Digits, "2");
+  names.controlAs<QAbstractButton>(ui::ids::names_list::NumberLines)->click();
   Settle();
   window.grab().save(prefix + QStringLiteral("page3-names-list.png"));
 

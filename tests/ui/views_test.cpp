@@ -57,7 +57,7 @@ void SelectAllFiles(Window& w) {
 
 // Presses execute with the mouse and waits until the run has ended.
 bool ClickExecute(Window& w) {
-  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute), Qt::LeftButton);
   for (int i = 0; i < 1000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
   QApplication::processEvents();
   return !w.window.Operations().JobRunning();
@@ -216,7 +216,7 @@ class ViewsTest : public QObject {
     };
     QVERIFY(Shown(preview) == before);
 
-    auto* text = page.controlAs<QPlainTextEdit>(10626);
+    auto* text = page.controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText);
     text->setFocus();
     for (const char* line : {"One", "Two", "Three", "Ten"}) {
       QTest::keyClicks(text, QString::fromLatin1(line));
@@ -252,7 +252,7 @@ class ViewsTest : public QObject {
     ClickTab(w, 3);
     auto& page = static_cast<ui::NamesListPage&>(w.page(3));
     const QAbstractItemModel& preview = *page.PreviewView()->model();
-    auto* text = page.controlAs<QPlainTextEdit>(10626);
+    auto* text = page.controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText);
     text->setFocus();
     for (const char* line : {".hidden", "..", "Seen"}) {
       QTest::keyClicks(text, QString::fromLatin1(line));
@@ -308,19 +308,19 @@ class ViewsTest : public QObject {
     auto& page = static_cast<ui::TagsFromNamesPage&>(w.page(2));
 
     // The mask, typed; the ID3v2 tag; the year fixed for every file.
-    auto* mask = page.controlAs<QComboBox>(10400)->lineEdit();
+    auto* mask = page.controlAs<QComboBox>(ui::ids::shared::Mask)->lineEdit();
     mask->setFocus();
     mask->selectAll();
     QTest::keyClicks(mask, QStringLiteral("%0 - %2 - %1"));
-    auto* source = page.controlAs<QComboBox>(10401);
+    auto* source = page.controlAs<QComboBox>(ui::ids::shared::TagSource);
     source->setFocus();
     QTest::keyClick(source, Qt::Key_Home);
     QTest::keyClick(source, Qt::Key_Down);
     QCOMPARE(source->currentIndex(), 1);
-    auto* yearBox = page.controlAs<QAbstractButton>(10313);
+    auto* yearBox = page.controlAs<QAbstractButton>(ui::ids::tag_editor::V1YearLock);
     QTest::mouseClick(yearBox, Qt::LeftButton, Qt::NoModifier, QPoint(yearBox->width() - 6, yearBox->height() / 2));
     QVERIFY(yearBox->isChecked());
-    auto* year = page.controlAs<QLineEdit>(10305);
+    auto* year = page.controlAs<QLineEdit>(ui::ids::tag_editor::V1Year);
     QTest::mouseClick(year, Qt::LeftButton);
     QTest::keyClicks(year, QStringLiteral("1999"));
 
@@ -430,7 +430,7 @@ class ViewsTest : public QObject {
     QVERIFY(QApplication::activePopupWidget() == nullptr);
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window, 1000));
-    QWidget* text = window.Operations().PageAt(0).control(10302);
+    QWidget* text = window.Operations().PageAt(0).control(ui::ids::tag_editor::V1Title);
     text->setFocus();
     QTest::keyClick(text, Qt::Key_F5);
     QCOMPARE(markOf("f.mp3").c_str(), markOf("d.mp3").c_str());

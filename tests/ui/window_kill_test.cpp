@@ -51,11 +51,11 @@ int RunChild(const std::string& folder) {
   for (int i = 0; i < 2000 && w.window.Folders().ListingRunning(); ++i) QTest::qWait(10);
   w.ShowPage(0);
   w.window.Folders().SelectAll();
-  auto* title = w.page(0).controlAs<QLineEdit>(10317);
+  auto* title = w.page(0).controlAs<QLineEdit>(ui::ids::tag_editor::V2Title);
   title->setFocus();
   title->selectAll();
   QTest::keyClicks(title, QString::fromStdString(NewTitle));
-  QTest::mouseClick(w.window.Operations().control(10204), Qt::LeftButton);
+  QTest::mouseClick(w.window.Operations().control(ui::ids::operations::Execute), Qt::LeftButton);
   for (int i = 0; i < 6000 && w.window.Operations().JobRunning(); ++i) QTest::qWait(10);
   return 0;
 }

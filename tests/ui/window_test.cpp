@@ -138,7 +138,7 @@ class WindowTest : public QObject {
 
   Dialog& Folder() { return window_->Folders(); }
   Dialog& Ops() { return window_->Operations(); }
-  QLineEdit* PathBox() { return Folder().controlAs<QLineEdit>(10101); }
+  QLineEdit* PathBox() { return Folder().controlAs<QLineEdit>(ids::folder::PathBox); }
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
     for (const auto& e : window_->Folders().Files().entries) out.push_back(e.text);
@@ -159,7 +159,7 @@ class WindowTest : public QObject {
     return -1;
   }
   void Click(Dialog& dialog, int id) {
-    QTest::mouseClick(dialog.control(id), Qt::LeftButton);
+    QTest::mouseClick(dialog.control(ControlId{id}), Qt::LeftButton);
   }
   void ClickEntry(int row) {
     QTreeView* view = window_->Folders().FileListView();
@@ -306,7 +306,7 @@ class WindowTest : public QObject {
   void aPathTypedCharacterByCharacterKeepsTheFocusInTheBox() {
     Start(P("M"));
     for (bool allFiles : {false, true}) {
-      Ops().setChecked(10203, allFiles);
+      Ops().setChecked(ids::operations::AllFiles, allFiles);
       PathBox()->setFocus();
       QVERIFY(PathBox()->hasFocus());
       PathBox()->selectAll();
@@ -348,7 +348,7 @@ class WindowTest : public QObject {
       WriteMp3(P(top + "/song.mp3"));
     }
     Start(P("M"));
-    Ops().setChecked(10203, true);
+    Ops().setChecked(ids::operations::AllFiles, true);
     QTimer timer;
     int ticks = 0;
     connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -367,7 +367,8 @@ class WindowTest : public QObject {
       PathBox()->selectAll();
       QTest::keyClicks(PathBox(), ToQt(P("big")));
       QVERIFY2(window_->Folders().ListingRunning(), row.name);
-      QCOMPARE(Ops().controlAs<QProgressBar>(10210)->maximum(), 0);  // the moving bar
+      QCOMPARE(Ops().controlAs<QProgressBar>(ids::operations::Progress)->maximum(),
+               0);  // the moving bar
       const int before = ticks;
       QTest::qWait(20);
       QVERIFY2(ticks > before, row.name);  // the window's loop runs meanwhile
@@ -383,7 +384,7 @@ class WindowTest : public QObject {
         QCOMPARE(window_->Status().MessageText(),
                  StatusText(window_->Operations().Pack(), StatusKey::ListingCancelled));
       }
-      QVERIFY(Ops().controlAs<QProgressBar>(10210)->maximum() > 0);
+      QVERIFY(Ops().controlAs<QProgressBar>(ids::operations::Progress)->maximum() > 0);
       QTest::qWait(50);
       // Nothing of the cancelled tree reaches the list.
       QCOMPARE(Texts(), std::vector<std::string>{""});
@@ -401,37 +402,37 @@ class WindowTest : public QObject {
     // Three files selected: the tag editor's fields stay editable (an edit
     // locks its field), whatever the locks say.
     Dialog& editor = window_->Operations().PageAt(0);
-    editor.setChecked(10310, true);
+    editor.setChecked(ids::tag_editor::V1TitleLock, true);
     window_->Operations().UpdateFieldEnabling();
-    QVERIFY(editor.control(10302)->isEnabled());
-    QVERIFY(editor.control(10303)->isEnabled());
+    QVERIFY(editor.control(ids::tag_editor::V1Title)->isEnabled());
+    QVERIFY(editor.control(ids::tag_editor::V1Artist)->isEnabled());
 
     log_.clear();
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(1);
     QCOMPARE(window_->Operations().ActivePage(), 1);
     QCOMPARE(log_, std::vector<std::string>{"1 follow " + P("M/z.mp3")});
     QCOMPARE(window_->Operations().PageAt(0).isVisible(), false);
     QCOMPARE(window_->Operations().PageAt(1).isVisible(), true);
     // The tab already shown: nothing.
     log_.clear();
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(1);
     QVERIFY(log_.empty());
 
-    Ops().controlAs<QProgressBar>(10210)->setValue(50);
+    Ops().controlAs<QProgressBar>(ids::operations::Progress)->setValue(50);
     window_->Folders().DeselectAll();
     QCOMPARE(SelectedTexts(), std::vector<std::string>{""});
     // The up entry clears; the preview is made again, now without rows.
     QCOMPARE(log_, (std::vector<std::string>{"1 clear", "1 follow " + P("M/z.mp3")}));
     QCOMPARE(static_cast<RenamePage&>(window_->Operations().PageAt(1)).Controller().PreviewModel().rowCount(),
              0);
-    QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
+    QCOMPARE(Ops().controlAs<QProgressBar>(ids::operations::Progress)->value(), 0);
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{0});
 
     // One file selected: every field enabled whatever its lock says.
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(0);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(0);
     ClickEntry(IndexOf("B.MP3"));
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{1});
-    QVERIFY(editor.control(10303)->isEnabled());
+    QVERIFY(editor.control(ids::tag_editor::V1Artist)->isEnabled());
   }
 
   void droppedFilesOpenTheFirst() {
@@ -462,7 +463,8 @@ class WindowTest : public QObject {
     // on the window and leaves the field's text alone.
     Start(P("M/A"));
     const QString before = PathBox()->text();
-    QLineEdit* title = window_->Operations().PageAt(0).controlAs<QLineEdit>(10302);
+    QLineEdit* title =
+        window_->Operations().PageAt(0).controlAs<QLineEdit>(ids::tag_editor::V1Title);
     for (QWidget* target : {static_cast<QWidget*>(PathBox()), static_cast<QWidget*>(title)}) {
       QVERIFY(chdir(P("M/A").c_str()) == 0);
       QMimeData mime;
@@ -498,15 +500,15 @@ class WindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     for (int id : {10201, 10203}) {
       for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left}) {
-        Ops().control(id)->setFocus();
-        QTest::keyClick(Ops().control(id), key);
-        QCOMPARE(FocusedControl(Ops()), Ops().control(id));
+        Ops().control(ControlId{id})->setFocus();
+        QTest::keyClick(Ops().control(ControlId{id}), key);
+        QCOMPARE(FocusedControl(Ops()), Ops().control(ControlId{id}));
       }
     }
     Dialog& editor = window_->Operations().PageAt(0);
-    editor.control(10310)->setFocus();  // a lock box
-    QTest::keyClick(editor.control(10310), Qt::Key_Down);
-    QCOMPARE(FocusedControl(editor), editor.control(10310));
+    editor.control(ids::tag_editor::V1TitleLock)->setFocus();  // a lock box
+    QTest::keyClick(editor.control(ids::tag_editor::V1TitleLock), Qt::Key_Down);
+    QCOMPARE(FocusedControl(editor), editor.control(ids::tag_editor::V1TitleLock));
   }
 
   void folderNamedWithInvalidBytesCanBeEntered() {
@@ -626,7 +628,7 @@ class WindowTest : public QObject {
   void shortcutsActInsideEditFields() {
     Start(P("M"));
     Dialog& editor = window_->Operations().PageAt(0);
-    QLineEdit* title = editor.controlAs<QLineEdit>(10302);
+    QLineEdit* title = editor.controlAs<QLineEdit>(ids::tag_editor::V1Title);
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     title->setFocus();
@@ -653,8 +655,9 @@ class WindowTest : public QObject {
     QCOMPARE(browsed_.size(), std::size_t{1});
     QCOMPARE(Cwd(), P("M/A"));
     // Control+S on the settings page starts nothing.
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
-    QLineEdit* caption = window_->Operations().PageAt(4).controlAs<QLineEdit>(10721);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(4);
+    QLineEdit* caption =
+        window_->Operations().PageAt(4).controlAs<QLineEdit>(ids::settings::FileVerbCaption);
     QTest::keyClick(caption, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
@@ -664,35 +667,35 @@ class WindowTest : public QObject {
     Start(P("M"));
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(4);
     Page& settings = window_->Operations().PageAt(4);
     auto tab = [](bool forward) {
       QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
                       forward ? Qt::NoModifier : Qt::ShiftModifier);
     };
     // Within the page, in its order, and back.
-    settings.control(10724)->setFocus();
+    settings.control(ids::settings::Language)->setFocus();
     for (int id : {10725, 10726, 10727, 10728, 10709}) {
       tab(true);
-      QCOMPARE(FocusedControl(settings), settings.control(id));
+      QCOMPARE(FocusedControl(settings), settings.control(ControlId{id}));
     }
     tab(false);
-    QCOMPARE(FocusedControl(settings), settings.control(10728));
+    QCOMPARE(FocusedControl(settings), settings.control(ids::settings::Padding));
     // From the page's last stop to the operations panel's buttons, its tab
     // bar, then the folder panel and the page again.
     const std::vector<QWidget*> page = settings.tabStops();
     const std::vector<QWidget*> folder = Folder().tabStops();
     page.back()->setFocus();
     tab(true);
-    QCOMPARE(FocusedControl(Ops()), Ops().control(10201));
+    QCOMPARE(FocusedControl(Ops()), Ops().control(ids::operations::SelectAll));
     // The button reached by Tab shows the frame until the focus moves on.
-    QVERIFY(HasTabFrame(Ops().control(10201)));
+    QVERIFY(HasTabFrame(Ops().control(ids::operations::SelectAll)));
     tab(true);
-    QVERIFY(!HasTabFrame(Ops().control(10201)));
-    QVERIFY(HasTabFrame(Ops().control(10202)));
-    Ops().control(10204)->setFocus();
+    QVERIFY(!HasTabFrame(Ops().control(ids::operations::SelectAll)));
+    QVERIFY(HasTabFrame(Ops().control(ids::operations::DeselectAll)));
+    Ops().control(ids::operations::Execute)->setFocus();
     tab(true);
-    QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
+    QCOMPARE(FocusedControl(Ops()), Ops().control(ids::operations::Tabs));
     QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()));  // the tab bar has the focus
     // The status bar's Undo button, then round to the folder panel.
     tab(true);
@@ -702,25 +705,25 @@ class WindowTest : public QObject {
     tab(false);
     QCOMPARE(QApplication::focusWidget(), window_->Undo().Button());
     tab(false);
-    QCOMPARE(FocusedControl(Ops()), Ops().control(10211));
+    QCOMPARE(FocusedControl(Ops()), Ops().control(ids::operations::Tabs));
     folder.back()->setFocus();
     tab(true);
     QCOMPARE(FocusedControl(settings), page.front());
     tab(false);
     QCOMPARE(Folder().controlHolding(QApplication::focusWidget()), folder.back());
     // Inside a combo box's edit part, Tab moves on from the combo box.
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(1);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(1);
     Page& rename = window_->Operations().PageAt(1);
-    QLineEdit* mask = rename.controlAs<QComboBox>(10400)->lineEdit();
+    QLineEdit* mask = rename.controlAs<QComboBox>(ids::shared::Mask)->lineEdit();
     mask->setFocus();
     QTest::keyClick(mask, Qt::Key_Tab);
-    QCOMPARE(FocusedControl(rename), rename.control(10401));
+    QCOMPARE(FocusedControl(rename), rename.control(ids::shared::TagSource));
   }
 
   void executeOnTheSettingsPageDoesNothing() {
     Start(P("M"));
     window_->Folders().SelectAll();
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(4);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(4);
     const auto before = Texts();
     Click(Ops(), 10204);
     QVERIFY(!window_->Busy());
@@ -736,13 +739,14 @@ class WindowTest : public QObject {
     QVERIFY(window_->Busy());
     QTRY_VERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
-    QCOMPARE(Ops().controlAs<QProgressBar>(10210)->value(), 0);
-    QCOMPARE(Ops().controlAs<QProgressBar>(10210)->maximum(), 3);  // SelectedFileCount
+    QCOMPARE(Ops().controlAs<QProgressBar>(ids::operations::Progress)->value(), 0);
+    // SelectedFileCount
+    QCOMPARE(Ops().controlAs<QProgressBar>(ids::operations::Progress)->maximum(), 3);
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     // The end action reloaded the tag editor, on the window thread.
     QCOMPARE(log_, std::vector<std::string>{"0 ended 3"});
     // The tags-from-names job runs the same way.
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(2);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(2);
     log_.clear();
     Click(Ops(), 10204);
     QVERIFY(window_->Busy());
@@ -759,11 +763,11 @@ class WindowTest : public QObject {
     view->setFocus();
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
-    QTabBar* tabBar = Ops().controlAs<QTabWidget>(10211)->tabBar();
+    QTabBar* tabBar = Ops().controlAs<QTabWidget>(ids::operations::Tabs)->tabBar();
     QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
     QCOMPARE(window_->Operations().ActivePage(), 1);
     auto& rename = static_cast<RenamePage&>(window_->Operations().PageAt(1));
-    QComboBox* mask = rename.controlAs<QComboBox>(10400);
+    QComboBox* mask = rename.controlAs<QComboBox>(ids::shared::Mask);
     mask->setFocus();
     mask->lineEdit()->selectAll();
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("n %6"));
@@ -819,7 +823,7 @@ class WindowTest : public QObject {
     QFETCH(int, page);
     Start(P("M"));
     window_->Folders().SelectAll();
-    Ops().controlAs<QTabWidget>(10211)->setCurrentIndex(page);
+    Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(page);
     Click(Ops(), 10204);
     QVERIFY(window_->Operations().JobRunning());
     window_->close();  // the job's end has not been handled yet
@@ -843,7 +847,7 @@ class WindowTest : public QObject {
     QCOMPARE(window_->Status().geometry().bottom(), h - 1);
     QCOMPARE(Ops().geometry().bottom(), h - 1 - status);
     QCOMPARE(Folder().height(), h - Ops().height() - status);
-    QCOMPARE(Ops().control(10204)->geometry().right(), w - 1);
+    QCOMPARE(Ops().control(ids::operations::Execute)->geometry().right(), w - 1);
     window_->showMinimized();
     QCOMPARE(settings_->ReadInt(config::keys::MainWidth), w);
     window_->showNormal();
@@ -930,40 +934,44 @@ class WindowTest : public QObject {
     for (const Expect& e : expected) {
       std::string shown;
       if (e.text.front() == '#') {
-        shown = "#" + std::to_string(e.page->currentIndex(e.id));
-      } else if (qobject_cast<QAbstractButton*>(e.page->control(e.id))) {
-        shown = e.page->isChecked(e.id) ? "1" : "0";
+        shown = "#" + std::to_string(e.page->currentIndex(ControlId{e.id}));
+      } else if (qobject_cast<QAbstractButton*>(e.page->control(ControlId{e.id}))) {
+        shown = e.page->isChecked(ControlId{e.id}) ? "1" : "0";
       } else {
-        shown = e.page->text(e.id);
+        shown = e.page->text(ControlId{e.id});
       }
       QVERIFY2(shown == e.text, e.name);
     }
     // The spins' ranges.
-    QCOMPARE(rename.upDown(10449)->low(), 0);
-    QCOMPARE(rename.upDown(10451)->low(), 1);
-    QCOMPARE(names.upDown(10625)->high(), 32767);
+    QCOMPARE(rename.upDown(ids::shared::StartSpin)->low(), 0);
+    QCOMPARE(rename.upDown(ids::shared::StepSpin)->low(), 1);
+    QCOMPARE(names.upDown(ids::names_list::CutEndsSpin)->high(), 32767);
     // The tag source items, the preset masks (sorted by the box) and the genres.
-    QCOMPARE(rename.controlAs<QComboBox>(10401)->itemText(2), QStringLiteral("ID3v2 & v1"));
-    QCOMPARE(rename.controlAs<QComboBox>(10400)->count(), 15);
-    auto* parse = fromNames.controlAs<QComboBox>(10400);
+    QCOMPARE(rename.controlAs<QComboBox>(ids::shared::TagSource)->itemText(2),
+             QStringLiteral("ID3v2 & v1"));
+    QCOMPARE(rename.controlAs<QComboBox>(ids::shared::Mask)->count(), 15);
+    auto* parse = fromNames.controlAs<QComboBox>(ids::shared::Mask);
     QCOMPARE(parse->count(), 10);
     QCOMPARE(parse->itemText(0), QStringLiteral("         %2/%3/%0. %1"));
-    QCOMPARE(editor.controlAs<QComboBox>(10307)->count(), 193);  // 192 genres and none
-    QCOMPARE(editor.controlAs<QComboBox>(10327)->count(), 193);
+    QCOMPARE(editor.controlAs<QComboBox>(ids::tag_editor::V1Genre)->count(),
+             193);  // 192 genres and none
+    QCOMPARE(editor.controlAs<QComboBox>(ids::tag_editor::V2Genre)->count(), 193);
   }
 
   void withoutAPackEveryTextIsItsKey() {
     Start(P("M"));
-    QTabWidget* tabs = Ops().controlAs<QTabWidget>(10211);
+    QTabWidget* tabs = Ops().controlAs<QTabWidget>(ids::operations::Tabs);
     QCOMPARE(tabs->count(), 5);
     for (int i = 0; i < 5; ++i) QCOMPARE(tabs->tabText(i), QString::number(i));
-    QCOMPARE(Ops().text(10204), std::string("10204"));
-    QCOMPARE(window_->Operations().PageAt(3).text(10620), std::string("10204"));
-    QCOMPARE(window_->Operations().PageAt(3).text(10621), std::string("10204"));
-    QCOMPARE(window_->Operations().PageAt(1).text(10460), std::string("%6 10460"));
+    QCOMPARE(Ops().text(ids::operations::Execute), std::string("10204"));
+    QCOMPARE(window_->Operations().PageAt(3).text(ids::names_list::Replace), std::string("10204"));
+    QCOMPARE(window_->Operations().PageAt(3).text(ids::names_list::NumberLines),
+             std::string("10204"));
+    QCOMPARE(window_->Operations().PageAt(1).text(ids::rename::NumberPlaceholder),
+             std::string("%6 10460"));
     auto items = [](Dialog& d, int id) {
       QStringList out;
-      auto* combo = d.controlAs<QComboBox>(id);
+      auto* combo = d.controlAs<QComboBox>(ControlId{id});
       for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
       return out;
     };
@@ -976,10 +984,13 @@ class WindowTest : public QObject {
                             QStringLiteral("Russkij -> Русский"), QStringLiteral("ISO"),
                             QStringLiteral("Перекодировать")}));
     }
-    QCOMPARE(window_->Operations().PageAt(4).text(10721), std::string("0"));
-    QCOMPARE(window_->Operations().PageAt(4).text(10723), std::string("0"));
+    QCOMPARE(window_->Operations().PageAt(4).text(ids::settings::FileVerbCaption),
+             std::string("0"));
+    QCOMPARE(window_->Operations().PageAt(4).text(ids::settings::FolderVerbCaption),
+             std::string("0"));
     QCOMPARE(window_->ToolTips().TipOf(10204), std::string("25"));
-    QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(10724)->count(), 0);
+    QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(ids::settings::Language)->count(),
+             0);
   }
 
   void thePacksTextsReachTheirControls() {
@@ -993,20 +1004,25 @@ class WindowTest : public QObject {
     (void)settings_->WriteText(config::keys::MainIni, "eng.ini");
     (void)settings_->WriteText(config::keys::IntegrEdDir, "Browse here");
     Start(P("M"));
-    QTabWidget* tabs = Ops().controlAs<QTabWidget>(10211);
+    QTabWidget* tabs = Ops().controlAs<QTabWidget>(ids::operations::Tabs);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Tags"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("1"));
-    QCOMPARE(Ops().text(10204), std::string("10204"));  // an empty value gives the key
-    QCOMPARE(Ops().text(10201), std::string("Select all"));
-    QCOMPARE(window_->Operations().PageAt(0).controlAs<QComboBox>(10031)->itemText(1).size(), 79);
+    QCOMPARE(Ops().text(ids::operations::Execute),
+             std::string("10204"));  // an empty value gives the key
+    QCOMPARE(Ops().text(ids::operations::SelectAll), std::string("Select all"));
+    QCOMPARE(
+        window_->Operations().PageAt(0).controlAs<QComboBox>(ids::shared::Case)->itemText(1).size(),
+        79);
     // "%6 " and the text are cut together to 79 characters, not bytes.
-    QCOMPARE(ToQt(window_->Operations().PageAt(1).text(10460)),
+    QCOMPARE(ToQt(window_->Operations().PageAt(1).text(ids::rename::NumberPlaceholder)),
              QStringLiteral("%6 ") + QString(76, QChar(0x436)));
     QCOMPARE(window_->ToolTips().TipOf(10204), std::string("Run the job"));
-    QCOMPARE(Ops().control(10204)->toolTip(), QStringLiteral("Run the job"));
-    QCOMPARE(window_->Operations().PageAt(4).text(10721), std::string("Open in Vorel"));
-    QCOMPARE(window_->Operations().PageAt(4).text(10723), std::string("Browse here"));
-    auto* languages = window_->Operations().PageAt(4).controlAs<QComboBox>(10724);
+    QCOMPARE(Ops().control(ids::operations::Execute)->toolTip(), QStringLiteral("Run the job"));
+    QCOMPARE(window_->Operations().PageAt(4).text(ids::settings::FileVerbCaption),
+             std::string("Open in Vorel"));
+    QCOMPARE(window_->Operations().PageAt(4).text(ids::settings::FolderVerbCaption),
+             std::string("Browse here"));
+    auto* languages = window_->Operations().PageAt(4).controlAs<QComboBox>(ids::settings::Language);
     QCOMPARE(languages->count(), 2);
     // By the language's name, the file's name behind it.
     QCOMPARE(languages->itemText(0), QStringLiteral("English"));
@@ -1022,8 +1038,12 @@ class WindowTest : public QObject {
     (void)settings_->WriteText(config::keys::MainIni, "ENG");
     Start();
     // "ENG" selects eng.ini in the list, but the texts come from a file "ENG".
-    QCOMPARE(window_->Operations().PageAt(4).controlAs<QComboBox>(10724)->currentText(), QStringLiteral("English"));
-    QCOMPARE(Ops().controlAs<QTabWidget>(10211)->tabText(0), QStringLiteral("0"));
+    QCOMPARE(window_->Operations()
+                 .PageAt(4)
+                 .controlAs<QComboBox>(ids::settings::Language)
+                 ->currentText(),
+             QStringLiteral("English"));
+    QCOMPARE(Ops().controlAs<QTabWidget>(ids::operations::Tabs)->tabText(0), QStringLiteral("0"));
   }
 
   void aboutDialogIsOneAtMostAndOpensItsLinks() {
@@ -1034,22 +1054,22 @@ class WindowTest : public QObject {
     Click(Folder(), 10100);
     QCOMPARE(window_->About(), first.data());
     Dialog& about = first->Template();
-    QCOMPARE(about.control(501)->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(about.control(10342)->cursor().shape() != Qt::PointingHandCursor);
-    QCOMPARE(about.control(10342)->font().bold(), true);
+    QCOMPARE(about.control(ids::about::Mail)->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(about.control(ids::about::Title)->cursor().shape() != Qt::PointingHandCursor);
+    QCOMPARE(about.control(ids::about::Title)->font().bold(), true);
     // The version and release date come from the build, the same as vorel-cli --version.
-    QCOMPARE(about.text(10342), std::string("Vorel " VOREL_VERSION));
-    QCOMPARE(qobject_cast<QLabel*>(about.controls(10300)[0])->text(),
+    QCOMPARE(about.text(ids::about::Title), std::string("Vorel " VOREL_VERSION));
+    QCOMPARE(qobject_cast<QLabel*>(about.controls(ids::about::Statics)[0])->text(),
              QStringLiteral(VOREL_RELEASE_DATE_DOTTED));
     // The mail and web lines show only when the build names them (CI builds
     // one tree with both set).
     constexpr bool kHasMail = std::string_view(VOREL_EMAIL).size() > 0;
     constexpr bool kHasWeb = std::string_view(VOREL_WEB).size() > 0;
-    QCOMPARE(about.control(501)->isVisible(), kHasMail);
-    QCOMPARE(about.control(502)->isVisible(), kHasWeb);
-    if (kHasMail) QTest::mouseClick(about.control(501), Qt::LeftButton);
-    if (kHasWeb) QTest::mouseClick(about.control(502), Qt::LeftButton);
-    QTest::mouseClick(about.control(10342), Qt::LeftButton);
+    QCOMPARE(about.control(ids::about::Mail)->isVisible(), kHasMail);
+    QCOMPARE(about.control(ids::about::Web)->isVisible(), kHasWeb);
+    if (kHasMail) QTest::mouseClick(about.control(ids::about::Mail), Qt::LeftButton);
+    if (kHasWeb) QTest::mouseClick(about.control(ids::about::Web), Qt::LeftButton);
+    QTest::mouseClick(about.control(ids::about::Title), Qt::LeftButton);
     QCOMPARE(opened_.size(), std::size_t{kHasMail} + std::size_t{kHasWeb});
     if (kHasMail) {
       QCOMPARE(opened_[0].scheme(), QStringLiteral("mailto"));
@@ -1057,7 +1077,7 @@ class WindowTest : public QObject {
     }
     if (kHasWeb) QCOMPARE(opened_.back().scheme(), QStringLiteral("https"));
     // The program's keys act in the About dialog too.
-    QTest::keyClick(about.control(1), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(about.control(ids::about::Close), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     QVERIFY(first);
     Click(about, 1);  // Close

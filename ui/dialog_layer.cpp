@@ -704,16 +704,16 @@ std::vector<QWidget*> Dialog::controls(int id) const {
   return out;
 }
 
-int Dialog::controlId(const QWidget* widget) const {
+ControlId Dialog::controlId(const QWidget* widget) const {
   for (const auto& [id, w] : ordered_) {
-    if (w == widget) return id;
+    if (w == widget) return ControlId{id};
   }
-  return 0;
+  return ControlId{0};
 }
 
 QWidget* Dialog::controlHolding(QWidget* widget) const {
   for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
-    if (controlId(w) != 0) return w;
+    if (Number(controlId(w)) != 0) return w;
   }
   return nullptr;
 }

@@ -168,8 +168,8 @@ class Dialog : public QWidget {
   int dialogId() const { return def_->id; }
   const DialogDef& def() const { return *def_; }
 
-  // The number of a control of this dialog, or 0 when it is none.
-  int controlId(const QWidget* widget) const;
+  // The name of a control of this dialog, or ControlId{0} when it is none.
+  ControlId controlId(const QWidget* widget) const;
   // The control of this dialog that holds `widget` (a combo box for its edit part).
   QWidget* controlHolding(QWidget* widget) const;
 

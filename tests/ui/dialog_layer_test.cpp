@@ -50,7 +50,7 @@ class DialogLayerTest : public QObject {
       if (c.id < 0) continue;
       QWidget* w = d.controls(ControlId{c.id})[seen[c.id]++];
       QVERIFY2(w, qPrintable(QString::number(c.id)));
-      QCOMPARE(d.controlId(w), c.id);
+      QCOMPARE(Number(d.controlId(w)), c.id);
       if (!PlacedAsInTheTemplate(c)) continue;
       // A spin that follows a field takes the right part of the field's
       // rectangle, at most 9 units and half of it; everything else stands

@@ -449,7 +449,7 @@ class PagesTest : public QObject {
     QApplication::processEvents();
     mask->lineEdit()->setText(QStringLiteral("%1 - "));
     mask->lineEdit()->setCursorPosition(5);
-    QTest::mouseClick(page.control(ui::ControlId{10404}),
+    QTest::mouseClick(page.control(ui::ids::shared::Placeholders[2]),
                       Qt::LeftButton);  // "%2 Artist", takes the focus
     QCOMPARE(mask->currentText(), QStringLiteral("%1 - %2"));
     QApplication::processEvents();
@@ -460,7 +460,7 @@ class PagesTest : public QObject {
     // With the whole mask selected the placeholder replaces it.
     mask->setFocus();
     mask->lineEdit()->selectAll();
-    QTest::mouseClick(page.control(ui::ControlId{10404}), Qt::LeftButton);
+    QTest::mouseClick(page.control(ui::ids::shared::Placeholders[2]), Qt::LeftButton);
     QCOMPARE(mask->currentText(), QStringLiteral("%2"));
 
     // A caret in the middle, then the focus elsewhere: the remembered place counts.
@@ -468,7 +468,7 @@ class PagesTest : public QObject {
     mask->lineEdit()->setCursorPosition(0);
     page.control(ui::ids::shared::ReplaceWhat)->setFocus();
     QApplication::processEvents();
-    QTest::mouseClick(page.control(ui::ControlId{10407}), Qt::LeftButton);  // "%5 Comm"
+    QTest::mouseClick(page.control(ui::ids::shared::Placeholders[5]), Qt::LeftButton);  // "%5 Comm"
     QCOMPARE(mask->currentText(), QStringLiteral("%5%2"));
   }
 

@@ -79,18 +79,16 @@ struct Album {
   std::string folder;
 };
 
-QString Text(ui::Dialog& page, int id) {
-  return QString::fromStdString(page.text(ui::ControlId{id}));
-}
+QString Text(ui::Dialog& page, ui::ControlId id) { return QString::fromStdString(page.text(id)); }
 
-void Click(ui::Dialog& page, int id) {
-  auto* button = page.controlAs<QAbstractButton>(ui::ControlId{id});
+void Click(ui::Dialog& page, ui::ControlId id) {
+  auto* button = page.controlAs<QAbstractButton>(id);
   QVERIFY(button != nullptr);
   QVERIFY(button->isEnabled());
   button->click();
 }
 
-QComboBox* Combo(ui::Dialog& page, int id) { return page.controlAs<QComboBox>(ui::ControlId{id}); }
+QComboBox* Combo(ui::Dialog& page, ui::ControlId id) { return page.controlAs<QComboBox>(id); }
 
 }  // namespace
 
@@ -111,28 +109,30 @@ class PagesTest : public QObject {
     w.SelectOnly("both.mp3");
     QVERIFY(page.isChecked(ui::ids::tag_editor::V1Tag));
     QVERIFY(page.isChecked(ui::ids::tag_editor::V2Tag));
-    QCOMPARE(Text(page, 10301), QStringLiteral("7"));
-    QCOMPARE(Text(page, 10302), QStringLiteral("one title"));
-    QCOMPARE(Text(page, 10305), QStringLiteral("1999"));
-    QCOMPARE(Text(page, 10307), QStringLiteral("Rock"));
-    QCOMPARE(Text(page, 10316), QStringLiteral("3/9"));
-    QCOMPARE(Text(page, 10317), QStringLiteral("first song"));
-    QCOMPARE(Text(page, 10321), QStringLiteral("a note"));
-    QCOMPARE(Text(page, 10322), QStringLiteral("composer"));
-    QCOMPARE(Text(page, 10327), QStringLiteral("Jazz"));
-    QCOMPARE(Text(page, 10344), QStringLiteral("128 (Constant)"));
-    QCOMPARE(Text(page, 10345), QStringLiteral("44100"));
-    QCOMPARE(Text(page, 10341), QString::number(fs::file_size(album.folder + "/both.mp3")));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Track), QStringLiteral("7"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title), QStringLiteral("one title"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Year), QStringLiteral("1999"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Genre), QStringLiteral("Rock"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Track), QStringLiteral("3/9"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Title), QStringLiteral("first song"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Comm), QStringLiteral("a note"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Comp), QStringLiteral("composer"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Genre), QStringLiteral("Jazz"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::Bitrate), QStringLiteral("128 (Constant)"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::Frequency), QStringLiteral("44100"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::FileSize),
+             QString::number(fs::file_size(album.folder + "/both.mp3")));
 
     w.SelectOnly("plain.mp3");
     QVERIFY(!page.isChecked(ui::ids::tag_editor::V1Tag));
     QVERIFY(!page.isChecked(ui::ids::tag_editor::V2Tag));
     for (int id : {10301, 10302, 10305, 10306, 10316, 10317, 10321, 10322, 10327}) {
-      QVERIFY2(Text(page, id).isEmpty(), qPrintable(QString::number(id)));
+      QVERIFY2(Text(page, ui::ControlId{id}).isEmpty(), qPrintable(QString::number(id)));
     }
-    QCOMPARE(Combo(page, 10307)->currentIndex(), -1);
+    QCOMPARE(Combo(page, ui::ids::tag_editor::V1Genre)->currentIndex(), -1);
     // The stream of the new file, not the old one.
-    QCOMPARE(Text(page, 10341), QString::number(fs::file_size(album.folder + "/plain.mp3")));
+    QCOMPARE(Text(page, ui::ids::tag_editor::FileSize),
+             QString::number(fs::file_size(album.folder + "/plain.mp3")));
   }
 
   void caseChoiceTransformsTheTextFieldsOnly() {
@@ -142,20 +142,21 @@ class PagesTest : public QObject {
     ui::Page& page = w.page(0);
     w.SelectOnly("both.mp3");
 
-    Combo(page, 10031)->setCurrentIndex(2);  // upper case
+    Combo(page, ui::ids::shared::Case)->setCurrentIndex(2);  // upper case
     QCOMPARE(w.settings.ReadInt("TagInfo", "Registr", -1), 2);
-    QCOMPARE(Text(page, 10302), QStringLiteral("ONE TITLE"));
-    QCOMPARE(Text(page, 10306), QStringLiteral("V1 COMMENT"));
-    QCOMPARE(Text(page, 10317), QStringLiteral("FIRST SONG"));
-    QCOMPARE(Text(page, 10327), QStringLiteral("JAZZ"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title), QStringLiteral("ONE TITLE"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Comm), QStringLiteral("V1 COMMENT"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Title), QStringLiteral("FIRST SONG"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Genre), QStringLiteral("JAZZ"));
     // Track, year and genre of the ID3v1 group show the stored values.
-    QCOMPARE(Text(page, 10301), QStringLiteral("7"));
-    QCOMPARE(Text(page, 10305), QStringLiteral("1999"));
-    QCOMPARE(Text(page, 10307), QStringLiteral("Rock"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Track), QStringLiteral("7"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Year), QStringLiteral("1999"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Genre), QStringLiteral("Rock"));
 
-    Combo(page, 10030)->setCurrentIndex(0);  // no change of selection: nothing written
+    Combo(page, ui::ids::shared::Transliteration)
+        ->setCurrentIndex(0);  // no change of selection: nothing written
     QCOMPARE(Stored(w.settings, "TagInfo", "Translit"), QStringLiteral("<missing>"));
-    Combo(page, 10030)->setCurrentIndex(1);
+    Combo(page, ui::ids::shared::Transliteration)->setCurrentIndex(1);
     QCOMPARE(w.settings.ReadInt("TagInfo", "Translit", -1), 1);
   }
 
@@ -166,19 +167,19 @@ class PagesTest : public QObject {
     ui::Page& page = w.page(0);
     w.SelectOnly("both.mp3");
 
-    Click(page, 10310);  // lock the ID3v1 title
+    Click(page, ui::ids::tag_editor::V1TitleLock);  // lock the ID3v1 title
     page.setText(ui::ids::tag_editor::V1Title, "kept title");
-    Click(page, 10330);  // lock TIT2
+    Click(page, ui::ids::tag_editor::V2TitleLock);  // lock TIT2
     page.setText(ui::ids::tag_editor::V2Title, "kept v2");
-    Click(page, 10315);  // lock the genre
+    Click(page, ui::ids::tag_editor::V1GenreLock);  // lock the genre
     w.AddToSelection("second.mp3");
 
-    QCOMPARE(Text(page, 10302), QStringLiteral("kept title"));
-    QCOMPARE(Text(page, 10317), QStringLiteral("kept v2"));
-    QCOMPARE(Text(page, 10307), QStringLiteral("Rock"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title), QStringLiteral("kept title"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Title), QStringLiteral("kept v2"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Genre), QStringLiteral("Rock"));
     // Two files: an unlocked field they do not share is empty and says so;
     // one has an ID3v2 tag, the other none: the box is partly ticked.
-    QCOMPARE(Text(page, 10303), QString());
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Artist), QString());
     QCOMPARE(page.controlAs<QLineEdit>(ui::ids::tag_editor::V1Artist)->placeholderText(),
              QString::fromStdString(
                  ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues)));
@@ -211,7 +212,7 @@ class PagesTest : public QObject {
     WriteFile(folder + "/g.mp3", MpegFrames(4) + Id3v1Block(fields));
     Window w(home.Path("Vorel.ini"), folder);
     w.SelectOnly("g.mp3");
-    QComboBox* combo = Combo(w.page(0), 10307);
+    QComboBox* combo = Combo(w.page(0), ui::ids::tag_editor::V1Genre);
     QVERIFY(combo->currentIndex() >= 0);
     QCOMPARE(combo->currentText(), shown);
   }
@@ -224,23 +225,23 @@ class PagesTest : public QObject {
     ui::Page& page = w.page(0);
 
     w.SelectOnly("sound.ogg");
-    QCOMPARE(Text(page, 10341), QStringLiteral("206"));
-    QCOMPARE(Text(page, 10342), QStringLiteral("OggS 1.0"));
-    QVERIFY(Text(page, 10344).isEmpty());
+    QCOMPARE(Text(page, ui::ids::tag_editor::FileSize), QStringLiteral("206"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::MpegVersion), QStringLiteral("OggS 1.0"));
+    QVERIFY(Text(page, ui::ids::tag_editor::Bitrate).isEmpty());
 
     // A folder whose name ends in ".ogg" has no size or stream to show.
     static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(
         home.MakeFolder("music/live.ogg"));
-    QVERIFY(Text(page, 10341).isEmpty());
-    QVERIFY(Text(page, 10342).isEmpty());
+    QVERIFY(Text(page, ui::ids::tag_editor::FileSize).isEmpty());
+    QVERIFY(Text(page, ui::ids::tag_editor::MpegVersion).isEmpty());
     static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(album.folder + "/sound.ogg");
 
     // A name without a dot leaves the page as it is (it is not in the list
     // of audio files, so it is shown directly).
     w.page(0).setText(ui::ids::tag_editor::V1Title, "unchanged");
     static_cast<ui::TagEditorPage&>(page).Controller().ShowFocusedFile(album.folder + "/noext");
-    QCOMPARE(Text(page, 10302), QStringLiteral("unchanged"));
-    QCOMPARE(Text(page, 10341), QStringLiteral("206"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title), QStringLiteral("unchanged"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::FileSize), QStringLiteral("206"));
   }
 
   // An Ogg file's tags are its Vorbis comment: shown in the ID3v2 group,
@@ -258,10 +259,10 @@ class PagesTest : public QObject {
     w.SelectOnly("song.ogg");
     QVERIFY(page.isChecked(ui::ids::tag_editor::V2Tag));
     QVERIFY(!page.isChecked(ui::ids::tag_editor::V1Tag));
-    QCOMPARE(Text(page, 10317), QStringLiteral("Old"));
-    QCOMPARE(Text(page, 10318), QStringLiteral("A/B"));
-    QCOMPARE(Text(page, 10316), QStringLiteral("4"));
-    QVERIFY(Text(page, 10302).isEmpty());
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Title), QStringLiteral("Old"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Artist), QStringLiteral("A/B"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V2Track), QStringLiteral("4"));
+    QVERIFY(Text(page, ui::ids::tag_editor::V1Title).isEmpty());
     page.setText(ui::ids::tag_editor::V2Title, "New");
     QVERIFY(w.Execute());
     const std::string bytes = ReadFile(path);
@@ -289,9 +290,9 @@ class PagesTest : public QObject {
     WriteFile(folder + "/vbr.mp3", file);
     Window w(home.Path("Vorel.ini"), folder);
     w.SelectOnly("vbr.mp3");
-    QCOMPARE(Text(w.page(0), 10344), QStringLiteral("153 (Variable)"));
-    QCOMPARE(Text(w.page(0), 10347), QStringLiteral("20"));
-    QCOMPARE(Text(w.page(0), 10341), QStringLiteral("10000"));
+    QCOMPARE(Text(w.page(0), ui::ids::tag_editor::Bitrate), QStringLiteral("153 (Variable)"));
+    QCOMPARE(Text(w.page(0), ui::ids::tag_editor::Frames), QStringLiteral("20"));
+    QCOMPARE(Text(w.page(0), ui::ids::tag_editor::FileSize), QStringLiteral("10000"));
   }
 
   void copyButtonCopiesTheV1TagIntoV2() {
@@ -299,7 +300,7 @@ class PagesTest : public QObject {
     Album album(home);
     Window w(home.Path("Vorel.ini"), album.folder);
     w.SelectOnly("second.mp3");
-    Click(w.page(0), 10349);  // on the worker: the window waits for it
+    Click(w.page(0), ui::ids::tag_editor::CopyV1ToV2);  // on the worker: the window waits for it
     QTRY_VERIFY(!w.window.Busy());
     tags::TagV2 v2;
     QVERIFY(tags::ReadTagV2(v2, album.folder + "/second.mp3"));
@@ -307,7 +308,7 @@ class PagesTest : public QObject {
     QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("second"));
     // The page shows the file again at the end of the job.
     QVERIFY(w.page(0).isChecked(ui::ids::tag_editor::V2Tag));
-    QCOMPARE(Text(w.page(0), 10317), QStringLiteral("second"));
+    QCOMPARE(Text(w.page(0), ui::ids::tag_editor::V2Title), QStringLiteral("second"));
   }
 
   void aCommentsLineBreaksSurviveAWriteThatLeftItAlone() {
@@ -358,14 +359,14 @@ class PagesTest : public QObject {
     Window w(home.Path("Vorel.ini"), folder);
     ui::Page& editor = w.page(0);
     w.SelectOnly("g.mp3");
-    QCOMPARE(Text(editor, 10317), QStringLiteral("Ãðóïïà êðîâè"));
-    QComboBox* translit = Combo(editor, 10030);
+    QCOMPARE(Text(editor, ui::ids::tag_editor::V2Title), QStringLiteral("Ãðóïïà êðîâè"));
+    QComboBox* translit = Combo(editor, ui::ids::shared::Transliteration);
     QCOMPARE(translit->count(), 5);
     translit->setFocus();
     QTest::keyClick(translit, Qt::Key_End);
     QCOMPARE(w.settings.ReadInt("TagInfo", "Translit", -1), 4);
-    QCOMPARE(Text(editor, 10317), QStringLiteral("Группа крови"));
-    QCOMPARE(Text(editor, 10318), QStringLiteral("Sigur Rós"));
+    QCOMPARE(Text(editor, ui::ids::tag_editor::V2Title), QStringLiteral("Группа крови"));
+    QCOMPARE(Text(editor, ui::ids::tag_editor::V2Artist), QStringLiteral("Sigur Rós"));
     QVERIFY(w.Execute());
     tags::TagV2 v2;
     QVERIFY(tags::ReadTagV2(v2, folder + "/g.mp3"));
@@ -373,7 +374,7 @@ class PagesTest : public QObject {
     QCOMPARE(QString::fromStdString(v2.text[tags::SlotArtist].value_or("")), QStringLiteral("Sigur Rós"));
 
     ui::Page& settings = w.page(4);
-    QComboBox* codePage = Combo(settings, 10725);
+    QComboBox* codePage = Combo(settings, ui::ids::settings::CodePage);
     QCOMPARE(codePage->count(), 3);
     QCOMPARE(codePage->currentIndex(), 0);  // Automatic
     w.ShowPage(4);
@@ -386,17 +387,17 @@ class PagesTest : public QObject {
     translit->setFocus();
     QTest::keyClick(translit, Qt::Key_Home);  // no transliteration, or it would repair
     w.SelectOnly("k.mp3");
-    QCOMPARE(Text(editor, 10302), QStringLiteral("Êèíî"));
+    QCOMPARE(Text(editor, ui::ids::tag_editor::V1Title), QStringLiteral("Êèíî"));
     w.ShowPage(4);
     codePage->setFocus();
     QTest::keyClick(codePage, Qt::Key_Up);
     QCOMPARE(Stored(w.settings, "Tag", "CodePage"), QStringLiteral("1"));
     {
       Window again(home.Path("Vorel.ini"), folder);
-      QCOMPARE(Combo(again.page(4), 10725)->currentIndex(), 1);
+      QCOMPARE(Combo(again.page(4), ui::ids::settings::CodePage)->currentIndex(), 1);
       QVERIFY(tags::EightBitCodePage() == text::CodePageChoice::Cp1251);
       again.SelectOnly("k.mp3");
-      QCOMPARE(Text(again.page(0), 10302), QStringLiteral("Кино"));
+      QCOMPARE(Text(again.page(0), ui::ids::tag_editor::V1Title), QStringLiteral("Кино"));
     }
     tags::SetEightBitCodePage(text::CodePageChoice::Automatic);
   }
@@ -415,7 +416,7 @@ class PagesTest : public QObject {
     auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
     QCOMPARE(model.rowCount(), 1);
 
-    QComboBox* mask = Combo(page, 10400);
+    QComboBox* mask = Combo(page, ui::ids::shared::Mask);
     mask->setCurrentIndex(mask->findText(QStringLiteral("%2 - %1")));
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("someone - second"));
     QCOMPARE(Stored(w.settings, "GrRen", "Mask"), QStringLiteral("#%2 - %1"));
@@ -442,7 +443,7 @@ class PagesTest : public QObject {
     Window w(home.Path("Vorel.ini"), album.folder);
     w.ShowPage(1);
     ui::Page& page = w.page(1);
-    QComboBox* mask = Combo(page, 10400);
+    QComboBox* mask = Combo(page, ui::ids::shared::Mask);
     ui::MaskController& control = static_cast<ui::RenamePage&>(page).Controller().Mask();
 
     mask->setFocus();
@@ -477,18 +478,19 @@ class PagesTest : public QObject {
     Album album(home);
     {
       Window w(home.Path("Vorel.ini"), album.folder);
-      QComboBox* mask = Combo(w.page(1), 10400);
+      QComboBox* mask = Combo(w.page(1), ui::ids::shared::Mask);
       mask->setEditText(QStringLiteral("   %1"));
       QCOMPARE(Stored(w.settings, "GrRen", "Mask"), QStringLiteral("#   %1"));
-      Combo(w.page(2), 10400)->setEditText(QStringLiteral("  %0 %1"));
+      Combo(w.page(2), ui::ids::shared::Mask)->setEditText(QStringLiteral("  %0 %1"));
       QCOMPARE(Stored(w.settings, "GrTag", "Mask"), QStringLiteral("#  %0 %1"));
     }
     {
       Window again(home.Path("Vorel.ini"), album.folder);
-      QCOMPARE(Combo(again.page(1), 10400)->currentText(), QStringLiteral("   %1"));
-      QCOMPARE(Combo(again.page(2), 10400)->currentText(), QStringLiteral("  %0 %1"));
+      QCOMPARE(Combo(again.page(1), ui::ids::shared::Mask)->currentText(), QStringLiteral("   %1"));
+      QCOMPARE(Combo(again.page(2), ui::ids::shared::Mask)->currentText(),
+               QStringLiteral("  %0 %1"));
       // The preset for paths: its nine blanks reach the edit part and the settings.
-      QComboBox* parse = Combo(again.page(2), 10400);
+      QComboBox* parse = Combo(again.page(2), ui::ids::shared::Mask);
       const QString preset = QString::fromUtf8(jobs::PathMaskPreset.data(),
                                                static_cast<qsizetype>(jobs::PathMaskPreset.size()));
       parse->setCurrentIndex(parse->findText(preset));
@@ -496,7 +498,8 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(again.settings, "GrTag", "Mask"), QStringLiteral("#") + preset);
     }
     Window third(home.Path("Vorel.ini"), album.folder);
-    QCOMPARE(Combo(third.page(2), 10400)->currentText().left(10), QStringLiteral("         %"));
+    QCOMPARE(Combo(third.page(2), ui::ids::shared::Mask)->currentText().left(10),
+             QStringLiteral("         %"));
   }
 
   void everyOptionIsWrittenAndRebuildsThePreview() {
@@ -511,7 +514,7 @@ class PagesTest : public QObject {
     w.AddToSelection("second.mp3");
     ui::Page& page = w.page(1);
     auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
-    Combo(page, 10400)->setEditText(QStringLiteral("%7 %1"));
+    Combo(page, ui::ids::shared::Mask)->setEditText(QStringLiteral("%7 %1"));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1 second"));
 
@@ -519,7 +522,7 @@ class PagesTest : public QObject {
     QCOMPARE(w.settings.ReadInt("GrRen", "Step", -1), 2);
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("2 second"));
     page.upDown(ui::ids::shared::StepSpin)->step(1);  // the spin's arrow: step 3
-    QCOMPARE(Text(page, 10450), QStringLiteral("3"));
+    QCOMPARE(Text(page, ui::ids::shared::Step), QStringLiteral("3"));
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("3 second"));
     page.upDown(ui::ids::shared::StepSpin)->step(-1);
     page.setText(ui::ids::shared::Digits, "3");  // digits
@@ -531,14 +534,14 @@ class PagesTest : public QObject {
     page.setText(ui::ids::shared::ReplaceWith, "2nd");
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1234569 2nd"));
 
-    Combo(page, 10401)->setCurrentIndex(1);
+    Combo(page, ui::ids::shared::TagSource)->setCurrentIndex(1);
     QCOMPARE(w.settings.ReadInt("GrRen", "Tag", -1), 1);
     // second.mp3 has no ID3v2 tag: the title placeholder has no value and stays.
     QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("1234569 %1"));
 
-    Click(page, 10442);
+    Click(page, ui::ids::rename::Trim);
     QCOMPARE(Stored(w.settings, "GrRen", "Trim"), QStringLiteral("0"));
-    Click(page, 10443);
+    Click(page, ui::ids::rename::Random);
     QCOMPARE(Stored(w.settings, "GrRen", "Random"), QStringLiteral("1"));
   }
 
@@ -555,13 +558,13 @@ class PagesTest : public QObject {
     // A change on disk shows only when the preview is rebuilt.
     WriteFile(album.folder + "/second.mp3",
               MpegFrames(10) + Id3v1Block({"changed", "someone", "", "", "", 2, 255}));
-    Combo(page, 10400)->setEditText(QStringLiteral("%1"));
+    Combo(page, ui::ids::shared::Mask)->setEditText(QStringLiteral("%1"));
     auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("changed"));
     WriteFile(album.folder + "/second.mp3",
               MpegFrames(10) + Id3v1Block({"again", "someone", "", "", "", 2, 255}));
     jobs::SharedTagCache().Clear();
-    Combo(page, 10031)->setFocus();
+    Combo(page, ui::ids::shared::Case)->setFocus();
     QApplication::processEvents();
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("again"));
     QCOMPARE(Stored(w.settings, "GrRen", "Registr"), QStringLiteral("<missing>"));
@@ -578,24 +581,24 @@ class PagesTest : public QObject {
     Window w(home.Path("Vorel.ini"), folder);
     w.ShowPage(2);
     ui::Page& page = w.page(2);
-    Combo(page, 10400)->setEditText(QStringLiteral("%0 - %2 - %1"));
+    Combo(page, ui::ids::shared::Mask)->setEditText(QStringLiteral("%0 - %2 - %1"));
     w.SelectOnly("01 - Alpha - First.mp3");
-    QCOMPARE(Text(page, 10302), QStringLiteral("First"));
-    QCOMPARE(Text(page, 10303), QStringLiteral("Alpha"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title), QStringLiteral("First"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Artist), QStringLiteral("Alpha"));
 
     w.AddToSelection("02 - Beta - Second.mp3");
     // Two files: the fields that are not fixed are greyed and show the preview.
     QVERIFY(!page.control(ui::ids::tag_editor::V1Title)->isEnabled());
-    QCOMPARE(Text(page, 10302), QStringLiteral("Second"));
-    Click(page, 10310);
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title), QStringLiteral("Second"));
+    Click(page, ui::ids::tag_editor::V1TitleLock);
     QVERIFY(page.control(ui::ids::tag_editor::V1Title)->isEnabled());
     page.setText(ui::ids::tag_editor::V1Title, "Live");
     page.setText(ui::ids::shared::ReplaceWhat, "a");  // a replacement runs the preview again
-    QCOMPARE(Text(page, 10302), QStringLiteral("Live"));
-    QCOMPARE(Text(page, 10303), QStringLiteral("Bet"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title), QStringLiteral("Live"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Artist), QStringLiteral("Bet"));
     page.setText(ui::ids::shared::ReplaceWhat, "");
 
-    Combo(page, 10401)->setCurrentIndex(2);  // ID3v2 & v1
+    Combo(page, ui::ids::shared::TagSource)->setCurrentIndex(2);  // ID3v2 & v1
     QCOMPARE(w.settings.ReadInt("GrTag", "Tag", -1), 2);
     QVERIFY(w.Execute());
     for (const auto& [name, artist] : {std::pair{"01 - Alpha - First.mp3", "Alpha"},
@@ -617,14 +620,15 @@ class PagesTest : public QObject {
     w.ShowPage(2);
     w.SelectOnly("second.mp3");
     ui::Page& page = w.page(2);
-    Combo(page, 10520)->setCurrentIndex(3);
+    Combo(page, ui::ids::tags_from_names::Method)->setCurrentIndex(3);
     QCOMPARE(w.settings.ReadInt("GrTag", "Metod", -1), 3);
-    Click(page, 10503);
+    Click(page, ui::ids::tags_from_names::UsePath);
     QCOMPARE(Stored(w.settings, "GrTag", "UsePath"), QStringLiteral("1"));
     // The whole path now takes part: the name no longer starts the fields.
-    Combo(page, 10400)->setEditText(QStringLiteral("%1"));
-    QCOMPARE(Text(page, 10302), QString::fromStdString(album.folder + "/second"));
-    Combo(page, 10031)->setCurrentIndex(2);
+    Combo(page, ui::ids::shared::Mask)->setEditText(QStringLiteral("%1"));
+    QCOMPARE(Text(page, ui::ids::tag_editor::V1Title),
+             QString::fromStdString(album.folder + "/second"));
+    Combo(page, ui::ids::shared::Case)->setCurrentIndex(2);
     QCOMPARE(w.settings.ReadInt("GrTag", "Registr", -1), 2);
   }
 
@@ -660,7 +664,7 @@ class PagesTest : public QObject {
     page.setText(ui::ids::names_list::CutStartsCount, "2");
     page.setText(ui::ids::names_list::CutEndsCount, "2");
     page.setText(ui::ids::names_list::NamesText, before.toStdString());
-    Click(page, button);
+    Click(page, ui::ControlId{button});
     QCOMPARE(page.controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText)->toPlainText(), after);
   }
 
@@ -681,9 +685,9 @@ class PagesTest : public QObject {
       QCOMPARE(Stored(w.settings, "NameTxt", "TextAfter"), QStringLiteral("#  #"));
     }
     Window again(home.Path("Vorel.ini"), album.folder);
-    QCOMPARE(Text(again.page(3), 10448), QStringLiteral("12"));
-    QCOMPARE(Text(again.page(3), 10450), QStringLiteral("3"));
-    QCOMPARE(Text(again.page(3), 10627), QStringLiteral("  "));
+    QCOMPARE(Text(again.page(3), ui::ids::shared::Start), QStringLiteral("12"));
+    QCOMPARE(Text(again.page(3), ui::ids::shared::Step), QStringLiteral("3"));
+    QCOMPARE(Text(again.page(3), ui::ids::names_list::TextAfter), QStringLiteral("  "));
   }
 
   // --- Settings and integration -----------------------------------------
@@ -705,7 +709,7 @@ class PagesTest : public QObject {
       page.setText(ui::ControlId{row.edit}, caption);
       QCOMPARE(Stored(w.settings, "Integr", row.section), QString::fromStdString(caption));
       QVERIFY(!page.isChecked(ui::ControlId{row.box}));
-      Click(page, row.box);
+      Click(page, ui::ControlId{row.box});
       const std::string path = apps + "/" + row.entry;
       QVERIFY2(fs::exists(path), path.c_str());
       const std::string entry = ReadFile(path);
@@ -713,15 +717,17 @@ class PagesTest : public QObject {
               std::string::npos);
       const std::string check = "desktop-file-validate '" + path + "'";
       QCOMPARE(std::system(check.c_str()), 0);
-      Click(page, row.box);
+      Click(page, ui::ControlId{row.box});
       QVERIFY(!fs::exists(path));
     }
     QVERIFY(static_cast<ui::SettingsPage&>(page).Controller().LastProblem().empty());
 
     // At the next start the edits show the stored captions, not the pack's text.
     Window again(home.Path("Vorel.ini"), album.folder);
-    QCOMPARE(Text(again.page(4), 10721), QStringLiteral("Open \"here\" 100% EdFile"));
-    QCOMPARE(Text(again.page(4), 10723), QStringLiteral("Open \"here\" 100% EdDir"));
+    QCOMPARE(Text(again.page(4), ui::ids::settings::FileVerbCaption),
+             QStringLiteral("Open \"here\" 100% EdFile"));
+    QCOMPARE(Text(again.page(4), ui::ids::settings::FolderVerbCaption),
+             QStringLiteral("Open \"here\" 100% EdDir"));
     QVERIFY(!again.page(4).isChecked(ui::ids::settings::FileVerb));
   }
 
@@ -731,13 +737,13 @@ class PagesTest : public QObject {
     Window w(home.Path("Vorel.ini"), album.folder);
     ui::Page& page = w.page(4);
     auto& controller = static_cast<ui::SettingsPage&>(page).Controller();
-    Click(page, 10704);
+    Click(page, ui::ids::settings::Shortcut);
     QCOMPARE(QString::fromStdString(controller.LastProblem()), QStringLiteral("No desktop folder"));
     QVERIFY(!fs::exists(home.Path("Desktop")));
 
     home.MakeFolder("Desktop");
-    Click(page, 10704);
-    Click(page, 10704);
+    Click(page, ui::ids::settings::Shortcut);
+    Click(page, ui::ids::settings::Shortcut);
     QVERIFY(ListNames(home.Path("Desktop")) == std::vector<std::string>{"Vorel.desktop"});
     QVERIFY(controller.LastProblem().empty());
   }
@@ -758,7 +764,7 @@ class PagesTest : public QObject {
     };
     {
       Window w(home.Path("Vorel.ini"), folder);
-      QComboBox* box = Combo(w.page(4), 10726);
+      QComboBox* box = Combo(w.page(4), ui::ids::settings::OldPlayerText);
       QVERIFY(box != nullptr);
       QCOMPARE(box->count(), 2);
       QCOMPARE(box->currentIndex(), 0);
@@ -782,7 +788,7 @@ class PagesTest : public QObject {
     }
     {
       Window w(home.Path("Vorel.ini"), folder);
-      QComboBox* box = Combo(w.page(4), 10726);
+      QComboBox* box = Combo(w.page(4), ui::ids::settings::OldPlayerText);
       QCOMPARE(box->currentIndex(), 1);
       w.ShowPage(4);
       box->setFocus();
@@ -806,7 +812,7 @@ class PagesTest : public QObject {
     auto version = [&folder] { return static_cast<int>(ReadFile(folder + "/k.mp3")[3]); };
     {
       Window w(home.Path("Vorel.ini"), folder);
-      QComboBox* box = Combo(w.page(4), 10709);
+      QComboBox* box = Combo(w.page(4), ui::ids::settings::V2Version);
       QVERIFY(box != nullptr);
       QCOMPARE(box->count(), 3);
       QCOMPARE(box->currentIndex(), 0);
@@ -829,7 +835,7 @@ class PagesTest : public QObject {
     }
     {
       Window w(home.Path("Vorel.ini"), folder);
-      QComboBox* box = Combo(w.page(4), 10709);
+      QComboBox* box = Combo(w.page(4), ui::ids::settings::V2Version);
       QCOMPARE(box->currentIndex(), 2);
       w.ShowPage(4);
       box->setFocus();
@@ -962,7 +968,7 @@ class PagesTest : public QObject {
       ++restarts;
       return {};
     });
-    QComboBox* packs = Combo(page, 10724);
+    QComboBox* packs = Combo(page, ui::ids::settings::Language);
     QCOMPARE(packs->currentText(), QStringLiteral("Русский"));
     QVERIFY(w.window.isVisible());
 

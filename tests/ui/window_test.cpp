@@ -158,8 +158,8 @@ class WindowTest : public QObject {
     }
     return -1;
   }
-  void Click(Dialog& dialog, int id) {
-    QTest::mouseClick(dialog.control(ControlId{id}), Qt::LeftButton);
+  void Click(Dialog& dialog, ControlId id) {
+    QTest::mouseClick(dialog.control(id), Qt::LeftButton);
   }
   void ClickEntry(int row) {
     QTreeView* view = window_->Folders().FileListView();
@@ -284,7 +284,7 @@ class WindowTest : public QObject {
 
   void allFilesModeListsTheTreeByFullPath() {
     Start(P("M"));
-    Click(Ops(), 10203);
+    Click(Ops(), ids::operations::AllFiles);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
     // The tree is read on its own thread; the list shows the up entry meanwhile.
     QTRY_VERIFY(!window_->Folders().ListingRunning());
@@ -293,12 +293,12 @@ class WindowTest : public QObject {
     window_->Folders().SelectAll();
     QCOMPARE(*window_->Folders().FocusedFile(), P("M/z.mp3"));
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{4});
-    Click(Ops(), 10203);
+    Click(Ops(), ids::operations::AllFiles);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("0"));
     QCOMPARE(Texts().size(), std::size_t{7});
     // Ticked with an empty path box: the mount list.
     PathBox()->clear();
-    Click(Ops(), 10203);
+    Click(Ops(), ids::operations::AllFiles);
     QCOMPARE(settings_->ReadText("Exec", "All", ""), std::string("1"));
     QVERIFY(window_->Folders().Files().entries.front().kind >= jobs::KindRemovable);
   }
@@ -725,7 +725,7 @@ class WindowTest : public QObject {
     window_->Folders().SelectAll();
     Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(4);
     const auto before = Texts();
-    Click(Ops(), 10204);
+    Click(Ops(), ids::operations::Execute);
     QVERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
     QCOMPARE(Texts(), before);
@@ -735,7 +735,7 @@ class WindowTest : public QObject {
     Start(P("M"));
     window_->Folders().SelectAll();
     log_.clear();
-    Click(Ops(), 10204);  // the tag editor's job on the worker thread
+    Click(Ops(), ids::operations::Execute);  // the tag editor's job on the worker thread
     QVERIFY(window_->Busy());
     QTRY_VERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
@@ -748,7 +748,7 @@ class WindowTest : public QObject {
     // The tags-from-names job runs the same way.
     Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(2);
     log_.clear();
-    Click(Ops(), 10204);
+    Click(Ops(), ids::operations::Execute);
     QVERIFY(window_->Busy());
     QTRY_VERIFY(!window_->Busy());
     QCOMPARE(log_, std::vector<std::string>{"2 ended 6"});
@@ -772,7 +772,7 @@ class WindowTest : public QObject {
     mask->lineEdit()->selectAll();
     QTest::keyClicks(mask->lineEdit(), QStringLiteral("n %6"));
     log_.clear();
-    Click(Ops(), 10204);  // the rename runs on the worker thread
+    Click(Ops(), ids::operations::Execute);  // the rename runs on the worker thread
     QVERIFY(window_->Busy());
     QTRY_VERIFY(!window_->Busy());
     QVERIFY(!window_->Operations().JobRunning());
@@ -803,7 +803,8 @@ class WindowTest : public QObject {
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{0});
     const std::string before = testsupport::ReadFile(P("M/z.mp3"));
     log_.clear();
-    Click(window_->Operations().PageAt(0), 10349);  // copy ID3v1 to ID3v2, on the worker
+    Click(window_->Operations().PageAt(0),
+          ids::tag_editor::CopyV1ToV2);  // copy ID3v1 to ID3v2, on the worker
     QVERIFY(window_->Busy());
     QTRY_VERIFY(!window_->Busy());
     QCOMPARE(log_, std::vector<std::string>{"0 ended 1"});
@@ -824,7 +825,7 @@ class WindowTest : public QObject {
     Start(P("M"));
     window_->Folders().SelectAll();
     Ops().controlAs<QTabWidget>(ids::operations::Tabs)->setCurrentIndex(page);
-    Click(Ops(), 10204);
+    Click(Ops(), ids::operations::Execute);
     QVERIFY(window_->Operations().JobRunning());
     window_->close();  // the job's end has not been handled yet
     QVERIFY(window_->isVisible());
@@ -1048,10 +1049,10 @@ class WindowTest : public QObject {
 
   void aboutDialogIsOneAtMostAndOpensItsLinks() {
     Start(P("M"));
-    Click(Folder(), 10100);
+    Click(Folder(), ids::folder::About);
     QPointer<AboutDialog> first = window_->About();
     QVERIFY(first && first->isVisible());
-    Click(Folder(), 10100);
+    Click(Folder(), ids::folder::About);
     QCOMPARE(window_->About(), first.data());
     Dialog& about = first->Template();
     QCOMPARE(about.control(ids::about::Mail)->cursor().shape(), Qt::PointingHandCursor);
@@ -1080,9 +1081,9 @@ class WindowTest : public QObject {
     QTest::keyClick(about.control(ids::about::Close), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(window_->Folders().SelectedFileCount(), std::size_t{3});
     QVERIFY(first);
-    Click(about, 1);  // Close
+    Click(about, ids::about::Close);
     QTRY_VERIFY(first.isNull());
-    Click(Folder(), 10100);
+    Click(Folder(), ids::folder::About);
     QVERIFY(window_->About() != nullptr);
   }
 };

@@ -13,6 +13,7 @@
 #include "jobs/tag_cache.h"
 #include "platform/file_io.h"
 #include "platform/journal.h"
+#include "platform/record_bytes.h"
 #include "platform/rename.h"
 #include "platform/undo_store.h"
 #include "tags/tag_file.h"
@@ -21,56 +22,16 @@ namespace vorel::jobs {
 
 namespace {
 
+using platform::Put64;
+using platform::PutBytes;
+using platform::PutLittle;
+using platform::RecordReader;
+
 constexpr std::string_view Magic = "VORELU2\n";
 constexpr std::string_view MagicWithoutMoves = "VORELU1\n";
 constexpr std::size_t HeaderBytes = 8 + 8 + 1 + 8 + 4;  // magic, length, kind, time, count
 
 // ---- Encoding ----------------------------------------------------------
-
-void Put(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void Put64(std::string& out, std::uint64_t v) { Put(out, v, 8); }
-void PutBytes(std::string& out, std::string_view s) {
-  Put64(out, s.size());
-  out += s;
-}
-
-// Reads numbers and counted byte strings in turn; a read past the end sets
-// `bad` and gives zeros.
-class Reader {
- public:
-  explicit Reader(std::string_view data) : data_(data) {}
-  std::uint64_t Get(int bytes) {
-    if (data_.size() - pos_ < static_cast<std::size_t>(bytes)) {
-      bad_ = true;
-      return 0;
-    }
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-      v |= std::uint64_t{static_cast<unsigned char>(data_[pos_ + i])} << (8 * i);
-    pos_ += static_cast<std::size_t>(bytes);
-    return v;
-  }
-  std::uint64_t Get64() { return Get(8); }
-  std::string_view Take(std::uint64_t n) {
-    if (bad_ || n > data_.size() - pos_) {
-      bad_ = true;
-      return {};
-    }
-    const std::string_view s = data_.substr(pos_, static_cast<std::size_t>(n));
-    pos_ += static_cast<std::size_t>(n);
-    return s;
-  }
-  std::string GetBytes() { return std::string(Take(Get64())); }
-  bool bad() const { return bad_; }
-  bool done() const { return pos_ == data_.size(); }
-
- private:
-  std::string_view data_;
-  std::size_t pos_ = 0;
-  bool bad_ = false;
-};
 
 void PutEnd(std::string& out, const UndoEnd& end) {
   Put64(out, end.afterLength);
@@ -86,7 +47,7 @@ void PutEnd(std::string& out, const UndoEnd& end) {
   Put64(out, end.movedLength);
 }
 
-bool GetEnd(Reader& in, UndoEnd& end, bool withMoves) {
+bool GetEnd(RecordReader& in, UndoEnd& end, bool withMoves) {
   end.afterLength = in.Get64();
   end.afterHash = in.Get64();
   end.beforeLength = in.Get64();
@@ -276,7 +237,7 @@ std::string EncodeUndoRun(const UndoRunRecord& run) {
   std::string p;
   p.push_back(static_cast<char>(run.kind));
   Put64(p, static_cast<std::uint64_t>(run.time));
-  Put(p, run.entries.size(), 4);
+  PutLittle(p, run.entries.size(), 4);
   for (const UndoEntry& e : run.entries) {
     p.push_back(static_cast<char>(e.kind));
     if (e.kind == UndoEntry::Kind::Rename) {
@@ -305,7 +266,7 @@ std::string EncodeUndoRun(const UndoRunRecord& run) {
 
 Result<UndoRunRecord> DecodeUndoRun(std::string_view bytes, bool headerOnly) {
   const Error damaged("the undo record is damaged");
-  Reader in(bytes);
+  RecordReader in(bytes);
   const std::string_view magic = in.Take(Magic.size());
   const bool withMoves = magic == Magic;
   if (!withMoves && magic != MagicWithoutMoves) return damaged;
@@ -317,13 +278,13 @@ Result<UndoRunRecord> DecodeUndoRun(std::string_view bytes, bool headerOnly) {
   if (in.bad()) return damaged;
   if (headerOnly) return run;
 
-  Reader whole(bytes);
+  RecordReader whole(bytes);
   (void)whole.Take(Magic.size() + 8);
   const std::string_view payload = whole.Take(length);
   if (whole.bad() || whole.Get64() != platform::ContentHash(payload) || whole.bad() ||
       !whole.done())
     return damaged;
-  Reader p(payload);
+  RecordReader p(payload);
   (void)p.Take(1 + 8 + 4);
   for (std::uint32_t i = 0; i < run.fileCount; ++i) {
     UndoEntry e;

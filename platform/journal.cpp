@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/record_bytes.h"
 #include "platform/safe_replace.h"
 #include "platform/sha256.h"
 
@@ -92,22 +93,6 @@ std::uint64_t BlockHash(std::string_view bytes) {
   return Finish(h ^ (tail * K2));
 }
 
-void Put(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void Put64(std::string& out, std::uint64_t v) { Put(out, v, 8); }
-void Put32(std::string& out, std::uint32_t v) { Put(out, v, 4); }
-void PutBytes(std::string& out, std::string_view s) {
-  Put64(out, s.size());
-  out += s;
-}
-
-std::uint64_t Little(std::string_view bytes) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i)
-    v |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  return v;
-}
 
 std::string_view View(const Sha256::Digest& d, std::size_t n = MacSize) {
   return {reinterpret_cast<const char*>(d.data()), n};
@@ -172,40 +157,6 @@ Result<void> Ours(const struct stat& st) {
   return {};
 }
 
-// Reads little-endian numbers and counted byte strings in turn; any read
-// past the end sets `bad`.
-class Reader {
- public:
-  explicit Reader(std::string_view data) : data_(data) {}
-  std::uint64_t Get(int bytes) {
-    if (data_.size() - pos_ < static_cast<std::size_t>(bytes)) {
-      bad_ = true;
-      return 0;
-    }
-    const std::uint64_t v = Little(data_.substr(pos_, static_cast<std::size_t>(bytes)));
-    pos_ += static_cast<std::size_t>(bytes);
-    return v;
-  }
-  std::uint64_t Get64() { return Get(8); }
-  // `n` bytes as they are.
-  std::string_view Take(std::uint64_t n) {
-    if (bad_ || n > data_.size() - pos_) {
-      bad_ = true;
-      return {};
-    }
-    const std::string_view s = data_.substr(pos_, static_cast<std::size_t>(n));
-    pos_ += static_cast<std::size_t>(n);
-    return s;
-  }
-  std::string GetBytes() { return std::string(Take(Get64())); }
-  bool bad() const { return bad_; }
-  bool done() const { return pos_ == data_.size(); }
-
- private:
-  std::string_view data_;
-  std::size_t pos_ = 0;
-  bool bad_ = false;
-};
 
 // The 512-byte blocks (aligned on file offsets) that [offset, offset+size) touches.
 template <typename Each>
@@ -402,7 +353,7 @@ std::string EncodeInPlace(std::uint64_t entry, const std::string& path, const Fi
   return p;
 }
 
-bool DecodeInPlace(Reader& in, InPlaceEntry& e) {
+bool DecodeInPlace(RecordReader& in, InPlaceEntry& e) {
   e.before.device = in.Get64();
   e.before.inode = in.Get64();
   e.before.size = in.Get64();
@@ -985,7 +936,7 @@ struct TemporaryEntry {
   FileIdentity temporary;  // device and inode; none until noted
 };
 
-bool DecodeTemporary(Reader& in, TemporaryEntry& t) {
+bool DecodeTemporary(RecordReader& in, TemporaryEntry& t) {
   t.target.device = in.Get64();
   t.target.inode = in.Get64();
   t.target.size = in.Get64();
@@ -1002,7 +953,7 @@ struct RenameEntry {
   std::string from, to;
 };
 
-bool DecodeRename(Reader& in, RenameEntry& r) {
+bool DecodeRename(RecordReader& in, RenameEntry& r) {
   r.file.device = in.Get64();
   r.file.inode = in.Get64();
   r.from = in.GetBytes();
@@ -1052,7 +1003,7 @@ Scan ScanJournal(OpenJournal& j) {
       scan.problem = why + " at byte " + std::to_string(at);
       break;
     }
-    Reader in(payload);
+    RecordReader in(payload);
     const auto type = static_cast<unsigned char>(in.Get(1));
     const std::uint64_t entry = in.Get64();
     bool good = !in.bad();
@@ -1301,7 +1252,7 @@ void RecoverJournal(int folder, const std::string& folderPath, const std::string
     if (ReadRecord(j, where.first, payload, why) != Read::Record) {
       note = {RecoveryNote::Kind::Damaged, path, why + " at byte " + std::to_string(where.first)};
     } else {
-      Reader in(payload);
+      RecordReader in(payload);
       in.Get(1);
       in.Get64();
       if (where.second == RecordInPlace) {

@@ -11,7 +11,7 @@ namespace vorel::text {
 namespace {
 
 // Bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order. 0x98 has no
-// character in CP1251; it maps to U+0098 as Windows does, so every byte
+// character in CP1251; it maps to U+0098, the C1 control of the same number, so every byte
 // survives a round trip.
 constexpr std::array<char16_t, 64> HighHalf = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80

@@ -6,11 +6,11 @@
 
 namespace vorel::text {
 
-// Windows code page 1251 (Cyrillic), the 8-bit encoding of ID3v1 fields and
+// Code page 1251 (Cyrillic), the 8-bit encoding of ID3v1 fields and
 // of ID3v2 frames whose encoding byte is 0.
 
 // The Unicode code point of one CP1251 byte. 0x98, the one unassigned byte,
-// maps to U+0098 (as Windows maps it), so that every byte comes back the
+// maps to U+0098, the C1 control of the same number, so that every byte comes back the
 // same through Utf8ToCp1251.
 char32_t Cp1251ToUnicode(unsigned char byte);
 

@@ -6,7 +6,7 @@
 
 namespace vorel::text {
 
-// Windows code page 1252 (Western European), which readers take ISO-8859-1
+// Code page 1252 (Western European), which readers take ISO-8859-1
 // ID3 text for: Latin-1 in 0xA0-0xFF, typographic punctuation and a few
 // letters (Š, Œ, Ž, š, œ, ž, Ÿ, ƒ) in 0x80-0x9F.
 

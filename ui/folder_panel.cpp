@@ -137,8 +137,6 @@ void FolderPanel::OpenStartFolder(const std::string& commandLineTail) {
     return;
   }
   std::string folder = settings_.ReadText(config::keys::FileFolder, FirstStartFolder());
-  // A two-character drive such as D: has no counterpart here: there are no
-  // drive letters.
   if (folder.find('~') != std::string::npos) folder = platform::ExpandLongPath(folder);
   SetPathBoxText(folder);
 }

@@ -32,22 +32,8 @@ bool NoJournalLeft(const std::string& state) {
   return true;
 }
 
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// Runs vorel-cli under strace, killed at the n-th call of `syscall` (in any
-// of its threads); true when the kill came.
-bool RunKilled(const std::vector<std::string>& args, const std::string& syscall, int n) {
-  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=" + syscall +
-                        " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n) + " " +
-                        Quote(VOREL_CLI_PATH);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  // The shell reports a killed child as 128 + the signal.
-  return status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= 128;
-}
+using testsupport::HaveStrace;
+const auto& Quote = testsupport::ShellQuote;
 
 // Runs vorel-cli under strace with the n-th call of `syscall` (in any of
 // its threads) replaced by `action` ("signal=KILL", "error=EIO").

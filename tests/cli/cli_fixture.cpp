@@ -75,6 +75,18 @@ RunResult RunCli(const std::vector<std::string>& args, std::string_view input,
   return Spawn(args, input, cwd, {});
 }
 
+bool RunKilled(const std::vector<std::string>& args, const std::string& syscall, int n) {
+  using testsupport::ShellQuote;
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=" + syscall +
+                        " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n) + " " +
+                        ShellQuote(VOREL_CLI_PATH);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  command += " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  // The shell reports a killed child as 128 + the signal.
+  return status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= 128;
+}
+
 RunResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& stdoutPath) {
   return Spawn(args, {}, {}, stdoutPath);
 }

@@ -34,6 +34,10 @@ struct RunResult {
   std::string err;
 };
 
+// Runs the built vorel-cli under strace, killed at the n-th call of
+// `syscall` (in any of its threads); true when the kill came.
+bool RunKilled(const std::vector<std::string>& args, const std::string& syscall, int n);
+
 // Runs the built vorel-cli with `args`, feeding `input` on standard input;
 // `cwd`, when not empty, is its working folder.
 RunResult RunCli(const std::vector<std::string>& args, std::string_view input = {},

@@ -25,9 +25,8 @@
 namespace vorel::clitest {
 namespace {
 
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using testsupport::HaveStrace;
+const auto& Quote = testsupport::ShellQuote;
 
 // Runs a shell command line; standard output and error as the result.
 RunResult Sh(const std::string& line) {

@@ -235,9 +235,9 @@ TEST_F(CliShowTest, TextShowsThePageGroups) {
   const std::string file = dir / "a.mp3";
   WriteFile(file, Id3v23Tag({{"TPE1", "Band"}}) + MpegFrames(4) + Id3v1Block(v1));
   const std::string ogg = dir / "b.ogg";
-  testsupport::OggFileSpec spec;
-  spec.comments = {"TITLE=Ogg song", "ARTIST=A", "artist=B", "METADATA_BLOCK_PICTURE=AAAA"};
-  const std::string oggBytes = testsupport::OggFileBytes(spec);
+  testsupport::OggFileLayout layout;
+  layout.comments = {"TITLE=Ogg song", "ARTIST=A", "artist=B", "METADATA_BLOCK_PICTURE=AAAA"};
+  const std::string oggBytes = testsupport::OggFileBytes(layout);
   WriteFile(ogg, oggBytes);
 
   RunResult r = RunCli({"show", file, ogg});

@@ -120,10 +120,10 @@ TEST_F(UndoTest, EveryKindOfRunIsUndoneByALaterProcessByteForByte) {
 // whose pages are laid out anew (its later pages renumbered) cannot be, and
 // the run says so.
 TEST_F(UndoTest, AnOggCommentInPlaceIsUndoneAndARelaidStreamSaysItCannotBe) {
-  testsupport::OggFileSpec padded;
+  testsupport::OggFileLayout padded;
   padded.comments = {"TITLE=Old", "ARTIST=Someone"};
   padded.padding = 200;
-  testsupport::OggFileSpec tight;
+  testsupport::OggFileLayout tight;
   tight.comments = {"TITLE=Old"};
   tight.headerSegments = 1;  // the comment over many pages: a longer one takes more
   const Files files = {{"padded.ogg", testsupport::OggFileBytes(padded)},
@@ -229,21 +229,7 @@ TEST_F(UndoTest, ARunWithAFileThatCouldNotBePutBackStaysToBeTriedAgain) {
   EXPECT_EQ(RunCli({"undo", "--list"}).out, "");
 }
 
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// Runs vorel-cli under strace, killed at the n-th call of `syscall`; true
-// when the kill came.
-bool RunKilled(const std::vector<std::string>& args, const std::string& syscall, int n) {
-  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=" + syscall +
-                        " -e inject=" + syscall + ":signal=KILL:when=" + std::to_string(n) + " " +
-                        Quote(VOREL_CLI_PATH);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  return status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= 128;
-}
+using testsupport::HaveStrace;
 
 TEST_F(UndoTest, AnUndoKilledMidwayLeavesEachFileAsTheRunLeftItOrAsBefore) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";

@@ -103,13 +103,13 @@ std::vector<std::string> OggFiles() {
   std::vector<std::string> out;
   for (const OggKind kind : {OggKind::Vorbis, OggKind::Opus}) {
     for (const std::size_t segments : {std::size_t{255}, std::size_t{3}}) {
-      OggFileSpec spec;
-      spec.kind = kind;
-      spec.comments = {"TITLE=t", "ARTIST=a", "artist=b", "METADATA_BLOCK_PICTURE=" + std::string(600, 'P')};
-      spec.headerSegments = segments;
-      spec.padding = segments == 3 ? 0 : 40;
-      spec.audioPages = 2;
-      out.push_back(OggFileBytes(spec));
+      OggFileLayout layout;
+      layout.kind = kind;
+      layout.comments = {"TITLE=t", "ARTIST=a", "artist=b", "METADATA_BLOCK_PICTURE=" + std::string(600, 'P')};
+      layout.headerSegments = segments;
+      layout.padding = segments == 3 ? 0 : 40;
+      layout.audioPages = 2;
+      out.push_back(OggFileBytes(layout));
     }
   }
   out.push_back(Id3v23Tag({{"TIT2", "id3"}}, 8) + out.front());

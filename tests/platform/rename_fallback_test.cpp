@@ -19,7 +19,7 @@
 namespace vorel::platform {
 namespace {
 
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+using testsupport::HaveStrace;
 
 struct FallbackRow {
   const char* name;

@@ -131,6 +131,10 @@ std::vector<std::string> ListNames(const std::string& folder) {
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+std::string ShellQuote(const std::string& s) { return "'" + s + "'"; }
+
 bool BecomeNobody() { return ::setgid(65534) == 0 && ::setuid(65534) == 0; }
 
 std::optional<std::string> RunAsNobodyText(const std::function<std::string()>& check) {

@@ -57,6 +57,13 @@ std::vector<std::string> ListNames(const std::string& folder);
 // Permission bits do not hold for the superuser.
 bool RunningAsRoot();
 
+// Whether strace, which the kill and fault tests run the programs under, is
+// installed.
+bool HaveStrace();
+
+// `s` in single quotes for sh (a path or argument without single quotes).
+std::string ShellQuote(const std::string& s);
+
 // Becomes the ordinary user "nobody" (user and group 65534); false when the
 // process may not. Only for a child process: there is no way back.
 bool BecomeNobody();

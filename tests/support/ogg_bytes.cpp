@@ -89,22 +89,22 @@ std::string CommentPacket(OggKind kind, const std::string& vendor,
   return out;
 }
 
-std::string OggFileBytes(const OggFileSpec& spec) {
-  std::string id = spec.kind == OggKind::Vorbis
+std::string OggFileBytes(const OggFileLayout& layout) {
+  std::string id = layout.kind == OggKind::Vorbis
                        ? std::string("\x01vorbis", 7) + std::string("\0\0\0\0\x02\x44\xac\0\0", 9) +
                              std::string(12, '\0') + "\xb8\x01"
                        : std::string("OpusHead\x01\x02\x38\x01\x80\xbb\0\0\0\0\0", 19);
-  std::string out = OggPageBytes(0x02, 0, spec.serial, 0, std::string(1, static_cast<char>(id.size())), id);
-  std::vector<std::string> headers{CommentPacket(spec.kind, spec.vendor, spec.comments, spec.padding)};
-  if (spec.kind == OggKind::Vorbis) headers.push_back("\x05vorbis" + std::string(300, '\x55'));
+  std::string out = OggPageBytes(0x02, 0, layout.serial, 0, std::string(1, static_cast<char>(id.size())), id);
+  std::vector<std::string> headers{CommentPacket(layout.kind, layout.vendor, layout.comments, layout.padding)};
+  if (layout.kind == OggKind::Vorbis) headers.push_back("\x05vorbis" + std::string(300, '\x55'));
   std::vector<bool> continued, ends;
-  const auto pages = Lay(headers, spec.headerSegments, continued, ends);
+  const auto pages = Lay(headers, layout.headerSegments, continued, ends);
   std::uint32_t sequence = 1;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    out += OggPageBytes(continued[i] ? 1 : 0, ends[i] ? 0 : ~std::uint64_t{0}, spec.serial, sequence++,
+    out += OggPageBytes(continued[i] ? 1 : 0, ends[i] ? 0 : ~std::uint64_t{0}, layout.serial, sequence++,
                         pages[i].first, pages[i].second);
   }
-  for (int p = 0; p < spec.audioPages; ++p) {
+  for (int p = 0; p < layout.audioPages; ++p) {
     std::string body;
     std::string lacing;
     for (int k = 0; k < 2; ++k) {
@@ -114,8 +114,8 @@ std::string OggFileBytes(const OggFileSpec& spec) {
       lacing += static_cast<char>(packet.size());
       body += packet;
     }
-    const bool last = p + 1 == spec.audioPages;
-    out += OggPageBytes(last ? 0x04 : 0, 960u * static_cast<unsigned>(p + 1), spec.serial, sequence++, lacing, body);
+    const bool last = p + 1 == layout.audioPages;
+    out += OggPageBytes(last ? 0x04 : 0, 960u * static_cast<unsigned>(p + 1), layout.serial, sequence++, lacing, body);
   }
   return out;
 }

@@ -26,7 +26,7 @@ enum class OggKind { Vorbis, Opus };
 std::string CommentPacket(OggKind kind, const std::string& vendor,
                           const std::vector<std::string>& comments, std::size_t padding = 0);
 
-struct OggFileSpec {
+struct OggFileLayout {
   OggKind kind = OggKind::Vorbis;
   std::string vendor = "test vendor";
   std::vector<std::string> comments;
@@ -40,7 +40,7 @@ struct OggFileSpec {
 
 // The whole file: the identification page, the header pages, audio pages
 // of two packets each (the last page ends the stream).
-std::string OggFileBytes(const OggFileSpec& spec);
+std::string OggFileBytes(const OggFileLayout& layout);
 
 // The pages of a file (header, lacing, body), for checks.
 struct OggPageView {

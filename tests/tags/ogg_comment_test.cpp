@@ -17,7 +17,7 @@ namespace vorel::tags {
 namespace {
 
 using testsupport::OggFileBytes;
-using testsupport::OggFileSpec;
+using testsupport::OggFileLayout;
 using testsupport::OggKind;
 using testsupport::OggPacketsOf;
 using testsupport::OggPagesOf;
@@ -178,10 +178,10 @@ class OggFileTest : public ::testing::Test {
 };
 
 TEST_F(OggFileTest, SlotsComeFromTheirFields) {
-  OggFileSpec spec;
-  spec.comments = {"title=Song", "ARTIST=A", "Artist=B", "DATE=2001-02-03", "TRACKNUMBER=3",
+  OggFileLayout layout;
+  layout.comments = {"title=Song", "ARTIST=A", "Artist=B", "DATE=2001-02-03", "TRACKNUMBER=3",
                    "DESCRIPTION=d", "GENRE=Rock", "COMPOSER=C", "MUSICBRAINZ_TRACKID=x"};
-  WriteFile(path, OggFileBytes(spec));
+  WriteFile(path, OggFileBytes(layout));
   const TagV2 tag = Read();
   ASSERT_TRUE(tag.vorbis);
   EXPECT_TRUE(tag.present);
@@ -215,13 +215,13 @@ class OggWriteTest : public OggFileTest, public ::testing::WithParamInterface<Wr
 // every CRC is right.
 TEST_P(OggWriteTest, OneFieldChangesAndNothingElse) {
   const WriteRow& row = GetParam();
-  OggFileSpec spec;
-  spec.kind = row.kind;
-  spec.padding = row.padding;
-  spec.headerSegments = row.headerSegments;
+  OggFileLayout layout;
+  layout.kind = row.kind;
+  layout.padding = row.padding;
+  layout.headerSegments = row.headerSegments;
   const std::string picture = "METADATA_BLOCK_PICTURE=" + std::string(3000, 'P');
-  spec.comments = {"TITLE=Old", "artist=A", picture, "ARTIST=B", "x-custom=\xff\xfe raw"};
-  WriteFile(path, OggFileBytes(spec));
+  layout.comments = {"TITLE=Old", "artist=A", picture, "ARTIST=B", "x-custom=\xff\xfe raw"};
+  WriteFile(path, OggFileBytes(layout));
   const std::string before = ReadFile(path);
   bool inPlace = false;
   ASSERT_TRUE(Set(SlotTitle, row.newTitle, &inPlace).ok());
@@ -261,9 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OggFileTest, AFieldIsReplacedWhereItStoodAndAnEmptyOneRemoved) {
-  OggFileSpec spec;
-  spec.comments = {"a=1", "Artist=X", "b=2", "ARTIST=Y", "DESCRIPTION=d", "GENRE=g"};
-  WriteFile(path, OggFileBytes(spec));
+  OggFileLayout layout;
+  layout.comments = {"a=1", "Artist=X", "b=2", "ARTIST=Y", "DESCRIPTION=d", "GENRE=g"};
+  WriteFile(path, OggFileBytes(layout));
   TagFileEdit edit;
   ASSERT_TRUE(edit.Open(path).ok());
   SetTagText(edit.v2, SlotArtist, "Z");
@@ -296,9 +296,9 @@ TEST_F(OggFileTest, ASlotWithoutAFieldOrAnId3FrameIsRefused) {
 // A file that an earlier tagger gave ID3 tags: they are shown where the
 // comment lacks a field, and the first write takes them out.
 TEST_F(OggFileTest, Id3TagsAroundTheStreamGoOnTheFirstWrite) {
-  OggFileSpec spec;
-  spec.comments = {"TITLE=Vorbis title"};
-  const std::string ogg = OggFileBytes(spec);
+  OggFileLayout layout;
+  layout.comments = {"TITLE=Vorbis title"};
+  const std::string ogg = OggFileBytes(layout);
   testsupport::V1Fields v1;
   v1.title = "v1 title";
   v1.year = "1999";
@@ -326,9 +326,9 @@ TEST_F(OggFileTest, Id3TagsAroundTheStreamGoOnTheFirstWrite) {
 // ---- bad input --------------------------------------------------------------
 
 TEST_F(OggFileTest, ABadChecksumOnAHeaderPageIsReadButNotWritten) {
-  OggFileSpec spec;
-  spec.comments = {"TITLE=a"};
-  std::string bytes = OggFileBytes(spec);
+  OggFileLayout layout;
+  layout.comments = {"TITLE=a"};
+  std::string bytes = OggFileBytes(layout);
   const auto pages = OggPagesOf(bytes);
   bytes[pages[1].offset + 22] ^= 0x40;
   WriteFile(path, bytes);
@@ -342,10 +342,10 @@ TEST_F(OggFileTest, ABadChecksumOnAHeaderPageIsReadButNotWritten) {
 // A damaged audio page keeps its damage: its renumbered CRC is as wrong as
 // before, never made to look right.
 TEST_F(OggFileTest, ADamagedAudioPageStaysDamagedWhenRenumbered) {
-  OggFileSpec spec;
-  spec.comments = {"TITLE=a"};
-  spec.headerSegments = 2;
-  std::string bytes = OggFileBytes(spec);
+  OggFileLayout layout;
+  layout.comments = {"TITLE=a"};
+  layout.headerSegments = 2;
+  std::string bytes = OggFileBytes(layout);
   const auto pages = OggPagesOf(bytes);
   const auto& audio = pages[pages.size() - 2];
   bytes[audio.offset + audio.size - 1] ^= 0x01;  // a body byte

@@ -225,7 +225,7 @@ TEST_F(WriteKeepsTest, AFullDiskIsNamed) {
 
 // ---- another program at work during the write ----------------------------------
 
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+using testsupport::HaveStrace;
 
 // Waits (up to 10 s) until `ready` holds.
 bool WaitFor(const std::function<bool()>& ready) {

@@ -21,7 +21,7 @@ namespace {
 
 using namespace testing;  // NOLINT: the byte builders
 
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+using testsupport::HaveStrace;
 
 std::string RealPath(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
@@ -70,13 +70,13 @@ std::string Frames() {
 }
 
 std::string OggFile(std::size_t padding, std::size_t headerSegments) {
-  testsupport::OggFileSpec spec;
-  spec.comments = {"TITLE=Old title", "ARTIST=A",
+  testsupport::OggFileLayout layout;
+  layout.comments = {"TITLE=Old title", "ARTIST=A",
                    "METADATA_BLOCK_PICTURE=" + std::string(3000, 'P')};
-  spec.padding = padding;
-  spec.headerSegments = headerSegments;
-  spec.audioPages = 3000;
-  return testsupport::OggFileBytes(spec);
+  layout.padding = padding;
+  layout.headerSegments = headerSegments;
+  layout.audioPages = 3000;
+  return testsupport::OggFileBytes(layout);
 }
 
 const KillCase& CaseNamed(std::string_view name) {

@@ -249,11 +249,11 @@ class PagesTest : public QObject {
   void oggShowsAndWritesItsVorbisComment() {
     TempHome home;
     const std::string folder = home.MakeFolder("ogg");
-    testsupport::OggFileSpec spec;
-    spec.comments = {"TITLE=Old", "ARTIST=A", "ARTIST=B", "COMMENT=first\nsecond",
+    testsupport::OggFileLayout layout;
+    layout.comments = {"TITLE=Old", "ARTIST=A", "ARTIST=B", "COMMENT=first\nsecond",
                      "TRACKNUMBER=4", "METADATA_BLOCK_PICTURE=AAAA"};
     const std::string path = folder + "/song.ogg";
-    WriteFile(path, testsupport::OggFileBytes(spec));
+    WriteFile(path, testsupport::OggFileBytes(layout));
     Window w(home.Path("Vorel.ini"), folder);
     ui::Page& page = w.page(0);
     w.SelectOnly("song.ogg");

@@ -19,17 +19,7 @@ text::CodePageChoice EightBitCodePage() {
   return text::MakeCodePageChoice(chosenPage.load(std::memory_order_relaxed));
 }
 
-EightBitDecoder EightBitDecoderOf(text::CodePage page) {
-  switch (page) {
-    case text::CodePage::Cp1251:
-      return [](std::string_view s) { return text::DecodeEightBit(s, text::CodePage::Cp1251); };
-    case text::CodePage::Cp1252:
-      return [](std::string_view s) { return text::DecodeEightBit(s, text::CodePage::Cp1252); };
-    case text::CodePage::Utf8:
-      break;
-  }
-  return [](std::string_view s) { return text::DecodeEightBit(s, text::CodePage::Utf8); };
-}
+EightBitDecoder EightBitDecoderOf(text::CodePage page) { return EightBitDecoder{page, nullptr}; }
 
 bool SettlesCodePage(const text::CodePageEvidence& evidence) {
   if (evidence.Decide() == text::CodePage::Utf8) return true;

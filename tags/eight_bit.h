@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "text/code_page.h"
 
@@ -16,10 +18,47 @@ namespace vorel::tags {
 void SetEightBitCodePage(text::CodePageChoice choice);
 text::CodePageChoice EightBitCodePage();
 
-// A decoder of 8-bit text in one code page, for the frame readers that take
-// a plain function.
-using EightBitDecoder = std::string (*)(std::string_view);
+// How one parse decodes its 8-bit strings (encoding 0): in `page`, and,
+// while the page is still being decided, with each string added to
+// `evidence` as it is read. Handed down the parse by value; nothing of it
+// outlives the parse.
+struct EightBitDecoder {
+  text::CodePage page = text::CodePage::Cp1252;
+  text::CodePageEvidence* evidence = nullptr;
+
+  std::string operator()(std::string_view bytes) const {
+    if (evidence) evidence->Add(bytes);
+    return text::DecodeEightBit(bytes, page);
+  }
+};
 EightBitDecoder EightBitDecoderOf(text::CodePage page);
+
+// Any decoder of 8-bit strings (an EightBitDecoder, a function of the
+// bytes), for the frame readers that take one for the length of a call. It
+// refers to the decoder it was made from and is not kept.
+class EightBitDecoderRef {
+ public:
+  using Function = std::string (*)(std::string_view);
+
+  template <typename Decoder>
+    requires(std::is_class_v<Decoder> && !std::same_as<Decoder, EightBitDecoderRef> &&
+             std::is_invocable_r_v<std::string, const Decoder&, std::string_view>)
+  EightBitDecoderRef(const Decoder& decoder)  // NOLINT(google-explicit-constructor)
+      : decoder_(&decoder), decode_([](const void* d, std::string_view bytes) -> std::string {
+          return (*static_cast<const Decoder*>(d))(bytes);
+        }) {}
+  EightBitDecoderRef(Function function)  // NOLINT(google-explicit-constructor)
+      : function_(function) {}
+
+  std::string operator()(std::string_view bytes) const {
+    return function_ ? function_(bytes) : decode_(decoder_, bytes);
+  }
+
+ private:
+  Function function_ = nullptr;
+  const void* decoder_ = nullptr;
+  std::string (*decode_)(const void*, std::string_view) = nullptr;
+};
 
 // Under Automatic, a tag whose own 8-bit texts settle the code page (they
 // speak for one side only) is read by them alone; one whose texts speak

@@ -306,7 +306,8 @@ std::string_view TakeFrameString(unsigned char encoding, std::string_view& rest)
   return s;
 }
 
-std::string DecodeFrameString(unsigned char encoding, std::string_view s, EightBitDecoder eightBit) {
+std::string DecodeFrameString(unsigned char encoding, std::string_view s,
+                              EightBitDecoderRef eightBit) {
   if (IsWide(encoding)) {
     bool bigEndian = encoding == 2;
     if (s.size() >= 2) {
@@ -343,7 +344,7 @@ std::string EncodeFrameString(unsigned char encoding, std::string_view utf8, boo
 }
 
 std::optional<FrameFields> ParseFrameBody(std::string_view id, std::string_view content,
-                                          EightBitDecoder eightBit) {
+                                          EightBitDecoderRef eightBit) {
   FrameFields f;
   const FrameLayout layout = LayoutOf(id);
   auto decode = [&](std::string_view s) { return DecodeFrameString(f.encoding, s, eightBit); };

@@ -58,9 +58,8 @@ struct FrameFields {
 
 // Decodes a string of an encoding: 1 UTF-16 with byte-order mark, 2
 // UTF-16BE, 3 UTF-8; 0 (8-bit) through `eightBit`.
-using EightBitDecoder = std::string (*)(std::string_view);
 std::string DecodeFrameString(unsigned char encoding, std::string_view bytes,
-                              EightBitDecoder eightBit);
+                              EightBitDecoderRef eightBit);
 // One terminated string off the front of `rest` (one NUL, or two at an
 // even offset for UTF-16); the terminator is consumed.
 std::string_view TakeFrameString(unsigned char encoding, std::string_view& rest);
@@ -68,7 +67,7 @@ std::string_view TakeFrameString(unsigned char encoding, std::string_view& rest)
 // The fields of a frame's content (the body without a group byte or a
 // data-length indicator); none when the content is too short for its layout.
 std::optional<FrameFields> ParseFrameBody(std::string_view id, std::string_view content,
-                                          EightBitDecoder eightBit);
+                                          EightBitDecoderRef eightBit);
 
 // What makes two frames the same frame (mutagen's HashKey): the ID, and
 // for TXXX, WXXX, APIC, GEOB the description, for COMM and USLT the

@@ -99,52 +99,24 @@ std::string_view TakeString(unsigned char encoding, std::string_view& rest) {
   return TakeFrameString(encoding, rest);
 }
 
-// How the tag being parsed reads its 8-bit strings: the code page, and
-// where the strings go as evidence while the page is being decided. Set for
-// the length of one parse on the parsing thread.
-struct EightBitReading {
-  text::CodePage page = text::CodePage::Cp1252;
-  text::CodePageEvidence* evidence = nullptr;
-};
-
-thread_local const EightBitReading* currentReading = nullptr;
-
-class ReadingScope {
- public:
-  explicit ReadingScope(const EightBitReading& reading) : previous_(currentReading) {
-    currentReading = &reading;
-  }
-  ~ReadingScope() { currentReading = previous_; }
-  ReadingScope(const ReadingScope&) = delete;
-  ReadingScope& operator=(const ReadingScope&) = delete;
-
- private:
-  const EightBitReading* previous_;
-};
-
-std::string DecodeEightBitString(std::string_view s) {
-  if (!currentReading) return text::DecodeEightBit(s, text::CodePage::Cp1252);
-  if (currentReading->evidence) currentReading->evidence->Add(s);
-  return text::DecodeEightBit(s, currentReading->page);
-}
-
 // Encodings: 0 8-bit text in the code page the file's 8-bit texts are read
-// in (EightBitReading), 1 UTF-16 with byte-order mark, 2 UTF-16 big-endian,
-// 3 UTF-8; an unknown encoding byte reads as 0. The frame table decodes,
-// with this parse's 8-bit reading.
-std::string DecodeString(unsigned char encoding, std::string_view s) {
-  static const EightBitDecoder eightBit = DecodeEightBitString;
+// in (the parse's EightBitDecoder), 1 UTF-16 with byte-order mark, 2
+// UTF-16 big-endian, 3 UTF-8; an unknown encoding byte reads as 0. The
+// frame table decodes.
+std::string DecodeString(unsigned char encoding, std::string_view s,
+                         const EightBitDecoder& eightBit) {
   return DecodeFrameString(encoding, s, eightBit);
 }
 
 // The text of a frame. Version 4 may hold several terminated strings: the
 // non-empty ones are joined by "/", the separator version 3 uses for
 // several values. In version 3 whatever follows a terminator is ignored.
-std::string DecodeStrings(unsigned char encoding, std::string_view rest, bool severalValues) {
-  if (!severalValues) return DecodeString(encoding, TakeString(encoding, rest));
+std::string DecodeStrings(unsigned char encoding, std::string_view rest, bool severalValues,
+                          const EightBitDecoder& eightBit) {
+  if (!severalValues) return DecodeString(encoding, TakeString(encoding, rest), eightBit);
   std::string out;
   while (!rest.empty()) {
-    const std::string value = DecodeString(encoding, TakeString(encoding, rest));
+    const std::string value = DecodeString(encoding, TakeString(encoding, rest), eightBit);
     if (value.empty()) continue;
     if (!out.empty()) out.push_back('/');
     out += value;
@@ -188,10 +160,11 @@ std::string ResolveGenre(const std::string& text) {
 // other taggers write it) names the ID3v1 genre of that number, and "RX"
 // and "CR" (the version 4 spelling of "(RX)" and "(CR)") are Remix and
 // Cover; several values are joined by "/".
-std::string DecodeGenresV4(unsigned char encoding, std::string_view rest) {
+std::string DecodeGenresV4(unsigned char encoding, std::string_view rest,
+                           const EightBitDecoder& eightBit) {
   std::string out;
   while (!rest.empty()) {
-    std::string value = DecodeString(encoding, TakeString(encoding, rest));
+    std::string value = DecodeString(encoding, TakeString(encoding, rest), eightBit);
     if (value.empty()) continue;
     if (value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos) {
       const unsigned long n = std::stoul(value);
@@ -214,7 +187,8 @@ struct Described {
   std::string value;
 };
 
-Described DecodeDescribed(std::string_view body, bool isComment, bool severalValues) {
+Described DecodeDescribed(std::string_view body, bool isComment, bool severalValues,
+                          const EightBitDecoder& eightBit) {
   Described d;
   if (body.empty()) return d;
   const auto encoding = static_cast<unsigned char>(body[0]);
@@ -223,9 +197,9 @@ Described DecodeDescribed(std::string_view body, bool isComment, bool severalVal
     if (rest.size() < 3) return d;
     rest.remove_prefix(3);
   }
-  d.description = DecodeString(encoding, TakeString(encoding, rest));
+  d.description = DecodeString(encoding, TakeString(encoding, rest), eightBit);
   if (isComment) {
-    d.value = DecodeStrings(encoding, rest, severalValues);
+    d.value = DecodeStrings(encoding, rest, severalValues, eightBit);
   } else {
     d.value = text::ToValidUtf8(TakeString(0, rest));
   }
@@ -341,10 +315,12 @@ void ForEachV4Frame(std::string_view area, bool resync, Use&& use) {
   }
 }
 
-// Collects the frames of one tag into the record.
+// Collects the frames of one tag into the record, its 8-bit strings
+// decoded by `eightBit`.
 class FrameCollector {
  public:
-  FrameCollector(TagV2& tag, std::uint8_t version) : tag_(tag), version_(version) {
+  FrameCollector(TagV2& tag, std::uint8_t version, const EightBitDecoder& eightBit)
+      : tag_(tag), version_(version), eightBit_(eightBit) {
     tag_.frameVersion = version >= 4 ? 4 : 3;
   }
 
@@ -365,8 +341,9 @@ class FrameCollector {
     std::string text;
     if (!data.empty()) {
       const auto encoding = static_cast<unsigned char>(data[0]);
-      text = slot == SlotGenre && version_ >= 4 ? DecodeGenresV4(encoding, data.substr(1))
-                                                : DecodeStrings(encoding, data.substr(1), true);
+      text = slot == SlotGenre && version_ >= 4
+                 ? DecodeGenresV4(encoding, data.substr(1), eightBit_)
+                 : DecodeStrings(encoding, data.substr(1), true, eightBit_);
     }
     if (slot == SlotGenre) text = ResolveGenre(text);
     auto& read = tag_.slotFrames[static_cast<std::size_t>(slot)];
@@ -413,7 +390,7 @@ class FrameCollector {
   // The 8-bit texts of carried text, comment and lyrics frames count when
   // the code page is decided, though the frames themselves stay bytes.
   void AddCarriedEvidence(const RawFrame& raw) const {
-    if (!currentReading || !currentReading->evidence) return;
+    if (!eightBit_.evidence) return;
     const std::optional<std::string_view> content = FrameContent(raw, tag_.frameVersion);
     if (!content || content->empty()) return;
     std::string_view body = *content;
@@ -425,13 +402,13 @@ class FrameCollector {
     } else if (raw.id[0] != 'T') {
       return;
     }
-    currentReading->evidence->Add(body);
+    eightBit_.evidence->Add(body);
   }
 
   // The slot takes the first frame with an empty description, else the
   // first frame; the others are carried as they are.
   void AddDescribed(std::size_t slot, const RawFrame& raw, std::string_view data) {
-    Described d = DecodeDescribed(data, slot == SlotComment, true);
+    Described d = DecodeDescribed(data, slot == SlotComment, true, eightBit_);
     Held& held = held_[slot == SlotComment ? 0 : 1];
     auto& source = slot == SlotComment ? tag_.commentSource : tag_.urlSource;
     const bool emptyDescription = d.description.empty();
@@ -464,6 +441,7 @@ class FrameCollector {
 
   TagV2& tag_;
   std::uint8_t version_;
+  EightBitDecoder eightBit_;
   std::array<Held, 2> held_;
 };
 
@@ -615,7 +593,8 @@ constexpr unsigned char V2Compressed = 0x40;
 
 // The tag's frames from its bytes; `total` is what the header's size says
 // (which may run past the bytes held when the tag is cut short).
-void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag) {
+void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag,
+                 const EightBitDecoder& eightBit) {
   if (tagBytes.size() < 10 || tagBytes.substr(0, 3) != "ID3") return;
   const auto version = static_cast<unsigned char>(tagBytes[3]);
   const auto flags = static_cast<unsigned char>(tagBytes[5]);
@@ -653,7 +632,7 @@ void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag) {
     }
   }
 
-  FrameCollector collector(tag, version);
+  FrameCollector collector(tag, version, eightBit);
   if (version == 2) {
     ParseV2Frames(body, collector);
   } else if (version == 3) {
@@ -672,46 +651,37 @@ std::uint64_t ClaimedTagSize(std::string_view tagBytes) {
   return TagV2TotalSize(header, std::numeric_limits<std::uint64_t>::max());
 }
 
-void ParseFrames(std::string_view tagBytes, TagV2& tag) {
-  ParseFrames(tagBytes, ClaimedTagSize(tagBytes), tag);
+void ParseFrames(std::string_view tagBytes, TagV2& tag, const EightBitDecoder& eightBit) {
+  ParseFrames(tagBytes, ClaimedTagSize(tagBytes), tag, eightBit);
 }
 
 }  // namespace
 
 void AddTagV2Evidence(std::string_view tagBytes, text::CodePageEvidence& evidence) {
   TagV2 scratch;
-  const EightBitReading reading{text::CodePage::Cp1252, &evidence};
-  const ReadingScope scope(reading);
-  ParseFrames(tagBytes, scratch);
+  ParseFrames(tagBytes, scratch, EightBitDecoder{text::CodePage::Cp1252, &evidence});
 }
 
 void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvidence& other) {
   const text::CodePageChoice choice = EightBitCodePage();
   if (choice != text::CodePageChoice::Automatic) {
-    const EightBitReading reading{text::ReadingCodePage(choice, {}), nullptr};
-    const ReadingScope scope(reading);
-    ParseFrames(tagBytes, tag);
-    tag.eightBitPage = reading.page;
+    const text::CodePage page = text::ReadingCodePage(choice, {});
+    ParseFrames(tagBytes, tag, EightBitDecoderOf(page));
+    tag.eightBitPage = page;
     return;
   }
   // Parsed once in CP1252 while the 8-bit strings are gathered; parsed
   // again only when they turn out to be in another page.
   const TagV2 before = tag;
   text::CodePageEvidence evidence;
-  {
-    const EightBitReading reading{text::CodePage::Cp1252, &evidence};
-    const ReadingScope scope(reading);
-    ParseFrames(tagBytes, tag);
-  }
+  ParseFrames(tagBytes, tag, EightBitDecoder{text::CodePage::Cp1252, &evidence});
   tag.eightBitPage = text::CodePage::Cp1252;
   if (!evidence.highBytes) return;
   if (!SettlesCodePage(evidence) && other) other(evidence);
   const text::CodePage page = evidence.Decide();
   if (page == text::CodePage::Cp1252) return;
   tag = before;
-  const EightBitReading reading{page, nullptr};
-  const ReadingScope scope(reading);
-  ParseFrames(tagBytes, tag);
+  ParseFrames(tagBytes, tag, EightBitDecoderOf(page));
   tag.eightBitPage = page;
 }
 

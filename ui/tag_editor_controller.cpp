@@ -8,13 +8,20 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <iterator>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "config/settings_store.h"
 #include "jobs/batch_job.h"
+#include "jobs/batch_loop.h"
 #include "jobs/tag_fields.h"
+#include "tags/file_reader.h"
 #include "tags/genres.h"
 #include "tags/mpeg_info.h"
 #include "tags/ogg_head.h"
@@ -43,6 +50,40 @@ std::optional<std::string> ExtensionOf(const std::string& path) {
   std::size_t dot = path.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
   return LowerAscii(path.substr(dot + 1));
+}
+
+std::vector<std::string> SelectedPaths(const jobs::FileList& list) {
+  std::vector<std::string> paths;
+  for (const jobs::FileListEntry& entry : list.entries) {
+    if (entry.selected && entry.kind == jobs::KindFile) paths.push_back(jobs::EntryPath(list, entry));
+  }
+  return paths;
+}
+
+// The tags of a large selection are read on a few threads, the window
+// thread among them, a piece of consecutive files at a time: one after
+// another, the opens and reads of 10,000 files would keep the window
+// waiting for a good part of what a run over them takes.
+constexpr std::size_t FilesPerPiece = 32;
+
+// `read(path, part)` for each of `paths`, folding the files of a piece
+// into that piece's part; the parts come back in list order.
+template <class Part, class Read>
+std::vector<Part> ReadInPieces(const std::vector<std::string>& paths, const Read& read) {
+  const std::size_t pieces = (paths.size() + FilesPerPiece - 1) / FilesPerPiece;
+  std::vector<Part> parts(pieces);
+  std::atomic<std::size_t> next{0};
+  const std::function<void()> work = [&] {
+    for (std::size_t p = next.fetch_add(1); p < pieces; p = next.fetch_add(1)) {
+      const std::size_t last = std::min(paths.size(), (p + 1) * FilesPerPiece);
+      for (std::size_t i = p * FilesPerPiece; i < last; ++i) read(paths[i], parts[p]);
+    }
+  };
+  // Without another thread the window thread reads every piece itself.
+  std::vector<std::thread> threads = jobs::StartWorkers(pieces > 0 ? pieces - 1 : 0, work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return parts;
 }
 
 }  // namespace
@@ -348,44 +389,65 @@ struct Shared {
       same = false;
     }
   }
+  // The files of `later` after these.
+  void Add(const Shared& later) {
+    if (!later.seen) return;
+    if (!seen) {
+      *this = later;
+    } else if (same && (!later.same || later.value != value)) {
+      same = false;
+    }
+  }
+};
+
+// What a run of consecutive selected files holds.
+struct SelectionPart {
+  std::array<Shared, jobs::V2RowCount> v2;
+  std::array<Shared, jobs::V1RowCount> v1;
+  std::size_t haveV1 = 0, haveV2 = 0;
 };
 
 }  // namespace
 
 void TagEditorController::ShowSelection(const text::TextTransform& transform) {
-  std::array<Shared, jobs::V2RowCount> v2Values;
-  std::array<Shared, jobs::V1RowCount> v1Values;
-  std::size_t files = 0, haveV1 = 0, haveV2 = 0;
-  const jobs::FileList& list = host_.Files();
-  for (const jobs::FileListEntry& entry : list.entries) {
-    if (!entry.selected || entry.kind != jobs::KindFile) continue;
-    const std::string path = jobs::EntryPath(list, entry);
-    ++files;
-    // A file without the tag, or one that cannot be read, has empty fields.
-    tags::TagV2 v2;
-    const bool hasV2 = tags::ReadTagV2(v2, path) && v2.present;
-    haveV2 += hasV2 ? 1 : 0;
-    for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
-      const auto& text = v2.text[jobs::V2FieldRows[i].slot];
-      v2Values[i].Add(hasV2 && text ? *text : std::string());
-    }
-    tags::TagV1 v1;
-    const bool hasV1 = tags::ReadTagV1(v1, path) && v1.present;
-    haveV1 += hasV1 ? 1 : 0;
-    const std::array<std::string, jobs::V1RowCount> v1Texts{
-        std::to_string(v1.track), v1.title, v1.artist, v1.album, v1.year, v1.comment,
-        std::string(tags::GenreName(v1.genre))};
-    for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
-      v1Values[i].Add(hasV1 ? v1Texts[i] : std::string());
-    }
+  const std::vector<std::string> paths = SelectedPaths(host_.Files());
+  const std::vector<SelectionPart> parts =
+      ReadInPieces<SelectionPart>(paths, [](const std::string& path, SelectionPart& part) {
+        // A file without the tag, or one that cannot be read, has empty
+        // fields. Both tags are read from one open of the file.
+        tags::FileReader file;
+        const bool opened = static_cast<bool>(file.Open(path));
+        tags::TagV2 v2;
+        const bool hasV2 = opened && tags::ReadTagV2(v2, file) && v2.present;
+        part.haveV2 += hasV2 ? 1 : 0;
+        for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
+          const auto& text = v2.text[jobs::V2FieldRows[i].slot];
+          part.v2[i].Add(hasV2 && text ? *text : std::string());
+        }
+        tags::TagV1 v1;
+        const bool hasV1 = opened && tags::ReadTagV1(v1, file) && v1.present;
+        part.haveV1 += hasV1 ? 1 : 0;
+        const std::array<std::string, jobs::V1RowCount> v1Texts{
+            std::to_string(v1.track), v1.title, v1.artist, v1.album, v1.year, v1.comment,
+            std::string(tags::GenreName(v1.genre))};
+        for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
+          part.v1[i].Add(hasV1 ? v1Texts[i] : std::string());
+        }
+      });
+  SelectionPart all;
+  for (const SelectionPart& part : parts) {
+    all.haveV2 += part.haveV2;
+    all.haveV1 += part.haveV1;
+    for (std::size_t i = 0; i < jobs::V2RowCount; ++i) all.v2[i].Add(part.v2[i]);
+    for (std::size_t i = 0; i < jobs::V1RowCount; ++i) all.v1[i].Add(part.v1[i]);
   }
-  SetTagBox(v2Box_, haveV2, files);
-  SetTagBox(v1Box_, haveV1, files);
+  SetTagBox(v2Box_, all.haveV2, paths.size());
+  SetTagBox(v1Box_, all.haveV1, paths.size());
 
   for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
     const Row& row = v2Rows_[i];
     if (row.lock && row.lock->isChecked()) continue;
-    const Shared& shared = v2Values[i];
+    const Shared& shared = all.v2[i];
     SetDifferent(row, !shared.same);
     if (row.field == ids::tag_editor::V2Genre && !shared.same) page_.setCurrentIndex(row.field, -1);
     ShowFieldText(row.field, V2RowControls[i].lock,
@@ -394,11 +456,11 @@ void TagEditorController::ShowSelection(const text::TextTransform& transform) {
   for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
     const Row& row = v1Rows_[i];
     if (row.lock && row.lock->isChecked()) continue;
-    const Shared& shared = v1Values[i];
+    const Shared& shared = all.v1[i];
     SetDifferent(row, !shared.same);
     const std::string value = shared.same ? shared.value : std::string();
     if (row.field == ids::tag_editor::V1Genre) {
-      if (shared.same && haveV1 > 0) {
+      if (shared.same && all.haveV1 > 0) {
         SelectGenre(value);
       } else {
         page_.setCurrentIndex(row.field, -1);
@@ -412,16 +474,21 @@ void TagEditorController::ShowSelection(const text::TextTransform& transform) {
   }
 }
 
-TagEditorController::TagCounts TagEditorController::SelectedTagCounts() const {
+TagEditorController::TagCounts TagEditorController::SelectedTagCounts(bool countV1,
+                                                                      bool countV2) const {
+  const std::vector<TagCounts> parts = ReadInPieces<TagCounts>(
+      SelectedPaths(host_.Files()), [countV1, countV2](const std::string& path, TagCounts& part) {
+        tags::FileReader file;
+        if (!file.Open(path)) return;
+        tags::TagV2 v2;
+        if (countV2 && tags::ReadTagV2(v2, file) && v2.present) ++part.v2;
+        tags::TagV1 v1;
+        if (countV1 && tags::ReadTagV1(v1, file) && v1.present) ++part.v1;
+      });
   TagCounts counts;
-  const jobs::FileList& list = host_.Files();
-  for (const jobs::FileListEntry& entry : list.entries) {
-    if (!entry.selected || entry.kind != jobs::KindFile) continue;
-    const std::string path = jobs::EntryPath(list, entry);
-    tags::TagV2 v2;
-    if (tags::ReadTagV2(v2, path) && v2.present) ++counts.v2;
-    tags::TagV1 v1;
-    if (tags::ReadTagV1(v1, path) && v1.present) ++counts.v1;
+  for (const TagCounts& part : parts) {
+    counts.v1 += part.v1;
+    counts.v2 += part.v2;
   }
   return counts;
 }
@@ -430,7 +497,7 @@ bool TagEditorController::ConfirmTagRemoval() {
   const bool dropV1 = v1Box_ && v1Box_->checkState() == Qt::Unchecked;
   const bool dropV2 = v2Box_ && v2Box_->checkState() == Qt::Unchecked;
   if (!dropV1 && !dropV2) return true;
-  const TagCounts counts = SelectedTagCounts();
+  const TagCounts counts = SelectedTagCounts(dropV1, dropV2);
   const config::LanguagePack& pack = host_.Pack();
   QStringList lines;
   if (dropV1 && counts.v1 > 0) {

@@ -73,11 +73,12 @@ class TagEditorController : public QObject {
   // when nothing would be removed.
   bool ConfirmTagRemoval();
 
-  // How many of the selected files have an ID3v1 and an ID3v2 tag, read now.
+  // How many of the selected files have an ID3v1 and an ID3v2 tag, read
+  // now; a kind not asked for is not read and counts 0.
   struct TagCounts {
     std::size_t v1 = 0, v2 = 0;
   };
-  TagCounts SelectedTagCounts() const;
+  TagCounts SelectedTagCounts(bool countV1, bool countV2) const;
 
  private:
   struct Row {

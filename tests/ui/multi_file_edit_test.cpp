@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "jobs/tag_cache.h"
 #include "tests/ui/pages_fixture.h"
 #include "ui/status_texts.h"
@@ -233,6 +235,60 @@ class MultiFileEditTest : public QObject {
     QVERIFY(a.hasV1 && !b.hasV1 && c.hasV1);
     QCOMPARE(V1(a, "TIT2"), QStringLiteral("A1"));
     QCOMPARE(V1(c, "TIT2"), QStringLiteral("C1"));
+  }
+
+  // A selection of a hundred files, read a few dozen at a time: a title
+  // that only the last four files have differs from the rest, the album
+  // all share shows, and the question counts every file with an ID3v1 tag,
+  // wherever it stands. After the removal the page shows what the files now
+  // hold.
+  void aLargeSelectionIsShownAndCountedWhole() {
+    TempHome home;
+    constexpr int Files = 100;
+    std::vector<Folder::File> files;
+    int withV1 = 0;
+    for (int i = 0; i < Files; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.mp3", i);
+      std::optional<V1Fields> v1;
+      if (i % 3 == 0 || i == Files - 1) {
+        v1 = V1Fields{"v1 title", "", "", "", "", 0, 255};
+        ++withV1;
+      }
+      files.push_back({name, {{"TIT2", i >= Files - 4 ? "Other" : "Same"}, {"TALB", "LP"}}, v1});
+    }
+    Folder folder(home, "many", files);
+    Window w(home.Path("Vorel.ini"), folder.path);
+    for (int i = 0; i < 500 && w.window.Folders().ListingRunning(); ++i) QTest::qWait(10);
+    SelectAllByKeyboard(w);
+    QCOMPARE(w.window.Folders().SelectedFileCount(), std::size_t{Files});
+    ui::Page& page = w.page(0);
+    const QString different = QString::fromStdString(
+        ui::StatusText(w.window.Operations().Pack(), ui::StatusKey::DifferentValues));
+    auto* title = page.controlAs<QLineEdit>(ui::ids::tag_editor::V2Title);
+    QCOMPARE(title->text(), QString());
+    QCOMPARE(title->placeholderText(), different);
+    QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V2Album)), QStringLiteral("LP"));
+    QVERIFY(page.controlAs<QLineEdit>(ui::ids::tag_editor::V2Album)->placeholderText() != different);
+    auto* v1Box = page.controlAs<QCheckBox>(ui::ids::tag_editor::V1Tag);
+    QCOMPARE(v1Box->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(page.controlAs<QCheckBox>(ui::ids::tag_editor::V2Tag)->checkState(), Qt::Checked);
+
+    QTest::mouseClick(v1Box, Qt::LeftButton);
+    QTest::mouseClick(v1Box, Qt::LeftButton);
+    QCOMPARE(v1Box->checkState(), Qt::Unchecked);
+    QString question;
+    AnswerNextQuestion(QMessageBox::Yes, &question);
+    ClickExecute(w);
+    const config::LanguagePack& pack = w.window.Operations().Pack();
+    QCOMPARE(question, QString::fromStdString(ui::StatusText(pack, ui::StatusKey::RemoveV1)).arg(withV1));
+    for (const char* name : {"000.mp3", "050.mp3", "099.mp3"}) {
+      const Read r = ReadWithMutagen(folder.Path(name));
+      QVERIFY2(!r.hasV1 && r.hasV2, name);
+    }
+    QCOMPARE(v1Box->checkState(), Qt::Unchecked);
+    QCOMPARE(title->placeholderText(), different);
+    QCOMPARE(QString::fromStdString(page.text(ui::ids::tag_editor::V2Album)), QStringLiteral("LP"));
   }
 
   // The same task with the keyboard alone: Control+A in the list, Tab to

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -104,16 +103,13 @@ FolderPanel::FolderPanel(config::SettingsStore& settings, Browse browse, QWidget
           [this] { BrowseForFolder(); });
   connect(controlAs<QPushButton>(ids::folder::About), &QPushButton::clicked, this,
           [this] { emit aboutRequested(); });
+  connect(&listingRunner_, &JobRunner::busyChanged, this, &FolderPanel::listingRunningChanged);
 }
 
 FolderPanel::~FolderPanel() {
-  // The listings' threads are joined before the list they fill goes; the
-  // list reports its last changes while it is taken down.
-  {
-    QSignalBlocker quiet(this);
-    CancelListing();
-  }
-  endingListings_.clear();
+  // The list reports its last changes while it is taken down. (The
+  // listing's runner, a member, stops and joins its job before the list
+  // goes.)
   FileListView()->selectionModel()->disconnect(this);
 }
 
@@ -248,21 +244,24 @@ void FolderPanel::RefreshFileList(bool fromFolder, bool moveFocus) {
 }
 
 void FolderPanel::StartTreeListing(bool moveFocus) {
-  auto listing = std::make_unique<TreeListing>();
+  auto listing = std::make_shared<TreeListing>();
   listing->folder = list_.currentFolder;
   listing->moveFocus = moveFocus;
-  TreeListing* raw = listing.get();
-  listing->thread.reset(QThread::create([raw] {
-    const Result<void> listed = platform::ListAudioTree(raw->folder, raw->result, &raw->progress);
-    raw->listed = listed.ok();
-    if (!listed) raw->why = listed.error();
-  }));
-  // Finished is sent from the thread's end; the panel takes it in its loop.
-  connect(listing->thread.get(), &QThread::finished, this, [this, raw] { TreeListingEnded(raw); });
+  // The tree's walk polls the listing's own cancel flag, which the runner
+  // sets when it stops the job.
+  const bool started = listingRunner_.Start(
+      [this, listing](JobRunner::Context& job) {
+        const Result<void> listed =
+            platform::ListAudioTree(listing->folder, listing->result, &listing->progress);
+        listing->listed = listed.ok();
+        if (!listed) listing->why = listed.error();
+        job.Post([this, listing] { TreeListingEnded(*listing); });
+      },
+      [listing] { listing->progress.cancel = true; });
+  if (!started) return;
   listing_ = std::move(listing);
-  listing_->thread->start();
-  // A moving bar while the tree is read, and the count of files found.
-  emit listingRunningChanged(true);
+  // A moving bar while the tree is read (listingRunningChanged), and the
+  // count of files found.
   emit listingCounted(0);
   if (!listingTicks_) {
     listingTicks_ = new QTimer(this);
@@ -274,43 +273,34 @@ void FolderPanel::StartTreeListing(bool moveFocus) {
   listingTicks_->start();
 }
 
-void FolderPanel::TreeListingEnded(TreeListing* listing) {
-  if (listing_.get() != listing) {
-    // A cancelled listing: release it now that its thread is done.
-    auto it = std::find_if(endingListings_.begin(), endingListings_.end(),
-                           [listing](const auto& l) { return l.get() == listing; });
-    if (it != endingListings_.end()) endingListings_.erase(it);
-    return;
-  }
-  std::unique_ptr<TreeListing> done = std::move(listing_);
+void FolderPanel::TreeListingEnded(TreeListing& done) {
+  listing_.reset();
   listingTicks_->stop();
-  emit listingRunningChanged(false);
-  if (done->listed) {
-    emit listingFinished(done->result.files.size());
+  if (done.listed) {
+    emit listingFinished(done.result.files.size());
   } else {
-    emit listingFailed(done->why);
+    emit listingFailed(done.why);
   }
-  if (done->listed && done->folder == list_.currentFolder) {
+  if (done.listed && done.folder == list_.currentFolder) {
     model_->BeginRefill();
-    list_.entries.reserve(1 + done->result.files.size());
-    for (std::string& path : done->result.files) {
+    list_.entries.reserve(1 + done.result.files.size());
+    for (std::string& path : done.result.files) {
       list_.entries.push_back({std::move(path), jobs::KindFile, false});
     }
     ++selectionGeneration_;
     model_->EndRefill();
   }
   const bool moved = reselectMovesFocus_;
-  reselectMovesFocus_ = done->moveFocus;
+  reselectMovesFocus_ = done.moveFocus;
   ReselectFocused();
   reselectMovesFocus_ = moved;
 }
 
 void FolderPanel::CancelListing() {
-  if (!listing_) return;
-  listing_->progress.cancel = true;
-  endingListings_.push_back(std::move(listing_));
+  if (!listingRunner_.Busy()) return;
+  listing_.reset();
   if (listingTicks_) listingTicks_->stop();
-  emit listingRunningChanged(false);
+  listingRunner_.Drop();
   emit listingCancelled();
 }
 

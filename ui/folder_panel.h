@@ -12,6 +12,7 @@
 
 #include "ui/dialog_layer.h"
 #include "ui/file_selection.h"
+#include "ui/job_runner.h"
 
 class QItemSelection;
 class QTimer;
@@ -74,10 +75,10 @@ class FolderPanel : public Dialog, public FileSelection {
   void DeselectAll();
   void BrowseForFolder();
   bool PathBoxIsRed() const { return pathRed_; }
-  // A recursive listing ("Все файлы") runs on its own thread; the list holds
-  // the up entry until it ends. The next change of the path or Escape
-  // cancels it.
-  bool ListingRunning() const { return listing_ != nullptr; }
+  // A recursive listing ("Все файлы") runs on the panel's job runner; the
+  // list holds the up entry until it ends. The next change of the path or
+  // Escape cancels it.
+  bool ListingRunning() const { return listingRunner_.Busy(); }
   void CancelListing();
 
  signals:
@@ -113,7 +114,7 @@ class FolderPanel : public Dialog, public FileSelection {
   void ApplyPathText(bool typed);
   void RefreshFileList(bool fromFolder, bool moveFocus);
   void StartTreeListing(bool moveFocus);
-  void TreeListingEnded(TreeListing* listing);
+  void TreeListingEnded(TreeListing& done);
   void FillFromFolder();
   void FillWithDrives();
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -146,11 +147,12 @@ class FolderPanel : public Dialog, public FileSelection {
   bool pathRed_ = false;
   // ReselectFocused gives the file list the focus unless this is off.
   bool reselectMovesFocus_ = true;
-  // The recursive listing whose result the list will show, and cancelled
-  // ones still ending (each is joined before it is released).
-  std::unique_ptr<TreeListing> listing_;
+  // The recursive listing whose result the list will show, counted every
+  // tenth of a second while it runs. A cancelled one is dropped from the
+  // runner, which joins its thread.
+  std::shared_ptr<TreeListing> listing_;
   QTimer* listingTicks_ = nullptr;
-  std::vector<std::unique_ptr<TreeListing>> endingListings_;
+  JobRunner listingRunner_;
 };
 
 }  // namespace vorel::ui

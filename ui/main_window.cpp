@@ -233,8 +233,7 @@ void MainWindow::ShowAbout() {
 
 void MainWindow::SetBusy(bool busy) {
   busy_ = busy;
-  status_->ShowRunning(busy);
-  UpdateCancel();
+  FollowJobs();
   // The panels take no input while a job runs; the status bar stays, so
   // that the run can be cancelled.
   if (busy) {
@@ -281,7 +280,7 @@ void MainWindow::MakeProgramKeys() {
   cancel_->setShortcutContext(Qt::WindowShortcut);
   cancel_->setEnabled(false);
   connect(cancel_, &QAction::triggered, this, &MainWindow::Cancel);
-  connect(folders_, &FolderPanel::listingRunningChanged, this, &MainWindow::UpdateCancel);
+  connect(folders_, &FolderPanel::listingRunningChanged, this, &MainWindow::FollowJobs);
   addAction(cancel_);
 }
 
@@ -293,8 +292,10 @@ void MainWindow::Cancel() {
   }
 }
 
-void MainWindow::UpdateCancel() {
-  if (cancel_) cancel_->setEnabled(busy_ || folders_->ListingRunning());
+void MainWindow::FollowJobs() {
+  const bool going = busy_ || folders_->ListingRunning();
+  if (cancel_) cancel_->setEnabled(going);
+  status_->ShowBusy(going);
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {

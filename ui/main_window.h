@@ -102,7 +102,9 @@ class MainWindow : public QWidget {
   // Escape: cancels the running job, else the recursive listing.
   QAction* cancel_ = nullptr;
   void Cancel();
-  void UpdateCancel();
+  // Escape and the status bar's cancel button are there while a run or a
+  // listing is going: the one place that follows both.
+  void FollowJobs();
 
   FolderPanel* folders_ = nullptr;
   OperationsPanel* operations_ = nullptr;

@@ -5,14 +5,12 @@
 
 #include "ui/operations_panel.h"
 
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 
 #include <algorithm>
 #include <ctime>
@@ -45,30 +43,24 @@ Page* MakeProgramPage(int dialogId, PageHost& host, QWidget* parent) {
 
 }  // namespace
 
-// What a job on the worker thread reports: progress and the end action go
+// What a run on the panel's runner reports: progress and the end action go
 // back to the window thread as queued calls; nothing but the window thread
-// touches a widget. The window takes input again when the worker thread has
-// finished (QThread::finished, queued behind everything posted here).
+// touches a widget. The window takes input again when the runner says the
+// job has ended, behind everything posted here.
 class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
  public:
-  WorkerProgress(OperationsPanel* panel, jobs::BatchJobKind kind) : panel_(panel) { run_.kind = kind; }
+  WorkerProgress(OperationsPanel* panel, JobRunner::Context& job, jobs::BatchJobKind kind)
+      : panel_(panel), job_(job) {
+    run_.kind = kind;
+  }
 
   void SetProgressRange(std::uint32_t upper) override {
     Post([upper](OperationsPanel* p) { p->SetProgressRange(upper); });
   }
-  // The bar shows the latest position: while one is on its way to the
-  // window thread, a newer one only replaces it (a repaint for each of
-  // 10,000 files would cost the window thread more than the files).
-  void SetProgressPosition(std::uint32_t position) override {
-    latest_->position.store(position);
-    if (latest_->posted.exchange(true)) return;
-    Post([latest = latest_](OperationsPanel* p) {
-      latest->posted.store(false);
-      p->SetProgressPosition(latest->position.load());
-    });
-  }
+  // The bar shows the latest position (the runner's progressed()).
+  void SetProgressPosition(std::uint32_t position) override { job_.Progress(position); }
   void FileProcessed(const jobs::FileReport& report) override { run_.Add(report); }
-  bool StopRequested() override { return panel_->stopRequested_.load(); }
+  bool StopRequested() override { return job_.StopRequested(); }
   void EndAction(jobs::EndAction action) {
     if (action == jobs::EndAction::None) return;
     Post([action](OperationsPanel* p) { p->CarryOutEndAction(action); });
@@ -84,18 +76,12 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
  private:
   template <class F>
   void Post(F call) {
-    OperationsPanel* panel = panel_;
-    QMetaObject::invokeMethod(panel, [panel, call] { call(panel); }, Qt::QueuedConnection);
+    job_.Post([panel = panel_, call = std::move(call)] { call(panel); });
   }
 
-  struct LatestPosition {
-    std::atomic<std::uint32_t> position{0};
-    std::atomic<bool> posted{false};
-  };
-
   OperationsPanel* panel_;
+  JobRunner::Context& job_;
   RunSummary run_;
-  std::shared_ptr<LatestPosition> latest_ = std::make_shared<LatestPosition>();
 };
 
 OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
@@ -136,10 +122,12 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
   connect(controlAs<QPushButton>(ids::operations::Execute), &QPushButton::clicked, this,
           [this] { StartJob(); });
   connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
+  connect(&runner_, &JobRunner::busyChanged, this, &OperationsPanel::busyChanged);
+  connect(&runner_, &JobRunner::progressed, this,
+          [this](quint64 done) { SetProgressPosition(static_cast<std::uint32_t>(done)); });
 }
 
 OperationsPanel::~OperationsPanel() {
-  if (worker_) worker_->wait();
   // The tab control reports its pages going while it is taken down.
   Tabs()->disconnect(this);
 }
@@ -259,67 +247,58 @@ void OperationsPanel::SetProgress(int position) { Progress()->setValue(position)
 // ------------------------------------------------------------ jobs
 
 void OperationsPanel::StartJob() {
-  if (!isEnabled() || jobRunning_) return;
+  if (!isEnabled() || JobRunning()) return;
   // A tag is removed only after the user said yes.
   if (activePage_ == 0) {
     auto* editor = qobject_cast<TagEditorPage*>(pages_[0]);
     if (editor && !editor->Controller().ConfirmTagRemoval()) return;
   }
-  emit busyChanged(true);
   switch (activePage_) {
     case 0: StartThreadJob(jobs::BatchJobKind::WriteTags); break;
     case 1:
       // The rename applies what the preview shows; a preview made for
       // another list or selection is made again first.
       if (previewGeneration_ != files_.SelectionGeneration()) RefreshRenamePreview();
-      if (auto* page = qobject_cast<RenamePage*>(pages_[1])) {
-        StartRenameJob(page->PreviewRows());
-      } else {
-        JobFinished();
-      }
+      if (auto* page = qobject_cast<RenamePage*>(pages_[1])) StartRenameJob(page->PreviewRows());
       break;
     case 2: StartThreadJob(jobs::BatchJobKind::TagsFromNames); break;
     case 3: StartThreadJob(jobs::BatchJobKind::RenameFromList); break;
-    default: JobFinished(); break;  // the settings page starts nothing
+    default: break;  // the settings page starts nothing
   }
 }
 
 void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
-  if (jobRunning_) return;
-  emit busyChanged(true);
+  if (JobRunning()) return;
   StartThreadJob(kind);
 }
 
 void OperationsPanel::RunTagEditForm(jobs::TagEditForm form) {
-  if (!isEnabled() || jobRunning_) return;
+  if (!isEnabled() || JobRunning()) return;
   formInstead_ = std::move(form);
   RunOnWindowThread(jobs::BatchJobKind::WriteTags);
   formInstead_.reset();
 }
 
 void OperationsPanel::RunOnWindowThread(jobs::BatchJobKind kind) {
-  emit busyChanged(true);
-  jobRunning_ = true;
   runningKind_ = kind;
   RunSummary summary;
   summary.kind = kind;
   directRun_ = &summary;
+  emit busyChanged(true);
   const jobs::BatchRun run = jobs::RunBatchJob(JobFor(kind), files_.Files(), *this);
-  directRun_ = nullptr;
   summary.nothingSelected = run.selectedEntries == 0;
   CarryOutEndAction(run.endAction);
   emit runEnded(summary);
   emit undoRecorded(run.undo);
-  JobFinished();
+  directRun_ = nullptr;
+  emit busyChanged(false);
 }
 
 void OperationsPanel::FileProcessed(const jobs::FileReport& report) {
   if (directRun_) directRun_->Add(report);
 }
 
-void OperationsPanel::CancelRun() {
-  if (worker_) stopRequested_ = true;
-}
+void OperationsPanel::CancelRun() { runner_.Cancel(); }
 
 void OperationsPanel::StartThreadJob(jobs::BatchJobKind kind) {
   // The worker gets copies of the list and the options, taken here on the
@@ -349,32 +328,14 @@ void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
 }
 
 void OperationsPanel::StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work) {
-  jobRunning_ = true;
+  // Refused only while a run goes, which the callers have ruled out; a
+  // thread that cannot start runs nothing, and the window keeps its input.
+  if (runner_.Busy()) return;
   runningKind_ = kind;
-  // The panel owns the worker and joins it: the job's end reaches the
-  // panel as the thread's finished signal, behind the progress and the end
-  // action the worker posted.
-  stopRequested_ = false;
-  worker_.reset(QThread::create([this, kind, work = std::move(work)] {
-    WorkerProgress progress(this, kind);
+  (void)runner_.Start([this, kind, work = std::move(work)](JobRunner::Context& job) {
+    WorkerProgress progress(this, job, kind);
     work(progress);
-  }));
-  connect(worker_.get(), &QThread::finished, this, [this] {
-    worker_->wait();
-    worker_.reset();
-    JobFinished();
   });
-  worker_->start();
-  if (!worker_->isRunning() && !worker_->isFinished()) {
-    // No thread: nothing runs, and the window takes input again.
-    worker_.reset();
-    JobFinished();
-  }
-}
-
-void OperationsPanel::JobFinished() {
-  jobRunning_ = false;
-  emit busyChanged(false);
 }
 
 jobs::RenameOptions OperationsPanel::RenameOptionsShown() const {

@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,11 +11,11 @@
 #include <vector>
 
 #include "jobs/batch_job.h"
+#include "ui/job_runner.h"
 #include "ui/page.h"
 
 class QProgressBar;
 class QTabWidget;
-class QThread;
 
 namespace vorel::config {
 class SettingsStore;
@@ -68,7 +67,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   Page& PageAt(int index) const { return *pages_[static_cast<std::size_t>(index)]; }
   int ActivePage() const { return activePage_; }
   QTabWidget* Tabs() const;
-  bool JobRunning() const { return jobRunning_; }
+  bool JobRunning() const { return runner_.Busy() || directRun_ != nullptr; }
 
   // Start-up: the icons beside the four buttons; "Все файлы" pressed as
   // stored, without a click; the pages' options as stored.
@@ -115,7 +114,6 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   // there (reading the files' tags, with the progress bar), then applied.
   void StartRenameJob(jobs::RenamePreviewRows rows);
   void StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work);
-  void JobFinished();
 
   // A job of `kind` with the options its page shows now: read once when
   // the job starts (the disabled window cannot change them during the run,
@@ -156,16 +154,14 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   // preview that no longer matches is rebuilt before use.
   std::uint64_t previewGeneration_ = ~std::uint64_t{0};
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
-  bool jobRunning_ = false;
   // The form of a tag edit run that another control than the page started.
   std::optional<jobs::TagEditForm> formInstead_;
-  // The worker thread of a run, while it runs; it owns the threads of the
-  // run's steps (jobs::RunBatchJob).
-  std::unique_ptr<QThread> worker_;
-  // Set by CancelRun, read by the worker before each file.
-  std::atomic<bool> stopRequested_{false};
-  // The files of a run on the window thread (null when none is counted).
+  // The files of a run on the window thread (null when none runs).
   RunSummary* directRun_ = nullptr;
+  // The one worker of the runs (the run's steps have threads of their own,
+  // jobs::RunBatchJob); last, so that it stops and joins its job before the
+  // rest of the panel goes.
+  JobRunner runner_;
 };
 
 }  // namespace vorel::ui

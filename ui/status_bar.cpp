@@ -134,33 +134,22 @@ void StatusBar::ShowRun(const RunSummary& run) {
   message_->setText(parts.join(QStringLiteral(", ")));
 }
 
-void StatusBar::ShowRunning(bool running) {
-  running_ = running;
-  cancel_->setVisible(running_ || listing_);
-}
+void StatusBar::ShowBusy(bool busy) { cancel_->setVisible(busy); }
 
 void StatusBar::ShowListing(std::size_t filesSoFar) {
-  listing_ = true;
-  cancel_->setVisible(true);
   failuresButton_->hide();
   message_->setText(Counted(pack_, StatusKey::Listing, filesSoFar));
 }
 
 void StatusBar::ShowListed(std::size_t files) {
-  listing_ = false;
-  cancel_->setVisible(running_);
   message_->setText(Counted(pack_, StatusKey::Listed, files));
 }
 
 void StatusBar::ShowListingCancelled() {
-  listing_ = false;
-  cancel_->setVisible(running_);
   SetMessage(StatusText(pack_, StatusKey::ListingCancelled));
 }
 
 void StatusBar::ShowListingFailed(const Error& why) {
-  listing_ = false;
-  cancel_->setVisible(running_);
   message_->setText(ToQt(StatusText(pack_, StatusKey::ListingFailed)).arg(ToQt(ReasonText(pack_, why))));
 }
 

@@ -71,8 +71,8 @@ class StatusBar : public QWidget {
   void ApplyPack();
 
   void ShowRun(const RunSummary& run);
-  // A run is going (the cancel button shows) or has ended.
-  void ShowRunning(bool running);
+  // A run or a listing is going (the cancel button shows), or none is.
+  void ShowBusy(bool busy);
   // A recursive listing: the files found so far, busy; its end.
   void ShowListing(std::size_t filesSoFar);
   void ShowListed(std::size_t files);
@@ -98,8 +98,6 @@ class StatusBar : public QWidget {
   QPushButton* cancel_;
   FailureList* failureList_;
   std::vector<RunSummary::Failure> failures_;
-  bool running_ = false;
-  bool listing_ = false;
 };
 
 }  // namespace vorel::ui

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "config/file_io.h"
+#include "config/pack_keys.h"
 #include "config/settings_store.h"
 #include "text/utf8.h"
 
@@ -19,65 +20,181 @@ namespace {
 
 constexpr std::size_t kMaxPackBytes = 64u << 20;
 
+// A run of keys of one section: `count` keys from `first` on.
+struct KeyRun {
+  constexpr KeyRun(PackKey key, int n = 1) : first(key), count(n) {}
+  PackKey first;
+  int count;
+};
+
+template <std::size_t R>
+consteval std::size_t KeyCount(const KeyRun (&runs)[R]) {
+  std::size_t n = 0;
+  for (const KeyRun& run : runs) n += static_cast<std::size_t>(run.count);
+  return n;
+}
+
+// The keys of `runs` in order. A key of another section fails to compile.
+template <std::size_t N, std::size_t R>
+consteval std::array<int, N> KeysOf(std::string_view section, const KeyRun (&runs)[R]) {
+  std::array<int, N> keys{};
+  std::size_t at = 0;
+  for (const KeyRun& run : runs) {
+    if (run.first.section != section) throw "a key of another section";
+    for (int i = 0; i < run.count; ++i) keys[at++] = run.first.key + i;
+  }
+  return keys;
+}
+
+namespace p = pack;
+
 // Each section's keys. Behind the keys of the panels and pages come those of
 // texts the dialog templates and the string table hold (the About button,
 // the tag field boxes, the mask buttons, the stream labels, the
 // transliteration and tag source items, the About dialog, the folder
 // dialog's title, the shortcut's comment): a pack without them shows the
 // template's text, a pack with them its own.
-constexpr std::array kMainKeys{0,     10,    11,    12,    13,    20,    21,    22,    23,
-                               24,    25,    26,    27,    28,    29,    10000, 10001, 10002,
-                               10003, 10020, 10021, 10022, 805,   806,   807,   808,   810,   811,
-                               812,   10100, 10102, 10309, 10310, 10311, 10312, 10313, 10314,
-                               10315, 10402, 10403, 10404, 10405, 10406, 10407};
-constexpr std::array kExecKeys{0, 1, 2, 3, 4, 10201, 10202, 10203, 10204};
-constexpr std::array kGrRenKeys{0, 1, 10440, 10441, 10442, 10443, 10444, 10460, 10461};
-constexpr std::array kGrTagKeys{0, 1, 2, 3, 10500, 10501, 10502, 10503, 10504};
-constexpr std::array kNameTxtKeys{10600, 10601, 10602, 10603, 10604, 10605, 10606, 10607, 10620, 10621};
-// INTEGR 10705 and 30 to 32: the label and the items of the code page of
-// 8-bit tags (combo box 10725); 10706, 40 and 41 those of the ID3v2 text
-// for old players (combo box 10726); 10727 the box that keeps file times,
-// 10707 the label of the padding (edit 10728).
-constexpr std::array kIntegrKeys{0,  10700, 10701, 10702, 10703, 10704, 10300, 1,     10705,
-                                 30, 31,    32,    10706, 40,    41,    10727, 10707};
-constexpr std::array kTagInfoKeys{0,     10308, 10328, 10329, 10330, 10331, 10332, 10333, 10340, 10334,
-                                  10335, 10336, 10337, 10338, 10339, 10341, 10342, 10343, 10344, 10345,
-                                  10346, 10347};
-constexpr std::array kAboutKeys{0, 1, 2};
-// The previews, the file list's tag column and context menu, the cover art
-// panel and the frames view; 40 to 60 the picture types 0 to 20.
-constexpr std::array kViewsKeys{1,  2,  3,  10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                29, 30, 31, 32, 33, 36, 37, 40, 41, 42, 43, 44, 45, 46,
-                                47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60};
-// The window's feedback: the status bar, the failure list, the tag
-// editor's "different values" and removal question (1 to 33), the reasons
-// of our own error codes (200 + the code) and of the common error numbers
-// (1000 + the number).
-constexpr std::array kStatusKeys{1,    2,    3,    4,    10,   11,   12,   13,   14,   15,   20,
-                                 21,   22,   23,   30,   31,   32,   33,   34,   203,  204,  205,  206,
-                                 207,  208,  209,  1001, 1002, 1005, 1013, 1016, 1017, 1018, 1021,
-                                 1028, 1030, 1036, 1122};
+constexpr KeyRun kMainRuns[] = {
+    p::main::NoChange,          {p::main::FirstCaseMode, p::main::CaseModeCount},
+    p::main::AboutTip,          p::main::BrowseTip,
+    p::main::SelectAllTip,      p::main::DeselectAllTip,
+    p::main::AllFilesTip,       p::main::ExecuteTip,
+    p::main::CopyV1ToV2Tip,     p::main::CopyV2ToV1Tip,
+    p::main::TrimTip,           p::main::TidyTip,
+    p::main::TransliterationLabel, p::main::CaseLabel,
+    p::main::ReplaceLabel,      p::main::WithLabel,
+    p::main::StartLabel,        p::main::StepLabel,
+    p::main::DigitsLabel,       p::main::CyrillicToLatin,
+    p::main::LatinToCyrillic,   p::main::CyrillicToIso,
+    p::main::RepairCodePage,    p::main::TagSourceV1,
+    p::main::TagSourceV2,       p::main::TagSourceBoth,
+    p::main::AboutButton,       p::main::ChooseFolderTitle,
+    p::main::V1TrackLock,       p::main::V1TitleLock,
+    p::main::V1ArtistLock,      p::main::V1AlbumLock,
+    p::main::V1YearLock,        p::main::V1CommLock,
+    p::main::V1GenreLock,       {p::main::FirstPlaceholder, control::shared::PlaceholderCount},
+};
+constexpr auto kMainKeys = KeysOf<KeyCount(kMainRuns)>(p::main::Section, kMainRuns);
 
-// The version of written ID3v2 tags: the label of combo box 10709 (10708)
-// and its items keep, 2.3, 2.4 (0 to 2).
-constexpr std::array kV2VersionKeys{10708, 0, 1, 2};
+constexpr KeyRun kExecRuns[] = {{p::exec::FirstTab, p::exec::TabCount}, p::exec::SelectAll,
+                                p::exec::DeselectAll, p::exec::AllFiles, p::exec::Execute};
+constexpr auto kExecKeys = KeysOf<KeyCount(kExecRuns)>(p::exec::Section, kExecRuns);
 
-// Why a preview refuses a new name, by jobs::NameRefusal.
-constexpr std::array kNameCheckKeys{0, 1, 2, 3, 4};
+constexpr KeyRun kGrRenRuns[] = {p::rename::OldNameHeading, p::rename::NewNameHeading,
+                                 p::rename::MaskGroup,      p::rename::TagSourceLabel,
+                                 p::rename::Trim,           p::rename::Random,
+                                 p::rename::NumberGroup,    p::rename::NumberPlaceholder,
+                                 p::rename::NamePlaceholder};
+constexpr auto kGrRenKeys = KeysOf<KeyCount(kGrRenRuns)>(p::rename::Section, kGrRenRuns);
 
-// Undo: the button 10850 and the texts of ui::UndoKey.
-constexpr std::array kUndoKeys{10850, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr KeyRun kGrTagRuns[] = {
+    {p::tags_from_names::FirstMethod, p::tags_from_names::MethodCount},
+    p::tags_from_names::MaskGroup, p::tags_from_names::TagSourceLabel,
+    p::tags_from_names::MethodLabel, p::tags_from_names::UsePath, p::tags_from_names::FixedGroup};
+constexpr auto kGrTagKeys = KeysOf<KeyCount(kGrTagRuns)>(p::tags_from_names::Section, kGrTagRuns);
+
+constexpr KeyRun kNameTxtRuns[] = {p::names_list::ReplaceGroup, p::names_list::NumberGroup,
+                                   p::names_list::TextAfterLabel, p::names_list::CutGroup,
+                                   p::names_list::Tidy,           p::names_list::CutStarts,
+                                   p::names_list::CutEnds,        p::names_list::Clear,
+                                   p::names_list::Replace,        p::names_list::NumberLines};
+constexpr auto kNameTxtKeys = KeysOf<KeyCount(kNameTxtRuns)>(p::names_list::Section, kNameTxtRuns);
+
+// Behind the integration texts: the language label, the shortcut's
+// comment, the code page of 8-bit tags with its items, the ID3v2 text for
+// old players with its items, the box that keeps file times and the label
+// of the padding.
+constexpr KeyRun kIntegrRuns[] = {
+    p::settings::DefaultCaption,     p::settings::IntegrationGroup,
+    p::settings::IntegrationNote,    p::settings::FileVerbGroup,
+    p::settings::FolderVerbGroup,    p::settings::Shortcut,
+    p::settings::LanguageLabel,      p::settings::ShortcutComment,
+    p::settings::CodePageLabel,      {p::settings::FirstCodePage, p::settings::CodePageCount},
+    p::settings::OldPlayerTextLabel, {p::settings::FirstOldPlayerText, p::settings::OldPlayerTextCount},
+    p::settings::KeepTimes,          p::settings::PaddingLabel};
+constexpr auto kIntegrKeys = KeysOf<KeyCount(kIntegrRuns)>(p::settings::Section, kIntegrRuns);
+
+constexpr KeyRun kTagInfoRuns[] = {
+    p::tag_editor::StreamGroup,   p::tag_editor::V1Tag,          p::tag_editor::V2Tag,
+    p::tag_editor::V2TrackLock,   p::tag_editor::V2TitleLock,    p::tag_editor::V2ArtistLock,
+    p::tag_editor::V2AlbumLock,   p::tag_editor::V2YearLock,     p::tag_editor::V2GenreLock,
+    p::tag_editor::V2CommLock,    p::tag_editor::V2CompLock,     p::tag_editor::V2OrigLock,
+    p::tag_editor::V2CopyLock,    p::tag_editor::V2UrlLock,      p::tag_editor::V2EncodLock,
+    p::tag_editor::FileSizeLabel, p::tag_editor::MpegVersionLabel, p::tag_editor::LengthLabel,
+    p::tag_editor::BitrateLabel,  p::tag_editor::FrequencyLabel, p::tag_editor::ModeLabel,
+    p::tag_editor::FramesLabel};
+constexpr auto kTagInfoKeys = KeysOf<KeyCount(kTagInfoRuns)>(p::tag_editor::Section, kTagInfoRuns);
+
+constexpr KeyRun kAboutRuns[] = {p::about::Caption, p::about::Close, p::about::Description};
+constexpr auto kAboutKeys = KeysOf<KeyCount(kAboutRuns)>(p::about::Section, kAboutRuns);
+
+constexpr PackKey View(int key) { return {p::views::Section, key}; }
+constexpr KeyRun kViewsRuns[] = {
+    View(p::views::FileHeading),     View(p::views::TagsHeading),   View(p::views::NoTags),
+    View(p::views::OpenFolder),      View(p::views::Refresh),       View(p::views::SelectAll),
+    View(p::views::SelectNone),      View(p::views::FrameHeading),  View(p::views::LanguageHeading),
+    View(p::views::DescriptionHeading), View(p::views::ValueHeading), View(p::views::BytesHeading),
+    View(p::views::Cover),           View(p::views::SetPicture),    View(p::views::SavePicture),
+    View(p::views::RemovePicture),   View(p::views::NoPicture),     View(p::views::PictureSize),
+    View(p::views::PictureBytes),    View(p::views::ChoosePicture), View(p::views::Images),
+    View(p::views::SavePictureTitle), View(p::views::AllFrames),    View(p::views::FramesOf),
+    View(p::views::Close),           View(p::views::RemoveForAll),  View(p::views::SetForAll),
+    View(p::views::NotAPicture),     {View(p::views::FirstPictureType), p::views::PictureTypeCount}};
+constexpr auto kViewsKeys = KeysOf<KeyCount(kViewsRuns)>(p::views::Section, kViewsRuns);
+
+// The window's feedback, then the reasons the shipped packs put into words:
+// every code of our own, and the common error numbers.
+constexpr PackKey Status(p::status::Key key) { return {p::status::Section, static_cast<int>(key)}; }
+constexpr PackKey Reason(Error::Code code) {
+  return {p::status::Section, p::status::ReasonOfCode + static_cast<int>(code)};
+}
+constexpr PackKey Reason(int errorNumber) {
+  return {p::status::Section, p::status::ReasonOfErrno + errorNumber};
+}
+using S = p::status::Key;
+using C = Error::Code;
+constexpr KeyRun kStatusRuns[] = {
+    Status(S::DifferentValues), Status(S::RemoveCaption),   Status(S::RemoveV1),
+    Status(S::RemoveV2),        Status(S::Written),         Status(S::Renamed),
+    Status(S::Unchanged),       Status(S::Failed),          Status(S::Cancelled),
+    Status(S::NothingSelected), Status(S::Listing),         Status(S::Listed),
+    Status(S::ListingCancelled), Status(S::ListingFailed),  Status(S::FailuresButton),
+    Status(S::FailuresCaption), Status(S::CopyButton),      Status(S::CloseButton),
+    Status(S::CancelButton),    Reason(C::NotAudioFile),    Reason(C::NoPreviewRow),
+    Reason(C::NoTagV1),         Reason(C::ShortForTagV2Header), Reason(C::ChangedByAnotherProgram),
+    Reason(C::NotRegularFile),  Reason(C::NoMpegFrame),     Reason(EPERM),
+    Reason(ENOENT),             Reason(EIO),                Reason(EACCES),
+    Reason(EBUSY),              Reason(EEXIST),             Reason(EXDEV),
+    Reason(EISDIR),             Reason(ENOSPC),             Reason(EROFS),
+    Reason(ENAMETOOLONG),       Reason(EDQUOT)};
+constexpr auto kStatusKeys = KeysOf<KeyCount(kStatusRuns)>(p::status::Section, kStatusRuns);
+
+constexpr KeyRun kV2VersionRuns[] = {p::v2_version::Label,
+                                     {p::v2_version::FirstChoice, p::v2_version::ChoiceCount}};
+constexpr auto kV2VersionKeys = KeysOf<KeyCount(kV2VersionRuns)>(p::v2_version::Section, kV2VersionRuns);
+
+constexpr KeyRun kNameCheckRuns[] = {{{p::name_check::Section, 0}, p::name_check::RefusalCount}};
+constexpr auto kNameCheckKeys = KeysOf<KeyCount(kNameCheckRuns)>(p::name_check::Section, kNameCheckRuns);
+
+constexpr PackKey Undo(p::undo::Key key) { return {p::undo::Section, static_cast<int>(key)}; }
+constexpr KeyRun kUndoRuns[] = {p::undo::Button,
+                                {Undo(p::undo::Key::Tip), static_cast<int>(p::undo::Key::RunKept)}};
+constexpr auto kUndoKeys = KeysOf<KeyCount(kUndoRuns)>(p::undo::Section, kUndoRuns);
 
 constexpr std::array kSections{
-    PackSection{"MAIN", kMainKeys},       PackSection{"EXEC", kExecKeys},
-    PackSection{"GRREN", kGrRenKeys},     PackSection{"GRTAG", kGrTagKeys},
-    PackSection{"NAMETXT", kNameTxtKeys}, PackSection{"INTEGR", kIntegrKeys},
-    PackSection{"TAGINFO", kTagInfoKeys}, PackSection{"ABOUT", kAboutKeys},
-    PackSection{"VIEWS", kViewsKeys},
-    PackSection{"STATUS", kStatusKeys},
-    PackSection{"V2VERSION", kV2VersionKeys},
-    PackSection{"NAMECHECK", kNameCheckKeys},
-    PackSection{"UNDO", kUndoKeys},
+    PackSection{p::main::Section, kMainKeys},
+    PackSection{p::exec::Section, kExecKeys},
+    PackSection{p::rename::Section, kGrRenKeys},
+    PackSection{p::tags_from_names::Section, kGrTagKeys},
+    PackSection{p::names_list::Section, kNameTxtKeys},
+    PackSection{p::settings::Section, kIntegrKeys},
+    PackSection{p::tag_editor::Section, kTagInfoKeys},
+    PackSection{p::about::Section, kAboutKeys},
+    PackSection{p::views::Section, kViewsKeys},
+    PackSection{p::status::Section, kStatusKeys},
+    PackSection{p::v2_version::Section, kV2VersionKeys},
+    PackSection{p::name_check::Section, kNameCheckKeys},
+    PackSection{p::undo::Section, kUndoKeys},
 };
 
 bool EndsWithIni(std::string_view name) {

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "config/ini_document.h"
+#include "config/pack_keys.h"
 
 namespace vorel::config {
 
@@ -53,6 +54,11 @@ class LanguagePack {
   // The same, but `fallback` where the pack has no text: for the texts
   // that the templates and the string table hold, which a pack may replace.
   std::string LookupPackTextOr(std::string_view section, int key, std::string_view fallback) const;
+  // The same by the key's name.
+  std::string LookupPackText(const PackKey& key) const { return LookupPackText(key.section, key.key); }
+  std::string LookupPackTextOr(const PackKey& key, std::string_view fallback) const {
+    return LookupPackTextOr(key.section, key.key, fallback);
+  }
 
  private:
   std::string path_;
@@ -80,7 +86,7 @@ std::string ActivePackPath(const std::string& folder, std::string_view configure
 // characters.
 std::string ConfiguredPackName(const SettingsStore& settings);
 
-// What the language combo box (10724) shows and which pack applies.
+// What the settings page's language list shows and which pack applies.
 struct PackChoice {
   std::vector<std::string> names;  // its items, in order
   int selected = -1;               // the item to select, -1 for none

@@ -27,7 +27,7 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   setAttribute(Qt::WA_DeleteOnClose);
   const config::LanguagePack none;
   const config::LanguagePack& texts = pack ? *pack : none;
-  setWindowTitle(ToQt(texts.LookupPackTextOr("ABOUT", 0, dialog_->def().caption)));
+  setWindowTitle(ToQt(texts.LookupPackTextOr(config::pack::about::Caption, dialog_->def().caption)));
   // As large as the template, or as its texts need.
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
@@ -49,10 +49,10 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   }
   if (statics.size() >= 2) {
     auto* description = qobject_cast<QLabel*>(statics[1]);
-    description->setText(ToQt(texts.LookupPackTextOr("ABOUT", 2, FromQt(description->text()))));
+    description->setText(ToQt(texts.LookupPackTextOr(config::pack::about::Description, FromQt(description->text()))));
   }
   dialog_->setText(ids::about::Close,
-                   texts.LookupPackTextOr("ABOUT", 1, dialog_->text(ids::about::Close)));
+                   texts.LookupPackTextOr(config::pack::about::Close, dialog_->text(ids::about::Close)));
   // A build without a mail address or web page shows neither line.
   constexpr std::string_view kMail = VOREL_EMAIL;
   constexpr std::string_view kWeb = VOREL_WEB;

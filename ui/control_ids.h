@@ -2,8 +2,14 @@
 // The names of the window's controls. The dialog tables (dialog_tables.cpp)
 // and the language packs keep the numbers; the window's code names each
 // control here, so a wrong name fails to compile and a plain int never
-// passes for a control.
+// passes for a control. A control whose text a pack holds takes its number
+// from the core's table of pack keys (config/pack_keys.h), where the number
+// is written once.
 #pragma once
+
+#include <iterator>
+
+#include "config/pack_keys.h"
 
 namespace vorel::ui {
 
@@ -25,18 +31,18 @@ inline constexpr ControlId Unnumbered{-1};
 
 // The folder panel (dialog 101).
 namespace folder {
-inline constexpr ControlId About{10100};
+inline constexpr ControlId About{config::control::folder::About};
 inline constexpr ControlId PathBox{10101};
-inline constexpr ControlId Browse{10102};
+inline constexpr ControlId Browse{config::control::folder::Browse};
 inline constexpr ControlId FileList{10103};
 }  // namespace folder
 
 // The operations panel (dialog 102).
 namespace operations {
-inline constexpr ControlId SelectAll{10201};
-inline constexpr ControlId DeselectAll{10202};
-inline constexpr ControlId AllFiles{10203};
-inline constexpr ControlId Execute{10204};
+inline constexpr ControlId SelectAll{config::control::operations::SelectAll};
+inline constexpr ControlId DeselectAll{config::control::operations::DeselectAll};
+inline constexpr ControlId AllFiles{config::control::operations::AllFiles};
+inline constexpr ControlId Execute{config::control::operations::Execute};
 inline constexpr ControlId Progress{10210};
 inline constexpr ControlId Tabs{10211};
 }  // namespace operations
@@ -44,19 +50,19 @@ inline constexpr ControlId Tabs{10211};
 // Controls that several pages (103 to 106) hold under the same number.
 namespace shared {
 // The transform row: transliteration and letter case.
-inline constexpr ControlId TransliterationLabel{10000};
-inline constexpr ControlId CaseLabel{10001};
+inline constexpr ControlId TransliterationLabel{config::control::shared::TransliterationLabel};
+inline constexpr ControlId CaseLabel{config::control::shared::CaseLabel};
 inline constexpr ControlId Transliteration{10030};
 inline constexpr ControlId Case{10031};
 // The replacement row.
-inline constexpr ControlId ReplaceLabel{10002};
-inline constexpr ControlId WithLabel{10003};
+inline constexpr ControlId ReplaceLabel{config::control::shared::ReplaceLabel};
+inline constexpr ControlId WithLabel{config::control::shared::WithLabel};
 inline constexpr ControlId ReplaceWhat{10454};
 inline constexpr ControlId ReplaceWith{10455};
 // The numbering: start, step and digits, each with its spin arrows.
-inline constexpr ControlId StartLabel{10020};
-inline constexpr ControlId StepLabel{10021};
-inline constexpr ControlId DigitsLabel{10022};
+inline constexpr ControlId StartLabel{config::control::shared::StartLabel};
+inline constexpr ControlId StepLabel{config::control::shared::StepLabel};
+inline constexpr ControlId DigitsLabel{config::control::shared::DigitsLabel};
 inline constexpr ControlId Start{10448};
 inline constexpr ControlId StartSpin{10449};
 inline constexpr ControlId Step{10450};
@@ -67,17 +73,23 @@ inline constexpr ControlId DigitsSpin{10453};
 // source and the placeholder buttons %0 to %5.
 inline constexpr ControlId Mask{10400};
 inline constexpr ControlId TagSource{10401};
-inline constexpr ControlId Placeholders[] = {ControlId{10402}, ControlId{10403}, ControlId{10404},
-                                             ControlId{10405}, ControlId{10406}, ControlId{10407}};
+inline constexpr ControlId FirstPlaceholder{config::control::shared::FirstPlaceholder};
+inline constexpr ControlId Placeholders[] = {FirstPlaceholder,
+                                             Offset(FirstPlaceholder, 1),
+                                             Offset(FirstPlaceholder, 2),
+                                             Offset(FirstPlaceholder, 3),
+                                             Offset(FirstPlaceholder, 4),
+                                             Offset(FirstPlaceholder, 5)};
+static_assert(std::size(Placeholders) == config::control::shared::PlaceholderCount);
 // The language label of the settings page; the About dialog's statics.
-inline constexpr ControlId LanguageLabel{10300};
+inline constexpr ControlId LanguageLabel{config::control::shared::LanguageLabel};
 }  // namespace shared
 
 // The tag editor page (dialog 103). Its ID3v1 rows are also the fixed
 // fields of the tags-from-names page.
 namespace tag_editor {
-inline constexpr ControlId V1Tag{10308};
-inline constexpr ControlId V2Tag{10328};
+inline constexpr ControlId V1Tag{config::control::tag_editor::V1Tag};
+inline constexpr ControlId V2Tag{config::control::tag_editor::V2Tag};
 inline constexpr ControlId V2Group{10348};
 inline constexpr ControlId CopyV1ToV2{10349};
 inline constexpr ControlId CopyV2ToV1{10350};
@@ -89,13 +101,13 @@ inline constexpr ControlId V1Album{10304};
 inline constexpr ControlId V1Year{10305};
 inline constexpr ControlId V1Comm{10306};
 inline constexpr ControlId V1Genre{10307};
-inline constexpr ControlId V1TrackLock{10309};
-inline constexpr ControlId V1TitleLock{10310};
-inline constexpr ControlId V1ArtistLock{10311};
-inline constexpr ControlId V1AlbumLock{10312};
-inline constexpr ControlId V1YearLock{10313};
-inline constexpr ControlId V1CommLock{10314};
-inline constexpr ControlId V1GenreLock{10315};
+inline constexpr ControlId V1TrackLock{config::control::tag_editor::V1TrackLock};
+inline constexpr ControlId V1TitleLock{config::control::tag_editor::V1TitleLock};
+inline constexpr ControlId V1ArtistLock{config::control::tag_editor::V1ArtistLock};
+inline constexpr ControlId V1AlbumLock{config::control::tag_editor::V1AlbumLock};
+inline constexpr ControlId V1YearLock{config::control::tag_editor::V1YearLock};
+inline constexpr ControlId V1CommLock{config::control::tag_editor::V1CommLock};
+inline constexpr ControlId V1GenreLock{config::control::tag_editor::V1GenreLock};
 // The ID3v2 fields and their lock boxes.
 inline constexpr ControlId V2Track{10316};
 inline constexpr ControlId V2Title{10317};
@@ -109,52 +121,52 @@ inline constexpr ControlId V2Copy{10324};
 inline constexpr ControlId V2Url{10325};
 inline constexpr ControlId V2Encod{10326};
 inline constexpr ControlId V2Genre{10327};
-inline constexpr ControlId V2TrackLock{10329};
-inline constexpr ControlId V2TitleLock{10330};
-inline constexpr ControlId V2ArtistLock{10331};
-inline constexpr ControlId V2AlbumLock{10332};
-inline constexpr ControlId V2YearLock{10333};
-inline constexpr ControlId V2CommLock{10334};
-inline constexpr ControlId V2CompLock{10335};
-inline constexpr ControlId V2OrigLock{10336};
-inline constexpr ControlId V2CopyLock{10337};
-inline constexpr ControlId V2UrlLock{10338};
-inline constexpr ControlId V2EncodLock{10339};
-inline constexpr ControlId V2GenreLock{10340};
+inline constexpr ControlId V2TrackLock{config::control::tag_editor::V2TrackLock};
+inline constexpr ControlId V2TitleLock{config::control::tag_editor::V2TitleLock};
+inline constexpr ControlId V2ArtistLock{config::control::tag_editor::V2ArtistLock};
+inline constexpr ControlId V2AlbumLock{config::control::tag_editor::V2AlbumLock};
+inline constexpr ControlId V2YearLock{config::control::tag_editor::V2YearLock};
+inline constexpr ControlId V2CommLock{config::control::tag_editor::V2CommLock};
+inline constexpr ControlId V2CompLock{config::control::tag_editor::V2CompLock};
+inline constexpr ControlId V2OrigLock{config::control::tag_editor::V2OrigLock};
+inline constexpr ControlId V2CopyLock{config::control::tag_editor::V2CopyLock};
+inline constexpr ControlId V2UrlLock{config::control::tag_editor::V2UrlLock};
+inline constexpr ControlId V2EncodLock{config::control::tag_editor::V2EncodLock};
+inline constexpr ControlId V2GenreLock{config::control::tag_editor::V2GenreLock};
 // The stream group's values: size, version, length, bitrate, frequency,
 // mode and frames, in a run.
-inline constexpr ControlId FileSize{10341};
-inline constexpr ControlId MpegVersion{10342};
-inline constexpr ControlId Length{10343};
-inline constexpr ControlId Bitrate{10344};
-inline constexpr ControlId Frequency{10345};
-inline constexpr ControlId Mode{10346};
-inline constexpr ControlId Frames{10347};
+inline constexpr ControlId FileSize{config::control::tag_editor::FileSize};
+inline constexpr ControlId MpegVersion{config::control::tag_editor::MpegVersion};
+inline constexpr ControlId Length{config::control::tag_editor::Length};
+inline constexpr ControlId Bitrate{config::control::tag_editor::Bitrate};
+inline constexpr ControlId Frequency{config::control::tag_editor::Frequency};
+inline constexpr ControlId Mode{config::control::tag_editor::Mode};
+inline constexpr ControlId Frames{config::control::tag_editor::Frames};
 inline constexpr ControlId StreamValues[] = {FileSize, MpegVersion, Length, Bitrate,
                                              Frequency, Mode, Frames};
 }  // namespace tag_editor
 
 // The rename page (dialog 104).
 namespace rename {
-inline constexpr ControlId MaskGroup{10440};
-inline constexpr ControlId TagSourceLabel{10441};
-inline constexpr ControlId Trim{10442};
-inline constexpr ControlId Random{10443};
-inline constexpr ControlId NumberGroup{10444};
+inline constexpr ControlId MaskGroup{config::control::rename::MaskGroup};
+inline constexpr ControlId TagSourceLabel{config::control::rename::TagSourceLabel};
+inline constexpr ControlId Trim{config::control::rename::Trim};
+inline constexpr ControlId Random{config::control::rename::Random};
+inline constexpr ControlId NumberGroup{config::control::rename::NumberGroup};
 inline constexpr ControlId Preview{10456};
 // The buttons %6 (the number) and %7 (the file's name) beside the mask row's six.
-inline constexpr ControlId NumberPlaceholder{10460};
-inline constexpr ControlId NamePlaceholder{10461};
+inline constexpr ControlId NumberPlaceholder{config::control::rename::NumberPlaceholder};
+inline constexpr ControlId NamePlaceholder{config::control::rename::NamePlaceholder};
 }  // namespace rename
 
 // The tags-from-names page (dialog 105). Its six fixed fields and their
 // boxes are the tag editor's ID3v1 rows, track to comment, in a run.
 namespace tags_from_names {
-inline constexpr ControlId MaskGroup{10500};
-inline constexpr ControlId TagSourceLabel{10501};
-inline constexpr ControlId MethodLabel{10502};
-inline constexpr ControlId UsePath{10503};
-inline constexpr ControlId FixedGroup{10504};
+inline constexpr ControlId MaskGroup{config::control::tags_from_names::MaskGroup};
+inline constexpr ControlId TagSourceLabel{config::control::tags_from_names::TagSourceLabel};
+inline constexpr ControlId MethodLabel{config::control::tags_from_names::MethodLabel};
+inline constexpr ControlId UsePath{config::control::tags_from_names::UsePath};
+inline constexpr ControlId FixedGroup{config::control::tags_from_names::FixedGroup};
 inline constexpr ControlId Method{10520};
 // Track, title, artist, album, year and comment: each field and the box
 // that fixes it.
@@ -168,16 +180,16 @@ inline constexpr ControlId FixedBoxes[] = {tag_editor::V1TrackLock, tag_editor::
 
 // The names list page (dialog 106).
 namespace names_list {
-inline constexpr ControlId ReplaceGroup{10600};
-inline constexpr ControlId NumberGroup{10601};
-inline constexpr ControlId TextAfterLabel{10602};
-inline constexpr ControlId CutGroup{10603};
-inline constexpr ControlId Tidy{10604};
-inline constexpr ControlId CutStarts{10605};
-inline constexpr ControlId CutEnds{10606};
-inline constexpr ControlId Clear{10607};
-inline constexpr ControlId Replace{10620};
-inline constexpr ControlId NumberLines{10621};
+inline constexpr ControlId ReplaceGroup{config::control::names_list::ReplaceGroup};
+inline constexpr ControlId NumberGroup{config::control::names_list::NumberGroup};
+inline constexpr ControlId TextAfterLabel{config::control::names_list::TextAfterLabel};
+inline constexpr ControlId CutGroup{config::control::names_list::CutGroup};
+inline constexpr ControlId Tidy{config::control::names_list::Tidy};
+inline constexpr ControlId CutStarts{config::control::names_list::CutStarts};
+inline constexpr ControlId CutEnds{config::control::names_list::CutEnds};
+inline constexpr ControlId Clear{config::control::names_list::Clear};
+inline constexpr ControlId Replace{config::control::names_list::Replace};
+inline constexpr ControlId NumberLines{config::control::names_list::NumberLines};
 inline constexpr ControlId CutStartsCount{10622};
 inline constexpr ControlId CutEndsCount{10623};
 inline constexpr ControlId CutStartsSpin{10624};
@@ -188,24 +200,24 @@ inline constexpr ControlId TextAfter{10627};
 
 // The settings page (dialog 107).
 namespace settings {
-inline constexpr ControlId IntegrationGroup{10700};
-inline constexpr ControlId IntegrationNote{10701};
-inline constexpr ControlId FileVerbGroup{10702};
-inline constexpr ControlId FolderVerbGroup{10703};
-inline constexpr ControlId Shortcut{10704};
+inline constexpr ControlId IntegrationGroup{config::control::settings::IntegrationGroup};
+inline constexpr ControlId IntegrationNote{config::control::settings::IntegrationNote};
+inline constexpr ControlId FileVerbGroup{config::control::settings::FileVerbGroup};
+inline constexpr ControlId FolderVerbGroup{config::control::settings::FolderVerbGroup};
+inline constexpr ControlId Shortcut{config::control::settings::Shortcut};
 inline constexpr ControlId FileVerb{10720};
 inline constexpr ControlId FileVerbCaption{10721};
 inline constexpr ControlId FolderVerb{10722};
 inline constexpr ControlId FolderVerbCaption{10723};
 inline constexpr ControlId Language{10724};
-inline constexpr ControlId CodePageLabel{10705};
+inline constexpr ControlId CodePageLabel{config::control::settings::CodePageLabel};
 inline constexpr ControlId CodePage{10725};
-inline constexpr ControlId OldPlayerTextLabel{10706};
+inline constexpr ControlId OldPlayerTextLabel{config::control::settings::OldPlayerTextLabel};
 inline constexpr ControlId OldPlayerText{10726};
-inline constexpr ControlId KeepTimes{10727};
-inline constexpr ControlId PaddingLabel{10707};
+inline constexpr ControlId KeepTimes{config::control::settings::KeepTimes};
+inline constexpr ControlId PaddingLabel{config::control::settings::PaddingLabel};
 inline constexpr ControlId Padding{10728};
-inline constexpr ControlId V2VersionLabel{10708};
+inline constexpr ControlId V2VersionLabel{config::control::settings::V2VersionLabel};
 inline constexpr ControlId V2Version{10709};
 }  // namespace settings
 

@@ -153,7 +153,7 @@ CoverArtPanel::CoverArtPanel(Dialog& page, PageHost& host)
 }
 
 QString CoverArtPanel::Text(int key, const char* fallback) const {
-  return ToQt(host_.Pack().LookupPackTextOr("VIEWS", key, fallback));
+  return ToQt(host_.Pack().LookupPackTextOr(views::text::Section, key, fallback));
 }
 
 void CoverArtPanel::ApplyTexts() {

@@ -111,7 +111,7 @@ FileListViews::FileListViews(FolderPanel& folders, const config::LanguagePack& p
 }
 
 QString FileListViews::Text(int key, const char* fallback) const {
-  return ToQt(pack_.LookupPackTextOr("VIEWS", key, fallback));
+  return ToQt(pack_.LookupPackTextOr(views::text::Section, key, fallback));
 }
 
 std::string FileListViews::ContainingFolder() const {

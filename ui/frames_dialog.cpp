@@ -43,7 +43,7 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
                            QWidget* parent)
     : QDialog(parent), rows_(new QStandardItemModel(this)), view_(new QTreeView(this)) {
   auto text = [&pack](int key, const char* fallback) {
-    return ToQt(pack.LookupPackTextOr("VIEWS", key, fallback));
+    return ToQt(pack.LookupPackTextOr(views::text::Section, key, fallback));
   };
   setWindowTitle(text(views::text::FramesOf, "Frames of %1").arg(NameOf(path)));
   namespace t = views::text;

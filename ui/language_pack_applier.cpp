@@ -44,28 +44,33 @@ void AddQuietly(Dialog& dialog, ControlId id, const std::string& text) {
   dialog.addItem(id, text);
 }
 
+namespace p = config::pack;
+
+// The control whose text a pack keys by the control's number.
+constexpr ControlId ControlOf(const config::PackKey& key) { return ControlId{key.key}; }
+
 // The template's text of every control of `dialog` that shows one and that a
-// pack may replace, from `section` and the control's number as key. The
-// unnumbered statics of the tag editor's stream group take the number of the
-// value field behind each label as key, and the group's title key 0.
-void ApplyTemplateTexts(Dialog& dialog, const config::LanguagePack& pack, std::string_view section,
-                        std::span<const ControlId> ids) {
-  for (ControlId id : ids) {
+// pack may replace, from the pack where it has the control's key.
+void ApplyTemplateTexts(Dialog& dialog, const config::LanguagePack& pack,
+                        std::span<const config::PackKey> keys) {
+  for (const config::PackKey& key : keys) {
     const ControlDef* row = nullptr;
     for (const ControlDef& c : dialog.def().controls) {
-      if (c.id == Number(id) && c.text && *c.text) row = &c;
+      if (c.id == key.key && c.text && *c.text) row = &c;
     }
     if (!row) continue;
-    SetQuietly(dialog, id, pack.LookupPackTextOr(section, Number(id), row->text));
+    SetQuietly(dialog, ControlOf(key), pack.LookupPackTextOr(key, row->text));
   }
 }
 
-// Each control's text from `section` with the control's number as key.
-void SetFromPack(Dialog& dialog, const config::LanguagePack& pack, std::string_view section,
-                 std::initializer_list<ControlId> ids) {
-  for (ControlId id : ids) SetQuietly(dialog, id, pack.LookupPackText(section, Number(id)));
+// Each key's text onto the control it names.
+void SetFromPack(Dialog& dialog, const config::LanguagePack& pack,
+                 std::initializer_list<config::PackKey> keys) {
+  for (const config::PackKey& key : keys) SetQuietly(dialog, ControlOf(key), pack.LookupPackText(key));
 }
 
+// The unnumbered statics of the tag editor's stream group: a label takes the
+// key of the value behind it, the group's title its own.
 void ApplyStreamTexts(Dialog& editor, const config::LanguagePack& pack) {
   const std::span<const ControlDef> rows = editor.def().controls;
   const std::vector<QWidget*> statics = editor.controls(ids::Unnumbered);
@@ -76,8 +81,9 @@ void ApplyStreamTexts(Dialog& editor, const config::LanguagePack& pack) {
     ++nth;
     if (!widget || !rows[i].text || !*rows[i].text) continue;
     const bool label = rows[i].kind == ControlKind::LabelRight && i + 1 < rows.size();
-    const int key = label ? rows[i + 1].id : 0;
-    const QString text = ToQt(pack.LookupPackTextOr("TAGINFO", key, rows[i].text));
+    const config::PackKey key =
+        label ? config::PackKey{p::tag_editor::Section, rows[i + 1].id} : p::tag_editor::StreamGroup;
+    const QString text = ToQt(pack.LookupPackTextOr(key, rows[i].text));
     if (auto* l = qobject_cast<QLabel*>(widget)) l->setText(text);
     if (auto* g = qobject_cast<QGroupBox*>(widget)) g->setTitle(text);
   }
@@ -119,7 +125,7 @@ void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& n
   Name(fromNames, ids::shared::Mask, Spoken(fromNames.text(ids::tags_from_names::MaskGroup)));
   Name(names, ids::names_list::CutStartsCount, Spoken(names.text(ids::names_list::CutStarts)));
   Name(names, ids::names_list::CutEndsCount, Spoken(names.text(ids::names_list::CutEnds)));
-  Name(names, ids::names_list::NamesText, Spoken(pack.LookupPackText("EXEC", 3)));
+  Name(names, ids::names_list::NamesText, Spoken(pack.LookupPackText(p::exec::NamesListTab)));
   struct Verb {
     ControlId group, box, caption;
   };
@@ -139,9 +145,9 @@ void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& n
       if (label->buddy()) label->buddy()->setAccessibleName(Spoken(FromQt(label->text())));
     }
   }
-  Name(folder, ids::folder::Browse, Spoken(pack.LookupPackText("MAIN", 21)));
-  Name(editor, ids::tag_editor::CopyV1ToV2, Spoken(pack.LookupPackText("MAIN", 26)));
-  Name(editor, ids::tag_editor::CopyV2ToV1, Spoken(pack.LookupPackText("MAIN", 27)));
+  Name(folder, ids::folder::Browse, Spoken(pack.LookupPackText(p::main::BrowseTip)));
+  Name(editor, ids::tag_editor::CopyV1ToV2, Spoken(pack.LookupPackText(p::main::CopyV1ToV2Tip)));
+  Name(editor, ids::tag_editor::CopyV2ToV1, Spoken(pack.LookupPackText(p::main::CopyV2ToV1Tip)));
 }
 
 }  // namespace
@@ -206,7 +212,11 @@ config::LanguagePack ListLanguagePacks(const config::SettingsStore& settings,
 
 void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsStore& settings,
                        Dialog& folderPanel, OperationsPanel& operations, ToolTipWindow& toolTips) {
-  auto text = [&pack](std::string_view section, int key) { return pack.LookupPackText(section, key); };
+  auto text = [&pack](const config::PackKey& key) { return pack.LookupPackText(key); };
+  // A run of `count` items from `first` on into a combo box.
+  auto addItems = [&pack](Dialog& page, ControlId combo, const config::PackKey& first, int count) {
+    for (int i = 0; i < count; ++i) AddQuietly(page, combo, pack.LookupPackText(first.Next(i)));
+  };
   Page& editor = operations.PageAt(0);
   Page& rename = operations.PageAt(1);
   Page& fromNames = operations.PageAt(2);
@@ -216,75 +226,74 @@ void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsS
 
   // The transform labels and the replacement labels.
   for (Page* page : {&editor, &rename, &fromNames}) {
-    SetFromPack(*page, pack, "MAIN", {ids::shared::TransliterationLabel, ids::shared::CaseLabel});
+    SetFromPack(*page, pack, {p::main::TransliterationLabel, p::main::CaseLabel});
   }
   for (Page* page : {&rename, &fromNames, &names}) {
-    SetFromPack(*page, pack, "MAIN", {ids::shared::ReplaceLabel, ids::shared::WithLabel});
+    SetFromPack(*page, pack, {p::main::ReplaceLabel, p::main::WithLabel});
   }
   // The first item of the transform boxes, then the four case modes.
   for (Page* page : {&editor, &rename, &fromNames}) {
-    AddQuietly(*page, ids::shared::Transliteration, text("MAIN", 0));
-    AddQuietly(*page, ids::shared::Case, text("MAIN", 0));
+    AddQuietly(*page, ids::shared::Transliteration, text(p::main::NoChange));
+    AddQuietly(*page, ids::shared::Case, text(p::main::NoChange));
   }
   for (Page* page : {&editor, &rename, &fromNames}) {
-    for (int key : {10, 11, 12, 13}) AddQuietly(*page, ids::shared::Case, text("MAIN", key));
+    addItems(*page, ids::shared::Case, p::main::FirstCaseMode, p::main::CaseModeCount);
   }
   // The numbering labels.
   for (Page* page : {&rename, &names}) {
-    SetFromPack(*page, pack, "MAIN",
-                {ids::shared::StartLabel, ids::shared::StepLabel, ids::shared::DigitsLabel});
+    SetFromPack(*page, pack, {p::main::StartLabel, p::main::StepLabel, p::main::DigitsLabel});
   }
   // The five tabs.
   {
     QTabWidget* tabs = operations.Tabs();
     QSignalBlocker block(tabs);
-    for (int i = 0; i < 5; ++i) tabs->setTabText(i, ToQt(text("EXEC", i)));
+    for (int i = 0; i < p::exec::TabCount; ++i) tabs->setTabText(i, ToQt(text(p::exec::FirstTab.Next(i))));
   }
-  // The operations panel's buttons and the two apply buttons of page 106.
-  SetFromPack(ops, pack, "EXEC",
-              {ids::operations::SelectAll, ids::operations::DeselectAll, ids::operations::AllFiles,
-               ids::operations::Execute});
+  // The operations panel's buttons and the names list's two apply buttons.
+  SetFromPack(ops, pack, {p::exec::SelectAll, p::exec::DeselectAll, p::exec::AllFiles, p::exec::Execute});
   // Each of the two has a text of its own saying what it does; a pack without
   // them gives both the execute button's text.
-  const std::string execute = text("EXEC", Number(ids::operations::Execute));
-  for (ControlId id : {ids::names_list::Replace, ids::names_list::NumberLines}) {
-    SetQuietly(names, id, pack.LookupPackTextOr("NAMETXT", Number(id), execute));
+  const std::string execute = text(p::exec::Execute);
+  for (const config::PackKey& key : {p::names_list::Replace, p::names_list::NumberLines}) {
+    SetQuietly(names, ControlOf(key), pack.LookupPackTextOr(key, execute));
   }
   // The rename page; "%6 " and "%7 " stand before their texts.
-  SetFromPack(rename, pack, "GRREN",
-              {ids::rename::MaskGroup, ids::rename::TagSourceLabel, ids::rename::Trim,
-               ids::rename::Random, ids::rename::NumberGroup});
-  for (const auto& [id, placeholder] : {std::pair{ids::rename::NumberPlaceholder, "%6 "},
-                                        std::pair{ids::rename::NamePlaceholder, "%7 "}}) {
-    std::string caption = placeholder + text("GRREN", Number(id));
-    SetQuietly(rename, id, std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
+  SetFromPack(rename, pack,
+              {p::rename::MaskGroup, p::rename::TagSourceLabel, p::rename::Trim, p::rename::Random,
+               p::rename::NumberGroup});
+  for (const auto& [key, placeholder] : {std::pair{p::rename::NumberPlaceholder, "%6 "},
+                                         std::pair{p::rename::NamePlaceholder, "%7 "}}) {
+    std::string caption = placeholder + text(key);
+    SetQuietly(rename, ControlOf(key), std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
   }
   // The file list's single column needs no heading (the model has one).
   // The rename preview's three columns.
-  if (auto* page = qobject_cast<RenamePage*>(&rename)) page->MakePreviewColumns(text("GRREN", 0), text("GRREN", 1));
+  if (auto* page = qobject_cast<RenamePage*>(&rename)) {
+    page->MakePreviewColumns(text(p::rename::OldNameHeading), text(p::rename::NewNameHeading));
+  }
   // The tags-from-names page and its method items.
-  SetFromPack(fromNames, pack, "GRTAG",
-              {ids::tags_from_names::MaskGroup, ids::tags_from_names::TagSourceLabel,
-               ids::tags_from_names::MethodLabel, ids::tags_from_names::UsePath,
-               ids::tags_from_names::FixedGroup});
-  for (int key : {0, 1, 2, 3}) AddQuietly(fromNames, ids::tags_from_names::Method, text("GRTAG", key));
+  SetFromPack(fromNames, pack,
+              {p::tags_from_names::MaskGroup, p::tags_from_names::TagSourceLabel,
+               p::tags_from_names::MethodLabel, p::tags_from_names::UsePath,
+               p::tags_from_names::FixedGroup});
+  addItems(fromNames, ids::tags_from_names::Method, p::tags_from_names::FirstMethod,
+           p::tags_from_names::MethodCount);
   // The names list page.
-  SetFromPack(names, pack, "NAMETXT",
-              {ids::names_list::ReplaceGroup, ids::names_list::NumberGroup,
-               ids::names_list::TextAfterLabel, ids::names_list::CutGroup, ids::names_list::Tidy,
-               ids::names_list::CutStarts, ids::names_list::CutEnds, ids::names_list::Clear});
+  SetFromPack(names, pack,
+              {p::names_list::ReplaceGroup, p::names_list::NumberGroup, p::names_list::TextAfterLabel,
+               p::names_list::CutGroup, p::names_list::Tidy, p::names_list::CutStarts,
+               p::names_list::CutEnds, p::names_list::Clear});
   // The settings page and the two captions.
-  SetFromPack(integration, pack, "INTEGR",
-              {ids::settings::IntegrationGroup, ids::settings::IntegrationNote,
-               ids::settings::FileVerbGroup, ids::settings::FolderVerbGroup,
-               ids::settings::Shortcut, ids::settings::CodePageLabel,
-               ids::settings::OldPlayerTextLabel, ids::settings::PaddingLabel,
-               ids::settings::KeepTimes});
-  for (int key : {30, 31, 32}) AddQuietly(integration, ids::settings::CodePage, text("INTEGR", key));
-  for (int key : {40, 41}) AddQuietly(integration, ids::settings::OldPlayerText, text("INTEGR", key));
-  SetFromPack(integration, pack, "V2VERSION", {ids::settings::V2VersionLabel});
-  for (int key : {0, 1, 2}) AddQuietly(integration, ids::settings::V2Version, text("V2VERSION", key));
-  const std::string caption = text("INTEGR", 0);
+  SetFromPack(integration, pack,
+              {p::settings::IntegrationGroup, p::settings::IntegrationNote, p::settings::FileVerbGroup,
+               p::settings::FolderVerbGroup, p::settings::Shortcut, p::settings::CodePageLabel,
+               p::settings::OldPlayerTextLabel, p::settings::PaddingLabel, p::settings::KeepTimes});
+  addItems(integration, ids::settings::CodePage, p::settings::FirstCodePage, p::settings::CodePageCount);
+  addItems(integration, ids::settings::OldPlayerText, p::settings::FirstOldPlayerText,
+           p::settings::OldPlayerTextCount);
+  SetFromPack(integration, pack, {p::v2_version::Label});
+  addItems(integration, ids::settings::V2Version, p::v2_version::FirstChoice, p::v2_version::ChoiceCount);
+  const std::string caption = text(p::settings::DefaultCaption);
   SetQuietly(integration, ids::settings::FileVerbCaption,
              settings.ReadText(config::keys::IntegrEdFile, caption));
   SetQuietly(integration, ids::settings::FolderVerbCaption,
@@ -293,52 +302,53 @@ void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsS
   // button, the tag field boxes, the stream group, the mask buttons (their
   // placeholder stays in front) and the language label.
   {
-    namespace T = ids::tag_editor;
-    static constexpr ControlId kFolder[] = {ids::folder::About};
-    static constexpr ControlId kSharedLocks[] = {T::V1TrackLock, T::V1TitleLock, T::V1ArtistLock,
-                                                 T::V1AlbumLock, T::V1YearLock,  T::V1CommLock,
-                                                 T::V1GenreLock};
-    static constexpr ControlId kEditorOnly[] = {
-        T::V1Tag,        T::V2Tag,       T::V2TrackLock, T::V2TitleLock, T::V2ArtistLock,
-        T::V2AlbumLock,  T::V2YearLock,  T::V2GenreLock, T::V2CommLock,  T::V2CompLock,
-        T::V2OrigLock,   T::V2CopyLock,  T::V2UrlLock,   T::V2EncodLock};
-    static constexpr ControlId kLanguage[] = {ids::shared::LanguageLabel};
-    ApplyTemplateTexts(folderPanel, pack, "MAIN", kFolder);
-    ApplyTemplateTexts(editor, pack, "MAIN", kSharedLocks);
-    ApplyTemplateTexts(fromNames, pack, "MAIN", kSharedLocks);
-    ApplyTemplateTexts(editor, pack, "TAGINFO", kEditorOnly);
+    namespace m = p::main;
+    namespace t = p::tag_editor;
+    static constexpr config::PackKey kFolder[] = {m::AboutButton};
+    static constexpr config::PackKey kSharedLocks[] = {m::V1TrackLock, m::V1TitleLock, m::V1ArtistLock,
+                                                       m::V1AlbumLock, m::V1YearLock,  m::V1CommLock,
+                                                       m::V1GenreLock};
+    static constexpr config::PackKey kEditorOnly[] = {
+        t::V1Tag,       t::V2Tag,      t::V2TrackLock, t::V2TitleLock, t::V2ArtistLock,
+        t::V2AlbumLock, t::V2YearLock, t::V2GenreLock, t::V2CommLock,  t::V2CompLock,
+        t::V2OrigLock,  t::V2CopyLock, t::V2UrlLock,   t::V2EncodLock};
+    static constexpr config::PackKey kLanguage[] = {p::settings::LanguageLabel};
+    ApplyTemplateTexts(folderPanel, pack, kFolder);
+    ApplyTemplateTexts(editor, pack, kSharedLocks);
+    ApplyTemplateTexts(fromNames, pack, kSharedLocks);
+    ApplyTemplateTexts(editor, pack, kEditorOnly);
     ApplyStreamTexts(editor, pack);
-    ApplyTemplateTexts(integration, pack, "INTEGR", kLanguage);
+    ApplyTemplateTexts(integration, pack, kLanguage);
     for (Page* page : {&rename, &fromNames}) {
-      for (std::size_t i = 0; i < std::size(ids::shared::Placeholders); ++i) {
-        const ControlId id = ids::shared::Placeholders[i];
+      for (int i = 0; i < config::control::shared::PlaceholderCount; ++i) {
+        const config::PackKey key = m::FirstPlaceholder.Next(i);
         const std::string placeholder = "%" + std::to_string(i) + " ";
-        const std::string caption = page->text(id);  // the template's "%0 Track"
+        const std::string caption = page->text(ControlOf(key));  // the template's "%0 Track"
         const std::string word = caption.rfind(placeholder, 0) == 0 ? caption.substr(3) : caption;
-        const std::string full = placeholder + pack.LookupPackTextOr("MAIN", Number(id), word);
-        SetQuietly(*page, id, std::string(text::Utf8Prefix(full, config::kPackTextChars)));
+        const std::string full = placeholder + pack.LookupPackTextOr(key, word);
+        SetQuietly(*page, ControlOf(key), std::string(text::Utf8Prefix(full, config::kPackTextChars)));
       }
     }
   }
   NameUnlabelledControls(editor, fromNames, rename, names, integration, folderPanel, pack);
-  // The tooltips MAIN 20 to 29, in key order.
+  // The ten tooltips, in key order.
   struct Tip {
     Dialog* dialog;
     ControlId control;
+    config::PackKey text;
   };
-  const Tip tips[] = {{&folderPanel, ids::folder::About},
-                      {&folderPanel, ids::folder::Browse},
-                      {&ops, ids::operations::SelectAll},
-                      {&ops, ids::operations::DeselectAll},
-                      {&ops, ids::operations::AllFiles},
-                      {&ops, ids::operations::Execute},
-                      {&editor, ids::tag_editor::CopyV1ToV2},
-                      {&editor, ids::tag_editor::CopyV2ToV1},
-                      {&rename, ids::rename::Trim},
-                      {&names, ids::names_list::Tidy}};
-  for (int i = 0; i < 10; ++i) {
-    toolTips.AddToolTip(tips[i].dialog->control(tips[i].control), Number(tips[i].control),
-                         text("MAIN", 20 + i));
+  const Tip tips[] = {{&folderPanel, ids::folder::About, p::main::AboutTip},
+                      {&folderPanel, ids::folder::Browse, p::main::BrowseTip},
+                      {&ops, ids::operations::SelectAll, p::main::SelectAllTip},
+                      {&ops, ids::operations::DeselectAll, p::main::DeselectAllTip},
+                      {&ops, ids::operations::AllFiles, p::main::AllFilesTip},
+                      {&ops, ids::operations::Execute, p::main::ExecuteTip},
+                      {&editor, ids::tag_editor::CopyV1ToV2, p::main::CopyV1ToV2Tip},
+                      {&editor, ids::tag_editor::CopyV2ToV1, p::main::CopyV2ToV1Tip},
+                      {&rename, ids::rename::Trim, p::main::TrimTip},
+                      {&names, ids::names_list::Tidy, p::main::TidyTip}};
+  for (const Tip& tip : tips) {
+    toolTips.AddToolTip(tip.dialog->control(tip.control), Number(tip.control), text(tip.text));
   }
 }
 

@@ -30,14 +30,14 @@ std::string ActivePackName(const config::SettingsStore& settings);
 QString PackLanguageName(const std::string& fileName);
 
 // Lists the packs of `languageFolder` in the settings page's language box
-// (10724) with the configured one selected, and reads the chosen pack. The
+// with the configured one selected, and reads the chosen pack. The
 // language folder becomes the current folder.
 config::LanguagePack ListLanguagePacks(const config::SettingsStore& settings,
                                        const std::string& languageFolder, Dialog& settingsPage);
 
 // Puts the pack's texts into the folder panel, the operations panel and its
 // pages: captions, combo items, tab names, accessible names and the
-// tooltips MAIN 20 to 29.
+// ten tooltips.
 void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsStore& settings,
                        Dialog& folderPanel, OperationsPanel& operations, ToolTipWindow& toolTips);
 

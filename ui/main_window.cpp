@@ -58,7 +58,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
     services_.browse = [this](QWidget* owner, const std::string& start) {
       return BrowseWithDesktop(
           owner, start,
-          pack_.LookupPackTextOr("MAIN", Number(ids::folder::Browse), "Укажите каталог"));
+          pack_.LookupPackTextOr(config::pack::main::ChooseFolderTitle, "Укажите каталог"));
     };
   }
   if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

@@ -12,8 +12,9 @@ NameRefusalTexts NameRefusalTextsOf(const config::LanguagePack& pack) {
       "refused: a name starting with \".\" hides the file",
   };
   NameRefusalTexts texts;
+  static_assert(std::size(English) == config::pack::name_check::RefusalCount);
   for (std::size_t i = 0; i < texts.size(); ++i)
-    texts[i] = pack.LookupPackTextOr("NAMECHECK", static_cast<int>(i), English[i]);
+    texts[i] = pack.LookupPackTextOr(config::pack::name_check::Section, static_cast<int>(i), English[i]);
   return texts;
 }
 

@@ -11,7 +11,7 @@ namespace vorel::ui {
 
 // Why a preview row's new name is refused, in the pack's language (section
 // NAMECHECK, one text per jobs::NameRefusal from 0), for every kind.
-using NameRefusalTexts = std::array<std::string, 5>;
+using NameRefusalTexts = std::array<std::string, config::pack::name_check::RefusalCount>;
 NameRefusalTexts NameRefusalTextsOf(const config::LanguagePack& pack);
 
 // The new name as a preview shows it: with the reason behind it when the

@@ -82,8 +82,8 @@ void NamesListPage::GiveStartValues(const config::SettingsStore& settings) {
     setText(ids::names_list::TextAfter, settings.ReadText(NameTxtTextAfter));
   }
   // The rename page's headings: the same old and new names.
-  preview_->SetHeadings({ToQt(host_.Pack().LookupPackText("GRREN", 0)),
-                         ToQt(host_.Pack().LookupPackText("GRREN", 1))});
+  preview_->SetHeadings({ToQt(host_.Pack().LookupPackText(config::pack::rename::OldNameHeading)),
+                         ToQt(host_.Pack().LookupPackText(config::pack::rename::NewNameHeading))});
   SizeColumns();
 }
 

@@ -130,7 +130,7 @@ void TagsFromNamesPage::GiveStartValues(const config::SettingsStore& settings) {
   SelectMethod(settings.ReadInt(GrTagMetod));
   // The preview's headings: the file's name, then the six fields as their
   // rows name them.
-  QStringList headings{ToQt(host_.Pack().LookupPackTextOr("VIEWS", 1, "File"))};
+  QStringList headings{ToQt(host_.Pack().LookupPackTextOr(views::text::Section, views::text::FileHeading, "File"))};
   for (std::size_t i = 0; i < jobs::MainFieldCount; ++i) {
     if (auto* box = controlAs<QAbstractButton>(ids::tags_from_names::FixedBoxes[i]))
       headings << box->text().remove(QLatin1Char('&'));

@@ -79,9 +79,9 @@ void SettingsController::ConnectControls() {
   }
   if (auto* button = page_.controlAs<QAbstractButton>(ids::settings::Shortcut)) {
     connect(button, &QAbstractButton::clicked, this, [this] {
-      // The launcher's comment follows the pack (INTEGR 1).
+      // The launcher's comment follows the pack.
       const std::string comment = host_.Pack().LookupPackTextOr(
-          "INTEGR", 1, std::string(platform::ShortcutDescription));
+          config::pack::settings::ShortcutComment, std::string(platform::ShortcutDescription));
       Report(platform::CreateDesktopShortcut(places_(), comment));
     });
   }

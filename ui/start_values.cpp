@@ -28,18 +28,20 @@ void SetSpin(Dialog& page, ControlId spinId, int low, int high, int position) {
 
 void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected) {
   QSignalBlocker block(page.control(ids::shared::TagSource));
-  for (int id : {810, 811, 812}) {
-    page.addItem(ids::shared::TagSource, pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
+  namespace m = config::pack::main;
+  for (const config::PackKey& item : {m::TagSourceV1, m::TagSourceV2, m::TagSourceBoth}) {
+    page.addItem(ids::shared::TagSource, pack.LookupPackTextOr(item, StringTableText(item.key)));
   }
   page.setCurrentIndex(ids::shared::TagSource, selected);
 }
 
 void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected) {
   QSignalBlocker block(page.control(ids::shared::Transliteration));
-  // 808: "Repair the code page".
-  for (int id : {805, 806, 807, 808}) {
+  namespace m = config::pack::main;
+  for (const config::PackKey& item :
+       {m::CyrillicToLatin, m::LatinToCyrillic, m::CyrillicToIso, m::RepairCodePage}) {
     page.addItem(ids::shared::Transliteration,
-                 pack.LookupPackTextOr("MAIN", id, StringTableText(id)));
+                 pack.LookupPackTextOr(item, StringTableText(item.key)));
   }
   page.setCurrentIndex(ids::shared::Transliteration, selected);
 }

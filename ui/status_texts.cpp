@@ -10,7 +10,8 @@
 namespace vorel::ui {
 namespace {
 
-constexpr std::string_view Section = "STATUS";
+namespace status = config::pack::status;
+constexpr std::string_view Section = status::Section;
 
 constexpr std::pair<StatusKey, std::string_view> EnglishTexts[] = {
     {StatusKey::DifferentValues, "different values"},
@@ -34,8 +35,8 @@ constexpr std::pair<StatusKey, std::string_view> EnglishTexts[] = {
     {StatusKey::CancelButton, "Cancel (Esc)"},
 };
 
-constexpr int ReasonOfCode = 200;
-constexpr int ReasonOfErrno = 1000;
+constexpr int ReasonOfCode = status::ReasonOfCode;
+constexpr int ReasonOfErrno = status::ReasonOfErrno;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "config/pack_keys.h"
 
 namespace vorel::config {
 class LanguagePack;
@@ -18,27 +19,7 @@ namespace vorel::ui {
 
 // The pack keys of section STATUS. Reasons have keys of their own (see
 // ReasonText).
-enum class StatusKey : int {
-  DifferentValues = 1,
-  RemoveCaption = 2,
-  RemoveV1 = 3,  // %1: the count of files
-  RemoveV2 = 4,
-  Written = 10,    // %1 files written
-  Renamed = 11,    // %1 files renamed
-  Unchanged = 12,  // %1 unchanged
-  Failed = 13,     // %1 failed
-  Cancelled = 14,
-  NothingSelected = 15,
-  Listing = 20,          // %1 files found so far
-  Listed = 21,           // %1 files in the list
-  ListingCancelled = 22,
-  ListingFailed = 23,    // %1: the reason
-  FailuresButton = 30,
-  FailuresCaption = 31,
-  CopyButton = 32,
-  CloseButton = 33,
-  CancelButton = 34,
-};
+using StatusKey = config::pack::status::Key;
 
 // The pack's text of `key`, else the English text.
 std::string StatusText(const config::LanguagePack& pack, StatusKey key);

@@ -20,7 +20,7 @@
 namespace vorel::ui {
 namespace {
 
-constexpr std::string_view Section = "UNDO";
+constexpr std::string_view Section = config::pack::undo::Section;
 
 constexpr std::pair<UndoKey, std::string_view> EnglishTexts[] = {
     {UndoKey::Tip, "Undo the last run (Ctrl+Z)"},
@@ -126,7 +126,7 @@ UndoController::UndoController(const config::LanguagePack& pack, QWidget& window
 // The button has no mnemonic of its own: it stands beside every page, and
 // each letter of its name is taken on some page; Control+Z is its key.
 void UndoController::ApplyPack() {
-  button_->setText(ToQt(pack_.LookupPackTextOr(Section, ButtonControl, "Undo")));
+  button_->setText(ToQt(pack_.LookupPackTextOr(config::pack::undo::Button, "Undo")));
   button_->setToolTip(ToQt(UndoText(pack_, UndoKey::Tip)));
   button_->setAccessibleName(ToQt(UndoText(pack_, UndoKey::Caption)));
 }

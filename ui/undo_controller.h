@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "config/pack_keys.h"
 #include "jobs/batch_job.h"
 #include "jobs/undo_record.h"
 
@@ -25,24 +26,8 @@ class LanguagePack;
 
 namespace vorel::ui {
 
-// The pack keys of section UNDO; the button's text is key 10850.
-enum class UndoKey : int {
-  Tip = 1,              // the button's tool tip
-  NothingToUndo = 2,
-  PutBackCount = 3,     // %1 files put back
-  LeftAloneCount = 4,   // %1 left alone
-  FailedCount = 5,      // %1 failed
-  PutBack = 6,          // a file's line: put back
-  LeftAlone = 7,
-  Failed = 8,
-  AlreadyBack = 9,
-  NotRecorded = 10,     // %1: why the run cannot be undone
-  FilesNotRecorded = 11,  // %1 files of the run cannot be undone
-  Caption = 12,
-  Close = 13,
-  RecordUnreadable = 14,  // %1: the reason
-  RunKept = 15,           // the run stays in the record, to be tried again
-};
+// The pack keys of section UNDO (the button's text is config::pack::undo::Button).
+using UndoKey = config::pack::undo::Key;
 
 std::string UndoText(const config::LanguagePack& pack, UndoKey key);
 
@@ -66,7 +51,7 @@ class UndoOutcomeList : public QDialog {
 class UndoController : public QObject {
   Q_OBJECT
  public:
-  static constexpr int ButtonControl = 10850;
+  static constexpr int ButtonControl = config::control::undo::Button;
 
   // The button goes into `statusBar`'s row, before its last widget; the
   // shortcut is an action of `window`. `message` is the status bar's text.

@@ -6,9 +6,13 @@
 // template's where it has not; the two apply buttons of the names list get
 // their own texts.
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include "config/language_pack.h"
 
 #include "tests/ui/pack_window.h"
 #include "ui/about_dialog.h"
@@ -34,6 +38,19 @@ QStringList Items(ui::Dialog& page, int id) {
   auto* combo = page.controlAs<QComboBox>(ui::ControlId{id});
   for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
   return out;
+}
+
+// What a control shows as its caption.
+QString Caption(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title();
+  return {};
+}
+
+QString Marker(std::string_view section, int key) {
+  return QString::fromLatin1(section.data(), static_cast<qsizetype>(section.size())) +
+         QLatin1Char('-') + QString::number(key);
 }
 
 }  // namespace
@@ -77,6 +94,49 @@ class PackTextsTest : public QObject {
     TempHome home;
     PackWindow w(home, Shipped(pack.toUtf8().constData()));
     QCOMPARE(ui::ToQt(DialogAt(w.window, dialog).text(ui::ControlId{control})), text);
+  }
+
+  // Every key that names a control (the window numbers its controls from
+  // 10000 on) reaches it: with a pack that gives each key a text of its
+  // own, every control of the window under that number shows that text.
+  // The stream group's labels are keyed by the value behind them, and the
+  // browse button's key is the folder chooser's title: those keys need only
+  // name a control.
+  void everyKeyOfAControlReachesThatControl() {
+    std::string pack;
+    for (const config::PackSection& section : config::PackSections()) {
+      pack += "[" + std::string(section.name) + "]\r\n";
+      for (int key : section.keys) {
+        pack += std::to_string(key) + "=" + Marker(section.name, key).toStdString() + "\r\n";
+      }
+    }
+    TempHome home;
+    PackWindow w(home, pack);
+    namespace c = config::control;
+    int reached = 0;
+    for (const config::PackSection& section : config::PackSections()) {
+      for (int key : section.keys) {
+        if (key < 10000) continue;
+        const QString marker = Marker(section.name, key);
+        QList<QWidget*> controls;
+        for (QWidget* widget : w.window.findChildren<QWidget*>()) {
+          if (widget->property("controlId").toInt() == key) controls << widget;
+        }
+        QVERIFY2(!controls.isEmpty(), qPrintable(marker));
+        const bool labelOfValue = section.name == config::pack::tag_editor::Section &&
+                                  key >= c::tag_editor::FileSize && key <= c::tag_editor::Frames;
+        if (labelOfValue || (section.name == config::pack::main::Section &&
+                             key == config::pack::main::ChooseFolderTitle.key)) {
+          continue;
+        }
+        for (QWidget* control : controls) {
+          QVERIFY2(Caption(control).contains(marker),
+                   qPrintable(marker + QStringLiteral(" shows ") + Caption(control)));
+        }
+        ++reached;
+      }
+    }
+    QVERIFY(reached > 70);
   }
 
   void streamLabelsAndItemsFollowTheEnglishPack() {

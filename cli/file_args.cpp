@@ -3,6 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
 #include "cli/names_io.h"
 #include "jobs/batch_job.h"
 #include "platform/folder_listing.h"
@@ -11,12 +16,55 @@
 
 namespace vorel::cli {
 
+namespace {
+
+// What an operand names, by one stat of it.
+enum class OperandKind : unsigned char { Missing, Regular, Folder, Other };
+
+OperandKind KindOfOperand(const std::string& operand) {
+  struct stat st {};
+  if (::stat(operand.c_str(), &st) != 0) return OperandKind::Missing;
+  if (S_ISREG(st.st_mode)) return OperandKind::Regular;
+  if (S_ISDIR(st.st_mode)) return OperandKind::Folder;
+  return OperandKind::Other;
+}
+
+// The kind of every operand. A long list (a shell's "*" over a large
+// folder) is looked at on several threads, a run of names each, since
+// each look waits on the disk when the folder is not in the cache.
+std::vector<OperandKind> KindsOfOperands(const std::vector<std::string>& operands) {
+  std::vector<OperandKind> kinds(operands.size(), OperandKind::Missing);
+  constexpr std::size_t Run = 64;
+  std::atomic<std::size_t> next{0};
+  auto look = [&] {
+    for (std::size_t first; (first = next.fetch_add(Run)) < operands.size();) {
+      const std::size_t end = std::min(first + Run, operands.size());
+      for (std::size_t i = first; i < end; ++i) kinds[i] = KindOfOperand(operands[i]);
+    }
+  };
+  const std::size_t runs = (operands.size() + Run - 1) / Run;
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned t = 1; t < threads && t < runs; ++t) helpers.emplace_back(look);
+  } catch (const std::system_error&) {
+    // Fewer threads: this one looks with those that started.
+  }
+  look();
+  for (std::thread& t : helpers) t.join();
+  return kinds;
+}
+
+}  // namespace
+
 void ExpandPathArguments(const std::vector<std::string>& operands, bool recursive,
                          std::vector<std::string>& files, Reporter& reporter) {
-  for (const std::string& operand : operands) {
-    struct stat st {};
-    const bool found = ::stat(operand.c_str(), &st) == 0;
-    if (!found || S_ISREG(st.st_mode)) {
+  const std::vector<OperandKind> kinds = KindsOfOperands(operands);
+  files.reserve(files.size() + operands.size());
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    const std::string& operand = operands[i];
+    const OperandKind kind = kinds[i];
+    if (kind == OperandKind::Missing || kind == OperandKind::Regular) {
       // notes.txt or cover.png given by name (a shell's "*") is no audio
       // file: neither tags nor a new name go into it.
       if (!platform::IsAudioFileName(operand)) {
@@ -26,7 +74,7 @@ void ExpandPathArguments(const std::vector<std::string>& operands, bool recursiv
       files.push_back(operand);
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind == OperandKind::Other) {
       // A device, a pipe or a socket is no audio file; opening a pipe would
       // wait forever, and a rewrite would put a file in the place of a device.
       reporter.Fail("cannot open", operand, "not a regular file");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,9 +9,19 @@
 
 namespace vorel::cli {
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  const std::string valid = text::ToValidUtf8(text);
-  out += '"';
+namespace {
+
+// True when every byte stands in a JSON string as it is: printable ASCII
+// other than the quote and the backslash.
+bool NeedsNoEscape(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') return false;
+  }
+  return true;
+}
+
+void AppendEscaped(std::string& out, std::string_view valid) {
   std::size_t pos = 0;
   while (pos < valid.size()) {
     const std::size_t start = pos;
@@ -29,9 +40,24 @@ void AppendJsonString(std::string& out, std::string_view text) {
           std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
           out += buf;
         } else {
-          out.append(valid, start, pos - start);
+          out.append(valid.substr(start, pos - start));
         }
     }
+  }
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  // Most texts and names are plain ASCII, and nearly all the rest valid
+  // UTF-8: neither needs a repaired copy.
+  if (NeedsNoEscape(text)) {
+    out += text;
+  } else if (text::IsValidUtf8(text)) {
+    AppendEscaped(out, text);
+  } else {
+    AppendEscaped(out, text::ToValidUtf8(text));
   }
   out += '"';
 }
@@ -51,6 +77,11 @@ void JsonWriter::BeforeValue() {
     NewLine();
   }
   first_ = false;
+}
+
+void JsonWriter::Element(std::string_view value) {
+  BeforeValue();
+  out_ += value;
 }
 
 void JsonWriter::BeginObject() {
@@ -95,7 +126,9 @@ void JsonWriter::String(std::string_view text) {
 
 void JsonWriter::Number(std::uint64_t value) {
   BeforeValue();
-  out_ += std::to_string(value);
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, end);
 }
 
 void JsonWriter::Number(double value) {

@@ -19,6 +19,16 @@ void AppendJsonString(std::string& out, std::string_view text);
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out) : out_(out) {}
+  // A writer of one value that goes inside another writer's document at
+  // `depth` (see Element): it writes the value alone, without the comma
+  // and the line break in front of it, indented as it will stand there.
+  JsonWriter(std::string& out, int depth) : out_(out), depth_(depth), afterKey_(true) {}
+
+  // The nesting of the values written next.
+  int Depth() const { return depth_; }
+  // A whole value written by a writer made with this one's Depth(): the
+  // comma and the line break in front of it, then its text.
+  void Element(std::string_view value);
 
   void BeginObject();
   void EndObject();

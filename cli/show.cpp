@@ -65,12 +65,17 @@ AudioKind KindOf(std::string_view path) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
     return AudioKind::Other;
   }
-  std::string ext(path.substr(dot + 1));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (ext == "mp3") return AudioKind::Mp3;
-  if (ext == "ogg") return AudioKind::Ogg;
+  const std::string_view ext = path.substr(dot + 1);
+  auto is = [ext](std::string_view lower) {
+    if (ext.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+      const char c = ext[i] >= 'A' && ext[i] <= 'Z' ? static_cast<char>(ext[i] - 'A' + 'a') : ext[i];
+      if (c != lower[i]) return false;
+    }
+    return true;
+  };
+  if (is("mp3")) return AudioKind::Mp3;
+  if (is("ogg")) return AudioKind::Ogg;
   return AudioKind::Other;
 }
 
@@ -95,10 +100,11 @@ void ReadOggView(const std::string& path, FileView& view) {
   view.oggVersion = head->capture + " 1." + std::to_string(head->version);
 }
 
-bool LoadView(const std::string& path, FileView& view, std::string& why) {
+// `file` is the reader's own, opened again for each file so that its
+// buffers are kept from one file to the next.
+bool LoadView(const std::string& path, tags::FileReader& file, FileView& view, std::string& why) {
   // One open of the file for both tags and the MPEG information. A tag that
   // cannot be read is a failure, not a file without tags.
-  tags::FileReader file;
   if (const Result<void> opened = file.Open(path); !opened) {
     why = opened.error().Text();
     return false;
@@ -395,7 +401,7 @@ void AppendV2Json(JsonWriter& json, const tags::TagV2& tag) {
   json.EndObject();
   json.Key("frames");
   json.BeginArray();
-  for (const tags::FrameInfo& frame : tags::ListFrames(tag)) AppendFrameJson(json, frame);
+  for (const tags::FrameInfo& frame : listed) AppendFrameJson(json, frame);
   json.EndArray();
   json.EndObject();
 }
@@ -462,10 +468,72 @@ void AppendJsonFailure(JsonWriter& json, const std::string& path, std::string_vi
   json.EndObject();
 }
 
+// Writes `out` to standard output and empties it.
 void Flush(std::string& out) {
   if (out.empty()) return;
   std::fwrite(out.data(), 1, out.size(), stdout);
   out.clear();
+}
+
+// One file's part of the output, made on a reader thread: its JSON element
+// or its text block, or why it could not be read.
+struct Shown {
+  std::string out;
+  bool read = false;
+  std::string why;
+  // The index of the file it holds plus one, once made; 0 before.
+  std::atomic<std::size_t> made{0};
+};
+
+// Reads the files on several threads (a cold read waits on the disk, not on
+// the processor), `make` filling each file's part and telling whether it
+// was read, and hands the parts to `take` in list order as soon as a part
+// and every one before it are made. No thread waits for the output: the
+// reader that makes the next part in line takes it and every one made
+// behind it, while the others read on, at most Window files ahead of the
+// last part taken. `take` runs on one thread at a time.
+template <typename Make, typename Take>
+void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
+  constexpr std::size_t Window = 1024;
+  std::vector<Shown> slots(std::min(Window, count));
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> taken{0};
+  std::atomic<bool> taking{false};
+  auto ready = [&](std::size_t k) {
+    return k < count && slots[k % slots.size()].made.load() == k + 1;
+  };
+  // Takes the parts made in line; a part made while the thread taking them
+  // lets go is seen by the check after it lets go.
+  auto takeReady = [&] {
+    while (ready(taken.load()) && !taking.exchange(true)) {
+      std::size_t k = taken.load();
+      for (; ready(k); ++k) take(k, slots[k % slots.size()]);
+      taken.store(k);
+      taking.store(false);
+      taken.notify_all();
+    }
+  };
+  auto read = [&] {
+    tags::FileReader file;
+    for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+      // The slot is free once the part Window places before it is taken.
+      for (std::size_t t; k >= (t = taken.load()) + slots.size();) taken.wait(t);
+      Shown& slot = slots[k % slots.size()];
+      slot.out.clear();
+      slot.why.clear();
+      slot.read = make(k, file, slot);
+      slot.made.store(k + 1);
+      takeReady();
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned t = 1; t < readers && t < count; ++t) threads.emplace_back(read);
+  } catch (const std::system_error&) {
+    // Fewer threads: this one reads with those that started.
+  }
+  read();
+  for (std::thread& t : threads) t.join();
 }
 
 }  // namespace
@@ -499,58 +567,49 @@ int RunShow(std::span<const std::string> args) {
     json.BeginArray();
     for (const auto& [path, why] : refused) AppendJsonFailure(json, path, why);
   }
-  bool firstText = true;
-  std::size_t done = 0;
-  // Files are read several at once (a cold read waits on the disk, not on
-  // the processor), a batch at a time, and shown in list order.
-  constexpr std::size_t Batch = 256;
-  const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<FileView> views;
-  std::vector<std::string> whys;
-  std::vector<char> loaded;
-  for (std::size_t first = 0; first < files.size(); first += Batch) {
-    const std::size_t count = std::min(Batch, files.size() - first);
-    views.assign(count, FileView{});
-    whys.assign(count, std::string());
-    loaded.assign(count, 0);
-    std::atomic<std::size_t> next{0};
-    auto read = [&] {
-      for (std::size_t k; (k = next.fetch_add(1)) < count;)
-        loaded[k] = LoadView(files[first + k], views[k], whys[k]) ? 1 : 0;
-    };
-    std::vector<std::thread> threads;
-    try {
-      for (unsigned t = 1; t < readers && t < count; ++t) threads.emplace_back(read);
-    } catch (const std::system_error&) {
-      // Fewer threads: this one reads the rest.
-    }
-    read();
-    for (std::thread& t : threads) t.join();
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::string& path = files[first + k];
-      const std::string& why = whys[k];
-      const FileView& view = views[k];
-      // The one open of the file told whether it can be shown at all (a
-      // folder, a device or a file that cannot be opened cannot).
-      if (!loaded[k]) {
-        reporter.Fail("cannot read", path, why);
-        if (asJson) AppendJsonFailure(json, path, why);
-      } else if (asJson) {
-        AppendJson(json, path, view);
+  const int depth = json.Depth();
+
+  // Each reader makes the file's whole part of the output; this thread only
+  // joins them, reports the failures and writes.
+  auto make = [&](std::size_t k, tags::FileReader& file, Shown& slot) {
+    const std::string& path = files[k];
+    FileView view;
+    // The one open of the file told whether it can be shown at all (a
+    // folder, a device or a file that cannot be opened cannot).
+    const bool loaded = LoadView(path, file, view, slot.why);
+    if (asJson) {
+      JsonWriter element(slot.out, depth);
+      if (loaded) {
+        AppendJson(element, path, view);
       } else {
-        if (!firstText) out += '\n';
-        firstText = false;
-        AppendText(out, path, view);
+        AppendJsonFailure(element, path, slot.why);
       }
-      progress.Set(++done);
-      // Keep memory flat over large batches; the JSON stays one value since
-      // the writer only appends.
-      if (out.size() > (1u << 16)) {
-        progress.Hide();
-        Flush(out);
-      }
+    } else if (loaded) {
+      AppendText(slot.out, path, view);
     }
-  }
+    return loaded;
+  };
+  bool firstText = true;
+  constexpr std::size_t WriteSize = 1u << 20;
+  auto take = [&](std::size_t k, const Shown& slot) {
+    if (!slot.read) reporter.Fail("cannot read", files[k], slot.why);
+    if (asJson) {
+      json.Element(slot.out);
+    } else if (slot.read) {
+      if (!firstText) out += '\n';
+      firstText = false;
+      out += slot.out;
+    }
+    progress.Set(k + 1);
+    // Keep memory flat over large runs; the JSON stays one value since the
+    // writer only appends.
+    if (out.size() >= WriteSize) {
+      progress.Hide();
+      Flush(out);
+    }
+  };
+  const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  ReadInOrder(files.size(), readers, make, take);
   progress.Finish();
   if (asJson) {
     json.EndArray();

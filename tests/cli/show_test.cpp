@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -380,6 +382,79 @@ TEST_F(CliShowTest, FilesReadTogetherAreShownInTheOrderGiven) {
     } else {
       EXPECT_EQ(f["error"].type, Json::String) << i;
     }
+  }
+}
+
+// A run over more files than the readers hold at once gives, byte for
+// byte, what showing the files one at a time gives: every part in the order
+// given, the failures in their place on standard error as well, in text and
+// in JSON, with files of every kind and missing ones among them.
+TEST_F(CliShowTest, ManyFilesShowExactlyAsOneAtATime) {
+  constexpr int Count = 1100;
+  std::vector<std::string> files;
+  for (int i = 0; i < Count; ++i) {
+    const std::string file = dir / ("f" + std::to_string(i) + ".mp3");
+    V1Fields v1;
+    v1.title = "old " + std::to_string(i);
+    const std::string v2 = Id3v23Tag({{"TIT2", "title " + std::to_string(i)},
+                                      {"TPE1", std::string(static_cast<std::size_t>(i % 9), 'a')},
+                                      {"COMM", i % 3 == 0 ? "note" : ""}},
+                                     i % 4 * 8);
+    switch (i % 7) {
+      case 0: break;  // missing
+      case 1: WriteFile(file, MpegFrames(2)); break;
+      case 2: WriteFile(file, MpegFrames(3) + Id3v1Block(v1)); break;
+      case 3: WriteFile(file, v2); break;  // no audio
+      default: WriteFile(file, v2 + MpegFrames(1 + i % 5) + Id3v1Block(v1));
+    }
+    files.push_back(file);
+  }
+  struct Mode {
+    const char* name;
+    std::vector<std::string> command;
+  };
+  const Mode modes[] = {{"text", {"show"}}, {"json", {"show", "--json"}}};
+  const std::string jsonHead = "{\n  \"schemaVersion\": 1,\n  \"files\": [\n";
+  const std::string jsonTail = "\n  ]\n}\n";
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    const bool json = mode.command.size() == 2;
+    // One at a time, several runs at once to keep the test short.
+    std::vector<RunResult> alone(files.size());
+    std::atomic<std::size_t> next{0};
+    auto runAlone = [&] {
+      for (std::size_t k; (k = next.fetch_add(1)) < files.size();) {
+        std::vector<std::string> args = mode.command;
+        args.push_back(files[k]);
+        alone[k] = RunCli(args);
+      }
+    };
+    std::vector<std::thread> runners;
+    for (int t = 0; t < 8; ++t) runners.emplace_back(runAlone);
+    for (std::thread& t : runners) t.join();
+
+    std::string out = json ? jsonHead : std::string();
+    std::string err;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      std::string part = alone[k].out;
+      if (json) {
+        ASSERT_TRUE(part.starts_with(jsonHead) && part.ends_with(jsonTail)) << part;
+        part = part.substr(jsonHead.size(), part.size() - jsonHead.size() - jsonTail.size());
+        if (k > 0) out += ",\n";
+      } else if (!part.empty() && !out.empty()) {
+        out += "\n";
+      }
+      out += part;
+      err += alone[k].err;
+    }
+    if (json) out += jsonTail;
+
+    std::vector<std::string> args = mode.command;
+    args.insert(args.end(), files.begin(), files.end());
+    RunResult all = RunCli(args);
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.err, err);
+    EXPECT_TRUE(all.out == out) << "the output differs from the files shown one at a time";
   }
 }
 

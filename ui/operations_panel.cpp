@@ -248,44 +248,38 @@ void OperationsPanel::SetProgress(int position) { Progress()->setValue(position)
 
 void OperationsPanel::StartJob() {
   if (!isEnabled() || JobRunning()) return;
+  Page* page = pages_[static_cast<std::size_t>(activePage_)];
+  if (auto* rename = qobject_cast<RenamePage*>(page)) {
+    // The rename applies what the preview shows; a preview made for
+    // another list or selection is made again first.
+    if (previewGeneration_ != files_.SelectionGeneration()) RefreshRenamePreview();
+    StartRenameJob(rename->PreviewRows());
+    return;
+  }
   // A tag is removed only after the user said yes.
-  if (activePage_ == 0) {
-    auto* editor = qobject_cast<TagEditorPage*>(pages_[0]);
-    if (editor && !editor->Controller().ConfirmTagRemoval()) return;
+  if (auto* editor = qobject_cast<TagEditorPage*>(page); editor && !editor->Controller().ConfirmTagRemoval()) {
+    return;
   }
-  switch (activePage_) {
-    case 0: StartThreadJob(jobs::BatchJobKind::WriteTags); break;
-    case 1:
-      // The rename applies what the preview shows; a preview made for
-      // another list or selection is made again first.
-      if (previewGeneration_ != files_.SelectionGeneration()) RefreshRenamePreview();
-      if (auto* page = qobject_cast<RenamePage*>(pages_[1])) StartRenameJob(page->PreviewRows());
-      break;
-    case 2: StartThreadJob(jobs::BatchJobKind::TagsFromNames); break;
-    case 3: StartThreadJob(jobs::BatchJobKind::RenameFromList); break;
-    default: break;  // the settings page starts nothing
-  }
+  if (std::optional<jobs::JobOptions> job = page->ExecuteJob()) StartThreadJob(jobs::MakeBatchJob(std::move(*job)));
 }
 
-void OperationsPanel::RunDirectJob(jobs::BatchJobKind kind) {
+void OperationsPanel::RunDirectJob(jobs::JobOptions job) {
   if (JobRunning()) return;
-  StartThreadJob(kind);
+  StartThreadJob(jobs::MakeBatchJob(std::move(job)));
 }
 
 void OperationsPanel::RunTagEditForm(jobs::TagEditForm form) {
   if (!isEnabled() || JobRunning()) return;
-  formInstead_ = std::move(form);
-  RunOnWindowThread(jobs::BatchJobKind::WriteTags);
-  formInstead_.reset();
+  RunOnWindowThread(jobs::MakeBatchJob(jobs::WriteTagsJob{std::move(form)}));
 }
 
-void OperationsPanel::RunOnWindowThread(jobs::BatchJobKind kind) {
-  runningKind_ = kind;
+void OperationsPanel::RunOnWindowThread(jobs::BatchJob job) {
+  runningKind_ = jobs::KindOf(job.options);
   RunSummary summary;
-  summary.kind = kind;
+  summary.kind = runningKind_;
   directRun_ = &summary;
   emit busyChanged(true);
-  const jobs::BatchRun run = jobs::RunBatchJob(JobFor(kind), files_.Files(), *this);
+  const jobs::BatchRun run = jobs::RunBatchJob(job, files_.Files(), *this);
   summary.nothingSelected = run.selectedEntries == 0;
   CarryOutEndAction(run.endAction);
   emit runEnded(summary);
@@ -300,10 +294,11 @@ void OperationsPanel::FileProcessed(const jobs::FileReport& report) {
 
 void OperationsPanel::CancelRun() { runner_.Cancel(); }
 
-void OperationsPanel::StartThreadJob(jobs::BatchJobKind kind) {
+void OperationsPanel::StartThreadJob(jobs::BatchJob job) {
   // The worker gets copies of the list and the options, taken here on the
   // window thread.
-  StartWorker(kind, [job = JobFor(kind), files = files_.Files()](WorkerProgress& progress) {
+  const jobs::BatchJobKind kind = jobs::KindOf(job.options);
+  StartWorker(kind, [job = std::move(job), files = files_.Files()](WorkerProgress& progress) {
     const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress);
     progress.EndAction(run.endAction);
     progress.Finish(run);
@@ -341,40 +336,6 @@ void OperationsPanel::StartWorker(jobs::BatchJobKind kind, std::function<void(Wo
 jobs::RenameOptions OperationsPanel::RenameOptionsShown() const {
   if (auto* page = qobject_cast<RenamePage*>(pages_[1])) return page->Options();
   return {};
-}
-
-jobs::BatchJob OperationsPanel::JobFor(jobs::BatchJobKind kind) {
-  switch (kind) {
-    case jobs::BatchJobKind::CopyV1ToV2:
-      return jobs::MakeBatchJob(jobs::CopyV1ToV2Job{});
-    case jobs::BatchJobKind::CopyV2ToV1:
-      return jobs::MakeBatchJob(jobs::CopyV2ToV1Job{});
-    case jobs::BatchJobKind::WriteTags: {
-      jobs::WriteTagsJob job;
-      if (formInstead_) {
-        job.form = *formInstead_;
-      } else if (auto* page = qobject_cast<TagEditorPage*>(pages_[0])) {
-        job.form = page->Form();
-      }
-      return jobs::MakeBatchJob(std::move(job));
-    }
-    case jobs::BatchJobKind::PreviewRename:
-      return jobs::MakeBatchJob(jobs::PreviewRenameJob{
-          RenameOptionsShown(), static_cast<std::uint32_t>(std::time(nullptr)), &previewRows_});
-    case jobs::BatchJobKind::ApplyRename:
-      return jobs::MakeBatchJob(jobs::ApplyRenameJob{&previewRows_});
-    case jobs::BatchJobKind::TagsFromNames: {
-      jobs::TagsFromNamesJob job;
-      if (auto* page = qobject_cast<TagsFromNamesPage*>(pages_[2])) job.options = page->Options();
-      return jobs::MakeBatchJob(std::move(job));
-    }
-    case jobs::BatchJobKind::RenameFromList: {
-      jobs::RenameFromListJob job;
-      if (auto* page = qobject_cast<NamesListPage*>(pages_[3])) job.names = page->Names();
-      return jobs::MakeBatchJob(std::move(job));
-    }
-  }
-  return jobs::MakeBatchJob(jobs::CopyV1ToV2Job{});
 }
 
 void OperationsPanel::SetProgressRange(std::uint32_t upper) {

@@ -60,7 +60,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   std::vector<std::uint32_t> SelectedFilePicks() const override;
   void SetProgress(int position) override;
   void EnableFieldByCheck(Dialog& page, ControlId check, ControlId field) override;
-  void RunDirectJob(jobs::BatchJobKind kind) override;
+  void RunDirectJob(jobs::JobOptions job) override;
   void RunTagEditForm(jobs::TagEditForm form) override;
   void RefreshRenamePreview() override;
 
@@ -109,21 +109,16 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   class WorkerProgress;
 
   void SwitchPage(int index);
-  void StartThreadJob(jobs::BatchJobKind kind);
+  void StartThreadJob(jobs::BatchJob job);
   // The rename on the worker: the rows the table has not made yet are made
   // there (reading the files' tags, with the progress bar), then applied.
   void StartRenameJob(jobs::RenamePreviewRows rows);
   void StartWorker(jobs::BatchJobKind kind, std::function<void(WorkerProgress&)> work);
 
-  // A job of `kind` with the options its page shows now: read once when
-  // the job starts (the disabled window cannot change them during the run,
-  // and reading the controls for every file would cost more than the
-  // file's own step).
-  jobs::BatchJob JobFor(jobs::BatchJobKind kind);
   jobs::RenameOptions RenameOptionsShown() const;
   // A run on the window thread, which returns once its end action has run
   // (the cover art panel's edits, which show their file again at once).
-  void RunOnWindowThread(jobs::BatchJobKind kind);
+  void RunOnWindowThread(jobs::BatchJob job);
   // jobs::BatchProgress: the progress bar, and the files of a run on
   // the window thread.
   void SetProgressRange(std::uint32_t upper) override;
@@ -154,8 +149,6 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   // preview that no longer matches is rebuilt before use.
   std::uint64_t previewGeneration_ = ~std::uint64_t{0};
   jobs::BatchJobKind runningKind_ = jobs::BatchJobKind::PreviewRename;
-  // The form of a tag edit run that another control than the page started.
-  std::optional<jobs::TagEditForm> formInstead_;
   // The files of a run on the window thread (null when none runs).
   RunSummary* directRun_ = nullptr;
   // The one worker of the runs (the run's steps have threads of their own,

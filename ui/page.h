@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jobs/batch_job.h"
+#include "jobs/job_options.h"
 #include "jobs/tag_edit.h"
 #include "ui/dialog_layer.h"
 
@@ -52,7 +53,7 @@ class PageHost {
   // Starts a job (a copy between the tags) on the worker thread over the
   // selected files, with the main window disabled until its end action has
   // run.
-  virtual void RunDirectJob(jobs::BatchJobKind kind) = 0;
+  virtual void RunDirectJob(jobs::JobOptions job) = 0;
   // Runs the tag edit job at once over the selected files with this form in
   // place of the tag editor page's, reported as every run is.
   virtual void RunTagEditForm(jobs::TagEditForm form) = 0;
@@ -101,6 +102,14 @@ class Page : public Dialog {
 
   // Another folder is listed.
   virtual void FolderChanged() {}
+
+  // The job the execute button runs on this page, with the options the
+  // page shows now: read once as the job starts (the disabled window cannot
+  // change them during the run, and reading the controls for every file
+  // would cost more than the file's own step). None: the button runs no
+  // job of options alone here (the settings page; the rename, which applies
+  // the rows its preview made).
+  virtual std::optional<jobs::JobOptions> ExecuteJob() const { return std::nullopt; }
 
   // The end action of a job of `kind` that concerns this page.
   virtual void JobEnded(jobs::BatchJobKind kind) { (void)kind; }

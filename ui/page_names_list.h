@@ -36,6 +36,7 @@ class NamesListPage : public Page {
 
   // NamesText: the text of 10626, lines separated by CR LF.
   jobs::NamesText Names() const;
+  std::optional<jobs::JobOptions> ExecuteJob() const override { return jobs::RenameFromListJob{Names()}; }
 
   NamesListController& Controller() const { return *controller_; }
 

@@ -44,6 +44,7 @@ class TagEditorPage : public Page {
 
   // The page as the WriteTags job reads it.
   jobs::TagEditForm Form() const;
+  std::optional<jobs::JobOptions> ExecuteJob() const override { return jobs::WriteTagsJob{Form()}; }
 
  protected:
   void changeEvent(QEvent* event) override;

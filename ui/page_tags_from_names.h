@@ -36,6 +36,7 @@ class TagsFromNamesPage : public Page {
   void GiveStartValues(const config::SettingsStore& settings);
 
   jobs::TagsFromNameOptions Options() const;
+  std::optional<jobs::JobOptions> ExecuteJob() const override { return jobs::TagsFromNamesJob{Options()}; }
 
   // The preview of the run (list 10861): every selected file in list order
   // with the six fields the run writes into it, made as the rows are shown;

@@ -131,11 +131,11 @@ void TagEditorController::ConnectControls() {
   for (const Row& row : v2Rows_) connectRow(row);
   if (auto* button = page_.controlAs<QAbstractButton>(ids::tag_editor::CopyV1ToV2)) {
     connect(button, &QAbstractButton::clicked, this,
-            [this] { host_.RunDirectJob(jobs::BatchJobKind::CopyV1ToV2); });
+            [this] { host_.RunDirectJob(jobs::CopyV1ToV2Job{}); });
   }
   if (auto* button = page_.controlAs<QAbstractButton>(ids::tag_editor::CopyV2ToV1)) {
     connect(button, &QAbstractButton::clicked, this,
-            [this] { host_.RunDirectJob(jobs::BatchJobKind::CopyV2ToV1); });
+            [this] { host_.RunDirectJob(jobs::CopyV2ToV1Job{}); });
   }
 }
 

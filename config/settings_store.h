@@ -75,17 +75,17 @@ inline constexpr IntKey NameTxtStart{"NameTxt", "Start", 0};
 inline constexpr IntKey NameTxtStep{"NameTxt", "Step", 1};
 inline constexpr IntKey NameTxtCol{"NameTxt", "Col", 1};
 inline constexpr TextKey NameTxtTextAfter{"NameTxt", "TextAfter", ". #", Mark::Both};
-// The default is the language pack's INTEGR 0: pass it.
+// The default is the language pack's default caption: pass it.
 inline constexpr TextKey IntegrEdFile{"Integr", "EdFile", ""};
 inline constexpr TextKey IntegrEdDir{"Integr", "EdDir", ""};
 // The code page of 8-bit tags (text::CodePageChoice): 0 Automatic, 1 code
 // page 1251, 2 Latin-1 (Windows-1252).
 inline constexpr IntKey TagCodePage{"Tag", "CodePage", 0};
 // "ID3v2 text for old players": 0 UTF-16 beyond ASCII, 1 code page 1251
-// where it holds the text (combo box 10726).
+// where it holds the text.
 inline constexpr IntKey TagV2Text{"Tag", "V2Text", 0};
 // Which version a written ID3v2 tag has (tags::V2Version): 0 keep (version 4
-// stays 4, others become 3), 1 version 2.3, 2 version 2.4 (combo box 10709).
+// stays 4, others become 3), 1 version 2.3, 2 version 2.4.
 inline constexpr IntKey TagV2Version{"Tag", "V2Version", 0};
 // How tags reach the files: the padding a rewritten tag keeps for later
 // edits in place (bytes; 0 writes the tag without padding), and whether a

@@ -17,7 +17,7 @@ namespace vorel::ui {
 
 class Dialog;
 
-// The About dialog (dialog 108): not modal, owned by the main window, at
+// The About dialog: not modal, owned by the main window, at
 // most one at a time. Its two links open through the desktop. Its caption,
 // description and Close button take the pack's ABOUT texts where it has them.
 class AboutDialog : public QWidget {
@@ -27,7 +27,7 @@ class AboutDialog : public QWidget {
               const config::LanguagePack* pack = nullptr);
 
   Dialog& Template() const { return *dialog_; }
-  // The address that link 501 or 502 opens.
+  // The address that the e-mail or the web line opens.
   QUrl LinkOf(ControlId controlId) const;
 
  protected:

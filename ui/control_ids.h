@@ -29,7 +29,7 @@ namespace ids {
 // The statics a table leaves unnumbered (-1), found by their rows.
 inline constexpr ControlId Unnumbered{-1};
 
-// The folder panel (dialog 101).
+// The folder panel.
 namespace folder {
 inline constexpr ControlId About{config::control::folder::About};
 inline constexpr ControlId PathBox{10101};
@@ -37,7 +37,7 @@ inline constexpr ControlId Browse{config::control::folder::Browse};
 inline constexpr ControlId FileList{10103};
 }  // namespace folder
 
-// The operations panel (dialog 102).
+// The operations panel.
 namespace operations {
 inline constexpr ControlId SelectAll{config::control::operations::SelectAll};
 inline constexpr ControlId DeselectAll{config::control::operations::DeselectAll};
@@ -47,7 +47,7 @@ inline constexpr ControlId Progress{10210};
 inline constexpr ControlId Tabs{10211};
 }  // namespace operations
 
-// Controls that several pages (103 to 106) hold under the same number.
+// Controls that several pages hold under the same number.
 namespace shared {
 // The transform row: transliteration and letter case.
 inline constexpr ControlId TransliterationLabel{config::control::shared::TransliterationLabel};
@@ -85,7 +85,7 @@ static_assert(std::size(Placeholders) == config::control::shared::PlaceholderCou
 inline constexpr ControlId LanguageLabel{config::control::shared::LanguageLabel};
 }  // namespace shared
 
-// The tag editor page (dialog 103). Its ID3v1 rows are also the fixed
+// The tag editor page. Its ID3v1 rows are also the fixed
 // fields of the tags-from-names page.
 namespace tag_editor {
 inline constexpr ControlId V1Tag{config::control::tag_editor::V1Tag};
@@ -146,7 +146,7 @@ inline constexpr ControlId StreamValues[] = {FileSize, MpegVersion, Length, Bitr
                                              Frequency, Mode, Frames};
 }  // namespace tag_editor
 
-// The rename page (dialog 104).
+// The rename page.
 namespace rename {
 inline constexpr ControlId MaskGroup{config::control::rename::MaskGroup};
 inline constexpr ControlId TagSourceLabel{config::control::rename::TagSourceLabel};
@@ -159,7 +159,7 @@ inline constexpr ControlId NumberPlaceholder{config::control::rename::NumberPlac
 inline constexpr ControlId NamePlaceholder{config::control::rename::NamePlaceholder};
 }  // namespace rename
 
-// The tags-from-names page (dialog 105). Its six fixed fields and their
+// The tags-from-names page. Its six fixed fields and their
 // boxes are the tag editor's ID3v1 rows, track to comment, in a run.
 namespace tags_from_names {
 inline constexpr ControlId MaskGroup{config::control::tags_from_names::MaskGroup};
@@ -178,7 +178,7 @@ inline constexpr ControlId FixedBoxes[] = {tag_editor::V1TrackLock, tag_editor::
                                            tag_editor::V1YearLock, tag_editor::V1CommLock};
 }  // namespace tags_from_names
 
-// The names list page (dialog 106).
+// The names list page.
 namespace names_list {
 inline constexpr ControlId ReplaceGroup{config::control::names_list::ReplaceGroup};
 inline constexpr ControlId NumberGroup{config::control::names_list::NumberGroup};
@@ -198,7 +198,7 @@ inline constexpr ControlId NamesText{10626};
 inline constexpr ControlId TextAfter{10627};
 }  // namespace names_list
 
-// The settings page (dialog 107).
+// The settings page.
 namespace settings {
 inline constexpr ControlId IntegrationGroup{config::control::settings::IntegrationGroup};
 inline constexpr ControlId IntegrationNote{config::control::settings::IntegrationNote};
@@ -221,7 +221,7 @@ inline constexpr ControlId V2VersionLabel{config::control::settings::V2VersionLa
 inline constexpr ControlId V2Version{10709};
 }  // namespace settings
 
-// The About dialog (dialog 108): the title, three statics (LanguageLabel's
+// The About dialog: the title, three statics (LanguageLabel's
 // number), the e-mail and web lines and the close button.
 namespace about {
 inline constexpr ControlId Title{10342};

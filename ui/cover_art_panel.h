@@ -23,7 +23,7 @@ class PageHost;
 // The picture a file's panel shows: its front cover, else its first picture.
 std::optional<tags::FrameInfo> ShownPicture(const std::vector<tags::FrameInfo>& frames);
 
-// The cover art panel of the tag editor page, inside group 10862: the
+// The cover art panel of the tag editor page, inside its own group box: the
 // focused file's front cover (or its first picture) with its type and its
 // size in pixels and bytes; a button, or an image file dropped on the
 // picture, sets the front cover; another saves the picture as a file, a

@@ -83,7 +83,9 @@ struct DialogDef {
   int growY = -1;
 };
 
-// The table of one dialog (100 to 108); an unknown number gives dialog 100.
+// The table of one dialog by its number (the main window, the folder and
+// operations panels, the five pages, the About dialog, in dialog_tables.cpp);
+// an unknown number gives the main window's.
 const DialogDef& DialogTable(int id);
 
 // The pale yellow of every edit field and list view.
@@ -190,7 +192,8 @@ class Dialog : public QWidget {
   T* controlAs(ControlId id) const {
     return qobject_cast<T*>(control(id));
   }
-  // Every control with this name (the About dialog has three 10300).
+  // Every control with this name (the About dialog's three statics share
+  // the language label's number).
   std::vector<QWidget*> controls(ControlId id) const { return controls(Number(id)); }
   // The place of a control as its template gives it, in pixels (a spin
   // takes the right part of its buddy's rectangle, a combo box is shown one

@@ -14,7 +14,7 @@ namespace vorel::ui {
 
 class Dialog;
 
-// The mask combo box 10400 of the rename and the tags-from-names pages: the
+// The mask combo box of the rename and the tags-from-names pages: the
 // mask override while a change of the mask is handled, the remembered
 // selection of its edit part and the insertion of placeholders from the
 // buttons. Each change of the mask, by choice from the list, by typing or

@@ -15,7 +15,7 @@ class PageHost;
 
 // The behaviour of the names list page: the numbering options
 // written to the section NameTxt as they change, and the tools that rewrite
-// the whole names text of edit 10626 (replace, number, tidy, cut the line
+// the whole names text (replace, number, tidy, cut the line
 // starts or ends, clear).
 class NamesListController : public QObject {
   Q_OBJECT

@@ -88,7 +88,7 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
                                  const FileSelection& files, PageFactory makePage, QWidget* parent)
     : Dialog(102, parent), settings_(settings), pack_(pack), files_(files) {
   if (!makePage) makePage = MakeProgramPage;
-  // The five pages (dialogs 103 to 107), which the tab control owns.
+  // The five pages, which the tab control owns.
   QTabWidget* tabs = Tabs();
   for (int i = 0; i < 5; ++i) {
     Page* page = makePage(103 + i, *this, tabs);

@@ -34,9 +34,9 @@ namespace vorel::ui {
 class FileSelection;
 struct RunSummary;
 
-// The operations panel (dialog 102): the tab control that owns the five
-// pages (dialogs 103 to 107) and ActivePage, the select, deselect and
-// "Все файлы" buttons, the execute button with the jobs it starts, the
+// The operations panel: the tab control that owns the five pages (tag
+// editor, rename, tags from names, names list, settings) and ActivePage,
+// the select, deselect and "all files" buttons, the execute button with the jobs it starts, the
 // progress bar and the lock rule of the field controls. It is the pages'
 // host; the file list it reads through FileSelection.
 class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgress {

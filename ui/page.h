@@ -61,8 +61,9 @@ class PageHost {
   virtual void RefreshRenamePreview() = 0;
 };
 
-// One page of the operations panel (dialogs 103 to 107). The window calls
-// the hooks below; each page class overrides those it needs.
+// One page of the operations panel: the tag editor, rename, tags-from-names,
+// names list and settings pages, each made from its dialog table. The
+// window calls the hooks below; each page class overrides those it needs.
 class Page : public Dialog {
   Q_OBJECT
  public:
@@ -81,8 +82,8 @@ class Page : public Dialog {
   // became current: a preview of every selected file is made again.
   virtual void FollowSelectedFiles() {}
 
-  // The up entry was selected: the page empties what shows a file
-  // (ClearTagEditorFields kind 0 on the tag editor, kind 4 on the
+  // The up entry was selected: the page empties what shows a file (both
+  // tag groups of the tag editor, the fields that are not fixed on the
   // tags-from-names page). The window has set the progress bar to 0.
   virtual void ClearFileFields() {}
 

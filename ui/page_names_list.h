@@ -34,13 +34,13 @@ class NamesListPage : public Page {
   // preview's headings.
   void GiveStartValues(const config::SettingsStore& settings);
 
-  // NamesText: the text of 10626, lines separated by CR LF.
+  // NamesText: the names text, lines separated by CR LF.
   jobs::NamesText Names() const;
   std::optional<jobs::JobOptions> ExecuteJob() const override { return jobs::RenameFromListJob{Names()}; }
 
   NamesListController& Controller() const { return *controller_; }
 
-  // The preview (list 10860): the selected files in list order, each with
+  // The preview (old -> new name list): the selected files in list order, each with
   // the name its line gives, made again for a new selection and on every
   // edit of the names text.
   void FollowSelectedFiles() override { ShowPreviewFiles(); }

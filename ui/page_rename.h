@@ -29,13 +29,14 @@ class RenamePage : public Page {
 
   void FollowFocusedFile() override { host_.RefreshRenamePreview(); }
 
-  // Start values from GrRen (and the string table items of 10401, 10400).
+  // Start values from GrRen (and the string table's tag sources and preset
+  // masks).
   void GiveStartValues(const config::SettingsStore& settings);
 
   // RenameOptions as the controls hold them.
   jobs::RenameOptions Options() const;
 
-  // Shows the preview in 10456 (folder, old name, new name) of new files,
+  // Shows the preview table (folder, old name, new name) of new files,
   // or of the same files under new options.
   // The files are picks from the paths of the list's entries.
   void ShowPreviewFiles(std::shared_ptr<const std::vector<std::string>> paths,
@@ -46,7 +47,7 @@ class RenamePage : public Page {
   // The preview's rows as the table holds them (rows made so far included).
   jobs::RenamePreviewRows PreviewRows() const;
 
-  // The three columns of 10456 ("Dir" hidden, old name, new name) with
+  // The preview table's three columns ("Dir" hidden, old name, new name) with
   // their start widths.
   void MakePreviewColumns(const std::string& oldHeading, const std::string& newHeading);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings and integration page: every control of its
-// template. The language pack fills its texts, edits 10721/10723 and the
-// language list 10724 at start-up (ApplyLanguagePack and
+// template. The language pack fills its texts, the two command captions and
+// the language list at start-up (ApplyLanguagePack and
 // ListLanguagePacks, ui/language_pack_applier.h).
 // Its behaviour: SettingsController (ui/settings_controller.h): the two commands, the
 // captions in Integr, the desktop shortcut and the language switch.

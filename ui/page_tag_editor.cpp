@@ -83,7 +83,7 @@ void TagEditorPage::FollowSelection(bool focusChanged, bool fileShown) {
 void TagEditorPage::FolderChanged() { controller_->ReleaseLocks(); }
 
 void TagEditorPage::ClearFileFields() {
-  controller_->ClearTagEditorFields(0);
+  controller_->ClearTagEditorFields(TagEditorController::FieldGroup::BothTags);
   coverArt_->Clear();
 }
 
@@ -106,7 +106,8 @@ void TagEditorPage::GiveStartValues(const config::SettingsStore& settings) {
     addItem(id, std::string());  // no genre
     setCurrentIndex(id, -1);
   }
-  // The transliteration list gets strings 805 to 807 behind the pack's item.
+  // The transliteration list gets the string table's choices behind the
+  // pack's "no change".
   FillTransliteration(*this, host_.Pack(), settings.ReadInt(config::keys::TagInfoTranslit));
   SelectCase(*this, settings.ReadInt(config::keys::TagInfoRegistr));
   coverArt_->ApplyTexts();

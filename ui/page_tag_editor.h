@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The tag editor page (dialog 103): every control of its template with its
+// The tag editor page: every control of its template with its
 // start values, the lock pairs, the job's form read from the controls and
 // the resize rule.
 // Its behaviour: TagEditorController (ui/tag_editor_controller.h): ShowFocusedFile,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The tags-from-names page (dialog 105): every control of its template, its
+// The tags-from-names page: every control of its template, its
 // start values, the lock pairs, the option record read from the controls and
 // the resize rule.
 // Its behaviour: TagsFromNamesController (ui/tags_from_names_controller.h): the options
@@ -32,13 +32,14 @@ class TagsFromNamesPage : public Page {
   void JobEnded(jobs::BatchJobKind kind) override;
   TagsFromNamesController& Controller() const { return *controller_; }
 
-  // Start values from GrTag (and the string table items of 10401, 10400).
+  // Start values from GrTag (and the string table's tag sources and preset
+  // masks).
   void GiveStartValues(const config::SettingsStore& settings);
 
   jobs::TagsFromNameOptions Options() const;
   std::optional<jobs::JobOptions> ExecuteJob() const override { return jobs::TagsFromNamesJob{Options()}; }
 
-  // The preview of the run (list 10861): every selected file in list order
+  // The preview of the run (the fields preview list): every selected file in list order
   // with the six fields the run writes into it, made as the rows are shown;
   // made again for a new selection, and when an option changes.
   const LazyPreviewModel& Preview() const { return *preview_; }

@@ -14,7 +14,7 @@
 
 namespace vorel::ui {
 
-// The rename preview table (list view 10456): column 0 the folder ("Dir",
+// The rename page's preview table: column 0 the folder ("Dir",
 // kept hidden), column 1 the old name, column 2 the new name. The model
 // holds the selected files and the options of the preview and makes a row
 // only when the view asks for it (the rows it draws, and a few around

@@ -30,12 +30,12 @@ class SettingsController : public QObject {
   void SetPlacesSource(PlacesSource places) { places_ = std::move(places); }
   void SetRestarter(Restarter restart) { restart_ = std::move(restart); }
 
-  // Selects the stored code page of 8-bit tags in combo box 10725 and
-  // makes it the one the tag readers and the ID3v1 writer use; selects the
-  // stored "ID3v2 text for old players" in box 10726 and makes it the form
-  // in which the program writes ID3v2 texts; shows whether writes keep the
-  // files' modification times (box 10727) and the padding of rewritten tags
-  // (edit 10728), and makes them the options of the writes.
+  // Selects the stored code page of 8-bit tags in its combo box and makes
+  // it the one the tag readers and the ID3v1 writer use; selects the stored
+  // "ID3v2 text for old players" and makes it the form in which the program
+  // writes ID3v2 texts; shows whether writes keep the files' modification
+  // times and the padding of rewritten tags, and makes them the options of
+  // the writes.
   void GiveStartValues();
 
   // The reason of the last failed integration step (empty after a success).

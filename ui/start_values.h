@@ -22,12 +22,13 @@ class Dialog;
 void SetCheck(Dialog& page, ControlId id, bool checked);
 // A spin's range and position; they apply to its buddy edit too.
 void SetSpin(Dialog& page, ControlId spinId, int low, int high, int position);
-// The tag source combo: strings 810 to 812 (or the pack's MAIN texts of those
-// numbers), then the selection.
+// The tag source combo: ID3v1, ID3v2, both, from the string table (or the
+// pack's texts of those items), then the selection.
 void FillTagSource(Dialog& page, const config::LanguagePack& pack, int selected);
-// The transliteration combo: behind the pack's first item, strings 805 to 808 (808 is
-// "Repair the code page"; or the pack's MAIN texts of those numbers); then
-// the selection.
+// The transliteration combo: behind the pack's first item, the string
+// table's four choices (Cyrillic to Latin, Latin to Cyrillic, Cyrillic to
+// ISO, repair the code page; or the pack's texts of those items); then the
+// selection.
 void FillTransliteration(Dialog& page, const config::LanguagePack& pack, int selected);
 // The case combo already holds the pack's five items: select one.
 void SelectCase(Dialog& page, int selected);

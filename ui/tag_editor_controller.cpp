@@ -256,14 +256,14 @@ std::string TagEditorController::FieldText(ControlId control) const {
   return comment;
 }
 
-void TagEditorController::ClearTagEditorFields(int kind) {
+void TagEditorController::ClearTagEditorFields(FieldGroup group) {
   const bool wasShowing = std::exchange(showing_, true);
-  switch (kind) {
-    case 0:
-      ClearTagEditorFields(1);
-      ClearTagEditorFields(2);
+  switch (group) {
+    case FieldGroup::BothTags:
+      ClearTagEditorFields(FieldGroup::V1);
+      ClearTagEditorFields(FieldGroup::V2);
       break;
-    case 1:
+    case FieldGroup::V1:
       SetTagBox(v1Box_, 0, 1);
       for (const Row& row : v1Rows_) {
         if (row.lock && row.lock->isChecked()) continue;
@@ -275,7 +275,7 @@ void TagEditorController::ClearTagEditorFields(int kind) {
         }
       }
       break;
-    case 2:
+    case FieldGroup::V2:
       SetTagBox(v2Box_, 0, 1);
       for (const Row& row : v2Rows_) {
         if (row.lock && row.lock->isChecked()) continue;
@@ -288,10 +288,8 @@ void TagEditorController::ClearTagEditorFields(int kind) {
         }
       }
       break;
-    case 3:
+    case FieldGroup::Stream:
       for (ControlId field : ids::tag_editor::StreamValues) page_.setText(field, {});
-      break;
-    default:
       break;
   }
   showing_ = wasShowing;
@@ -325,7 +323,7 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
     std::pair<std::uint64_t, std::string> key{host_.SelectionGeneration(), *path};
     if (shownSelection_ != key) {
       ShowSelection(transform);
-      ClearTagEditorFields(3);
+      ClearTagEditorFields(FieldGroup::Stream);
       ShowStream(*path, *extension);
       shownSelection_ = std::move(key);
     }
@@ -343,7 +341,7 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
     }
     for (const Row& row : v2Rows_) SetDifferent(row, false);
   } else {
-    ClearTagEditorFields(2);
+    ClearTagEditorFields(FieldGroup::V2);
   }
 
   tags::TagV1 v1;
@@ -366,10 +364,10 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
     shownTransformed(jobs::V1Album, v1.album);
     shownTransformed(jobs::V1Comm, v1.comment);
   } else {
-    ClearTagEditorFields(1);
+    ClearTagEditorFields(FieldGroup::V1);
   }
 
-  ClearTagEditorFields(3);
+  ClearTagEditorFields(FieldGroup::Stream);
   ShowStream(*path, *extension);
   showing_ = wasShowing;
 }

@@ -21,7 +21,7 @@ namespace vorel::ui {
 class Dialog;
 class PageHost;
 
-// The behaviour of the tag editor page (dialog 103): showing the focused
+// The behaviour of the tag editor page: showing the focused
 // file's tags and stream properties, the transform choices, the lock boxes
 // and the two copy buttons.
 //
@@ -47,10 +47,11 @@ class TagEditorController : public QObject {
   // Reads the files again (a run changed them, the transform changed).
   void Refresh();
 
-  // Empties groups of fields (0: both tag groups, 1: ID3v1, 2: ID3v2,
-  // 3: stream fields); locked fields keep their text. Every call also sets
-  // the progress bar to 0.
-  void ClearTagEditorFields(int kind);
+  // The groups of fields that ClearTagEditorFields empties.
+  enum class FieldGroup { BothTags, V1, V2, Stream };
+  // Empties a group of fields; locked fields keep their text. Every call
+  // also sets the progress bar to 0.
+  void ClearTagEditorFields(FieldGroup group);
 
   // Unless `lock` is ticked, shows `text` with the page's transform in
   // `control` (absent, empty or no result: an empty field).

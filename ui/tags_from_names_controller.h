@@ -27,8 +27,7 @@ class TagsFromNamesController : public QObject {
   // is not fixed. No focused file leaves the fields as they are.
   void RunPreview();
 
-  // Empties the fields that are not fixed (kind 4 of the tag editor's
-  // clearing) and sets the progress bar to 0.
+  // Empties the fields that are not fixed and sets the progress bar to 0.
   void ClearFields();
 
  protected:

@@ -4,7 +4,9 @@
 // the same run (its output read through a pipe, as a listing must be read).
 // VOREL_BENCH_TREE_FILES sets another size of the tree (1000000: ten
 // thousand folders), VOREL_BENCH_DIR the folder it is made in (/dev/shm
-// keeps a million empty files off the disk).
+// keeps a million empty files off the disk); VOREL_BENCH_TREE names a tree
+// made before (bench/listing_compare.py makes one and lists it with two
+// builds and find(1) in turn).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +50,10 @@ struct Fixture {
     mkdir(flat.c_str(), 0755);
     for (int i = 0; i < 20000; ++i) Touch(flat + "/Track " + std::to_string(i) + (i % 3 ? ".mp3" : ".OGG"));
     for (int i = 0; i < 100; ++i) mkdir((flat + "/Folder " + std::to_string(i)).c_str(), 0755);
+    if (const char* made = std::getenv("VOREL_BENCH_TREE"); made != nullptr && *made) {
+      tree = made;
+      return;
+    }
     mkdir(tree.c_str(), 0755);
     for (int d = 0; d < TreeFolders; ++d) {
       // Album folders three levels down: a/b/c by the last digits of d.
@@ -105,7 +111,7 @@ void BM_Find20k(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
-void BM_ListTree100k(benchmark::State& state) {
+void BM_ListTree(benchmark::State& state) {
   vorel::platform::FolderListing listing;
   for (auto _ : state) {
     if (!vorel::platform::ListAudioTree(Files().tree, listing)) state.SkipWithError("the listing failed");
@@ -115,7 +121,7 @@ void BM_ListTree100k(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(listing.files.size());
 }
 
-void BM_FindTree100k(benchmark::State& state) {
+void BM_FindTree(benchmark::State& state) {
   std::size_t lines = 0;
   for (auto _ : state) lines = RunFind("'" + Files().tree + "' -type f");
   if (lines == 0) state.SkipWithError("find listed nothing");
@@ -124,8 +130,8 @@ void BM_FindTree100k(benchmark::State& state) {
 
 BENCHMARK(BM_ListFolder20k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find20k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListTree100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindTree100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

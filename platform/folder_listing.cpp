@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <unicode/uchar.h>
 
@@ -33,38 +38,54 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 
 
 // What one directory entry is, looked at without following links to
-// folders when `followFolderLinks` is false.
+// folders when `followFolderLinks` is false. `type` is the entry's d_type.
 enum class EntryType { Other, Folder, File };
 
-EntryType TypeOf(int dirFd, const dirent* entry, bool followFolderLinks) {
-  unsigned char type = entry->d_type;
+EntryType TypeOf(int dirFd, unsigned char type, const char* name, bool followFolderLinks) {
   if (type == DT_REG) return EntryType::File;
   if (type == DT_DIR) {
     // A folder without search permission cannot be entered: left out.
-    return faccessat(dirFd, entry->d_name, X_OK, AT_EACCESS) == 0 ? EntryType::Folder
-                                                                    : EntryType::Other;
+    return faccessat(dirFd, name, X_OK, AT_EACCESS) == 0 ? EntryType::Folder : EntryType::Other;
   }
   if (type != DT_LNK && type != DT_UNKNOWN) return EntryType::Other;
   struct stat st;
   if (type == DT_UNKNOWN) {
-    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Other;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Other;
     if (S_ISREG(st.st_mode)) return EntryType::File;
     if (S_ISDIR(st.st_mode)) {
-      return faccessat(dirFd, entry->d_name, X_OK, AT_EACCESS) == 0 ? EntryType::Folder
-                                                                      : EntryType::Other;
+      return faccessat(dirFd, name, X_OK, AT_EACCESS) == 0 ? EntryType::Folder : EntryType::Other;
     }
     if (!S_ISLNK(st.st_mode)) return EntryType::Other;
   }
   // A symbolic link: a link to a file is a file; a link to a folder is a
   // folder only where links are followed.
-  if (fstatat(dirFd, entry->d_name, &st, 0) != 0) return EntryType::Other;
+  if (fstatat(dirFd, name, &st, 0) != 0) return EntryType::Other;
   if (S_ISREG(st.st_mode)) return EntryType::File;
-  if (S_ISDIR(st.st_mode) && followFolderLinks &&
-      faccessat(dirFd, entry->d_name, X_OK, AT_EACCESS) == 0) {
+  if (S_ISDIR(st.st_mode) && followFolderLinks && faccessat(dirFd, name, X_OK, AT_EACCESS) == 0) {
     return EntryType::Folder;
   }
   return EntryType::Other;
 }
+
+// Reads the entries of the open folder `fd` through getdents64 into
+// `buffer` (a large one: fewer calls), and calls `each(type, name)` for
+// every name but "", "." and ".."; `each` returns false to stop early.
+// A read error ends the entries as their end would.
+template <typename Each>
+void ForEachEntry(int fd, std::vector<char>& buffer, Each&& each) {
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
+      if (!each(entry->d_type, entry->d_name)) return;
+    }
+  }
+}
+
+constexpr std::size_t EntryBufferSize = 256 * 1024;
 
 // File systems of the kernel's own state (/proc, /sys and the like): they
 // hold no audio files, and walking them is endless in practice. By the
@@ -163,36 +184,48 @@ struct SortKeys {
   }
 };
 
-// Puts `names` in the order of their keys (ties by the raw bytes). Each
-// name is sorted as its key's first eight bytes in one number (zeros past
-// the end) beside where its key lies: most comparisons are decided by the
-// numbers, without reaching into the keys. Where the numbers are equal the
-// whole keys decide, so the order is exactly that of the keys.
-void SortByKeys(std::vector<std::string>& names, const SortKeys& keys) {
-  if (names.size() < 2) return;
-  struct Item {
-    std::uint64_t head;
-    std::size_t index;
-  };
-  std::vector<Item> items(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string_view key = keys.Key(i);
-    std::uint64_t head = 0;
-    for (std::size_t b = 0; b < 8; ++b) {
-      head <<= 8;
-      if (b < key.size()) head |= static_cast<unsigned char>(key[b]);
-    }
-    items[i] = {head, i};
+// The first eight bytes of a key as one number (zeros past its end):
+// comparing two of them decides most comparisons of the keys.
+std::uint64_t KeyHead(std::string_view key) {
+  std::uint64_t head = 0;
+  for (std::size_t b = 0; b < 8; ++b) {
+    head <<= 8;
+    if (b < key.size()) head |= static_cast<unsigned char>(key[b]);
   }
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+  return head;
+}
+
+struct KeyedIndex {
+  std::uint64_t head;
+  std::size_t index;
+};
+
+// The indexes of `keys` in the order of the keys, ties by `rawLess` of the
+// two indexes. Each is sorted as its key's head beside its index: most
+// comparisons are decided by the numbers, without reaching into the keys.
+// Where the numbers are equal the whole keys decide, so the order is
+// exactly that of the keys.
+template <typename RawLess>
+void OrderByKeys(const SortKeys& keys, std::vector<KeyedIndex>& order, RawLess rawLess) {
+  const std::size_t count = keys.offsets.size() - 1;
+  order.resize(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = {KeyHead(keys.Key(i)), i};
+  std::sort(order.begin(), order.end(), [&](const KeyedIndex& a, const KeyedIndex& b) {
     if (a.head != b.head) return a.head < b.head;
     const int c = keys.Key(a.index).compare(keys.Key(b.index));
     if (c != 0) return c < 0;
-    return names[a.index] < names[b.index];
+    return rawLess(a.index, b.index);
   });
+}
+
+// Puts `names` in the order of their keys, ties by the raw bytes.
+void SortByKeys(std::vector<std::string>& names, const SortKeys& keys) {
+  if (names.size() < 2) return;
+  std::vector<KeyedIndex> order;
+  OrderByKeys(keys, order, [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
   std::vector<std::string> sorted;
   sorted.reserve(names.size());
-  for (const Item& item : items) sorted.push_back(std::move(names[item.index]));
+  for (const KeyedIndex& item : order) sorted.push_back(std::move(names[item.index]));
   names = std::move(sorted);
 }
 
@@ -270,118 +303,303 @@ std::string ExpandLongPath(std::string_view path) {
 Result<void> ListFolder(const std::string& folder, FolderListing& out) {
   out.folders.clear();
   out.files.clear();
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Error::FromErrno(errno);
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    const Error error = Error::FromErrno(errno);
-    close(fd);
-    return error;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
-    switch (TypeOf(fd, entry, true)) {
+  std::vector<char> buffer(EntryBufferSize);
+  ForEachEntry(fd, buffer, [&](unsigned char type, const char* name) {
+    switch (TypeOf(fd, type, name, true)) {
       case EntryType::Folder:
-        out.folders.emplace_back(entry->d_name);
+        out.folders.emplace_back(name);
         break;
       case EntryType::File:
-        if (IsAudioFileName(entry->d_name)) out.files.emplace_back(entry->d_name);
+        if (IsAudioFileName(name)) out.files.emplace_back(name);
         break;
       case EntryType::Other:
         break;
     }
-  }
-  closedir(dir);
+    return true;
+  });
+  close(fd);
   SortNames(out.folders);
   SortNames(out.files);
   return {};
 }
 
+namespace {
+
+// One folder of a tree being listed: once read, its audio files and its
+// subfolders merged in one order.
+//
+// Why a tree in order gives the order of the full paths: the key of a full
+// path is the key of its folder's path (each folder's key followed by "/")
+// followed by the key of its name. Two paths below a folder part at their
+// entries in that folder: a file (key: its name's) or a subfolder (key: its
+// name's followed by "/"). Where those entry keys differ and the shorter is
+// not a subfolder's key at the start of the other's, the entry keys alone
+// decide, whatever follows: a file's key at the start of another's ends its
+// path. Two files with equal keys are ordered by their names, as their
+// paths are. Where two subfolders' keys are equal (names that differ only by
+// letter case or leading zeros) or a subfolder's key is the start of another
+// entry's, the paths below them may interleave: such a folder has all the
+// files below it sorted by their paths instead.
+struct TreeFolder {
+  struct Entry {
+    std::uint32_t offset;  // of the name in `names`
+    std::uint32_t size;
+    TreeFolder* folder;    // null for an audio file
+  };
+
+  std::string path;         // the full path, ending in "/"
+  dev_t parentDevice = 0;   // the device of the folder above; 0 for the root
+  std::string names;        // the entries' names, back to back
+  std::vector<Entry> entries;
+  std::vector<std::unique_ptr<TreeFolder>> folders;  // the entries' subfolders
+  bool entriesOrderPaths = true;  // see above
+  std::size_t files = 0;          // the audio files among the entries
+
+  std::string_view Name(const Entry& entry) const {
+    return std::string_view(names).substr(entry.offset, entry.size);
+  }
+};
+
+// What each thread of a walk keeps from one folder to the next.
+struct WalkScratch {
+  std::vector<char> buffer = std::vector<char>(EntryBufferSize);
+  SortKeys keys;
+  std::vector<KeyedIndex> order;
+  std::vector<TreeFolder::Entry> sorted;
+};
+
+// Puts a folder's entries in the order of their keys (see TreeFolder).
+void SortTreeEntries(TreeFolder& folder, WalkScratch& scratch) {
+  std::vector<TreeFolder::Entry>& entries = folder.entries;
+  if (entries.size() < 2) return;
+  SortKeys& keys = scratch.keys;
+  keys.text.clear();
+  keys.offsets.assign(1, 0);
+  for (const TreeFolder::Entry& entry : entries) {
+    AppendSortKey(folder.Name(entry), keys.text);
+    if (entry.folder) keys.text.push_back('/');
+    keys.Close();
+  }
+  OrderByKeys(keys, scratch.order, [&](std::size_t a, std::size_t b) {
+    return folder.Name(entries[a]) < folder.Name(entries[b]);
+  });
+  scratch.sorted.clear();
+  for (std::size_t i = 0; i < scratch.order.size(); ++i) {
+    const std::size_t index = scratch.order[i].index;
+    scratch.sorted.push_back(entries[index]);
+    if (i > 0 && scratch.sorted[i - 1].folder &&
+        keys.Key(index).starts_with(keys.Key(scratch.order[i - 1].index))) {
+      folder.entriesOrderPaths = false;
+    }
+  }
+  entries.swap(scratch.sorted);
+}
+
+// Reads the folders of a tree on several threads. Each thread takes a
+// folder still to read, reads and sorts its entries and hands on its
+// subfolders; the walk ends when no folder is left and none is being read.
+class TreeWalk {
+ public:
+  explicit TreeWalk(ListingProgress* progress) : progress_(progress) {}
+
+  // Reads `root` and everything below it. Fails when `root` cannot be
+  // opened, or with ECANCELED when the listing was cancelled.
+  Result<void> Run(TreeFolder& root) {
+    WalkScratch scratch;
+    if (Result<void> read = Read(root, scratch, true); !read) return read;
+    for (const auto& sub : root.folders) pending_.push_back(sub.get());
+    Work(scratch);
+    std::vector<std::thread> helpers;
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+      helpers.swap(helpers_);
+    }
+    for (std::thread& helper : helpers) helper.join();
+    if (cancelled_.load(std::memory_order_relaxed) || Cancelled()) return Error::FromErrno(ECANCELED);
+    return {};
+  }
+
+  std::size_t Files() const { return files_.load(std::memory_order_relaxed); }
+
+ private:
+  // Threads beside the caller's: started one by one while more folders
+  // wait than threads read, so a small tree is read on the caller's alone.
+  static unsigned MaxHelpers() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+  }
+
+  bool Cancelled() const {
+    return progress_ && progress_->cancel.load(std::memory_order_relaxed);
+  }
+
+  void Work(WalkScratch& scratch) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] {
+        return !pending_.empty() || reading_ == 0 || cancelled_.load(std::memory_order_relaxed);
+      });
+      if (pending_.empty() || cancelled_.load(std::memory_order_relaxed)) {
+        changed_.notify_all();
+        return;
+      }
+      TreeFolder* folder = pending_.back();
+      pending_.pop_back();
+      ++reading_;
+      lock.unlock();
+      (void)Read(*folder, scratch, false);
+      lock.lock();
+      --reading_;
+      for (const auto& sub : folder->folders) pending_.push_back(sub.get());
+      if (pending_.size() > 1 && !ending_ && helpers_.size() < MaxHelpers() &&
+          !cancelled_.load(std::memory_order_relaxed)) {
+        helpers_.emplace_back([this] {
+          WalkScratch own;
+          Work(own);
+        });
+      }
+      if (!folder->folders.empty() || reading_ == 0) changed_.notify_all();
+    }
+  }
+
+  // Reads one folder's entries. A folder below the root that cannot be
+  // opened is left out; so is a kernel file system mounted in the tree.
+  Result<void> Read(TreeFolder& folder, WalkScratch& scratch, bool isRoot) {
+    const int fd = open(folder.path.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
+    if (fd < 0) return isRoot ? Result<void>(Error::FromErrno(errno)) : Result<void>();
+    struct stat st;
+    const dev_t device = fstat(fd, &st) == 0 ? st.st_dev : 0;
+    if (device != folder.parentDevice && IsPseudoFileSystem(fd)) {
+      close(fd);
+      return {};
+    }
+    if (progress_) progress_->folders.fetch_add(1, std::memory_order_relaxed);
+    ForEachEntry(fd, scratch.buffer, [&](unsigned char type, const char* name) {
+      if (Cancelled()) {
+        cancelled_.store(true, std::memory_order_relaxed);
+        return false;
+      }
+      const EntryType kind = TypeOf(fd, type, name, false);
+      if (kind == EntryType::Other || (kind == EntryType::File && !IsAudioFileName(name))) {
+        return true;
+      }
+      const std::size_t size = std::strlen(name);
+      TreeFolder::Entry entry{static_cast<std::uint32_t>(folder.names.size()),
+                              static_cast<std::uint32_t>(size), nullptr};
+      folder.names.append(name, size);
+      if (kind == EntryType::Folder) {
+        auto sub = std::make_unique<TreeFolder>();
+        sub->path.reserve(folder.path.size() + size + 1);
+        sub->path.append(folder.path).append(name, size).push_back('/');
+        sub->parentDevice = device;
+        entry.folder = sub.get();
+        folder.folders.push_back(std::move(sub));
+      } else {
+        ++folder.files;
+      }
+      folder.entries.push_back(entry);
+      return true;
+    });
+    close(fd);
+    SortTreeEntries(folder, scratch);
+    files_.fetch_add(folder.files, std::memory_order_relaxed);
+    if (progress_) progress_->files.fetch_add(folder.files, std::memory_order_relaxed);
+    return {};
+  }
+
+  ListingProgress* progress_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<TreeFolder*> pending_;  // read by no thread yet
+  std::size_t reading_ = 0;           // folders being read now
+  std::vector<std::thread> helpers_;
+  bool ending_ = false;               // the caller's thread has stopped taking folders
+  std::atomic<bool> cancelled_{false};
+  std::atomic<std::size_t> files_{0};
+};
+
+// Appends every audio file below `top` to `files`, sorted by their full
+// paths: for a folder whose entries do not order the paths below it.
+void AppendSortedBelow(const TreeFolder& top, std::vector<std::string>& files) {
+  std::vector<std::string> paths;
+  SortKeys keys;
+  struct Below {
+    const TreeFolder* folder;
+    std::string key;  // of its path below `top`
+  };
+  std::vector<Below> stack{{&top, std::string()}};
+  while (!stack.empty()) {
+    Below below = std::move(stack.back());
+    stack.pop_back();
+    for (const TreeFolder::Entry& entry : below.folder->entries) {
+      const std::string_view name = below.folder->Name(entry);
+      if (entry.folder) {
+        std::string key = below.key;
+        AppendSortKey(name, key);
+        key.push_back('/');
+        stack.push_back({entry.folder, std::move(key)});
+        continue;
+      }
+      paths.push_back(below.folder->path + std::string(name));
+      keys.text.append(below.key);
+      AppendSortKey(name, keys.text);
+      keys.Close();
+    }
+  }
+  SortByKeys(paths, keys);
+  std::move(paths.begin(), paths.end(), std::back_inserter(files));
+}
+
+// Appends the audio files of the read tree below `root` to `files` in the
+// order of their full paths. An explicit stack keeps deep trees off the
+// call stack.
+void AppendTreeFiles(const TreeFolder& root, std::vector<std::string>& files) {
+  struct At {
+    const TreeFolder* folder;
+    std::size_t next;  // the entry to take next
+  };
+  std::vector<At> stack{{&root, 0}};
+  while (!stack.empty()) {
+    At& at = stack.back();
+    const TreeFolder& folder = *at.folder;
+    if (!folder.entriesOrderPaths) {
+      AppendSortedBelow(folder, files);
+      stack.pop_back();
+      continue;
+    }
+    if (at.next == folder.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TreeFolder::Entry& entry = folder.entries[at.next++];
+    if (entry.folder) {
+      stack.push_back({entry.folder, 0});
+      continue;
+    }
+    std::string path;
+    path.reserve(folder.path.size() + entry.size);
+    path.append(folder.path).append(folder.Name(entry));
+    files.push_back(std::move(path));
+  }
+}
+
+}  // namespace
+
 Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
                            ListingProgress* progress) {
-  auto cancelled = [&] {
-    if (!progress || !progress->cancel.load(std::memory_order_relaxed)) return false;
-    out.files.clear();
-    return true;
-  };
   out.folders.clear();
   out.files.clear();
-  // Folders still to read, as full paths ending in "/". An explicit stack
-  // keeps deep trees off the call stack, and each folder is closed before
-  // the next is opened, so depth costs no file descriptors.
-  // Every path starts with the folder's own, so each file's sort key is that
-  // of its path below the folder: the key of its folder, made once for the
-  // folder, and the key of its name.
-  struct Pending {
-    std::string path;    // ending in "/"
-    std::string key;     // the sort key of the path below `folder`
-    dev_t parentDevice;  // the device of the folder above; 0 for the root
-  };
-  std::vector<Pending> pending{{WithTrailingSlash(folder), std::string(), 0}};
-  SortKeys keys;
-  bool first = true;
-  while (!pending.empty()) {
-    Pending next = std::move(pending.back());
-    pending.pop_back();
-    const std::string& base = next.path;
-    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
-      if (first) return Error::FromErrno(errno);
-      continue;
-    }
-    struct stat st;
-    dev_t device = fstat(fd, &st) == 0 ? st.st_dev : 0;
-    // A mount point of a kernel file system is not walked.
-    if (device != next.parentDevice && IsPseudoFileSystem(fd)) {
-      close(fd);
-      first = false;
-      continue;
-    }
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-      const int error = errno;
-      close(fd);
-      if (first) return Error::FromErrno(error);
-      continue;
-    }
-    first = false;
-    if (progress) progress->folders.fetch_add(1, std::memory_order_relaxed);
-    while (const dirent* entry = readdir(dir)) {
-      if (cancelled()) {
-        closedir(dir);
-        return Error::FromErrno(ECANCELED);
-      }
-      if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
-      switch (TypeOf(fd, entry, false)) {
-        case EntryType::Folder: {
-          std::string sub = base;
-          sub.append(entry->d_name);
-          sub.push_back('/');
-          std::string subKey = next.key;
-          AppendSortKey(entry->d_name, subKey);
-          subKey.push_back('/');
-          pending.push_back({std::move(sub), std::move(subKey), device});
-          break;
-        }
-        case EntryType::File:
-          if (IsAudioFileName(entry->d_name)) {
-            std::string path = base;
-            path.append(entry->d_name);
-            out.files.push_back(std::move(path));
-            keys.text.append(next.key);
-            AppendSortKey(entry->d_name, keys.text);
-            keys.Close();
-            if (progress) progress->files.fetch_add(1, std::memory_order_relaxed);
-          }
-          break;
-        case EntryType::Other:
-          break;
-      }
-    }
-    closedir(dir);
-  }
-  if (cancelled()) return Error::FromErrno(ECANCELED);
-  SortByKeys(out.files, keys);
+  // Every path starts with the folder's own, so the order of the full paths
+  // is that of the paths below it.
+  TreeFolder root;
+  root.path = WithTrailingSlash(folder);
+  TreeWalk walk(progress);
+  if (Result<void> walked = walk.Run(root); !walked) return walked;
+  out.files.reserve(walk.Files());
+  AppendTreeFiles(root, out.files);
   return {};
 }
 

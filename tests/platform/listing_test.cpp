@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +144,83 @@ TEST_F(ListingTest, TreeOrderIsListingLessOfTheFullPaths) {
     return std::find(listing.files.begin(), listing.files.end(), P(rel)) - listing.files.begin();
   };
   EXPECT_LT(at("R/a b/1.mp3"), at("R/a/1.mp3"));
+}
+
+// Folders whose names differ only by letter case or leading zeros have
+// equal keys: the files below them interleave by their full paths.
+TEST_F(ListingTest, TreeInterleavesFoldersWhoseNamesCompareEqual) {
+  Dir("R");
+  for (const char* d : {"R/A", "R/a", "R/7", "R/007", "R/a/s", "R/a/S", "R/b"}) Dir(d);
+  for (const char* f : {"R/A/x.mp3", "R/A/y.mp3", "R/a/x.mp3", "R/a/y.mp3", "R/7/1.mp3",
+                        "R/7/2.mp3", "R/007/1.mp3", "R/007/2.mp3", "R/a/s/k.mp3", "R/a/S/k.mp3",
+                        "R/a/S/j.mp3", "R/b/x.mp3", "R/B.mp3"}) {
+    File(f);
+  }
+  FolderListing listing;
+  ASSERT_TRUE(ListAudioTree(P("R"), listing));
+  Names expected;
+  for (const char* f : {"007/1.mp3", "7/1.mp3", "007/2.mp3", "7/2.mp3", "a/S/j.mp3", "a/S/k.mp3",
+                        "a/s/k.mp3", "A/x.mp3", "a/x.mp3", "A/y.mp3", "a/y.mp3", "B.mp3",
+                        "b/x.mp3"}) {
+    expected.push_back(P("R/") + f);
+  }
+  EXPECT_EQ(listing.files, expected);
+}
+
+// A tree of many folders (read on several threads) lists every audio file
+// once, in ListingLess order of the full paths, whatever the names.
+TEST_F(ListingTest, LargeTreeListsEveryFileInListingLessOrder) {
+  const char* const parts[] = {"a", "A", "b", "7", "07", "10", "x y", "\xD0\xAF", "\xD1\x8F",
+                               "\xC0", "a.mp3", "-"};
+  std::mt19937 random(27);
+  auto name = [&] {
+    std::string n;
+    for (int k = 0, count = 1 + static_cast<int>(random() % 3); k < count; ++k) {
+      n += parts[random() % std::size(parts)];
+    }
+    return n;
+  };
+  Names expected;
+  std::vector<std::string> folders{P("T")};
+  ASSERT_EQ(mkdir(folders[0].c_str(), 0755), 0);
+  for (std::size_t i = 0; i < folders.size() && folders.size() < 400; ++i) {
+    const std::string here = folders[i];
+    for (int k = 0; k < 6; ++k) {
+      const std::string sub = here + "/" + name();
+      if (mkdir(sub.c_str(), 0755) == 0) folders.push_back(sub);
+    }
+  }
+  for (const std::string& folder : folders) {
+    for (int k = 0; k < 5; ++k) {
+      const std::string base = folder + "/" + name();
+      const std::string file = base + (k % 2 ? ".MP3" : ".ogg");
+      if (access(file.c_str(), F_OK) == 0) continue;
+      testsupport::WriteFile(file, "x");
+      expected.push_back(file);
+    }
+    testsupport::WriteFile(folder + "/" + name() + ".txt", "x");
+  }
+  std::sort(expected.begin(), expected.end(), ListingLess);
+  ListingProgress progress;
+  FolderListing listing;
+  ASSERT_TRUE(ListAudioTree(P("T"), listing, &progress));
+  EXPECT_EQ(listing.files, expected);
+  EXPECT_EQ(progress.files.load(), expected.size());
+  EXPECT_EQ(progress.folders.load(), folders.size());
+}
+
+TEST_F(ListingTest, CancelledTreeFailsWithNothingListed) {
+  Dir("C");
+  Dir("C/d");
+  File("C/d/a.mp3");
+  ListingProgress progress;
+  progress.cancel = true;
+  FolderListing listing;
+  listing.files = {"stale"};
+  const Result<void> listed = ListAudioTree(P("C"), listing, &progress);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().System(), ECANCELED);
+  EXPECT_TRUE(listing.files.empty());
 }
 
 TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {

@@ -63,8 +63,16 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 void JsonWriter::NewLine() {
-  out_ += '\n';
-  out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+  // A line break and the indent in one append.
+  static constexpr std::string_view Breaks =
+      "\n                                                                ";
+  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+  if (indent < Breaks.size()) {
+    out_ += Breaks.substr(0, indent + 1);
+  } else {
+    out_ += '\n';
+    out_.append(indent, ' ');
+  }
 }
 
 void JsonWriter::BeforeValue() {
@@ -114,8 +122,14 @@ void JsonWriter::EndArray() {
 
 void JsonWriter::Key(std::string_view name) {
   BeforeValue();
-  AppendJsonString(out_, name);
-  out_ += ": ";
+  if (NeedsNoEscape(name)) {
+    out_ += '"';
+    out_ += name;
+    out_ += "\": ";
+  } else {
+    AppendJsonString(out_, name);
+    out_ += ": ";
+  }
   afterKey_ = true;
 }
 
@@ -128,7 +142,7 @@ void JsonWriter::Number(std::uint64_t value) {
   BeforeValue();
   char buf[24];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, end);
+  out_.append(buf, static_cast<std::size_t>(end - buf));
 }
 
 void JsonWriter::Number(double value) {

@@ -35,6 +35,14 @@ constexpr std::array<Known, 14> KnownLayouts{{
     {"CTOC", FrameLayout::TableOfContents},
 }};
 
+// A four-character ID as one number.
+constexpr std::uint32_t IdKey(std::string_view id) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(id[0])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(id[1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(id[2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(id[3]));
+}
+
 // Version 2 names and the version 3 frames they became.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 70> V2Names{{
     {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"},
@@ -278,8 +286,18 @@ std::optional<std::string> ConvertEmbedded(std::string_view area, std::uint8_t f
 }  // namespace
 
 FrameLayout LayoutOf(std::string_view id) {
-  for (const Known& k : KnownLayouts) {
-    if (k.id == id) return k.layout;
+  // Every ID of the table has four characters: each is compared as one
+  // number (the lookup runs for every frame read and listed).
+  if (id.size() == 4) {
+    static constexpr std::array<std::uint32_t, KnownLayouts.size()> Keys = [] {
+      std::array<std::uint32_t, KnownLayouts.size()> keys{};
+      for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = IdKey(KnownLayouts[i].id);
+      return keys;
+    }();
+    const std::uint32_t key = IdKey(id);
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+      if (Keys[i] == key) return KnownLayouts[i].layout;
+    }
   }
   if (!id.empty() && id[0] == 'T') return FrameLayout::Text;
   if (!id.empty() && id[0] == 'W') return FrameLayout::Url;

@@ -61,24 +61,25 @@ FrameInfo Describe(const RawFrame& raw, std::uint8_t version, text::CodePage pag
   info.size = raw.body.size();
   const std::optional<std::string_view> content = FrameContent(raw, version);
   if (!content || content->empty()) return info;
-  const std::optional<FrameFields> f = ParseFrameBody(raw.id, *content, EightBitDecoderOf(page));
+  // The fields are moved out of the parse: a picture's bytes are not copied.
+  std::optional<FrameFields> f = ParseFrameBody(raw.id, *content, EightBitDecoderOf(page));
   if (!f) return info;
-  info.description = f->description;
-  info.language = f->language;
-  switch (LayoutOf(raw.id)) {
+  info.description = std::move(f->description);
+  info.language = std::move(f->language);
+  const FrameLayout layout = LayoutOf(raw.id);
+  switch (layout) {
     case FrameLayout::Url:
     case FrameLayout::UserUrl:
       info.text = f->url;
-      info.values = {f->url};
+      info.values = {std::move(f->url)};
       info.hasText = true;
       break;
     case FrameLayout::Text:
     case FrameLayout::UserText:
     case FrameLayout::Described:
-      info.values = f->values;
-      info.text = LayoutOf(raw.id) == FrameLayout::Described && !f->values.empty()
-                      ? f->values[0]
-                      : JoinValues(f->values);
+      info.text = layout == FrameLayout::Described && !f->values.empty() ? f->values[0]
+                                                                         : JoinValues(f->values);
+      info.values = std::move(f->values);
       info.hasText = true;
       break;
     case FrameLayout::People:
@@ -90,22 +91,22 @@ FrameInfo Describe(const RawFrame& raw, std::uint8_t version, text::CodePage pag
       info.hasText = true;
       break;
     case FrameLayout::Picture:
-      info.mime = f->mime;
+      info.mime = std::move(f->mime);
       info.pictureType = f->pictureType;
-      info.data = f->data;
+      info.data = std::move(f->data);
       break;
     case FrameLayout::Popularimeter:
-      info.description = f->owner;
+      info.description = std::move(f->owner);
       info.text = std::to_string(f->rating);
       if (f->count) info.text += "/" + std::to_string(*f->count);
       info.hasText = true;
       break;
     case FrameLayout::Owned:
-      info.description = f->owner;
+      info.description = std::move(f->owner);
       break;
     case FrameLayout::Chapter:
     case FrameLayout::TableOfContents:
-      info.description = f->elementId;
+      info.description = std::move(f->elementId);
       break;
     default:
       break;
@@ -249,6 +250,9 @@ std::string_view PictureMimeType(std::string_view b) {
 
 std::vector<FrameInfo> ListFrames(const TagV2& tag) {
   std::vector<FrameInfo> frames;
+  std::size_t count = tag.extraFrames.size();
+  for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) count += HasText(tag, slot) ? 1 : 0;
+  frames.reserve(count);
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (!HasText(tag, slot)) continue;
     // A year the reader took from TDRC is no frame of the tag; a TDRC

@@ -134,6 +134,18 @@ class WindowTest : public QObject {
     log_.clear();
   }
 
+  // A tree of many folders takes long enough to read that its listing is
+  // still running when the next input comes.
+  void MakeBigTree() {
+    Dir("big");
+    for (int i = 0; i < 200; ++i) {
+      const std::string top = "big/d" + std::to_string(i);
+      Dir(top);
+      for (int j = 0; j < 100; ++j) Dir(top + "/" + std::to_string(j));
+      WriteMp3(P(top + "/song.mp3"));
+    }
+  }
+
   QWidget* FocusedControl(Dialog& dialog) { return dialog.controlHolding(QApplication::focusWidget()); }
 
   Dialog& Folder() { return window_->Folders(); }
@@ -338,15 +350,7 @@ class WindowTest : public QObject {
   }
 
   void aLargeRecursiveListingIsCancelledWhileTheWindowAnswers() {
-    // A tree of many folders takes long enough to read that it is still
-    // running when Escape or the next keystroke comes.
-    Dir("big");
-    for (int i = 0; i < 200; ++i) {
-      const std::string top = "big/d" + std::to_string(i);
-      Dir(top);
-      for (int j = 0; j < 100; ++j) Dir(top + "/" + std::to_string(j));
-      WriteMp3(P(top + "/song.mp3"));
-    }
+    MakeBigTree();
     Start(P("M"));
     Ops().setChecked(ids::operations::AllFiles, true);
     QTimer timer;
@@ -390,6 +394,22 @@ class WindowTest : public QObject {
       QCOMPARE(Texts(), std::vector<std::string>{""});
       QVERIFY(PathBox()->hasFocus());
     }
+  }
+
+  // The window closed and taken down while a listing runs: the listing is
+  // stopped and joined, and nothing of it reaches the panels that went.
+  void theWindowGoesDuringARecursiveListing() {
+    MakeBigTree();
+    Start(P("M"));
+    Ops().setChecked(ids::operations::AllFiles, true);
+    PathBox()->setFocus();
+    PathBox()->selectAll();
+    QTest::keyClicks(PathBox(), ToQt(P("big")));
+    QVERIFY(window_->Folders().ListingRunning());
+    window_->close();  // no run to wait for: the window closes at once
+    QVERIFY(!window_->isVisible());
+    window_.reset();
+    QTest::qWait(50);
   }
 
   void selectAllAndDeselectAllMakeThePageReactOnce() {

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/job_host.h"
 #include "cli/report.h"
+#include "jobs/job_options.h"
 #include "jobs/undo_record.h"
 #include "platform/undo_store.h"
 
@@ -50,16 +51,8 @@ constexpr std::array<OptionSpec, 3> UndoOptions{{
 
 // The command that does the job kind, as --list names it.
 std::string_view KindName(jobs::BatchJobKind kind) {
-  switch (kind) {
-    case jobs::BatchJobKind::CopyV1ToV2: return "copy --v1-to-v2";
-    case jobs::BatchJobKind::CopyV2ToV1: return "copy --v2-to-v1";
-    case jobs::BatchJobKind::WriteTags: return "write";
-    case jobs::BatchJobKind::ApplyRename: return "rename";
-    case jobs::BatchJobKind::TagsFromNames: return "tags-from-names";
-    case jobs::BatchJobKind::RenameFromList: return "rename-from-list";
-    case jobs::BatchJobKind::PreviewRename: break;
-  }
-  return "?";
+  const std::string_view command = jobs::FactsOf(kind).command;
+  return command.empty() ? "?" : command;
 }
 
 std::string LocalTime(std::int64_t seconds) {

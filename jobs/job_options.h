@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -38,26 +39,34 @@ struct JobKindFacts {
   bool independent = false;
   // The run may change files: its changes are recorded for undo.
   bool changesFiles = true;
+  // The run renames files (its report counts files renamed, not written).
+  bool renames = false;
   EndAction endAction = EndAction::None;
+  // The vorel-cli command that does what a run of the kind does, as the
+  // undo record's list names the run ("" for a kind no command runs alone).
+  std::string_view command = "";
 };
 
 // The ID3v1 fields of each file go into its ID3v2 tag.
 struct CopyV1ToV2Job {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::CopyV1ToV2,
                                       .independent = true,
-                                      .endAction = EndAction::ShowFocusedFile};
+                                      .endAction = EndAction::ShowFocusedFile,
+                                      .command = "copy --v1-to-v2"};
 };
 // The ID3v2 texts of each file go into its ID3v1 tag.
 struct CopyV2ToV1Job {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::CopyV2ToV1,
                                       .independent = true,
-                                      .endAction = EndAction::ShowFocusedFile};
+                                      .endAction = EndAction::ShowFocusedFile,
+                                      .command = "copy --v2-to-v1"};
 };
 // The tag editor's form goes into each file.
 struct WriteTagsJob {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::WriteTags,
                                       .independent = true,
-                                      .endAction = EndAction::ShowFocusedFile};
+                                      .endAction = EndAction::ShowFocusedFile,
+                                      .command = "write"};
   TagEditForm form;
   // With a numbering, each file's track is set from it (NumberedForm).
   std::optional<TrackNumbering> numbering = std::nullopt;
@@ -78,20 +87,25 @@ struct PreviewRenameJob {
 // preview of the same selection).
 struct ApplyRenameJob {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::ApplyRename,
-                                      .endAction = EndAction::RefreshFileListAndPreview};
+                                      .renames = true,
+                                      .endAction = EndAction::RefreshFileListAndPreview,
+                                      .command = "rename"};
   const RenamePreviewList* rows = nullptr;  // never null
 };
 // The tags of each file from its name.
 struct TagsFromNamesJob {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::TagsFromNames,
                                       .independent = true,
-                                      .endAction = EndAction::RefreshTagsFromNamePreview};
+                                      .endAction = EndAction::RefreshTagsFromNamePreview,
+                                      .command = "tags-from-names"};
   TagsFromNameOptions options;
 };
 // File i takes the name on line i + 1 of the names text.
 struct RenameFromListJob {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::RenameFromList,
-                                      .endAction = EndAction::RefreshFileListAndPreview};
+                                      .renames = true,
+                                      .endAction = EndAction::RefreshFileListAndPreview,
+                                      .command = "rename-from-list"};
   NamesText names;
 };
 

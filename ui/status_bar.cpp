@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "config/language_pack.h"
+#include "jobs/job_options.h"
 #include "ui/qt_text.h"
 #include "ui/status_texts.h"
 
@@ -27,9 +28,7 @@ QString Counted(const config::LanguagePack& pack, StatusKey key, std::size_t cou
 }
 
 // The renaming kinds say "renamed", the others "written".
-bool Renames(jobs::BatchJobKind kind) {
-  return kind == jobs::BatchJobKind::ApplyRename || kind == jobs::BatchJobKind::RenameFromList;
-}
+bool Renames(jobs::BatchJobKind kind) { return jobs::FactsOf(kind).renames; }
 
 }  // namespace
 

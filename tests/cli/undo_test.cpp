@@ -74,25 +74,35 @@ TEST_F(UndoTest, EveryKindOfRunIsUndoneByALaterProcessByteForByte) {
     const char* what;
     std::vector<std::string> args;  // the paths follow
     Files files;
+    const char* listed;  // how --list names the run
   } rows[] = {
       {"write in place", {"write", "--set", "title=New", "--set", "year=1999"},
-       {{"a.mp3", Song("old", 512)}, {"b.mp3", Song("other", 512, false)}}},
+       {{"a.mp3", Song("old", 512)}, {"b.mp3", Song("other", 512, false)}},
+       "write"},
       {"write that outgrows the tag", {"write", "--set", "title=A title far longer than the old one"},
-       {{"a.mp3", Song("old", 0)}, {"b.mp3", Song("x", 4, false)}}},
+       {{"a.mp3", Song("old", 0)}, {"b.mp3", Song("x", 4, false)}},
+       "write"},
       {"write beside a cover", {"write", "--set", "album=Singles"},
-       {{"a.mp3", Song("old", 256, true, Cover())}}},
+       {{"a.mp3", Song("old", 256, true, Cover())}},
+       "write"},
       {"tags removed", {"write", "--remove-v2", "--remove-v1"},
-       {{"a.mp3", Song("old", 128, true, Cover())}, {"b.mp3", Song("x", 0, false)}}},
+       {{"a.mp3", Song("old", 128, true, Cover())}, {"b.mp3", Song("x", 0, false)}},
+       "write"},
       {"copy v1 to v2", {"copy", "v1-to-v2"},
-       {{"a.mp3", MpegFrames(30) + Id3v1Block(OldV1)}, {"b.mp3", Song("old", 600)}}},
+       {{"a.mp3", MpegFrames(30) + Id3v1Block(OldV1)}, {"b.mp3", Song("old", 600)}},
+       "copy --v1-to-v2"},
       {"copy v2 to v1", {"copy", "v2-to-v1"},
-       {{"a.mp3", Song("old", 64, false)}, {"b.mp3", Song("A title longer than thirty letters", 0)}}},
+       {{"a.mp3", Song("old", 64, false)}, {"b.mp3", Song("A title longer than thirty letters", 0)}},
+       "copy --v2-to-v1"},
       {"tags from names", {"tags-from-names", "--mask", "%0. %1", "--method", "name-only", "--apply"},
-       {{"1. Alpha.mp3", Song("old", 512)}, {"2. A much longer title than the tag holds.mp3", Song("o", 0)}}},
+       {{"1. Alpha.mp3", Song("old", 512)}, {"2. A much longer title than the tag holds.mp3", Song("o", 0)}},
+       "tags-from-names"},
       {"rename by mask", {"rename", "--mask", "%1 (%0)", "--apply"},
-       {{"a.mp3", Song("One", 0)}, {"b.mp3", Song("Two", 0)}}},
+       {{"a.mp3", Song("One", 0)}, {"b.mp3", Song("Two", 0)}},
+       "rename"},
       {"rename from a list", {"rename-from-list", "--names", names, "--apply"},
-       {{"a.mp3", Song("One", 0)}, {"b.mp3", Song("Two", 0)}}},
+       {{"a.mp3", Song("One", 0)}, {"b.mp3", Song("Two", 0)}},
+       "rename-from-list"},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -104,7 +114,9 @@ TEST_F(UndoTest, EveryKindOfRunIsUndoneByALaterProcessByteForByte) {
 
     const RunResult list = RunCli({"undo", "--list"});
     EXPECT_EQ(list.status, 0) << row.what;
-    EXPECT_NE(list.out.find(std::to_string(row.files.size()) + " file"), std::string::npos)
+    EXPECT_NE(list.out.find("  " + std::string(row.listed) + ", " + std::to_string(row.files.size()) +
+                            " file"),
+              std::string::npos)
         << row.what << ": " << list.out;
 
     const RunResult undo = RunCli({"undo"});

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "jobs/job_options.h"
@@ -75,20 +77,9 @@ class RecordingHost : public BatchProgress {
 
   // A run of `kind` with its usual progress flag.
   BatchRun Run(BatchJobKind kind) { return Run(kind, ShowsProgress(kind)); }
-  // A kind without a step (any value but 1 to 7) runs the loop alone.
+  // A number that names no kind runs the loop alone, without steps.
   BatchRun Run(BatchJobKind kind, bool showProgress) {
-    std::optional<JobOptions> options;
-    switch (kind) {
-      case BatchJobKind::CopyV1ToV2: options = CopyV1ToV2Job{}; break;
-      case BatchJobKind::CopyV2ToV1: options = CopyV2ToV1Job{}; break;
-      case BatchJobKind::WriteTags: options = WriteTagsJob{tagEdit}; break;
-      case BatchJobKind::PreviewRename:
-        options = PreviewRenameJob{rename, static_cast<std::uint32_t>(Now()), &preview};
-        break;
-      case BatchJobKind::ApplyRename: options = ApplyRenameJob{&preview}; break;
-      case BatchJobKind::TagsFromNames: options = TagsFromNamesJob{fromName}; break;
-      case BatchJobKind::RenameFromList: options = RenameFromListJob{names}; break;
-    }
+    const std::optional<JobOptions> options = OptionsOf(kind);
     const BatchRun run = options ? RunBatchJob(BatchJob{std::move(*options), showProgress}, files, *this)
                                  : RunOverSelection(kind, showProgress, files, {}, *this);
     switch (run.endAction) {
@@ -103,6 +94,29 @@ class RecordingHost : public BatchProgress {
     EnableMainWindow();
     return run;
   }
+
+  // The options of `kind` from the host's records; none for a number that
+  // names no kind. Each options type of the job table needs its overload of
+  // Options below.
+  std::optional<JobOptions> OptionsOf(BatchJobKind kind) {
+    std::optional<JobOptions> options;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      const auto take = [&]<class Job>(std::type_identity<Job> job) {
+        if (Job::Facts.kind == kind) options = Options(job);
+      };
+      (take(std::type_identity<std::variant_alternative_t<I, JobOptions>>{}), ...);
+    }(std::make_index_sequence<std::variant_size_v<JobOptions>>{});
+    return options;
+  }
+  CopyV1ToV2Job Options(std::type_identity<CopyV1ToV2Job>) const { return {}; }
+  CopyV2ToV1Job Options(std::type_identity<CopyV2ToV1Job>) const { return {}; }
+  WriteTagsJob Options(std::type_identity<WriteTagsJob>) const { return {tagEdit}; }
+  PreviewRenameJob Options(std::type_identity<PreviewRenameJob>) {
+    return {rename, static_cast<std::uint32_t>(Now()), &preview};
+  }
+  ApplyRenameJob Options(std::type_identity<ApplyRenameJob>) const { return {&preview}; }
+  TagsFromNamesJob Options(std::type_identity<TagsFromNamesJob>) const { return {fromName}; }
+  RenameFromListJob Options(std::type_identity<RenameFromListJob>) const { return {names}; }
 
   // The preview rows emptied and made again by a PreviewRename run.
   void RefreshRenamePreview() {

@@ -2,6 +2,8 @@
 #include "base/error.h"
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace vorel {
 namespace {
@@ -19,6 +21,22 @@ std::string SystemText(int number) {
   return TextOf(::strerror_r(number, buffer, sizeof buffer), buffer);
 }
 
+// The words with the details in place of their `%1`, `%2`.
+std::string Filled(std::string_view words, const std::vector<std::string>& details) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const char next = i + 1 < words.size() ? words[i + 1] : '\0';
+    if (words[i] == '%' && next >= '1' && next <= '9') {
+      const auto index = static_cast<std::size_t>(next - '1');
+      if (index < details.size()) out += details[index];
+      ++i;
+    } else {
+      out += words[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Error::Text() const {
@@ -32,8 +50,8 @@ std::string Error::Text() const {
       return text_.empty() ? reason : text_ + ": " + reason;
     }
     default: {
-      const std::string_view reason = TextOf(code_);
-      return text_.empty() ? std::string(reason) : text_ + ": " + std::string(reason);
+      std::string reason = Filled(TextOf(code_), details_);
+      return text_.empty() ? reason : text_ + ": " + reason;
     }
   }
 }

@@ -9,12 +9,14 @@
 // Every layer returns it, so it lives below them all and in no layer's
 // namespace: `vorel::Error`, `vorel::Result<T>`.
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace vorel {
 
@@ -32,9 +34,32 @@ class Error {
     ChangedByAnotherProgram,  // the file is not as it was read
     NotRegularFile,           // a FIFO, device or socket where a file was expected
     NoMpegFrame,              // no MPEG audio frame where the audio should begin
+    // These replace reasons once given as text, and keep their words; a
+    // `%1` or `%2` in the words is one of the error's details (With()).
+    TagV2UnreadableForCopy,    // an ID3v2 header of version 2.%1 gives no texts to copy
+    TagV2UnreadableForRemove,  // an unusable ID3v2 header is kept, not removed
+    TagV2PastEnd,              // the ID3v2 tag's size runs past the end of the file
+    TagV2FramesUnread,         // the tag's frames could not be read, so are not rewritten
+    TagV1AlreadyPresent,       // a new ID3v1 block for a file that already ends in one
+    NoTagV1ToReplace,          // the ID3v1 block to replace is no longer there
+    NoTagV1ToRemove,           // the ID3v1 block to remove is no longer there
+    OggBadChecksum,            // the Ogg page at byte %1 fails its CRC
+    MaskNameTooLong,           // the mask makes a name longer than %1 bytes
+    UndoRunTooLarge,           // a run's before states exceed the %1 MB an undo run keeps
+    UndoRecordDamaged,         // an undo entry no longer matches its own hashes
+    UndoRunDamaged,            // run %1's record cannot be decoded; set aside in folder %2
+    UntrustedUndoFolder,       // the undo folder is another user's or open to others
+    JournalFolderOfAnotherUser,  // the journal folder belongs to user %1
+    JournalFolderOpenToOthers,   // others may write to the journal folder
+    NoDesktopFolder,           // no desktop folder to put a link in
+    NoApplicationsFolder,      // no folder for the desktop entries
+    ProgramPathNotUtf8,        // a desktop entry cannot name the program's path %1
+    HardLinks,                 // the file has %1 names, which a new file cannot keep
+    LineHoldsNul,              // line %1 of a names list holds a NUL byte
   };
 
-  // The words of one of our own codes ("" for None, System and Message).
+  // The words of one of our own codes ("" for None, System and Message),
+  // with `%1` and `%2` where the details go.
   static constexpr std::string_view TextOf(Code code) {
     switch (code) {
       case Code::NotAudioFile:
@@ -51,6 +76,47 @@ class Error {
         return "Not a regular file";
       case Code::NoMpegFrame:
         return "no MPEG audio frame found";
+      case Code::TagV2UnreadableForCopy:
+        return "the tag is not readable (version 2.%1); the ID3v1 tag is left as it is";
+      case Code::TagV2UnreadableForRemove:
+        return "the tag is not readable (version 2.%1 or a size past the end) and cannot be removed";
+      case Code::TagV2PastEnd:
+        return "the ID3v2 tag's size runs past the end of the file; it is left as it is";
+      case Code::TagV2FramesUnread:
+        return "the frames of the ID3v2 tag cannot be read (a damaged extended header or a "
+               "compressed version 2.2 tag); it is left as it is";
+      case Code::TagV1AlreadyPresent:
+        return "the file already ends in an ID3v1 block";
+      case Code::NoTagV1ToReplace:
+        return "the file holds no ID3v1 block to replace";
+      case Code::NoTagV1ToRemove:
+        return "the file holds no ID3v1 block to remove";
+      case Code::OggBadChecksum:
+        return "the Ogg page at byte %1 has a bad checksum: the file is left as it is";
+      case Code::MaskNameTooLong:
+        return "the mask makes a name longer than %1 bytes; the old name is kept";
+      case Code::UndoRunTooLarge:
+        return "its before states take more than the %1 MB the undo record keeps of a run";
+      case Code::UndoRecordDamaged:
+        return "the undo record is damaged";
+      case Code::UndoRunDamaged:
+        return "the record of run %1 is damaged; it was set aside in %2";
+      case Code::UntrustedUndoFolder:
+        return "the undo folder is not the user's own or others may write to it";
+      case Code::JournalFolderOfAnotherUser:
+        return "it belongs to another user (%1)";
+      case Code::JournalFolderOpenToOthers:
+        return "other users may write to it";
+      case Code::NoDesktopFolder:
+        return "No desktop folder";
+      case Code::NoApplicationsFolder:
+        return "No applications folder";
+      case Code::HardLinks:
+        return "it has %1 hard links";
+      case Code::ProgramPathNotUtf8:
+        return "the program's path is not UTF-8, so no desktop entry can start it: %1";
+      case Code::LineHoldsNul:
+        return "line %1 holds a NUL byte";
       case Code::None:
       case Code::System:
       case Code::Message:
@@ -60,10 +126,14 @@ class Error {
   }
 
   Error() = default;
-  // A reason given as text; the empty text is no reason.
-  Error(std::string message)  // NOLINT: a text reason converts, as the steps' notes do
-      : code_(message.empty() ? Code::None : Code::Message), text_(std::move(message)) {}
-  Error(const char* message) : Error(std::string(message)) {}  // NOLINT
+  // A reason given as text, for a case no caller tells apart; the empty
+  // text is no reason.
+  static Error Message(std::string text) {
+    Error e;
+    e.code_ = text.empty() ? Code::None : Code::Message;
+    e.text_ = std::move(text);
+    return e;
+  }
 
   static Error FromErrno(int number, std::string_view context = {}) {
     Error e;
@@ -77,6 +147,13 @@ class Error {
     e.code_ = code;
     e.text_ = std::string(context);
     return e;
+  }
+
+  // The same code with `detail` in place of the next `%1`, `%2` of its
+  // words (the byte offset, the version, the limit).
+  Error With(std::string detail) && {
+    details_.push_back(std::move(detail));
+    return std::move(*this);
   }
 
   // The same cause with what was being done in front ("cannot read the
@@ -95,23 +172,25 @@ class Error {
   // What was being done when it happened ("" when not said; the whole text
   // of a Message).
   std::string_view Context() const { return code_ == Code::Message ? "" : std::string_view(text_); }
+  // What fills the `%1` (the `%2` for 1) of an own code's words ("" when none).
+  std::string_view Detail(std::size_t index = 0) const {
+    return index < details_.size() ? std::string_view(details_[index]) : std::string_view();
+  }
   bool empty() const { return code_ == Code::None; }
 
   // The reason in words: the system's text of the error number or our own
   // code's text, with the context in front when there is one; the message.
   std::string Text() const;
 
-  // Comparing with a text compares the reason in words.
-  friend bool operator==(const Error& e, std::string_view text) { return e.Text() == text; }
-  std::string::size_type find(std::string_view part) const { return Text().find(part); }
-  friend std::string operator+(const std::string& left, const Error& e) { return left + e.Text(); }
-  friend std::string operator+(const char* left, const Error& e) { return left + e.Text(); }
+  // For logs and test messages; a caller tells causes apart by code() and
+  // System(), never by these words.
   friend std::ostream& operator<<(std::ostream& out, const Error& e) { return out << e.Text(); }
 
  private:
   Code code_ = Code::None;
   int system_ = 0;
   std::string text_;  // the message, or the context of any other code
+  std::vector<std::string> details_;
 };
 
 // A value or the error that kept it from being made.

@@ -312,7 +312,7 @@ void BM_RewriteTagV2(benchmark::State& state) {
       (void)ReadTagV2(tag, path);
       SetTagText(tag, SlotTitle, "Rewritten title, round " + std::to_string(round));
       if (const vorel::Result<void> written = WriteTagV2(tag, path); !written) {
-        state.SkipWithError(("cannot write " + path + ": " + written.error()).c_str());
+        state.SkipWithError(("cannot write " + path + ": " + written.error().Text()).c_str());
         return;
       }
     }

@@ -146,7 +146,7 @@ bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Rep
   if (auto list = parsed.Value("files-from")) {
     const Result<std::string> text = ReadNamesInput(*list);
     if (!text) {
-      error = "cannot read --files-from '" + DisplayPath(*list) + "': " + text.error();
+      error = "cannot read --files-from '" + DisplayPath(*list) + "': " + text.error().Text();
       return false;
     }
     for (std::string& path : SplitFileList(*text, parsed.Has("null"))) {

@@ -48,7 +48,7 @@ Result<std::string> DecodeTextInput(std::string_view raw) {
   if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
     const std::size_t line =
         1 + static_cast<std::size_t>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-    return Error("line " + std::to_string(line) + " holds a NUL byte");
+    return Error::Of(Error::Code::LineHoldsNul).With(std::to_string(line));
   }
   return text::ToValidUtf8(raw);
 }

@@ -94,7 +94,7 @@ struct FileView {
 // The page's Ogg line: the first four bytes up to a NUL, " 1." and the
 // fifth byte as a signed number ("OggS 1.0").
 void ReadOggView(const std::string& path, FileView& view) {
-  const std::optional<tags::OggHead> head = tags::ReadOggHead(path);
+  const Result<tags::OggHead> head = tags::ReadOggHead(path);
   if (!head) return;
   view.oggSize = head->fileSize;
   view.oggVersion = head->capture + " 1." + std::to_string(head->version);

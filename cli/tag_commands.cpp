@@ -280,14 +280,14 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
   if (auto file = parsed.Value("lyrics")) {
     const Result<std::string> bytes = ReadNamesInput(*file);
     if (!bytes) {
-      error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + bytes.error();
+      error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + bytes.error().Text();
       return false;
     }
     tags::FrameEdit edit;
     edit.kind = Kind::SetLyrics;
     Result<std::string> decoded = DecodeTextInput(*bytes);
     if (!decoded) {
-      error = "--lyrics '" + DisplayPath(*file) + "': " + decoded.error();
+      error = "--lyrics '" + DisplayPath(*file) + "': " + decoded.error().Text();
       return false;
     }
     edit.text = std::move(*decoded);
@@ -302,7 +302,7 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
     edit.kind = Kind::AddPicture;
     Result<std::string> data = ReadNamesInput(*file);
     if (!data) {
-      error = "cannot read --picture '" + DisplayPath(*file) + "': " + data.error();
+      error = "cannot read --picture '" + DisplayPath(*file) + "': " + data.error().Text();
       return false;
     }
     edit.data = std::move(*data);
@@ -310,7 +310,7 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
     edit.description = description;
     edit.pictureType = pictureType;
     if (const Result<void> checked = tags::CheckFrameEdit(edit); !checked) {
-      error = "--picture '" + DisplayPath(*file) + "': " + checked.error();
+      error = "--picture '" + DisplayPath(*file) + "': " + checked.error().Text();
       return false;
     }
     edits.push_back(std::move(edit));
@@ -422,7 +422,7 @@ std::string DryRunText(const std::string& path, const jobs::TagEditPlan& plan) {
     after.present = true;
     AppendChanges(out, ShownV1(plan.oldV1), ShownV1(after));
   }
-  if (!plan.failure.empty()) out += "  " + plan.failure + "\n";
+  if (!plan.failure.empty()) out += "  " + plan.failure.Text() + "\n";
   if (!plan.Changes() && plan.failure.empty()) out += "  nothing changes\n";
   return out;
 }

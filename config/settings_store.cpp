@@ -137,8 +137,8 @@ int SettingsStore::ReadInt(std::string_view section, std::string_view key, int f
 
 Result<void> SettingsStore::WriteText(std::string_view section, std::string_view key,
                                       std::string_view text) {
-  if (const char* problem = CannotStore(section, key, text)) return Error(problem);
-  if (path_.empty()) return Error("no folder for the settings file");
+  if (const char* problem = CannotStore(section, key, text)) return Error::Message(problem);
+  if (path_.empty()) return Error::Message("no folder for the settings file");
   const IniDocument& current = Current();
   // A file that exists but cannot be read is never replaced by one that
   // would hold only this key.

@@ -18,7 +18,7 @@ void CommitBatch(platform::WriteBatch& batch,
     StepResult* result = heldResult(o.slot);
     if (o.ok || result == nullptr) continue;
     *result = Failed(result->outcome == StepOutcome::Failed
-                         ? Error(result->why.Text() + "; " + o.why)
+                         ? Error::Message(result->why.Text() + "; " + o.why.Text())
                          : o.why);
   }
 }

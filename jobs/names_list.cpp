@@ -147,9 +147,9 @@ Error NameLineRefusal(const std::string& path, std::uint32_t fileIndex,
 
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
                          const std::vector<std::string_view>& lines) {
-  if (fileIndex >= lines.size()) return Unchanged("no line for this file");
+  if (fileIndex >= lines.size()) return Unchanged(Error::Message("no line for this file"));
   std::optional<std::string> newPath = NameLinePath(path, fileIndex, lines);
-  if (!newPath) return Unchanged("the line gives no name");
+  if (!newPath) return Unchanged(Error::Message("the line gives no name"));
 
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) return Failed(Error::FromErrno(errno));
@@ -158,7 +158,7 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
   StepResult result;
   result.newPath = std::move(*newPath);
   if (result.newPath == path) {
-    result.why = "the name stays";
+    result.why = Error::Message("the name stays");
     return result;
   }
   if (Error refused = NameLineRefusal(path, fileIndex, lines); !refused.empty()) {

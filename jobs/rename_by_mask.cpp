@@ -75,15 +75,15 @@ Error RefuseNewName(std::string_view name) {
     case NameRefusal::None:
       break;
     case NameRefusal::Empty:
-      return Error("the new name is empty");
+      return Error::Message("the new name is empty");
     case NameRefusal::Slash:
-      return Error("the new name holds \"/\", which would move the file out of its folder");
+      return Error::Message("the new name holds \"/\", which would move the file out of its folder");
     case NameRefusal::Nul:
-      return Error("the new name holds a NUL byte");
+      return Error::Message("the new name holds a NUL byte");
     case NameRefusal::Dots:
-      return Error("the new name is \"" + std::string(name) + "\", which names a folder");
+      return Error::Message("the new name is \"" + std::string(name) + "\", which names a folder");
     case NameRefusal::Hidden:
-      return Error("the new name starts with \".\", which would hide the file");
+      return Error::Message("the new name starts with \".\", which would hide the file");
   }
   return {};
 }
@@ -216,8 +216,7 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
   std::optional<std::string> substituted = SubstitutePlaceholders(options.mask, fields, changed);
   if (!substituted) {
     if (why)
-      *why = Error("the mask makes a name longer than " + std::to_string(MaxExpandedName) +
-                   " bytes; the old name is kept");
+      *why = Error::Of(Error::Code::MaskNameTooLong).With(std::to_string(MaxExpandedName));
     return oldName;
   }
   std::string name = std::move(*substituted);
@@ -346,7 +345,7 @@ StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& row
   StepResult result;
   result.newPath = RenamedPath(row.path, row.newName);
   if (result.newPath == row.path) {
-    result.why = "the name stays";
+    result.why = Error::Message("the name stays");
     result.newPath = row.path;
     return result;
   }

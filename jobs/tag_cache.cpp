@@ -36,14 +36,14 @@ void NoteUnreadable(bool statOk, const struct stat& st, Error* why) {
   if (!why) return;
   if (!statOk) *why = Error::FromErrno(errno);
   else if (S_ISDIR(st.st_mode)) *why = Error::FromErrno(EISDIR);
-  else *why = Error("not a regular file");
+  else *why = Error::Message("not a regular file");
 }
 
 void LoadV2(tags::FileReader& file, FileTagFields& out) {
   Result<tags::TagV2> read = ReadTagV2ForWrite(file);
   const bool ok = read.ok();
   if (!ok && out.readError.empty()) {
-    out.readError = read.error().empty() ? Error("cannot read the tags") : read.error();
+    out.readError = read.error().empty() ? Error::Message("cannot read the tags") : read.error();
   }
   const tags::TagV2 tag = ok ? std::move(*read) : tags::TagV2{};
   out.v2Loaded = true;
@@ -59,7 +59,7 @@ void LoadV1(tags::FileReader& file, FileTagFields& out) {
   // A file without a block (or shorter than one) is no failure.
   const Result<void> read = tags::ReadTagV1(tag, file);
   if (!read && read.error().code() != Error::Code::NoTagV1 && out.readError.empty()) {
-    out.readError = read.error().empty() ? Error("cannot read the tags") : read.error();
+    out.readError = read.error().empty() ? Error::Message("cannot read the tags") : read.error();
   }
   out.v1Loaded = true;
   out.v1Present = tag.present;
@@ -75,7 +75,7 @@ void LoadParts(const std::string& path, bool v2, bool v1, FileTagFields& out) {
   tags::FileReader file;
   if (const Result<void> opened = file.Open(path); !opened) {
     if (out.readError.empty()) {
-      out.readError = opened.error().empty() ? Error("cannot read the tags") : opened.error();
+      out.readError = opened.error().empty() ? Error::Message("cannot read the tags") : opened.error();
     }
     out.v2Loaded = out.v2Loaded || v2;
     out.v1Loaded = out.v1Loaded || v1;

@@ -126,18 +126,18 @@ TagEditPlan PlanCopyV2ToV1(tags::TagFileEdit& edit) {
   // The ID3v1 record is replaced or appended; track and genre start from it.
   TagEditPlan plan = PlanFrom(edit);
   if (edit.isOgg()) {
-    plan.note = Error("an Ogg file has no ID3v1 tag: its tags are its Vorbis comment");
+    plan.note = Error::Message("an Ogg file has no ID3v1 tag: its tags are its Vorbis comment");
     return plan;
   }
   if (!plan.oldV2.present) {
-    plan.note = Error("no ID3v2 tag");
+    plan.note = Error::Message("no ID3v2 tag");
     return plan;
   }
   if (plan.oldV2.tagSize == 0 && !plan.oldV2.truncated) {
     // A header that cannot be read gives no texts: copying them would empty
     // the ID3v1 tag.
-    plan.failure = Error("ID3v2: the tag is not readable (version 2." +
-                         std::to_string(plan.oldV2.version) + "); the ID3v1 tag is left as it is");
+    plan.failure = Error::Of(Error::Code::TagV2UnreadableForCopy, "ID3v2")
+                       .With(std::to_string(plan.oldV2.version));
     return plan;
   }
   const tags::TagV2& v2 = plan.oldV2;
@@ -172,8 +172,8 @@ TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
   } else if (plan.oldV2.present && plan.oldV2.tagSize == 0) {
     // A header that is not usable (version 2.2 or older, or a size past the
     // end of the file) is not dropped: the file keeps it, and says so.
-    plan.failure = Error("ID3v2: the tag is not readable (version 2." + std::to_string(plan.oldV2.version) +
-                         " or a size past the end) and cannot be removed");
+    plan.failure = Error::Of(Error::Code::TagV2UnreadableForRemove, "ID3v2")
+                       .With(std::to_string(plan.oldV2.version));
   } else if (plan.oldV2.present) {
     plan.removeV2 = true;
   }
@@ -245,10 +245,10 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
   SharedTagCache().Forget(path);
   if (const Result<void> written = edit.Commit(v2Change, v1Change); !written) {
     if (plan.failure.empty()) return Failed(written.error());
-    return Failed(Error(plan.failure.Text() + "; " + written.error().Text()));
+    return Failed(Error::Message(plan.failure.Text() + "; " + written.error().Text()));
   }
   if (!plan.failure.empty()) return Failed(plan.failure);
-  if (!dropped.empty()) return StepResult{StepOutcome::Changed, Error(dropped), {}};
+  if (!dropped.empty()) return StepResult{StepOutcome::Changed, Error::Message(dropped), {}};
   return Changed();
 }
 

@@ -140,13 +140,15 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
     return Unchanged();
   }
 
-  if (!ReadsV2(source) && !ReadsV1(source)) return Unchanged("no tag version chosen");
+  if (!ReadsV2(source) && !ReadsV1(source)) {
+    return Unchanged(Error::Message("no tag version chosen"));
+  }
 
   // Both tags are read from the locked file (a tag that cannot be read
   // fails the step) and change in one step.
   tags::TagFileEdit edit;
   if (Result<void> opened = edit.Open(path); !opened) {
-    return Failed(opened.error().empty() ? Error("cannot read the file") : opened.error());
+    return Failed(opened.error().empty() ? Error::Message("cannot read the file") : opened.error());
   }
   tags::TagV2& v2 = edit.v2;
   tags::TagV1& v1 = edit.v1;

@@ -265,7 +265,7 @@ std::string EncodeUndoRun(const UndoRunRecord& run) {
 }
 
 Result<UndoRunRecord> DecodeUndoRun(std::string_view bytes, bool headerOnly) {
-  const Error damaged("the undo record is damaged");
+  const Error damaged = Error::Of(Error::Code::UndoRecordDamaged);
   RecordReader in(bytes);
   const std::string_view magic = in.Take(Magic.size());
   const bool withMoves = magic == Magic;
@@ -479,8 +479,7 @@ UndoSaved UndoRecorder::Save(std::string_view folder) {
     std::lock_guard<std::mutex> lock(mutex_);
     saved.notRecorded = notRecorded_;
     if (tooLarge_) {
-      saved.why = Error("its before states take more than the " +
-                        std::to_string(UndoRunLimit >> 20) + " MB the undo record keeps of a run");
+      saved.why = Error::Of(Error::Code::UndoRunTooLarge).With(std::to_string(UndoRunLimit >> 20));
       return saved;
     }
     run.kind = kind_;
@@ -488,7 +487,7 @@ UndoSaved UndoRecorder::Save(std::string_view folder) {
     for (Capture& c : captures_) {
       if (c.dropped) continue;
       if (!c.settled) {
-        saved.notRecorded.emplace_back(c.entry.path, Error("its write was not finished"));
+        saved.notRecorded.emplace_back(c.entry.path, Error::Message("its write was not finished"));
         continue;
       }
       run.entries.push_back(std::move(c.entry));
@@ -502,8 +501,7 @@ UndoSaved UndoRecorder::Save(std::string_view folder) {
   run.fileCount = static_cast<std::uint32_t>(run.entries.size());
   const std::string bytes = EncodeUndoRun(run);
   if (bytes.size() > UndoRunLimit) {
-    saved.why = Error("its before states take more than the " +
-                      std::to_string(UndoRunLimit >> 20) + " MB the undo record keeps of a run");
+    saved.why = Error::Of(Error::Code::UndoRunTooLarge).With(std::to_string(UndoRunLimit >> 20));
     return saved;
   }
   platform::UndoStore store;
@@ -567,7 +565,7 @@ UndoFileOutcome UndoContent(const UndoEntry& e) {
   const std::string tailBefore = e.tail.Before(tail);
   if (platform::ContentHash(headBefore) != e.head.beforeHash ||
       platform::ContentHash(tailBefore) != e.tail.beforeHash) {
-    return Make(Outcome::Failed, e.path, Error("the undo record is damaged"));
+    return Make(Outcome::Failed, e.path, Error::Of(Error::Code::UndoRecordDamaged));
   }
   SharedTagCache().Forget(e.path);
   if (Result<void> put = platform::ReplaceEnds(file, head.size(), headBefore, tail.size(),
@@ -665,11 +663,11 @@ Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number) {
   if (Result<void> opened = store.Open(folder); !opened) return opened.error();
   Result<std::vector<platform::UndoRunFile>> files = store.List();
   if (!files) return files.error();
-  if (files->empty()) return Error("there is no run to undo");
+  if (files->empty()) return Error::Message("there is no run to undo");
   if (number == 0) number = files->back().number;
   if (std::none_of(files->begin(), files->end(),
                    [number](const platform::UndoRunFile& f) { return f.number == number; })) {
-    return Error("there is no run " + std::to_string(number) + " in the undo record");
+    return Error::Message("there is no run " + std::to_string(number) + " in the undo record");
   }
   // A run's file is never larger than a run may take, with its framing.
   Result<std::string> bytes = store.Read(number, UndoRunLimit + 64);
@@ -679,8 +677,7 @@ Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number) {
     // Never carried out, and set aside so that the runs before it can
     // still be undone.
     (void)store.SetAside(number);
-    return Error("the record of run " + std::to_string(number) +
-                 " is damaged; it was set aside in " + folder);
+    return Error::Of(Error::Code::UndoRunDamaged).With(std::to_string(number)).With(folder);
   }
 
   UndoOutcome outcome;

@@ -188,8 +188,8 @@ Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string
   // attributes a new file cannot get) is changed itself, under the journal.
   if (!usable) return usable.error().In("rewriting it in place needs the journal");
   if (size > MaxInPlaceBytes) {
-    return Error("rewriting it in place needs more than the " +
-                 std::to_string(MaxInPlaceBytes >> 20) + " MiB the journal holds of one file")
+    return Error::Message("rewriting it in place needs more than the " +
+                          std::to_string(MaxInPlaceBytes >> 20) + " MiB the journal holds of one file")
         .In(identityLost.Text());
   }
   std::string before;

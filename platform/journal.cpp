@@ -151,9 +151,11 @@ Result<void> RandomBytes(std::string& out, std::size_t n) {
 // effective user and nobody else may write it.
 Result<void> Ours(const struct stat& st) {
   if (st.st_uid != ::geteuid()) {
-    return Error("it belongs to another user (" + std::to_string(st.st_uid) + ")");
+    return Error::Of(Error::Code::JournalFolderOfAnotherUser).With(std::to_string(st.st_uid));
   }
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Error("other users may write to it");
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return Error::Of(Error::Code::JournalFolderOpenToOthers);
+  }
   return {};
 }
 
@@ -410,7 +412,7 @@ Result<void> Journal::EnsureOpenLocked() {
   if (file_.fd() >= 0) return {};
   if (broken_) return brokenWhy_;
   openError_ = 0;
-  if (folder_.empty()) return Error("no folder for the journal");
+  if (folder_.empty()) return Error::Message("no folder for the journal");
   auto fail = [&](const Error& cause) -> Error {
     openError_ = cause.System();
     return cause.In("cannot make the journal in " + folder_);
@@ -478,7 +480,7 @@ Result<void> Journal::AppendLocked(const std::string& payload,
                                    bool* full) {
   if (Result<void> open = EnsureOpenLocked(); !open) return open;
   if (payload.size() > MaxPayload) {
-    return JournalError(Error("the change is too large for it"));
+    return JournalError(Error::Message("the change is too large for it"));
   }
   // A long journal starts again once the writes in flight are done; an
   // entry that could not be put back keeps its records for the next start.
@@ -501,7 +503,7 @@ Result<void> Journal::AppendLocked(const std::string& payload,
   }
   if (end_ + RecordOverhead + payload.size() > MaxJournalSize) {
     if (full) *full = true;
-    return JournalError(Error(
+    return JournalError(Error::Message(
         stuck_ > 0 ? "it is full: it keeps the old bytes of files that could not be put back"
                    : "it is full"));
   }
@@ -718,8 +720,8 @@ std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t
     const Error reason = NameFullDisk(cause, w.file.path());
     w.ok = false;
     w.why = undone ? reason
-                   : Error(reason.Text() + " (the file could not be put back yet; the journal " +
-                           path() + " keeps its old bytes for the next start)");
+                   : Error::Message(reason.Text() + " (the file could not be put back yet; the journal " +
+                                    path() + " keeps its old bytes for the next start)");
     std::lock_guard<std::mutex> lock(mutex_);
     if (undone) {
       DoneLocked(w.entry);
@@ -1126,7 +1128,7 @@ RecoveryNote RecoverInPlace(const InPlaceEntry& e) {
   SetMtime(file.fd(), e.before.mtimeSec, e.before.mtimeNsec);
   if (put) put = SyncData(file.fd());
   note.kind = put ? RecoveryNote::Kind::PutBack : RecoveryNote::Kind::LeftAlone;
-  if (!put) note.detail = "cannot put it back: " + put.error();
+  if (!put) note.detail = "cannot put it back: " + put.error().Text();
   return note;
 }
 

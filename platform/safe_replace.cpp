@@ -278,7 +278,7 @@ Result<void> KeepIdentity(int temp, const LockedFile& file) {
     // when we belong to it.
     if (::fchown(temp, uid, gid) != 0) (void)::fchown(temp, static_cast<uid_t>(-1), gid);
     if (::fstat(temp, &st) != 0) return Error::FromErrno(errno);
-    if (st.st_uid != uid || st.st_gid != gid) return Error("its owner cannot be kept");
+    if (st.st_uid != uid || st.st_gid != gid) return Error::Message("its owner cannot be kept");
   }
   const Result<std::vector<std::string>> names = AttributeNames(file.fd());
   if (!names) return names.error().In("its extended attributes cannot be read");
@@ -298,7 +298,7 @@ Result<void> KeepIdentity(int temp, const LockedFile& file) {
   // this sets again to the same.
   const mode_t mode = file.mode() & 07777;
   if (::fchmod(temp, mode) != 0 || ::fstat(temp, &st) != 0 || (st.st_mode & 07777) != mode) {
-    return Error("its permission bits cannot be kept");
+    return Error::Message("its permission bits cannot be kept");
   }
   return {};
 }
@@ -317,7 +317,7 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
     return NameFullDisk(std::move(error), target.folder);
   };
   if (locked && options.identityLost && locked->links() > 1) {
-    *options.identityLost = Error("it has " + std::to_string(locked->links()) + " hard links");
+    *options.identityLost = Error::Of(Error::Code::HardLinks).With(std::to_string(locked->links()));
     return *options.identityLost;
   }
   if (Result<void> made = temp.Create(S_IRUSR | S_IWUSR, options); !made) {
@@ -338,7 +338,7 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
 
   FileSink sink(temp.fd());
   if (const Result<void> written = write(sink); !written) {
-    return fail(written.error().empty() ? Error("writing the new content failed")
+    return fail(written.error().empty() ? Error::Message("writing the new content failed")
                                         : written.error());
   }
   if (options.keepMtime && target.exists) {
@@ -370,7 +370,7 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
 }  // namespace
 
 Result<void> FileSink::Write(std::string_view bytes) {
-  if (failed_) return Error("an earlier write failed");
+  if (failed_) return Error::Message("an earlier write failed");
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

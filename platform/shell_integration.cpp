@@ -145,13 +145,12 @@ std::string ExecValue(std::string_view programPath, std::string_view codes) {
 // written as another path.
 Result<void> UsableInEntry(std::string_view programPath) {
   if (text::IsValidUtf8(programPath)) return {};
-  return Error("the program's path is not UTF-8, so no desktop entry can start it: " +
-               text::ToValidUtf8(programPath));
+  return Error::Of(Error::Code::ProgramPathNotUtf8).With(text::ToValidUtf8(programPath));
 }
 
 Result<void> SetVerb(bool checked, std::string_view caption, std::string_view entryName,
                      std::string_view mimeType, const ShellPlaces& places) {
-  if (places.applicationsFolder.empty()) return Error("No applications folder");
+  if (places.applicationsFolder.empty()) return Error::Of(Error::Code::NoApplicationsFolder);
   const std::string path = Join(places.applicationsFolder, entryName);
   if (checked) {
     if (Result<void> usable = UsableInEntry(places.programPath); !usable) return usable;
@@ -297,7 +296,7 @@ Result<void> SetFolderVerb(bool checked, std::string_view caption, const ShellPl
 
 Result<void> CreateDesktopShortcut(const ShellPlaces& places, std::string_view description) {
   if (places.desktopFolder.empty() || !IsFolder(places.desktopFolder)) {
-    return Error("No desktop folder");
+    return Error::Of(Error::Code::NoDesktopFolder);
   }
   if (Result<void> usable = UsableInEntry(places.programPath); !usable) return usable;
   const std::string path = Join(places.desktopFolder, ShortcutName);

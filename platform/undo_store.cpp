@@ -47,7 +47,7 @@ Result<void> Trusted(int fd) {
   if (::fstat(fd, &st) != 0) return Error::FromErrno(errno);
   if (!S_ISDIR(st.st_mode)) return Error::FromErrno(ENOTDIR);
   if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return Error(std::string(UntrustedUndoFolder));
+    return Error::Of(Error::Code::UntrustedUndoFolder);
   }
   return {};
 }
@@ -73,7 +73,7 @@ std::string UndoFolder() {
 
 Result<void> UndoStore::Open(const std::string& folder) {
   folder_.reset(-1);
-  if (folder.empty() || folder[0] != '/') return Error("no folder for the undo record");
+  if (folder.empty() || folder[0] != '/') return Error::Message("no folder for the undo record");
   const std::size_t slash = folder.rfind('/');
   const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
   const std::string name = folder.substr(slash + 1);
@@ -112,7 +112,7 @@ Result<std::vector<std::string>> UndoStore::Names() const {
 }
 
 Result<std::vector<UndoRunFile>> UndoStore::List() const {
-  if (folder_.fd() < 0) return Error("the undo record is not open");
+  if (folder_.fd() < 0) return Error::Message("the undo record is not open");
   Result<std::vector<std::string>> names = Names();
   if (!names) return names.error();
   std::vector<UndoRunFile> runs;
@@ -132,16 +132,16 @@ Result<std::vector<UndoRunFile>> UndoStore::List() const {
 }
 
 Result<std::string> UndoStore::Read(std::uint64_t number, std::uint64_t limit, bool prefix) const {
-  if (folder_.fd() < 0) return Error("the undo record is not open");
+  if (folder_.fd() < 0) return Error::Message("the undo record is not open");
   FileHandle file(
       ::openat(folder_.fd(), RunName(number).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.fd() < 0) return Error::FromErrno(errno);
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) return Error::FromErrno(errno);
   if (!S_ISREG(st.st_mode)) return Error::Of(Error::Code::NotRegularFile);
-  if (st.st_uid != ::geteuid()) return Error(std::string(UntrustedUndoFolder));
+  if (st.st_uid != ::geteuid()) return Error::Of(Error::Code::UntrustedUndoFolder);
   if (static_cast<std::uint64_t>(st.st_size) > limit && !prefix) {
-    return Error("the undo record is too large");
+    return Error::Message("the undo record is too large");
   }
   std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(
                         static_cast<std::uint64_t>(st.st_size), limit)),
@@ -155,7 +155,7 @@ Result<std::string> UndoStore::Read(std::uint64_t number, std::uint64_t limit, b
 }
 
 Result<std::uint64_t> UndoStore::Add(std::string_view bytes) {
-  if (folder_.fd() < 0) return Error("the undo record is not open");
+  if (folder_.fd() < 0) return Error::Message("the undo record is not open");
   Result<std::vector<UndoRunFile>> runs = List();
   if (!runs) return runs.error();
   std::uint64_t number = runs->empty() ? 1 : runs->back().number + 1;
@@ -207,7 +207,7 @@ Result<std::string> UndoStore::WriteTemporary(std::string_view bytes) {
 }
 
 Result<void> UndoStore::Replace(std::uint64_t number, std::string_view bytes) {
-  if (folder_.fd() < 0) return Error("the undo record is not open");
+  if (folder_.fd() < 0) return Error::Message("the undo record is not open");
   Result<std::string> temporary = WriteTemporary(bytes);
   if (!temporary) return temporary.error();
   if (::renameat(folder_.fd(), temporary->c_str(), folder_.fd(), RunName(number).c_str()) != 0) {
@@ -220,14 +220,14 @@ Result<void> UndoStore::Replace(std::uint64_t number, std::string_view bytes) {
 }
 
 Result<void> UndoStore::Remove(std::uint64_t number) {
-  if (folder_.fd() < 0) return Error("the undo record is not open");
+  if (folder_.fd() < 0) return Error::Message("the undo record is not open");
   if (::unlinkat(folder_.fd(), RunName(number).c_str(), 0) != 0) return Error::FromErrno(errno);
   SyncFolder(folder_.fd());
   return {};
 }
 
 Result<void> UndoStore::SetAside(std::uint64_t number) {
-  if (folder_.fd() < 0) return Error("the undo record is not open");
+  if (folder_.fd() < 0) return Error::Message("the undo record is not open");
   const std::string name = RunName(number);
   if (::renameat(folder_.fd(), name.c_str(), folder_.fd(), ("damaged-" + name).c_str()) != 0) {
     return Error::FromErrno(errno);

@@ -20,10 +20,6 @@ namespace vorel::platform {
 // the effective user's own home where that belongs to another user.
 std::string UndoFolder();
 
-// The words for a folder that is refused (Error::Text of the error given).
-inline constexpr std::string_view UntrustedUndoFolder =
-    "the undo folder is not the user's own or others may write to it";
-
 struct UndoRunFile {
   std::uint64_t number = 0;
   std::uint64_t size = 0;

@@ -288,16 +288,16 @@ Result<void> CheckFrameEdit(const FrameEdit& edit) {
   using Kind = FrameEdit::Kind;
   if (edit.kind == Kind::SetText || edit.kind == Kind::Remove) {
     if (!IsValidFrameId(edit.id)) {
-      return Error("'" + edit.id + "' is no frame ID (four letters A-Z or digits)");
+      return Error::Message("'" + edit.id + "' is no frame ID (four letters A-Z or digits)");
     }
   }
   if (edit.kind == Kind::SetText) {
     const bool text = edit.id[0] == 'T' && edit.id != "TXXX";
     const bool url = edit.id[0] == 'W' && edit.id != "WXXX";
     if (!text && !url) {
-      return Error("'" + edit.id +
-                   "' is not a frame that can be set here (text frames T..., URL frames W..., "
-                   "TXXX, WXXX, COMM and POPM; USLT and APIC have their own options)");
+      return Error::Message("'" + edit.id +
+                            "' is not a frame that can be set here (text frames T..., URL frames W..., "
+                            "TXXX, WXXX, COMM and POPM; USLT and APIC have their own options)");
     }
   }
   if (!edit.language.empty()) {
@@ -306,8 +306,8 @@ Result<void> CheckFrameEdit(const FrameEdit& edit) {
                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                          });
     if (!letters) {
-      return Error("a language is three letters (ISO 639-2, e.g. eng), not '" + edit.language +
-                   "'");
+      return Error::Message("a language is three letters (ISO 639-2, e.g. eng), not '" + edit.language +
+                            "'");
     }
   }
   if (edit.kind == Kind::SetRating && !edit.text.empty()) {
@@ -320,15 +320,15 @@ Result<void> CheckFrameEdit(const FrameEdit& edit) {
     };
     if (!digits(rating, 3) || std::stoul(rating) > 255 ||
         (slash != std::string::npos && !digits(count, 9))) {
-      return Error("POPM takes RATING or RATING/COUNT (a rating from 0 to 255, a play count), not '" +
-                   edit.text + "'");
+      return Error::Message("POPM takes RATING or RATING/COUNT (a rating from 0 to 255, a play count), not '" +
+                            edit.text + "'");
     }
   }
   if (edit.kind == Kind::AddPicture && edit.mime.empty()) {
-    return Error("not a JPEG, PNG, GIF, WebP or BMP picture");
+    return Error::Message("not a JPEG, PNG, GIF, WebP or BMP picture");
   }
   if (edit.pictureType && *edit.pictureType >= PictureTypeCount) {
-    return Error("a picture type is a number from 0 to " + std::to_string(PictureTypeCount - 1));
+    return Error::Message("a picture type is a number from 0 to " + std::to_string(PictureTypeCount - 1));
   }
   return {};
 }

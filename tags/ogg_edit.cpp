@@ -68,7 +68,7 @@ void TagFileEdit::NoteOggInPlace(const platform::InPlaceChange& change) {
   std::uint64_t end = 0;
   for (const platform::Region& r : change.regions) {
     if (r.before.size() != r.after.size()) {
-      platform::NoteChangeNotKept(file_, Error("the Ogg stream changes its length"));
+      platform::NoteChangeNotKept(file_, Error::Message("the Ogg stream changes its length"));
       return;
     }
     end = std::max<std::uint64_t>(end, r.offset + r.before.size());
@@ -89,7 +89,7 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
                                     platform::Journal* journal) {
   if (v2Change == Change::Keep) {
     if (v1Change == Change::Keep) return {};
-    return Error("an Ogg file keeps its tags in its Vorbis comment and takes no ID3v1 tag");
+    return Error::Message("an Ogg file keeps its tags in its Vorbis comment and takes no ID3v1 tag");
   }
   if (!file_.writable()) return file_.notWritableWhy();
   VorbisComment comment = ogg_->comment;
@@ -143,7 +143,7 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
   if (platform::ObservingChanges()) {
     // The later pages get new numbers and CRCs: the file's old bytes are
     // not its ends before.
-    platform::NoteChangeNotKept(file_, Error("the Ogg stream's pages are laid out anew"));
+    platform::NoteChangeNotKept(file_, Error::Message("the Ogg stream's pages are laid out anew"));
   }
   const ReadBytes read = ReadBytesOf(file_.fd());
   const OggComments& ogg = *ogg_;

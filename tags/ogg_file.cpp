@@ -122,14 +122,14 @@ Result<OggComments> ReadOggComments(const ReadBytes& read, std::uint64_t fileSiz
   if (!end) return end.error();
   out.streamEnd = *end;
 
-  const auto cutShort = [] { return Error("the Ogg file is cut short before its headers end"); };
+  const auto cutShort = [] { return Error::Message("the Ogg file is cut short before its headers end"); };
   std::uint64_t offset = streamStart;
   OggPage page;
   Result<PageAt> first = ReadPageAt(read, offset, out.streamEnd, page);
   if (!first) return first.error();
-  if (*first == PageAt::NotAPage) return Error("no Ogg page at the start of the stream");
+  if (*first == PageAt::NotAPage) return Error::Message("no Ogg page at the start of the stream");
   if (*first == PageAt::Truncated) return cutShort();
-  if ((page.flags & OggPage::FirstPage) == 0) return Error("the Ogg stream lacks its first page");
+  if ((page.flags & OggPage::FirstPage) == 0) return Error::Message("the Ogg stream lacks its first page");
   out.serial = page.serial;
 
   // Packets are gathered page by page; pages of other streams (a file with
@@ -254,13 +254,12 @@ Result<OggWrite> PlanOggWrite(const OggComments& ogg, const VorbisComment& comme
                               std::uint64_t padding, std::uint64_t keptPaddingLimit,
                               bool inPlaceAllowed) {
   if (!OggCodecWritable(ogg.codec)) {
-    return Error("an Ogg " + std::string(OggCodecName(ogg.codec)) +
-                 " stream is only read: its comments are not written");
+    return Error::Message("an Ogg " + std::string(OggCodecName(ogg.codec)) +
+                          " stream is only read: its comments are not written");
   }
   for (std::size_t i = 0; i < ogg.pages.size(); ++i) {
     if (!OggCrcMatches(ogg.pages[i])) {
-      return Error("the Ogg page at byte " + std::to_string(ogg.offsets[i]) +
-                   " has a bad checksum: the file is left as it is");
+      return Error::Of(Error::Code::OggBadChecksum).With(std::to_string(ogg.offsets[i]));
     }
   }
   OggWrite plan;
@@ -292,13 +291,13 @@ Result<OggWrite> PlanOggWrite(const OggComments& ogg, const VorbisComment& comme
   }
   if (commentBegin != 0 || (ogg.pages.front().flags & OggPage::Continued) != 0 ||
       ogg.lastPacketOpen) {
-    return Error("the Ogg stream's headers share their pages with other packets; "
-                 "the comment does not fit in place and the pages cannot be laid out anew");
+    return Error::Message("the Ogg stream's headers share their pages with other packets; "
+                          "the comment does not fit in place and the pages cannot be laid out anew");
   }
   for (std::size_t i = 1; i < ogg.pages.size(); ++i) {
     if (ogg.offsets[i] != ogg.offsets[i - 1] + ogg.pages[i - 1].Size()) {
-      return Error("the Ogg file holds several streams whose header pages interleave; "
-                   "the comment does not fit in place");
+      return Error::Message("the Ogg file holds several streams whose header pages interleave; "
+                            "the comment does not fit in place");
     }
   }
   std::size_t bodies = 0;

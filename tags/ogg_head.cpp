@@ -9,10 +9,12 @@
 
 namespace vorel::tags {
 
-std::optional<OggHead> ReadOggHead(const std::string& path) {
+Result<OggHead> ReadOggHead(const std::string& path) {
   platform::FileHandle file;
   OggHead head;
-  if (!platform::OpenRegularFile(path, O_RDONLY, file, head.fileSize)) return std::nullopt;
+  if (Result<void> opened = platform::OpenRegularFile(path, O_RDONLY, file, head.fileSize); !opened) {
+    return opened.error();
+  }
   unsigned char bytes[5] = {};
   std::size_t got = 0;
   // A read error leaves the head incomplete, as a file shorter than five bytes.

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "base/error.h"
 
 namespace vorel::tags {
 
@@ -15,8 +16,8 @@ struct OggHead {
   bool complete = false; // the file holds all five bytes
 };
 
-// Reads the size and the first five bytes of a regular file; none for
-// anything else (a folder, a pipe) or a file that cannot be opened.
-std::optional<OggHead> ReadOggHead(const std::string& path);
+// Reads the size and the first five bytes of a regular file; the reason
+// for anything else (a folder, a pipe) or a file that cannot be opened.
+Result<OggHead> ReadOggHead(const std::string& path);
 
 }  // namespace vorel::tags

@@ -146,7 +146,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change) {
 Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
                                  platform::Journal* journal) {
   lastInPlace_ = false;
-  if (file_.fd() < 0) return Error("the file is not open");
+  if (file_.fd() < 0) return Error::Message("the file is not open");
   if (ogg_) return CommitOgg(v2Change, v1Change, options, journal);
   const std::uint64_t oldSpace = readTagSize_;  // 0: no usable tag
   if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
@@ -158,11 +158,10 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   std::size_t largeBytes = 0;  // the large frames in front in `frames`
   if (v2Change == Change::Write && v2.truncated) {
     // Its end is unknown: a new tag in front of it would hide it.
-    return Error("the ID3v2 tag's size runs past the end of the file; it is left as it is");
+    return Error::Of(Error::Code::TagV2PastEnd);
   }
   if (v2Change == Change::Write && v2.framesUnread) {
-    return Error("the frames of the ID3v2 tag cannot be read (a damaged extended header or a "
-                 "compressed version 2.2 tag); it is left as it is");
+    return Error::Of(Error::Code::TagV2FramesUnread);
   }
   // With padding, a tag is laid out with its large frames first, so that
   // the next text edit fits in place and moves only the small frames;
@@ -171,7 +170,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   const TagLayout layout = options.padding > 0 ? TagLayout::LargeFirst : TagLayout::SlotOrder;
   if (v2Change == Change::Write) {
     frames = BuildTagV2(v2, CurrentV2TextForm(), layout, &largeBytes);
-    if (frames.size() - 10 > MaxFramesSize) return Error("the tag is larger than ID3v2 allows");
+    if (frames.size() - 10 > MaxFramesSize) return Error::Message("the tag is larger than ID3v2 allows");
   }
   const std::uint64_t v1Offset = readV1Present_ ? size_ - TagV1BlockSize : size_;
   const std::uint64_t audioBegin = std::min(oldSpace, v1Offset);
@@ -334,15 +333,15 @@ Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_
                                          std::uint64_t v1Offset, const std::string& newBlock,
                                          const TagWriteOptions& options,
                                          platform::Journal* journal, const Result<void>& usable) {
-  if (journal == nullptr) return Error("it cannot be rewritten in place without the journal");
+  if (journal == nullptr) return Error::Message("it cannot be rewritten in place without the journal");
   if (!usable) return usable.error().In("rewriting it in place needs the journal");
   const std::uint64_t audio = v1Offset - std::min(copyFrom, v1Offset);
   // The old bytes from the tag on go into the journal (and both contents
   // are held in memory).
   if (size_ > platform::MaxInPlaceBytes) {
-    return Error("rewriting it in place needs more than the " +
-                 std::to_string(platform::MaxInPlaceBytes >> 20) +
-                 " MiB the journal holds of one file");
+    return Error::Message("rewriting it in place needs more than the " +
+                          std::to_string(platform::MaxInPlaceBytes >> 20) +
+                          " MiB the journal holds of one file");
   }
   std::string before;
   if (Result<void> read = ReadExactlyAt(file_.fd(), before, size_, 0); !read) return read;

@@ -293,7 +293,7 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
   if (Result<void> read = file.ReadAt(block.data(), block.size(), size - TagV1BlockSize, got); !read) {
     return read;
   }
-  if (got < block.size()) return Error("unexpected end of file");
+  if (got < block.size()) return Error::Message("unexpected end of file");
   if (!IsTagBlock(block) || !TagV1BlockFits(size, TagV2SizeOf(file))) {
     return Error::Of(Error::Code::NoTagV1);
   }
@@ -307,8 +307,8 @@ Result<void> WriteTagV1(const TagV1& tag, const std::string& path) {
   // The block is replaced only where it still is (otherwise the last 128
   // bytes may by now be audio), and a file that already ends in a block
   // gets no second one.
-  if (tag.present && !edit.v1.present) return Error("the file holds no ID3v1 block to replace");
-  if (!tag.present && edit.v1.present) return Error("the file already ends in an ID3v1 block");
+  if (tag.present && !edit.v1.present) return Error::Of(Error::Code::NoTagV1ToReplace);
+  if (!tag.present && edit.v1.present) return Error::Of(Error::Code::TagV1AlreadyPresent);
   edit.v1 = tag;
   return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Write);
 }
@@ -319,7 +319,7 @@ Result<void> RemoveTagV1(const TagV1& tag, const std::string& path) {
   if (Result<void> opened = edit.Open(path); !opened) return opened;
   // Only a block that is still there is cut off: the record may be older
   // than the file, and the last 128 bytes might by now be audio.
-  if (!edit.v1.present) return Error("the file holds no ID3v1 block to remove");
+  if (!edit.v1.present) return Error::Of(Error::Code::NoTagV1ToRemove);
   return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Remove);
 }
 

@@ -117,24 +117,24 @@ Result<VorbisComment> ParseVorbisComment(OggCodec codec, std::string_view packet
     case OggCodec::Vorbis:
     case OggCodec::Opus:
       if (!rest.starts_with(PrefixOf(codec))) {
-        return Error("the Ogg " + std::string(OggCodecName(codec)) +
-                     " stream has no comment header where it should be");
+        return Error::Message("the Ogg " + std::string(OggCodecName(codec)) +
+                              " stream has no comment header where it should be");
       }
       rest.remove_prefix(PrefixOf(codec).size());
       break;
     case OggCodec::Flac:
       // A metadata block header of type 4 (VORBIS_COMMENT), the last bit the "last block" flag.
       if (rest.size() < 4 || (static_cast<unsigned char>(rest[0]) & 0x7F) != 4) {
-        return Error("the Ogg FLAC stream has no comment block where it should be");
+        return Error::Message("the Ogg FLAC stream has no comment block where it should be");
       }
       rest.remove_prefix(4);
       break;
     case OggCodec::Speex:
       break;
     case OggCodec::Other:
-      return Error("the Ogg stream is not Vorbis, Opus, Speex or FLAC");
+      return Error::Message("the Ogg stream is not Vorbis, Opus, Speex or FLAC");
   }
-  const auto truncated = [] { return Error("the Ogg comment header is cut short"); };
+  const auto truncated = [] { return Error::Message("the Ogg comment header is cut short"); };
   if (rest.size() < 4) return truncated();
   const std::uint32_t vendorSize = Le32(rest, 0);
   rest.remove_prefix(4);
@@ -158,7 +158,7 @@ Result<VorbisComment> ParseVorbisComment(OggCodec codec, std::string_view packet
   }
   if (codec == OggCodec::Vorbis) {
     if (rest.empty() || (static_cast<unsigned char>(rest[0]) & 1) == 0) {
-      return Error("the Ogg Vorbis comment header lacks its framing bit");
+      return Error::Message("the Ogg Vorbis comment header lacks its framing bit");
     }
     rest.remove_prefix(1);
   }
@@ -274,15 +274,15 @@ void CommentsToSlots(const VorbisComment& comment, TagV2& tag) {
 
 Result<void> ApplySlotEdits(VorbisComment& comment, const TagV2& asRead, const TagV2& edited) {
   if (!edited.extraFrames.empty()) {
-    return Error("an Ogg file keeps its tags in its Vorbis comment, which takes no ID3v2 " +
-                 edited.extraFrames.front().id + " frame");
+    return Error::Message("an Ogg file keeps its tags in its Vorbis comment, which takes no ID3v2 " +
+                          edited.extraFrames.front().id + " frame");
   }
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (edited.text[slot] == asRead.text[slot]) continue;
     const SlotName* s = FindSlot(slot);
     if (s == nullptr) {
-      return Error("an Ogg file keeps its tags in its Vorbis comment, which has no field for " +
-                   std::string(FrameIds[slot]));
+      return Error::Message("an Ogg file keeps its tags in its Vorbis comment, which has no field for " +
+                            std::string(FrameIds[slot]));
     }
     const std::string_view name = NameInStream(comment, *s);
     std::string spelling(name);

@@ -56,9 +56,19 @@ std::string ReasonText(const config::LanguagePack& pack, const Error& why) {
     case Error::Code::System:
       return pack.LookupPackTextOr(Section, ReasonOfErrno + why.System(),
                                    Error::FromErrno(why.System()).Text());
-    default:
+    case Error::Code::NotAudioFile:
+    case Error::Code::NoPreviewRow:
+    case Error::Code::NoTagV1:
+    case Error::Code::ShortForTagV2Header:
+    case Error::Code::ChangedByAnotherProgram:
+    case Error::Code::NotRegularFile:
+    case Error::Code::NoMpegFrame:
       return pack.LookupPackTextOr(Section, ReasonOfCode + static_cast<int>(why.code()),
                                    Error::TextOf(why.code()));
+    default:
+      // The codes that took the place of text reasons keep their words and
+      // context as those did.
+      return why.Text();
   }
 }
 

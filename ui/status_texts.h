@@ -26,8 +26,9 @@ std::string StatusText(const config::LanguagePack& pack, StatusKey key);
 
 // The reason of a failure in the pack's language: an error number by key
 // 1000 + the number (else the system's words), our own codes by key
-// 200 + the code (else their English words); a reason given as text stays
-// as it is. What was being done is left out, except for a text reason.
+// 200 + the code (else their English words); a reason given as text, and
+// the codes that stand for former text reasons, stay as Text() gives them.
+// What was being done is left out, except for those.
 std::string ReasonText(const config::LanguagePack& pack, const Error& why);
 
 }  // namespace vorel::ui

@@ -527,8 +527,9 @@ void TagEditorController::ShowStream(const std::string& path, const std::string&
     page_.setText(ids::tag_editor::Mode, tags::ChannelModeText(info));
     page_.setText(ids::tag_editor::Frames, std::to_string(tags::FrameCount(info)));
   } else if (extension == "ogg") {
-    // Only a regular file has a size and a first page to show.
-    const std::optional<tags::OggHead> head = tags::ReadOggHead(path);
+    // Only a regular file has a size and a first page to show; the page has
+    // no place for why another has none, as for an MP3 file's stream.
+    const Result<tags::OggHead> head = tags::ReadOggHead(path);
     if (!head) return;
     page_.setText(ids::tag_editor::FileSize, std::to_string(head->fileSize));
     // The capture pattern "OggS" and the stream structure version behind it.

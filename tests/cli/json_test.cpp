@@ -107,8 +107,9 @@ TEST(NamesInputTest, AFailedReadKeepsItsCause) {
   EXPECT_EQ(folder.error().System(), EISDIR);
   const Result<std::string> nul = DecodeTextInput(std::string("a\nb\0c", 5));
   ASSERT_FALSE(nul.ok());
-  EXPECT_EQ(nul.error().System(), 0);
-  EXPECT_EQ(nul.error().Text(), "line 2 holds a NUL byte");
+  EXPECT_EQ(nul.error().code(), Error::Code::LineHoldsNul);
+  EXPECT_EQ(nul.error().Detail(), "2");
+  EXPECT_EQ(nul.error().Text(), "line 2 holds a NUL byte");  // what vorel-cli prints
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -138,7 +139,7 @@ TEST(Places, NoProgramFolderAndNoHomeMeansNoSettingsFile) {
   EXPECT_TRUE(place.path.empty());
   SettingsStore store(place.path, place.createFolder);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why));
   EXPECT_FALSE(why.empty());
 }

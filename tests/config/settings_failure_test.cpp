@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "config/settings_store.h"
 #include "tests/support/files.h"
@@ -33,10 +34,10 @@ TEST(SettingsFailure, FolderInPlaceOfTheFileGivesDefaultsAndIsNotReplaced) {
   ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
   SettingsStore store(path);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 578);
-  EXPECT_EQ(store.readProblem(), "Is a directory");
-  std::string why;
+  EXPECT_EQ(store.readProblem().System(), EISDIR);
+  Error why;
   EXPECT_FALSE(testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why));
-  EXPECT_EQ(why, "Is a directory");
+  EXPECT_EQ(why.System(), EISDIR);
 }
 
 // The store keeps the cause of what it could not read or write, not only
@@ -69,17 +70,17 @@ TEST(SettingsFailure, FileInPlaceOfTheFolderGivesDefaults) {
   WriteFile(folder / "plain", "x");
   SettingsStore store(folder / "plain/Vorel.ini");
   EXPECT_EQ(store.ReadText(keys::MainIni), "rus.ini");
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why));
-  EXPECT_EQ(why, "Not a directory");
+  EXPECT_EQ(why.System(), ENOTDIR);
 }
 
 TEST(SettingsFailure, MissingFolderIsMadeOnlyWhenAsked) {
   TempFolder folder;
   const std::string path = folder / "config/vorel/Vorel.ini";
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(SettingsStore(path).WriteInt(keys::MainWidth, 1), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
   SettingsStore creating(path, true);
   ASSERT_TRUE(testsupport::Done(creating.WriteInt(keys::MainWidth, 1), &why)) << why;
   EXPECT_EQ(ReadFile(path), "[Main]\r\nWidth=1\r\n");
@@ -100,13 +101,13 @@ TEST(SettingsFailure, ReadOnlyFolderLeavesTheOldFileWhole) {
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
   std::optional<std::string> seen = RunAsNobodyText([&] {
     SettingsStore store(path);
-    std::string why;
+    Error why;
     const bool written = testsupport::Done(store.WriteInt(keys::MainWidth, 1), &why);
-    return std::string(written ? "written" : "refused") + " (" + why + "), width " +
-           std::to_string(store.ReadInt(keys::MainWidth));
+    return std::string(written ? "written" : "refused") + " (" + std::to_string(why.System()) +
+           "), width " + std::to_string(store.ReadInt(keys::MainWidth));
   });
   ASSERT_TRUE(seen) << "cannot run as nobody";
-  EXPECT_EQ(*seen, "refused (Permission denied), width 700");
+  EXPECT_EQ(*seen, "refused (" + std::to_string(EACCES) + "), width 700");
   ::chmod(dir.c_str(), 0755);
   EXPECT_EQ(ReadFile(path), kOld);
   EXPECT_EQ(ListNames(dir), (std::vector<std::string>{"Vorel.ini"}));
@@ -118,9 +119,9 @@ TEST(SettingsFailure, ReadOnlyFileIsNotReplaced) {
   const std::string path = folder / "Vorel.ini";
   WriteFile(path, kOld);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(SettingsStore(path).WriteInt(keys::MainWidth, 1), &why));
-  EXPECT_EQ(why, "Permission denied");
+  EXPECT_EQ(why.System(), EACCES);
   EXPECT_EQ(ReadFile(path), kOld);
 }
 
@@ -167,14 +168,14 @@ TEST(SettingsFailure, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   rlimit small = before;
   small.rlim_cur = 512;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string why;
+  Error why;
   const bool written =
       testsupport::Done(store.WriteText(keys::FileFolder, std::string(4096, 'a')), &why);
   ::setrlimit(RLIMIT_FSIZE, &before);
   ::sigaction(SIGXFSZ, &old, nullptr);
 
   EXPECT_FALSE(written);
-  EXPECT_EQ(why, "File too large");
+  EXPECT_EQ(why.System(), EFBIG);
   EXPECT_EQ(ReadFile(path), kOld);
   EXPECT_EQ(ListNames(folder.path()).size(), 1u);
   EXPECT_EQ(store.ReadText(keys::FileFolder, "/cwd"), "/cwd");
@@ -219,7 +220,7 @@ TEST(SettingsFailure, TenMegabytesOfJunkReadAndGrowByOneKey) {
   WriteFile(path, junk);
   SettingsStore store(path);
   EXPECT_EQ(store.ReadInt(keys::MainWidth), 640);
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(store.WriteInt(keys::MainHeight, 480), &why)) << why;
   const std::string after = ReadFile(path);
   EXPECT_EQ(after.size(), junk.size() + std::string("Height=480\r\n").size());

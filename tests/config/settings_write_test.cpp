@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,7 +79,7 @@ TEST_P(WriteText, ChangesOnlyWhatItMust) {
   if (c.before) WriteFile(path, *c.before);
   SettingsStore store(path);
   for (const Write& w : c.writes) {
-    std::string why;
+    Error why;
     ASSERT_TRUE(testsupport::Done(store.WriteText(w.section, w.key, w.value), &why)) << why;
   }
   EXPECT_EQ(ReadFile(path), c.after);
@@ -108,7 +109,7 @@ TEST(WriteText, TextsThatWouldBreakTheFileAreRefused) {
       {"", "Width", "1"},
   };
   for (const Write& w : refused) {
-    std::string why;
+    Error why;
     EXPECT_FALSE(testsupport::Done(store.WriteText(w.section, w.key, w.value), &why)) << w.value;
     EXPECT_FALSE(why.empty());
   }
@@ -131,11 +132,11 @@ TEST(WriteComboIndex, WritesOnlyOnChangeOfSelection) {
 TEST(WriteComboIndex, ReportsAChangeEvenWhenTheWriteFails) {
   TempFolder folder;
   SettingsStore store(folder / "missing/Vorel.ini");
-  std::string why;
+  Error why;
   const std::optional<Result<void>> changed = store.WriteComboIndex(true, 1, keys::TagInfoRegistr);
   if (changed) testsupport::Done(*changed, &why);
   EXPECT_TRUE(changed);
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
 }
 
 }  // namespace

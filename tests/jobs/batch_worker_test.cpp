@@ -249,8 +249,8 @@ TEST(BatchWorker, FilesThatAreNotAudioAreRefusedByEveryKind) {
     // (the renaming kinds go on with a preview run of their own)
     ASSERT_GE(host.reports.size(), 2u);
     EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Failed);
-    EXPECT_EQ(host.reports[0].result.why, NotAudioFile);
-    EXPECT_NE(host.reports[1].result.why, NotAudioFile);
+    EXPECT_EQ(host.reports[0].result.why.code(), Error::Code::NotAudioFile);
+    EXPECT_NE(host.reports[1].result.why.code(), Error::Code::NotAudioFile);
     EXPECT_EQ(testsupport::ReadFile(dir / "notes.txt"), content);
   }
 }

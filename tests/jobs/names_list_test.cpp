@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "fixtures.h"
 #include "jobs/job_options.h"
 #include "jobs/names_list.h"
@@ -135,7 +137,7 @@ TEST_F(ApplyNameLineTest, LoneBreaksAreRemovedFromTheName) {
 TEST_F(ApplyNameLineTest, SameNameTwiceTheSecondKeepsItsName) {
   Run("n\r\nn\r\n2");
   EXPECT_EQ(ReadFile(dir / "n.mp3"), AudioBytes('1'));
-  EXPECT_EQ(host.reports[1].result.why, "File exists");
+  EXPECT_EQ(host.reports[1].result.why.System(), EEXIST);
   EXPECT_EQ(ReadFile(dir / "2.mp3"), AudioBytes('2'));
   // The third file's new name is the second file's old name: not replaced.
   EXPECT_EQ(ReadFile(dir / "3.mp3"), AudioBytes('3'));
@@ -150,7 +152,7 @@ TEST_F(ApplyNameLineTest, SwappingNamesLosesNothing) {
 
 TEST_F(ApplyNameLineTest, TooLongNameFailsAndTheRunGoesOn) {
   Run(std::string(300, 'x') + "\r\nok");
-  EXPECT_EQ(host.reports[0].result.why, "File name too long");
+  EXPECT_EQ(host.reports[0].result.why.System(), ENAMETOOLONG);
   EXPECT_TRUE(Exists(dir / "1.mp3"));
   EXPECT_TRUE(Exists(dir / "ok.mp3"));
 }

@@ -4,11 +4,12 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <random>
 #include <thread>
-#include <chrono>
 
 #include "fixtures.h"
 #include "jobs/job_options.h"
@@ -216,7 +217,7 @@ TEST_F(RenameTest, PlaceholdersMultiplyingThroughTagTextsKeepTheOldName) {
   options.tagSource = TagSource::V2;
   Error why;
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, &why), "keep");
-  EXPECT_NE(why.find("longer"), std::string::npos);
+  EXPECT_EQ(why.code(), Error::Code::MaskNameTooLong) << why;
 }
 
 TEST_F(RenameTest, ApplyRenamesFromTheRowsAndNeverReplaces) {
@@ -242,7 +243,7 @@ TEST_F(RenameTest, ApplyRenamesFromTheRowsAndNeverReplaces) {
   EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Changed);
   EXPECT_EQ(host.reports[0].result.newPath, dir / "same.mp3");
   EXPECT_EQ(host.reports[1].result.outcome, StepOutcome::Failed);
-  EXPECT_EQ(host.reports[1].result.why, "File exists");
+  EXPECT_EQ(host.reports[1].result.why.System(), EEXIST);
   EXPECT_EQ(ReadFile(dir / "same.mp3"), before["1.mp3"]);
   EXPECT_EQ(ReadFile(dir / "2.mp3"), before["2.mp3"]);
   // a -> b and b -> a: each target exists, both files keep their names.
@@ -279,7 +280,7 @@ TEST_F(RenameTest, ApplyTakesTheRowMadeForEachSelectedFile) {
   EXPECT_EQ(host.reports[1].result.newPath, dir / "Tc.mp3");
   EXPECT_EQ(host.reports[2].path, dir / "d.mp3");
   EXPECT_EQ(host.reports[2].result.outcome, StepOutcome::Failed);
-  EXPECT_EQ(host.reports[2].result.why, "no preview row for this file");
+  EXPECT_EQ(host.reports[2].result.why.code(), Error::Code::NoPreviewRow);
   EXPECT_TRUE(Exists(dir / "Ta.mp3"));
   EXPECT_TRUE(Exists(dir / "b.mp3"));
   EXPECT_TRUE(Exists(dir / "Tc.mp3"));
@@ -337,9 +338,9 @@ TEST_F(RenameTest, BadEntriesFailCleanlyAndTheRunGoesOn) {
   host.Run(BatchJobKind::ApplyRename);
   host.reports = host.ReportsOf(BatchJobKind::ApplyRename);
   ASSERT_EQ(host.reports.size(), 4u);
-  EXPECT_EQ(host.reports[0].result.why, "No such file or directory");
-  EXPECT_EQ(host.reports[1].result.why, "Is a directory");
-  EXPECT_EQ(host.reports[2].result.why, "File name too long");
+  EXPECT_EQ(host.reports[0].result.why.System(), ENOENT);
+  EXPECT_EQ(host.reports[1].result.why.System(), EISDIR);
+  EXPECT_EQ(host.reports[2].result.why.System(), ENAMETOOLONG);
   EXPECT_EQ(host.reports[3].result.outcome, StepOutcome::Changed);
   EXPECT_TRUE(Exists(dir / "dir.mp3"));
   EXPECT_FALSE(Exists(dir / "d.mp3"));
@@ -366,9 +367,9 @@ TEST_F(RenameTest, PreviewOfAnEntryThatIsNoFileFailsAndKeepsItsRow) {
     EXPECT_EQ(host.preview[2].oldName, "fine");
     ASSERT_EQ(host.reports.size(), 3u);
     EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Failed);
-    EXPECT_EQ(host.reports[0].result.why, "No such file or directory");
+    EXPECT_EQ(host.reports[0].result.why.System(), ENOENT);
     EXPECT_EQ(host.reports[1].result.outcome, StepOutcome::Failed);
-    EXPECT_EQ(host.reports[1].result.why, "Is a directory");
+    EXPECT_EQ(host.reports[1].result.why.System(), EISDIR);
     EXPECT_TRUE(host.reports[2].result.ok());
   }
 }

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include "fixtures.h"
 #include "jobs/tag_edit.h"
@@ -102,7 +105,8 @@ TEST_F(TagEditTest, CopyV2ToV1FromAnUnreadableTagFails) {
   const std::string before = ReadFile(path);
   const StepResult r = CopyTagV2ToV1(path);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
-  EXPECT_NE(r.why.Text().find("not readable"), std::string::npos) << r.why.Text();
+  EXPECT_EQ(r.why.code(), Error::Code::TagV2UnreadableForCopy) << r.why;
+  EXPECT_EQ(r.why.Detail(), "1");
   EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -225,7 +229,8 @@ TEST_F(TagEditTest, AnUnreadableV2TagThatCannotBeRemovedIsAFailure) {
   form.writeV2 = false;
   StepResult r = ApplyTagEdits(path, form);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
-  EXPECT_NE(r.why.find("version 2.1"), std::string::npos) << r.why;
+  EXPECT_EQ(r.why.code(), Error::Code::TagV2UnreadableForRemove) << r.why;
+  EXPECT_EQ(r.why.Detail(), "1");
   EXPECT_EQ(ReadFile(path), before);
   form.writeV1 = false;  // the ID3v1 step still runs
   EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Failed);
@@ -302,28 +307,35 @@ TEST_F(TagEditTest, SeveralFilesWriteOnlyTheEditedFieldsAndKeepTheRest) {
 TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
   TagEditForm form;
   form.singleFile = true;
-  EXPECT_EQ(ApplyTagEdits(dir.path(), form).why, "Is a directory");
-  EXPECT_EQ(CopyTagV1ToV2(dir / "none.mp3").why, "No such file or directory");
+  EXPECT_EQ(ApplyTagEdits(dir.path(), form).why.System(), EISDIR);
+  EXPECT_EQ(CopyTagV1ToV2(dir / "none.mp3").why.System(), ENOENT);
   EXPECT_EQ(CopyTagV2ToV1(dir.path()).outcome, StepOutcome::Failed);
 }
 
 // Runs `step` as an ordinary user: root may write a read-only file, so a
-// root test run does it in a child that became "nobody". Nothing when no
-// such child could be had.
+// root test run does it in a child that became "nobody". The child reports
+// the outcome and its reason's code and error number (not its context).
+// Nothing when no such child could be had.
 std::optional<StepResult> RunAsOrdinaryUser(const std::function<StepResult()>& step) {
   std::optional<std::string> answer = testsupport::RunAsNobodyText([&] {
     StepResult r = step();
-    return std::to_string(static_cast<int>(r.outcome)) + "\n" + r.why;
+    return std::to_string(static_cast<int>(r.outcome)) + " " +
+           std::to_string(static_cast<int>(r.why.code())) + " " + std::to_string(r.why.System());
   });
   if (!answer) return std::nullopt;
-  const std::size_t end = answer->find('\n');
-  if (end == std::string::npos) {
+  std::istringstream said(*answer);
+  int outcome = 0;
+  int code = 0;
+  int system = 0;
+  if (!(said >> outcome >> code >> system)) {
     ADD_FAILURE() << "the child did not report: " << *answer;
     return std::nullopt;
   }
   StepResult r;
-  r.outcome = static_cast<StepOutcome>(std::stoi(answer->substr(0, end)));
-  r.why = answer->substr(end + 1);
+  r.outcome = static_cast<StepOutcome>(outcome);
+  r.why = static_cast<Error::Code>(code) == Error::Code::System
+              ? Error::FromErrno(system)
+              : Error::Of(static_cast<Error::Code>(code));
   return r;
 }
 
@@ -339,7 +351,7 @@ TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
   std::optional<StepResult> r = RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form); });
   if (!r) GTEST_SKIP() << "cannot run as an ordinary user";
   EXPECT_EQ(r->outcome, StepOutcome::Failed);
-  EXPECT_NE(r->why.find("Permission denied"), std::string::npos) << r->why;
+  EXPECT_EQ(r->why.System(), EACCES) << r->why;
   EXPECT_EQ(ReadFile(path), before);
   for (const auto& step : {std::function<StepResult()>([&] { return CopyTagV2ToV1(path); }),
                            std::function<StepResult()>([&] { return CopyTagV1ToV2(path); })}) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "fixtures.h"
 #include "jobs/job_options.h"
 #include "jobs/tags_from_name.h"
@@ -187,10 +189,11 @@ TEST_F(TagsFromNameTest, AFailedRewriteWritesNeitherTag) {
     options.tagSource = TagSource::V2AndV1;
     options.method = FillMethod::PreferName;
     StepResult r = TagsFromName(path, true, options);
-    return r.outcome == StepOutcome::Failed ? r.why.Text() : std::string("not failed");
+    return r.outcome == StepOutcome::Failed ? std::to_string(r.why.System())
+                                            : std::string("not failed");
   });
   ASSERT_TRUE(why.has_value());
-  EXPECT_EQ(*why, "Permission denied");
+  EXPECT_EQ(*why, std::to_string(EACCES));
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(testsupport::ListNames(sub), std::vector<std::string>{"01. Song.mp3"});
 }
@@ -245,7 +248,7 @@ TEST_F(TagsFromNameTest, PreviewOfAMissingFileShowsTheNameAndFails) {
   NameFields preview;
   StepResult r = TagsFromName(dir / "01. Gone.mp3", false, options, &preview);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
-  EXPECT_EQ(r.why, "No such file or directory");
+  EXPECT_EQ(r.why.System(), ENOENT);
   EXPECT_EQ(preview[0], "01");
   EXPECT_EQ(preview[1], "Gone");
 }

@@ -121,7 +121,7 @@ TEST_F(UndoRecordTest, TheRecordKeepsTheLastRunsWithinItsBound) {
   }
   const BatchRun large = WriteTitle(covered, "", false);
   EXPECT_FALSE(large.undo.recorded);
-  EXPECT_NE(large.undo.why.find("MB"), std::string::npos) << large.undo.why;
+  EXPECT_EQ(large.undo.why.code(), Error::Code::UndoRunTooLarge) << large.undo.why;
   runs = ListUndoRuns(Folder());
   ASSERT_TRUE(runs);
   EXPECT_EQ(runs->back().number, 25u);
@@ -146,7 +146,8 @@ TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
 
   Result<UndoOutcome> damaged = UndoRun(Folder());
   ASSERT_FALSE(damaged);
-  EXPECT_NE(damaged.error().find("damaged"), std::string::npos) << damaged.error();
+  EXPECT_EQ(damaged.error().code(), Error::Code::UndoRunDamaged) << damaged.error();
+  EXPECT_EQ(damaged.error().Detail(), std::to_string(second.undo.number));
   EXPECT_NE(ReadFile(song), afterFirst);  // nothing was carried out
   EXPECT_TRUE(testsupport::Exists(Folder() + "/damaged-run-0000000000000000000" +
                                   std::to_string(second.undo.number) + ".vu"));

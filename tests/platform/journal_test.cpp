@@ -34,7 +34,7 @@ std::string Bytes(std::size_t n, int seed) {
 
 // Overwrites [offset, offset + after.size()) of the file in place.
 bool Overwrite(Journal& journal, const std::string& path, std::uint64_t offset,
-               const std::string& after, std::string* why) {
+               const std::string& after, Error* why) {
   LockedFile file;
   if (!testsupport::Done(file.Open(path), why)) return false;
   const std::string now = ReadFile(path);
@@ -63,8 +63,8 @@ TEST(JournalTest, ThreadsAtOnceWriteEveryFileWholeAndLeaveNoJournal) {
     for (int t = 0; t < 8; ++t) {
       threads.emplace_back([&, t] {
         for (int i = t; i < Files; i += 8) {
-          std::string why;
-          if (!Overwrite(journal, paths[i], 1000, fresh[i], &why)) failures[t] += why + "\n";
+          Error why;
+          if (!Overwrite(journal, paths[i], 1000, fresh[i], &why)) failures[t] += why.Text() + "\n";
         }
       });
     }
@@ -86,7 +86,7 @@ TEST(JournalTest, WritesOneAfterAnotherReuseTheJournalsSpace) {
   const std::string path = folder / "song";
   WriteFile(path, Bytes(20000, 1));
   Journal journal(folder / "state");
-  std::string why;
+  Error why;
   ASSERT_TRUE(Overwrite(journal, path, 100, Bytes(5000, 2), &why)) << why;
   const std::uint64_t size = SizeOf(journal.path());
   const std::uint64_t epoch = journal.counts().epoch;
@@ -109,7 +109,7 @@ TEST(JournalTest, ARecordOfAnEarlierEpochIsNeverRecovered) {
   std::uint64_t afterNote = 0, afterChange = 0;
   {
     Journal journal(state);
-    std::string why;
+    Error why;
     // Epoch 1: a temporary's note, then a change of the big file (and its
     // done record, as the note is still open).
     const std::uint64_t note = journal.NoteTemporary({}, folder.path(), temporary);
@@ -158,12 +158,13 @@ TEST(JournalTest, AFolderNotOursAloneIsNotUsed) {
     const char* what;
     unsigned mode;
     bool otherOwner;
-    const char* why;
+    Error::Code why;
+    const char* detail;
   };
   const Row rows[] = {
-      {"the group may write", 0770, false, "other users may write to it"},
-      {"anyone may write", 0703, false, "other users may write to it"},
-      {"another user's", 0700, true, "it belongs to another user (65534)"},
+      {"the group may write", 0770, false, Error::Code::JournalFolderOpenToOthers, ""},
+      {"anyone may write", 0703, false, Error::Code::JournalFolderOpenToOthers, ""},
+      {"another user's", 0700, true, Error::Code::JournalFolderOfAnotherUser, "65534"},
   };
   for (const Row& row : rows) {
     if (row.otherOwner && !testsupport::RunningAsRoot()) continue;
@@ -177,8 +178,9 @@ TEST(JournalTest, AFolderNotOursAloneIsNotUsed) {
     Journal journal(state);
     const Result<void> usable = journal.Usable();
     ASSERT_FALSE(usable.ok()) << row.what;
-    EXPECT_EQ(usable.error().Text(), "the journal folder " + state + " is not used: " + row.why)
-        << row.what;
+    EXPECT_EQ(usable.error().code(), row.why) << row.what;
+    EXPECT_EQ(usable.error().Detail(), row.detail) << row.what;
+    EXPECT_EQ(usable.error().Context(), "the journal folder " + state + " is not used") << row.what;
     EXPECT_TRUE(journal.Unavailable()) << row.what;
     EXPECT_TRUE(testsupport::ListNames(state).empty()) << row.what;
   }
@@ -313,8 +315,8 @@ TEST(WriteBatchTest, OneSyncForTheBatchAndAFailureFailsItsOwnFileOnly) {
     expected.replace(600, 1500, Bytes(1500, 100 + i));
     EXPECT_EQ(ReadFile(paths[i]), i == Changed ? foreign : expected) << i;
   }
-  EXPECT_EQ(outcomes[Changed].why, ChangedByAnotherProgram);
   EXPECT_EQ(outcomes[Changed].why.code(), Error::Code::ChangedByAnotherProgram);
+  EXPECT_EQ(outcomes[Changed].why.Context(), "");
   EXPECT_TRUE(batch.TakeOutcomes().empty());
 }
 

@@ -86,12 +86,12 @@ TEST_F(ListingTest, FolderThatCannotBeEnteredIsLeftOut) {
 
 TEST_F(ListingTest, MissingFolderFailsWithReason) {
   FolderListing listing;
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(ListFolder(P("nowhere"), listing), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
   File("plain.mp3");
   EXPECT_FALSE(testsupport::Done(ListAudioTree(P("plain.mp3"), listing), &why));
-  EXPECT_EQ(why, "Not a directory");
+  EXPECT_EQ(why.System(), ENOTDIR);
 }
 
 TEST_F(ListingTest, TreeListsFullPathsInOneOrderAndEndsOnLinkLoops) {

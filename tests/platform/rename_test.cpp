@@ -32,7 +32,7 @@ class RenameNoReplaceTest : public ::testing::Test {
 
 TEST_F(RenameNoReplaceTest, RenamesToAFreeName) {
   Write("a", "one");
-  std::string why;
+  Error why;
   EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why)) << why;
   EXPECT_FALSE(Exists("a"));
   EXPECT_EQ(Read("b"), "one");
@@ -41,9 +41,9 @@ TEST_F(RenameNoReplaceTest, RenamesToAFreeName) {
 TEST_F(RenameNoReplaceTest, NeverReplacesAnExistingFile) {
   Write("a", "one");
   Write("b", "two");
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why));
-  EXPECT_EQ(why, "File exists");
+  EXPECT_EQ(why.System(), EEXIST);
   EXPECT_EQ(Read("a"), "one");
   EXPECT_EQ(Read("b"), "two");
 }
@@ -69,25 +69,25 @@ struct FailRow {
   const char* name;
   std::string from;
   std::string to;
-  const char* why;
+  int why;  // the error number
 };
 
 class RenameFailureTest : public RenameNoReplaceTest, public ::testing::WithParamInterface<FailRow> {};
 
 TEST_P(RenameFailureTest, FailsWithTheReason) {
   Write("a", "one");
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(RenameNoReplace(At(GetParam().from), At(GetParam().to)), &why));
-  EXPECT_EQ(why, GetParam().why);
+  EXPECT_EQ(why.System(), GetParam().why) << why;
   EXPECT_EQ(Read("a"), "one");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, RenameFailureTest,
-    ::testing::Values(FailRow{"missing_source", "gone", "b", "No such file or directory"},
-                      FailRow{"name_too_long", "a", std::string(300, 'x'), "File name too long"},
-                      FailRow{"missing_folder", "a", "no/such/b", "No such file or directory"},
-                      FailRow{"same_name", "a", "a", "File exists"}),
+    ::testing::Values(FailRow{"missing_source", "gone", "b", ENOENT},
+                      FailRow{"name_too_long", "a", std::string(300, 'x'), ENAMETOOLONG},
+                      FailRow{"missing_folder", "a", "no/such/b", ENOENT},
+                      FailRow{"same_name", "a", "a", EEXIST}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refused rename keeps the error number, so a caller tells "the name is
@@ -148,14 +148,14 @@ TEST_F(RenameNoReplaceTest, AWriteBatchOfTheSameThreadGoesFirst) {
   change.regions.push_back({0, "one", "two"});
   ASSERT_TRUE(journal.ApplyInPlace(file, std::move(change)));
   ASSERT_EQ(batch.size(), 1u);
-  std::string why;
+  Error why;
   EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why)) << why;
   EXPECT_TRUE(batch.empty());
   EXPECT_EQ(Read("b"), "two");
 }
 
 TEST(RenameNoReplace, EmptyPathsFail) {
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(RenameNoReplace("", ""), &why));
   EXPECT_FALSE(why.empty());
 }

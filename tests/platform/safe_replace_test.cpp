@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -51,7 +52,7 @@ class SafeReplaceTest : public ::testing::Test {
 
 TEST_F(SafeReplaceTest, NewFileGetsUmaskedMode) {
   const mode_t old = ::umask(027);
-  std::string why;
+  Error why;
   const bool ok = testsupport::Done(WriteFileAtomically(Path("new.ini"), "a=1\n"), &why);
   ::umask(old);
   ASSERT_TRUE(ok) << why;
@@ -64,7 +65,7 @@ TEST_F(SafeReplaceTest, ReplacementKeepsModeAndLeavesTheUsersBackupAlone) {
   Put(Path("a"), "old content");
   ASSERT_EQ(::chmod(Path("a").c_str(), 0604), 0);
   Put(Path("a~"), "an editor's backup");
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(WriteFileAtomically(Path("a"), "new"), &why)) << why;
   EXPECT_EQ(Slurp(Path("a")), "new");
   EXPECT_EQ(ModeOf(Path("a")), 0604u);
@@ -85,21 +86,21 @@ TEST_F(SafeReplaceTest, FailuresLeaveTheOriginal) {
   struct Row {
     const char* name;
     ContentWriter writer;
-    std::string reason;
+    int reason;  // the writer's own error, passed on as it is
   } rows[] = {
-      {"writer_refuses", [](FileSink&) -> Result<void> { return Error("no content"); },
-       "no content"},
+      {"writer_refuses", [](FileSink&) -> Result<void> { return Error::FromErrno(ENODATA); },
+       ENODATA},
       {"writer_fails_after_writing_part",
        [](FileSink& out) -> Result<void> {
          if (Result<void> written = out.Write("half of it"); !written) return written;
-         return Error("source vanished");
+         return Error::FromErrno(ESTALE);
        },
-       "source vanished"},
+       ESTALE},
   };
   for (const Row& r : rows) {
-    std::string why;
+    Error why;
     EXPECT_FALSE(testsupport::Done(ReplaceFileContents(Path("a"), r.writer), &why)) << r.name;
-    EXPECT_EQ(why, r.reason) << r.name;
+    EXPECT_EQ(why.System(), r.reason) << r.name << ": " << why;
     EXPECT_EQ(Slurp(Path("a")), "original") << r.name;
     EXPECT_FALSE(Exists(Path("a~"))) << r.name;
   }
@@ -113,21 +114,21 @@ TEST_F(SafeReplaceTest, RefusesWhatItMayNotReplace) {
   const struct {
     const char* name;
     bool mustExist;
-    std::string reason;
+    int reason;
   } rows[] = {
-      {"ro", false, "Permission denied"},
-      {"dir", false, "Is a directory"},
-      {"dangling", false, "No such file or directory"},
-      {"missing", true, "No such file or directory"},
+      {"ro", false, EACCES},
+      {"dir", false, EISDIR},
+      {"dangling", false, ENOENT},
+      {"missing", true, ENOENT},
   };
   for (const auto& r : rows) {
-    std::string why;
+    Error why;
     const bool ok = testsupport::Done(
         r.mustExist ? ReplaceFileContents(Path(r.name), [](FileSink&) { return Result<void>(); })
                     : WriteFileAtomically(Path(r.name), "x"),
         &why);
     EXPECT_FALSE(ok) << r.name;
-    EXPECT_EQ(why, r.reason) << r.name;
+    EXPECT_EQ(why.System(), r.reason) << r.name << ": " << why;
     EXPECT_FALSE(Exists(Path(std::string(r.name) + "~"))) << r.name;
   }
   EXPECT_EQ(Slurp(Path("ro")), "read only");
@@ -147,19 +148,20 @@ TEST_F(SafeReplaceTest, AFileWithTwoNames) {
   options.identityLost = &lost;
   const ContentWriter write = [](FileSink& out) { return out.Write("new"); };
   EXPECT_FALSE(ReplaceLockedFile(file, write, options));
-  EXPECT_EQ(lost, "it has 2 hard links");
+  EXPECT_EQ(lost.code(), Error::Code::HardLinks) << lost;
+  EXPECT_EQ(lost.Detail(), "2");
   EXPECT_EQ(Slurp(Path("a")), "old");
   file.Close();
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(WriteFileAtomically(Path("a"), "new"), &why)) << why;
   EXPECT_EQ(Slurp(Path("a")), "new");
 }
 
 TEST(FileSink, RefusesAfterAFailure) {
   FileSink sink(-1);
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(sink.Write("x"), &why));
-  EXPECT_EQ(why, "Bad file descriptor");
+  EXPECT_EQ(why.System(), EBADF);
   EXPECT_FALSE(testsupport::Done(sink.Write(""), &why));
   EXPECT_EQ(sink.written(), 0u);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell_integration.h"
+#include "text/utf8.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "support/outcome.h"
@@ -190,7 +192,7 @@ TEST_F(ShellTest, AwkwardCaptionsAndPathsGiveValidEntriesThatRunTheProgram) {
     SCOPED_TRACE(row.name);
     ShellPlaces places = Places();
     places.programPath = row.program;
-    std::string why;
+    Error why;
     ASSERT_TRUE(testsupport::Done(SetFileVerb(true, row.caption, places), &why)) << why;
     const std::string path = places.applicationsFolder + "/vorel-open-file.desktop";
     const std::string text = testsupport::ReadFile(path);
@@ -225,7 +227,7 @@ TEST_F(ShellTest, TheDesktopStartsTheProgramWhateverItsPathHolds) {
     testsupport::WriteFile(places.programPath,
                            "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" + marker + "'\n");
     ASSERT_EQ(::chmod(places.programPath.c_str(), 0755), 0);
-    std::string why;
+    Error why;
     ASSERT_TRUE(testsupport::Done(SetFileVerb(true, "Open", places), &why)) << why;
     const std::string entry = places.applicationsFolder + "/vorel-open-file.desktop";
     EXPECT_EQ(ValidatorComplaints(entry), "") << testsupport::ReadFile(entry);
@@ -255,9 +257,10 @@ TEST_F(ShellTest, AProgramPathThatIsNotUtf8IsRefused) {
   for (const Result<void>& result : {SetFileVerb(true, "Open", places),
                                      SetFolderVerb(true, "Open", places),
                                      CreateDesktopShortcut(places)}) {
-    std::string why;
+    Error why;
     EXPECT_FALSE(testsupport::Done(result, &why));
-    EXPECT_EQ(why.rfind("the program's path is not UTF-8", 0), 0u) << why;
+    EXPECT_EQ(why.code(), Error::Code::ProgramPathNotUtf8) << why;
+    EXPECT_EQ(why.Detail(), text::ToValidUtf8(places.programPath));
   }
   EXPECT_FALSE(testsupport::Exists(places.applicationsFolder + "/vorel-open-file.desktop"));
   EXPECT_FALSE(testsupport::Exists(desktop + "/" + std::string(ShortcutName)));
@@ -279,7 +282,7 @@ TEST_F(ShellTest, TickingWritesTheCommandAndUntickingRemovesIt) {
     const ShellPlaces places = Places();
     EXPECT_EQ(places.applicationsFolder, home_ + "/.local/share/applications");
     const std::string path = places.applicationsFolder + "/" + row.entry;
-    std::string why;
+    Error why;
 
     // The folder does not exist yet on a fresh home.
     ASSERT_TRUE(testsupport::Done(row.set(true, "Open with Vorel", places), &why)) << why;
@@ -303,16 +306,16 @@ TEST_F(ShellTest, ABlockedApplicationsFolderFailsWithTheReason) {
   ShellPlaces places = Places();
   fs::create_directories(home_ + "/.local/share");
   testsupport::WriteFile(places.applicationsFolder, "a file where the folder should be");
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(SetFileVerb(true, "Vorel", places), &why));
-  EXPECT_EQ(why, "Not a directory");
+  EXPECT_EQ(why.System(), ENOTDIR);
 }
 
 TEST_F(ShellTest, TheShortcutIsAnExecutableLauncherWrittenOnce) {
   fs::create_directory(home_ + "/Desktop");
   const ShellPlaces places = Places();
   ASSERT_EQ(places.desktopFolder, home_ + "/Desktop");
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(CreateDesktopShortcut(places), &why)) << why;
   ASSERT_TRUE(testsupport::Done(CreateDesktopShortcut(places), &why)) << why;
 
@@ -333,16 +336,16 @@ TEST_F(ShellTest, TheShortcutGoesToTheDesktopOfUserDirs) {
   fs::create_directories(home_ + "/.config");
   fs::create_directory(home_ + "/Bureau");
   testsupport::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(CreateDesktopShortcut(Places()), &why)) << why;
   EXPECT_TRUE(fs::exists(home_ + "/Bureau/Vorel.desktop"));
 }
 
 TEST_F(ShellTest, WithoutADesktopFolderNothingIsMade) {
   const std::vector<std::string> before = Tree();
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(CreateDesktopShortcut(Places()), &why));
-  EXPECT_EQ(why, "No desktop folder");
+  EXPECT_EQ(why.code(), Error::Code::NoDesktopFolder) << why;
   EXPECT_EQ(Tree(), before);
 
   // A user-dirs entry whose folder is missing: none made either.
@@ -355,7 +358,7 @@ TEST_F(ShellTest, WithoutADesktopFolderNothingIsMade) {
 
 TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
   const std::string marker = home_ + "/started";
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(
       StartDetached("/bin/sh", {"-c", "echo \"$1\" > \"$0\"", marker, "a b"}), &why))
       << why;
@@ -384,7 +387,7 @@ TEST_F(ShellTest, StartDetachedRunsTheProgramOrSaysWhyNot) {
   EXPECT_FALSE(open.empty());
 
   EXPECT_FALSE(testsupport::Done(StartDetached(home_ + "/no-such-program", {}), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
   const Recipe& recipe = GetParam();
   MakePeerFile();
   TagV2 tag;
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
   EXPECT_TRUE(tag.present);
   EXPECT_EQ(tag.version, recipe.version);
@@ -1047,7 +1047,7 @@ TEST_P(MpegTest, MatchesMutagen) {
   ASSERT_TRUE(in) << r.out;
 
   MpegInfo info;
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(ReadMpegInfo(info, folder_ / "a.mp3"), &why)) << why;
   EXPECT_EQ(VersionText(info), s.version);
   EXPECT_EQ(MpegVersion(info), version);

@@ -74,7 +74,7 @@ TEST_P(WeWriteTest, TagLibReadsTheSameTexts) {
   SetTagText(tag, SlotGenre, t.genre);
   SetTagText(tag, SlotYear, "1987");
   SetTagText(tag, SlotTrack, "7");
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
 
   TagLib::MPEG::File file(Path().c_str(), false);
@@ -151,7 +151,7 @@ TEST_P(TheyWriteTest, WeReadTheSameTextsAndKeepPictureAndAudio) {
   ASSERT_EQ(behindTag.substr(0, audio.size()), audio);
 
   SetTagText(tag, SlotTitle, "Edited " + t.title);
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
 
   TagV2 back;

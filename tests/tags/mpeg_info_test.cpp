@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -270,7 +271,7 @@ TEST_F(MpegFiles, StreamProperties) {
   for (const Row& row : rows) {
     row.file.Write(path);
     MpegInfo info;
-    std::string why;
+    Error why;
     ASSERT_TRUE(testsupport::Done(ReadMpegInfo(info, path), &why)) << row.name << ": " << why;
     EXPECT_EQ(info.fileSize, row.file.size) << row.name;
     EXPECT_EQ(info.header, row.header) << row.name;
@@ -324,7 +325,7 @@ TEST_F(MpegFiles, BadInput) {
   for (std::size_t size : {0, 1, 9, 10, 127, 128}) {
     WriteFile(path, std::string(size, '\0'));
     MpegInfo info;
-    std::string why;
+    Error why;
     EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, path), &why)) << size;
     EXPECT_EQ(info.fileSize, size);
     EXPECT_FALSE(why.empty());
@@ -334,11 +335,11 @@ TEST_F(MpegFiles, BadInput) {
   MpegInfo info;
   EXPECT_FALSE(ReadMpegInfo(info, path));
 
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, folder.path()), &why));
-  EXPECT_EQ(why, "Is a directory");
+  EXPECT_EQ(why.System(), EISDIR);
   EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, (folder / "missing.mp3")), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
   EXPECT_FALSE(testsupport::Done(ReadMpegInfo(info, "/dev/zero"), &why));
 
   Mp3().Size(4000000).Write(path);
@@ -346,8 +347,8 @@ TEST_F(MpegFiles, BadInput) {
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   EXPECT_AS_UNPRIVILEGED(([&] {
     MpegInfo denied;
-    std::string reason;
-    return !testsupport::Done(ReadMpegInfo(denied, path), &reason) && reason == "Permission denied";
+    Error reason;
+    return !testsupport::Done(ReadMpegInfo(denied, path), &reason) && reason.System() == EACCES;
   }));
 }
 

@@ -335,7 +335,8 @@ TEST_F(OggFileTest, ABadChecksumOnAHeaderPageIsReadButNotWritten) {
   EXPECT_EQ(Read().text[SlotTitle], "a");
   const Result<void> r = Set(SlotTitle, "b");
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().Text().find("bad checksum"), std::string::npos) << r.error().Text();
+  EXPECT_EQ(r.error().code(), Error::Code::OggBadChecksum) << r.error();
+  EXPECT_EQ(r.error().Detail(), std::to_string(pages[1].offset));
   EXPECT_EQ(ReadFile(path), bytes);
 }
 

@@ -2,7 +2,9 @@
 #include "tags/ogg_head.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "tests/support/files.h"
@@ -28,8 +30,8 @@ TEST_P(OggHeadTest, ReadsSizeCaptureAndVersion) {
   TempFolder folder;
   const std::string path = folder / "a.ogg";
   WriteFile(path, row.bytes);
-  const std::optional<OggHead> head = ReadOggHead(path);
-  ASSERT_TRUE(head);
+  const Result<OggHead> head = ReadOggHead(path);
+  ASSERT_TRUE(head) << head.error();
   EXPECT_EQ(head->fileSize, row.bytes.size());
   EXPECT_EQ(head->capture, row.capture);
   EXPECT_EQ(head->version, row.version);
@@ -46,10 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadRow{"empty_file", "", "", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OggHeadTest, NothingForAFolderOrAMissingFile) {
+// A folder, a pipe or a missing file has no head, and says why.
+TEST(OggHeadTest, ReasonForAFolderAPipeOrAMissingFile) {
   TempFolder folder;
-  EXPECT_FALSE(ReadOggHead(folder.path()));
-  EXPECT_FALSE(ReadOggHead(folder / "missing.ogg"));
+  const std::string fifo = folder / "pipe.ogg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Result<OggHead> ofFolder = ReadOggHead(folder.path());
+  ASSERT_FALSE(ofFolder);
+  EXPECT_EQ(ofFolder.error().System(), EISDIR);
+  const Result<OggHead> ofPipe = ReadOggHead(fifo);
+  ASSERT_FALSE(ofPipe);
+  EXPECT_EQ(ofPipe.error().code(), Error::Code::NotRegularFile);
+  const Result<OggHead> missing = ReadOggHead(folder / "missing.ogg");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().System(), ENOENT);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -246,11 +247,11 @@ TEST_F(TagV1Files, ShortOrTaglessFilesHaveNoBlock) {
 
 TEST_F(TagV1Files, PathsThatAreNoFile) {
   TagV1 tag;
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, folder.path()), &why));
-  EXPECT_EQ(why, "Is a directory");
+  EXPECT_EQ(why.System(), EISDIR);
   EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, (folder / "missing.mp3")), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
   EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, "/dev/null"), &why));
   EXPECT_FALSE(tag.present);
 
@@ -266,8 +267,8 @@ TEST_F(TagV1Files, UnreadableFileGivesFalse) {
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   EXPECT_AS_UNPRIVILEGED(([&] {
     TagV1 tag;
-    std::string why;
-    return !testsupport::Done(ReadTagV1(tag, path), &why) && why == "Permission denied" &&
+    Error why;
+    return !testsupport::Done(ReadTagV1(tag, path), &why) && why.System() == EACCES &&
            !tag.present && tag.title.empty();
   }));
 }
@@ -445,9 +446,9 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
   // that is there: the file stays as it was.
   WriteFile(path, original);
   tag.present = false;
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why));
-  EXPECT_EQ(why, "the file already ends in an ID3v1 block");
+  EXPECT_EQ(why.code(), Error::Code::TagV1AlreadyPresent) << why;
   EXPECT_EQ(ReadFile(path), original);
 
   // A file shorter than a block gets one appended.
@@ -477,7 +478,7 @@ TEST_F(TagV1Files, WriteFailuresLeaveTheFileAlone) {
     ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
     TagV1 tag = SampleTag();
     tag.present = row.present;
-    std::string why;
+    Error why;
     EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why)) << row.name;
     EXPECT_FALSE(why.empty()) << row.name;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
@@ -493,18 +494,18 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
   EXPECT_AS_UNPRIVILEGED(([&] {
     TagV1 tag = SampleTag();
     tag.present = true;
-    std::string why;
-    return !testsupport::Done(WriteTagV1(tag, path), &why) && why == "Permission denied" &&
-           !testsupport::Done(RemoveTagV1(tag, path), &why) && why == "Permission denied";
+    Error why;
+    return !testsupport::Done(WriteTagV1(tag, path), &why) && why.System() == EACCES &&
+           !testsupport::Done(RemoveTagV1(tag, path), &why) && why.System() == EACCES;
   }));
   EXPECT_EQ(ReadFile(path), original);
 }
 
 TEST_F(TagV1Files, WriteToAMissingFileCreatesNothing) {
   TagV1 tag = SampleTag();
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -531,12 +532,12 @@ class FileSizeLimit {
 TEST_F(TagV1Files, ShortAppendIsAFailureAndIsUndone) {
   const std::string original = Audio(1000);
   WriteFile(path, original);
-  std::string why;
+  Error why;
   {
     FileSizeLimit limit(1050);  // room for 50 of the 128 bytes
     EXPECT_FALSE(testsupport::Done(WriteTagV1(SampleTag(), path), &why));
   }
-  EXPECT_EQ(why, "File too large");
+  EXPECT_EQ(why.System(), EFBIG);
   EXPECT_EQ(ReadFile(path), original);
 }
 
@@ -563,7 +564,7 @@ TEST_F(TagV1Files, RemovesOnlyABlockThatIsThere) {
     WriteFile(path, row.bytes);
     TagV1 tag;
     tag.present = row.present;
-    std::string why;
+    Error why;
     EXPECT_EQ(testsupport::Done(RemoveTagV1(tag, path), &why), row.ok) << row.name << ": " << why;
     EXPECT_EQ(ReadFile(path), row.after) << row.name;
   }
@@ -575,9 +576,9 @@ TEST_F(TagV1Files, RemoveFromReadOnlyFileFails) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   TagV1 tag;
   ASSERT_TRUE(ReadTagV1(tag, path));
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, path), &why));
-  EXPECT_EQ(why, "Permission denied");
+  EXPECT_EQ(why.System(), EACCES);
   EXPECT_EQ(ReadFile(path), original);
   EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, (folder / "missing.mp3")), &why));
 }

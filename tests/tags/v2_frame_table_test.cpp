@@ -98,7 +98,7 @@ class FrameTableTest : public ::testing::TestWithParam<LayoutRow> {
   std::string Path() { return folder_ / "a.mp3"; }
   TagV2 Read() {
     TagV2 tag;
-    std::string why;
+    Error why;
     EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
     return tag;
   }
@@ -112,7 +112,7 @@ class FrameTableTest : public ::testing::TestWithParam<LayoutRow> {
   void EditTitle() {
     TagV2 tag = Read();
     SetTagText(tag, SlotTitle, "New");
-    std::string why;
+    Error why;
     ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
   }
   TempFolder folder_;
@@ -220,7 +220,7 @@ TEST(MalformedForms, ReadAsMutagenReadsThemAndKeptByAnEdit) {
     ASSERT_TRUE(ReadTagV2(tag, path)) << r.name;
     EXPECT_EQ(tag.text[r.slot].value_or("<absent>"), r.text) << r.name;
     SetTagText(tag, SlotTitle, "New");
-    std::string why;
+    Error why;
     ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, path), &why)) << r.name << ": " << why;
     const std::string file = Slurp(path);
     EXPECT_NE(file.find(r.kept), std::string::npos) << r.name;
@@ -273,9 +273,9 @@ TEST(MalformedForms, UnreadableFramesRefuseTheWrite) {
     ASSERT_TRUE(ReadTagV2(tag, path)) << r.name;
     EXPECT_TRUE(tag.framesUnread) << r.name;
     SetTagText(tag, SlotArtist, "New");
-    std::string why;
+    Error why;
     EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path), &why)) << r.name;
-    EXPECT_NE(why.find("cannot be read"), std::string::npos) << r.name << ": " << why;
+    EXPECT_EQ(why.code(), Error::Code::TagV2FramesUnread) << r.name << ": " << why;
     EXPECT_EQ(Slurp(path), r.tag + Audio()) << r.name;
   }
 }

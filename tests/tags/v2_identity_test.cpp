@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -213,12 +214,13 @@ TEST_F(WriteKeepsTest, AFullDiskIsNamed) {
     ASSERT_TRUE(edit.Open(path));
     SetTagText(edit.v2, SlotTitle, r.v1 ? "New" : NewTitle);
     edit.v1.title = "New";
-    std::string why;
+    Error why;
     EXPECT_FALSE(testsupport::Done(
         edit.Commit(TagFileEdit::Change::Write,
                     r.v1 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep),
         &why));
-    EXPECT_EQ(why, "the disk at " + disk + " is full: No space left on device");
+    EXPECT_EQ(why.System(), ENOSPC) << why;
+    EXPECT_EQ(why.Context(), "the disk at " + disk + " is full");
     EXPECT_EQ(Slurp(path), r.old);
   }
 }

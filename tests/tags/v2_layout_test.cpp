@@ -111,7 +111,7 @@ class LayoutEditTest : public ::testing::Test {
   // Sets the title through one commit; true when it went in place.
   bool SetTitle(const std::string& title, std::uint64_t padding, std::uint64_t* written = nullptr) {
     TagFileEdit edit;
-    std::string why;
+    Error why;
     EXPECT_TRUE(testsupport::Done(edit.Open(path_), &why)) << why;
     SetTagText(edit.v2, SlotTitle, title);
     TagWriteOptions options;
@@ -127,7 +127,7 @@ class LayoutEditTest : public ::testing::Test {
 
   TagV2 Read() {
     TagV2 tag;
-    std::string why;
+    Error why;
     EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, path_), &why)) << why;
     return tag;
   }

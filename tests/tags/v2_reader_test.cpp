@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <map>
 
 #include "tags/tag_v2.h"
@@ -227,7 +228,7 @@ TEST_P(ReadTagV2Test, GivesTheExpectedRecord) {
 
   TagV2 tag;
   tag.text[SlotTitle] = "left over";
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, path), &why)) << why;
   EXPECT_EQ(tag.present, c.present);
   EXPECT_EQ(tag.version, c.version);
@@ -296,7 +297,7 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
     Put(path, r.bytes);
     TagV2 tag;
     tag.text[SlotTitle] = "stale";
-    std::string why;
+    Error why;
     EXPECT_EQ(testsupport::Done(ReadTagV2(tag, path), &why), r.result) << r.name;
     EXPECT_EQ(tag.present, r.present) << r.name;
     EXPECT_FALSE(tag.text[SlotTitle].has_value()) << r.name;
@@ -306,15 +307,15 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
   }
 
   TagV2 tag;
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder.path()), &why));
-  EXPECT_EQ(why, "Is a directory");
+  EXPECT_EQ(why.System(), EISDIR);
   EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "missing.mp3"), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
   ASSERT_EQ(::mkfifo((folder / "fifo.mp3").c_str(), 0644), 0);
   // and does not wait for a writer:
   EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "fifo.mp3"), &why));
-  EXPECT_EQ(why, "Not a regular file");
+  EXPECT_EQ(why.code(), Error::Code::NotRegularFile) << why;
 
   const std::string locked = folder / "locked.mp3";
   Put(locked, Tag(3, Frame3("TIT2", "\0Song"_b)) + kAudio);
@@ -322,9 +323,9 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   EXPECT_EQ(RunUnprivileged([&] {
               TagV2 t;
-              std::string reason;
+              Error reason;
               return !testsupport::Done(ReadTagV2(t, locked), &reason) &&
-                             reason == "Permission denied"
+                             reason.System() == EACCES
                          ? 0
                          : 1;
             }),

@@ -51,7 +51,7 @@ class RealFormsTest : public ::testing::Test {
   std::string Path() { return folder_ / "a.mp3"; }
   TagV2 Read() {
     TagV2 tag;
-    std::string why;
+    Error why;
     EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
     return tag;
   }
@@ -61,7 +61,7 @@ class RealFormsTest : public ::testing::Test {
     TagV2 tag = Read();
     for (const auto& [slot, text] : slots) SetTagText(tag, slot, text);
     SetV2TextForm(form);
-    std::string why;
+    Error why;
     EXPECT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
     SetV2TextForm(V2TextForm::Unicode);
     return Slurp(Path());

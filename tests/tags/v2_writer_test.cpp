@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 
 #include "tags/tag_file.h"
@@ -122,7 +123,7 @@ class WriteTagV2Test : public ::testing::Test {
   std::string Path(std::string_view name = "a.mp3") { return folder_ / name; }
   TagV2 Read(const std::string& path) {
     TagV2 tag;
-    std::string why;
+    Error why;
     EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, path), &why)) << why;
     return tag;
   }
@@ -134,7 +135,7 @@ TEST_F(WriteTagV2Test, FileWithoutTagGetsTagInFront) {
   Put(Path(), audio_);
   TagV2 tag = Read(Path());
   SetTagText(tag, SlotTitle, "Song");
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
   EXPECT_EQ(Slurp(Path()), Header(3, 0, 15) + "TIT2\0\0\0\x05\0\0\0Song"_b + audio_);
   EXPECT_FALSE(Exists(Path() + "~"));
@@ -146,7 +147,7 @@ TEST_F(WriteTagV2Test, AClearedYearTakesTheRecordingTimeWithIt) {
   TagV2 tag = Read(Path());
   ASSERT_EQ(tag.text[SlotYear].value_or(""), "1988");
   SetTagText(tag, SlotYear, std::string());
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
   const TagV2 back = Read(Path());
   EXPECT_FALSE(back.text[SlotYear]);
@@ -179,7 +180,7 @@ TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
   for (int round = 0; round < 2; ++round) {
     TagV2 tag = Read(Path());
     for (const auto& [slot, text] : texts) SetTagText(tag, slot, text);
-    std::string why;
+    Error why;
     ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
 
     const TagV2 back = Read(Path());
@@ -277,9 +278,9 @@ TEST_F(WriteTagV2Test, TagRunningPastTheFileIsNotWrittenOver) {
   EXPECT_TRUE(RemoveTagV2(tag, Path()));
   EXPECT_EQ(Slurp(Path()), old + audio_);
   SetTagText(tag, SlotTitle, "New");
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path()), &why));
-  EXPECT_NE(why.find("past the end of the file"), std::string::npos) << why;
+  EXPECT_EQ(why.code(), Error::Code::TagV2PastEnd) << why;
   EXPECT_EQ(Slurp(Path()), old + audio_);
 }
 
@@ -310,7 +311,7 @@ TEST_F(WriteTagV2Test, RemoveDropsExactlyTheTag) {
   Put(Path(), old + audio_);
   TagV2 tag = Read(Path());
   ASSERT_EQ(tag.tagSize, 4096u);
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(RemoveTagV2(tag, Path()), &why)) << why;
   EXPECT_EQ(Slurp(Path()), audio_);
 }
@@ -332,7 +333,7 @@ TEST_F(WriteTagV2Test, KeepsPermissionBitsAndSymbolicLinks) {
   ASSERT_EQ(::symlink("real.mp3", Path("link.mp3").c_str()), 0);
   TagV2 tag = Read(Path("link.mp3"));
   SetTagText(tag, SlotTitle, "Via link");
-  std::string why;
+  Error why;
   ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path("link.mp3")), &why)) << why;
 
   struct stat linkStat {}, targetStat {};
@@ -349,7 +350,7 @@ TEST_F(WriteTagV2Test, RefusalsLeaveTheFileAlone) {
   Put(Path(), old);
   TagV2 tag = Read(Path());
   SetTagText(tag, SlotTitle, "Changed");
-  std::string why;
+  Error why;
 
   // The record says the tag is 10 bytes longer than the file now holds.
   TagV2 stale = tag;
@@ -362,14 +363,14 @@ TEST_F(WriteTagV2Test, RefusalsLeaveTheFileAlone) {
   // A read-only file is refused even though the folder allows the rename.
   ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
   EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path()), &why));
-  EXPECT_EQ(why, "Permission denied");
+  EXPECT_EQ(why.System(), EACCES);
   EXPECT_FALSE(RemoveTagV2(tag, Path()));
   ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
 
   EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, folder_.path()), &why));
-  EXPECT_EQ(why, "Is a directory");
+  EXPECT_EQ(why.System(), EISDIR);
   EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path("missing.mp3")), &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why.System(), ENOENT);
 
   EXPECT_EQ(Slurp(Path()), old);
   EXPECT_FALSE(Exists(Path() + "~"));
@@ -384,8 +385,8 @@ TEST_F(WriteTagV2Test, ReadOnlyFolderRefused) {
     TagV2 tag;
     if (!ReadTagV2(tag, Path())) return 2;
     SetTagText(tag, SlotTitle, "Changed");
-    std::string why;
-    return !testsupport::Done(WriteTagV2(tag, Path()), &why) && why == "Permission denied" ? 0 : 1;
+    Error why;
+    return !testsupport::Done(WriteTagV2(tag, Path()), &why) && why.System() == EACCES ? 0 : 1;
   });
   ASSERT_EQ(::chmod(folder_.path().c_str(), 0700), 0);
   EXPECT_EQ(result, 0);
@@ -406,8 +407,8 @@ TEST_F(WriteTagV2Test, FailedWriteMidwayLeavesOriginal) {
     TagV2 tag;
     if (!ReadTagV2(tag, Path())) ::_exit(3);
     SetTagText(tag, SlotTitle, "Changed");
-    std::string why;
-    ::_exit(!testsupport::Done(WriteTagV2(tag, Path()), &why) && why == "File too large" ? 0 : 1);
+    Error why;
+    ::_exit(!testsupport::Done(WriteTagV2(tag, Path()), &why) && why.System() == EFBIG ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -434,9 +435,10 @@ TEST_F(WriteTagV2Test, FullFileSystemLeavesOriginal) {
   TagV2 tag;
   ASSERT_TRUE(ReadTagV2(tag, path));
   SetTagText(tag, SlotTitle, "Changed");
-  std::string why;
+  Error why;
   EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path), &why));
-  EXPECT_EQ(why, "the disk at " + mountPoint + " is full: No space left on device");
+  EXPECT_EQ(why.System(), ENOSPC) << why;
+  EXPECT_EQ(why.Context(), "the disk at " + mountPoint + " is full");
   EXPECT_EQ(Slurp(path), old);
   EXPECT_FALSE(Exists(path + "~"));
 }

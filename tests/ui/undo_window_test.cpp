@@ -158,7 +158,7 @@ class UndoWindowTest : public QObject {
     const config::LanguagePack& pack = w.window.Operations().Pack();
     RunJob(w, false);
     const QString why = QString::fromStdString(
-        ui::ReasonText(pack, Error(std::string(platform::UntrustedUndoFolder))));
+        ui::ReasonText(pack, Error::Of(Error::Code::UntrustedUndoFolder)));
     QVERIFY2(w.window.Status().Message()->text().endsWith(
                  Text(pack, ui::UndoKey::NotRecorded).arg(why)),
              qPrintable(w.window.Status().Message()->text()));

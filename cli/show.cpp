@@ -93,11 +93,12 @@ struct FileView {
 
 // The page's Ogg line: the first four bytes up to a NUL, " 1." and the
 // fifth byte as a signed number ("OggS 1.0").
-void ReadOggView(const std::string& path, FileView& view) {
-  const Result<tags::OggHead> head = tags::ReadOggHead(path);
-  if (!head) return;
+Result<void> ReadOggView(const std::string& path, FileView& view) {
+  Result<tags::OggHead> head = tags::ReadOggHead(path);
+  if (!head) return head.error();
   view.oggSize = head->fileSize;
   view.oggVersion = head->capture + " 1." + std::to_string(head->version);
+  return {};
 }
 
 // `file` is the reader's own, opened again for each file so that its
@@ -122,7 +123,12 @@ bool LoadView(const std::string& path, tags::FileReader& file, FileView& view, s
   if (view.kind == AudioKind::Mp3) {
     view.mpegRead = tags::ReadMpegInfo(view.mpeg, file).ok();
   } else if (view.kind == AudioKind::Ogg) {
-    ReadOggView(path, view);
+    // The file was open a moment ago: one that is gone or no longer a file
+    // fails with its reason rather than showing a size of 0.
+    if (const Result<void> head = ReadOggView(path, view); !head) {
+      why = head.error().Text();
+      return false;
+    }
   }
   return true;
 }

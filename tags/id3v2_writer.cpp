@@ -393,6 +393,113 @@ RawFrame MergedPeople(std::string_view id, const std::vector<RawFrame>& lists, s
   return out;
 }
 
+// The carried frames of a tag in another version, and a version 3 tag's
+// TDAT (DDMM) and TIME (HHMM), which a version 4 TDRC takes in.
+struct CarriedFrames {
+  std::vector<RawFrame> frames;
+  std::string date;
+  std::string time;
+};
+
+// One carried frame that is no people list, in version `to`: the date
+// frames by their counterparts, a frame the new version lacks dropped (and
+// named in `dropped` when given).
+void ConvertCarriedFrame(const RawFrame& raw, std::uint8_t from, std::uint8_t to, CarriedFrames& out,
+                         std::vector<std::string>* dropped) {
+  const bool toV3 = to < 4;
+  if (toV3 && raw.id == "TDOR") {
+    const std::string year(text::Utf8Prefix(TextOf(raw, from), 4));
+    if (AllDigits(year)) out.frames.push_back(NewTextFrame("TORY", year));
+    return;
+  }
+  if (!toV3 && raw.id == "TORY") {
+    out.frames.push_back(NewTextFrame("TDOR", TextOf(raw, from)));
+    return;
+  }
+  if (!toV3 && (raw.id == "TDAT" || raw.id == "TIME")) {
+    (raw.id == "TDAT" ? out.date : out.time) = TextOf(raw, from);
+    return;
+  }
+  std::optional<RawFrame> converted;
+  if (!(toV3 ? OnlyInVersion4(raw.id) : OnlyInVersion3(raw.id))) converted = ConvertFrame(raw, from, to);
+  if (!converted) {
+    if (dropped) dropped->emplace_back(raw.id);
+    return;
+  }
+  out.frames.push_back(std::move(*converted));
+}
+
+// The carried frames of `tag` in version `to`. The people lists (TIPL and
+// TMCL for version 3, IPLS for version 4) become one frame, at the place of
+// the first.
+CarriedFrames ConvertCarriedFrames(const TagV2& tag, std::uint8_t to, std::vector<std::string>* dropped) {
+  const std::uint8_t from = tag.frameVersion;
+  const bool toV3 = to < 4;
+  CarriedFrames out;
+  std::vector<RawFrame> people;
+  std::size_t peopleAt = 0;
+  for (const RawFrame& raw : tag.extraFrames) {
+    const bool isPeople = toV3 ? (raw.id == "TIPL" || raw.id == "TMCL") : raw.id == "IPLS";
+    if (!isPeople) {
+      ConvertCarriedFrame(raw, from, to, out, dropped);
+      continue;
+    }
+    if (people.empty()) peopleAt = out.frames.size();
+    if (std::optional<RawFrame> c = ConvertFrame(raw, from, to)) people.push_back(std::move(*c));
+  }
+  if (!people.empty()) {
+    // TIPL's pairs first, then TMCL's, as mutagen joins them.
+    std::stable_sort(people.begin(), people.end(),
+                     [](const RawFrame& a, const RawFrame& b) { return a.id == "TIPL" && b.id != "TIPL"; });
+    out.frames.insert(out.frames.begin() + static_cast<std::ptrdiff_t>(peopleAt),
+                      MergedPeople(toV3 ? "IPLS" : "TIPL", people, to));
+  }
+  return out;
+}
+
+// For version 3: TDRC gives TYER, TDAT (DDMM) and TIME (HHMM), as far as it
+// goes; the TDRC slot is emptied.
+void SplitRecordingTime(const TagV2& tag, TagV2& out, std::vector<RawFrame>& frames) {
+  const std::string stamp = *out.text[SlotRecordingTime];
+  if (WritesRecordingTime(tag)) {
+    auto part = [&](std::size_t at, std::size_t n) {
+      const std::string p = stamp.size() >= at + n ? stamp.substr(at, n) : std::string();
+      return AllDigits(p) ? p : std::string();
+    };
+    const std::string year = part(0, 4), month = part(5, 2), day = part(8, 2);
+    const std::string hour = part(11, 2), minute = part(14, 2);
+    if (tag.yearFromRecordingTime && !year.empty()) {
+      out.text[SlotYear] = year;
+      out.slotFrames[SlotYear].reset();
+    }
+    // mutagen leaves out a zero month, day, hour or minute.
+    auto nonZero = [](const std::string& p) { return !p.empty() && p != "00"; };
+    if (nonZero(month) && nonZero(day)) frames.push_back(NewTextFrame("TDAT", day + month));
+    if (nonZero(hour) && nonZero(minute)) frames.push_back(NewTextFrame("TIME", hour + minute));
+  }
+  out.text[SlotRecordingTime].reset();
+  out.slotFrames[SlotRecordingTime].reset();
+  out.yearFromRecordingTime = false;
+}
+
+// For version 4: TYER, with TDAT and TIME when the year is the one read and
+// all of them are numbers, gives TDRC ("1999-05-01T12:30:00"); the year slot
+// then reads from it.
+void JoinRecordingTime(TagV2& out, bool yearAsRead, const CarriedFrames& carried) {
+  std::string stamp = *out.text[SlotYear];
+  const std::string& date = carried.date;
+  const std::string& time = carried.time;
+  if (yearAsRead && AllDigits(stamp) && date.size() == 4 && AllDigits(date)) {
+    stamp += "-" + date.substr(2, 2) + "-" + date.substr(0, 2);
+    if (time.size() == 4 && AllDigits(time)) stamp += "T" + time.substr(0, 2) + ":" + time.substr(2, 2) + ":00";
+  }
+  out.text[SlotRecordingTime] = stamp;
+  out.slotFrames[SlotRecordingTime].reset();
+  out.slotFrames[SlotYear].reset();
+  out.text[SlotYear] = std::string(text::Utf8Prefix(stamp, 4));
+  out.yearFromRecordingTime = true;
+}
+
 }  // namespace
 
 TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::string>* dropped) {
@@ -400,57 +507,9 @@ TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::stri
   TagV2 out = tag;
   if (from == version) return out;
   out.frameVersion = version;
-  auto drop = [dropped](std::string_view id) {
-    if (dropped) dropped->emplace_back(id);
-  };
   const bool toV3 = version < 4;
 
-  // The carried frames, each in the new version; the date and people
-  // frames by their counterparts.
-  std::vector<RawFrame> extras;
-  std::vector<RawFrame> people;
-  std::size_t peopleAt = 0;
-  std::string date;  // version 3 TDAT (DDMM) and TIME (HHMM), for a version 4 TDRC
-  std::string time;
-  for (const RawFrame& raw : tag.extraFrames) {
-    const bool isPeople = toV3 ? (raw.id == "TIPL" || raw.id == "TMCL") : raw.id == "IPLS";
-    if (isPeople) {
-      if (people.empty()) peopleAt = extras.size();
-      if (std::optional<RawFrame> c = ConvertFrame(raw, from, version)) people.push_back(std::move(*c));
-      continue;
-    }
-    if (toV3 && raw.id == "TDOR") {
-      const std::string year(text::Utf8Prefix(TextOf(raw, from), 4));
-      if (AllDigits(year)) extras.push_back(NewTextFrame("TORY", year));
-      continue;
-    }
-    if (!toV3 && raw.id == "TORY") {
-      extras.push_back(NewTextFrame("TDOR", TextOf(raw, from)));
-      continue;
-    }
-    if (!toV3 && (raw.id == "TDAT" || raw.id == "TIME")) {
-      (raw.id == "TDAT" ? date : time) = TextOf(raw, from);
-      continue;
-    }
-    if (toV3 ? OnlyInVersion4(raw.id) : OnlyInVersion3(raw.id)) {
-      drop(raw.id);
-      continue;
-    }
-    std::optional<RawFrame> converted = ConvertFrame(raw, from, version);
-    if (!converted) {
-      drop(raw.id);
-      continue;
-    }
-    extras.push_back(std::move(*converted));
-  }
-  if (!people.empty()) {
-    // TIPL's pairs first, then TMCL's, as mutagen joins them.
-    std::stable_sort(people.begin(), people.end(),
-                     [](const RawFrame& a, const RawFrame& b) { return a.id == "TIPL" && b.id != "TIPL"; });
-    extras.insert(extras.begin() + static_cast<std::ptrdiff_t>(peopleAt),
-                  MergedPeople(toV3 ? "IPLS" : "TIPL", people, version));
-  }
-
+  CarriedFrames carried = ConvertCarriedFrames(tag, version, dropped);
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) ConvertSource(out.slotFrames[slot], from, version);
   ConvertSource(out.commentSource, from, version);
   ConvertSource(out.urlSource, from, version);
@@ -458,41 +517,11 @@ TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::stri
   const bool yearAsRead = out.text[SlotYear] && out.slotFrames[SlotYear] &&
                           out.slotFrames[SlotYear]->text == *out.text[SlotYear];
   if (toV3 && out.text[SlotRecordingTime]) {
-    // TDRC gives TYER, TDAT (DDMM) and TIME (HHMM), as far as it goes.
-    const std::string stamp = *out.text[SlotRecordingTime];
-    if (WritesRecordingTime(tag)) {
-      auto part = [&](std::size_t at, std::size_t n) {
-        const std::string p = stamp.size() >= at + n ? stamp.substr(at, n) : std::string();
-        return AllDigits(p) ? p : std::string();
-      };
-      const std::string year = part(0, 4), month = part(5, 2), day = part(8, 2);
-      const std::string hour = part(11, 2), minute = part(14, 2);
-      if (tag.yearFromRecordingTime && !year.empty()) {
-        out.text[SlotYear] = year;
-        out.slotFrames[SlotYear].reset();
-      }
-      // mutagen leaves out a zero month, day, hour or minute.
-      auto nonZero = [](const std::string& p) { return !p.empty() && p != "00"; };
-      if (nonZero(month) && nonZero(day)) extras.push_back(NewTextFrame("TDAT", day + month));
-      if (nonZero(hour) && nonZero(minute)) extras.push_back(NewTextFrame("TIME", hour + minute));
-    }
-    out.text[SlotRecordingTime].reset();
-    out.slotFrames[SlotRecordingTime].reset();
-    out.yearFromRecordingTime = false;
+    SplitRecordingTime(tag, out, carried.frames);
   } else if (!toV3 && out.text[SlotYear] && !out.yearFromRecordingTime && !out.text[SlotRecordingTime]) {
-    // TYER, TDAT and TIME give TDRC ("1999-05-01T12:30:00").
-    std::string stamp = *out.text[SlotYear];
-    if (yearAsRead && AllDigits(stamp) && date.size() == 4 && AllDigits(date)) {
-      stamp += "-" + date.substr(2, 2) + "-" + date.substr(0, 2);
-      if (time.size() == 4 && AllDigits(time)) stamp += "T" + time.substr(0, 2) + ":" + time.substr(2, 2) + ":00";
-    }
-    out.text[SlotRecordingTime] = stamp;
-    out.slotFrames[SlotRecordingTime].reset();
-    out.slotFrames[SlotYear].reset();
-    out.text[SlotYear] = std::string(text::Utf8Prefix(stamp, 4));
-    out.yearFromRecordingTime = true;
+    JoinRecordingTime(out, yearAsRead, carried);
   }
-  out.extraFrames = std::move(extras);
+  out.extraFrames = std::move(carried.frames);
   return out;
 }
 

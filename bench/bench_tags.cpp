@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/journal.h"
 #include "tags/file_reader.h"
 #include "tags/mpeg_info.h"
 #include "tags/tag_v1.h"
@@ -304,6 +305,9 @@ void SetProcessed(benchmark::State& state, std::size_t files) {
 
 void BM_RewriteTagV2(benchmark::State& state) {
   const auto& files = Workspace::Get().RewriteFiles();
+  // The benchmark's own journal, as a program keeps one.
+  static vorel::platform::Journal journal(vorel::platform::OwnJournalFolder());
+  const vorel::tags::TagWriteContext writes{{}, &journal};
   int round = 0;
   for (auto _ : state) {
     ++round;
@@ -311,7 +315,7 @@ void BM_RewriteTagV2(benchmark::State& state) {
       TagV2 tag;
       (void)ReadTagV2(tag, path);
       SetTagText(tag, SlotTitle, "Rewritten title, round " + std::to_string(round));
-      if (const vorel::Result<void> written = WriteTagV2(tag, path); !written) {
+      if (const vorel::Result<void> written = WriteTagV2(tag, path, writes); !written) {
         state.SkipWithError(("cannot write " + path + ": " + written.error().Text()).c_str());
         return;
       }

@@ -123,12 +123,12 @@ std::vector<std::string> SplitFileList(std::string_view text, bool nulSeparated)
 }
 
 bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Reporter& reporter,
-                  std::string& error) {
+                  std::string& error, tags::TagWriteOptions* writes) {
   if (parsed.Has("quiet") && parsed.Has("verbose")) {
     error = "--quiet and --verbose exclude each other";
     return false;
   }
-  tags::TagWriteOptions writeOptions;
+  tags::TagWriteOptions writeOptions = writes != nullptr ? *writes : tags::TagWriteOptions{};
   writeOptions.keepMtime = parsed.Has("keep-mtime");
   if (auto padding = parsed.Value("padding")) {
     std::uint32_t bytes = 0;
@@ -138,7 +138,7 @@ bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Rep
     }
     writeOptions.padding = bytes;
   }
-  tags::SetTagWriteOptions(writeOptions);
+  if (writes != nullptr) *writes = writeOptions;
   reporter.SetVerbosity(parsed.Has("quiet") ? Verbosity::Quiet
                         : parsed.Has("verbose") ? Verbosity::Verbose
                                                 : Verbosity::Normal);

@@ -9,6 +9,7 @@
 
 #include "cli/arguments.h"
 #include "cli/report.h"
+#include "tags/write_options.h"
 
 namespace vorel::cli {
 
@@ -31,13 +32,13 @@ std::vector<OptionSpec> WithFileOptions(std::span<const OptionSpec> own);
 // The largest --padding.
 inline constexpr std::uint32_t MaxPadding = 16u << 20;
 
-// Sets the reporter's verbosity from --quiet and --verbose and the writers'
-// options from --keep-mtime and --padding, and gathers the
+// Sets the reporter's verbosity from --quiet and --verbose and `writes`
+// (when given) from --keep-mtime and --padding, and gathers the
 // files from the operands and --files-from. False with a usage error in
 // `error` (both --quiet and --verbose, --null without --files-from, no PATH
 // at all); a list that cannot be read is a usage error too.
 bool CollectFiles(const ParsedArgs& parsed, std::vector<std::string>& files, Reporter& reporter,
-                  std::string& error);
+                  std::string& error, tags::TagWriteOptions* writes = nullptr);
 
 // Splits the text of --files-from: at NUL with `nulSeparated`, else at LF
 // (a CR before it is dropped); empty entries are skipped.

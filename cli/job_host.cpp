@@ -8,11 +8,13 @@
 #include "jobs/batch_loop.h"
 #include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
+#include "platform/journal.h"
 
 namespace vorel::cli {
 
-CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter)
-    : reporter_(reporter) {
+CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter,
+                 const tags::TagWriteOptions& writeOptions)
+    : writes{writeOptions, &platform::ProcessJournal()}, reporter_(reporter) {
   files.allFilesMode = true;
   files.entries.reserve(paths.size());
   for (const std::string& path : paths) {
@@ -23,7 +25,7 @@ CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter)
 void CliHost::Run(const jobs::BatchJob& job) {
   progress_ = std::make_unique<ProgressBar>(files.entries.size(), reporter_);
   done_ = 0;
-  const jobs::BatchRun run = jobs::RunBatchJob(job, files, *this);
+  const jobs::BatchRun run = jobs::RunBatchJob(job, files, *this, writes);
   progress_->Finish();
   progress_.reset();
   ReportUndo(run.undo);
@@ -115,14 +117,14 @@ bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std:
   return true;
 }
 
-bool ApplyV2TextOption(const ParsedArgs& args, std::string& error) {
+bool ParseV2TextOptions(const ParsedArgs& args, tags::TagWriteOptions& writes, std::string& error) {
   if (const auto version = args.Value("v2-version")) {
     if (*version == "keep") {
-      tags::SetV2Version(tags::V2Version::Keep);
+      writes.version = tags::V2Version::Keep;
     } else if (*version == "2.3") {
-      tags::SetV2Version(tags::V2Version::V23);
+      writes.version = tags::V2Version::V23;
     } else if (*version == "2.4") {
-      tags::SetV2Version(tags::V2Version::V24);
+      writes.version = tags::V2Version::V24;
     } else {
       error = "unknown --v2-version '" + *version + "' (keep, 2.3, 2.4)";
       return false;
@@ -131,9 +133,9 @@ bool ApplyV2TextOption(const ParsedArgs& args, std::string& error) {
   const auto value = args.Value("v2-text");
   if (!value) return true;
   if (*value == "unicode") {
-    tags::SetV2TextForm(tags::V2TextForm::Unicode);
+    writes.textForm = tags::V2TextForm::Unicode;
   } else if (*value == "old-players") {
-    tags::SetV2TextForm(tags::V2TextForm::OldPlayers);
+    writes.textForm = tags::V2TextForm::OldPlayers;
   } else {
     error = "unknown --v2-text form '" + *value + "' (unicode, old-players)";
     return false;

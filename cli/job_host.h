@@ -14,6 +14,7 @@
 #include "jobs/batch_job.h"
 #include "jobs/file_list.h"
 #include "jobs/masks.h"
+#include "tags/write_options.h"
 #include "text/transform.h"
 #include "vorel_defaults.h"
 
@@ -30,9 +31,12 @@ namespace vorel::cli {
 // has no display to refresh.
 class CliHost : public jobs::BatchProgress {
  public:
-  CliHost(const std::vector<std::string>& paths, Reporter& reporter);
+  CliHost(const std::vector<std::string>& paths, Reporter& reporter,
+          const tags::TagWriteOptions& writeOptions = {});
 
   jobs::FileList files;
+  // How and where the run's steps write tags.
+  tags::TagWriteContext writes;
 
   // Called after each processed file of a run.
   std::function<void(const jobs::FileReport&)> onFile;
@@ -73,9 +77,9 @@ class CliHost : public jobs::BatchProgress {
 bool ParseTransform(const ParsedArgs& args, text::TextTransform& transform, std::string& error);
 
 // Parses "--v2-text" ("unicode" or "old-players") and "--v2-version"
-// ("keep", "2.3", "2.4") and makes them the form and the version in which
-// this run writes ID3v2 tags; false (with `error`) for another name.
-bool ApplyV2TextOption(const ParsedArgs& args, std::string& error);
+// ("keep", "2.3", "2.4") into the form and the version in which the run
+// writes ID3v2 tags; false (with `error`) for another name.
+bool ParseV2TextOptions(const ParsedArgs& args, tags::TagWriteOptions& writes, std::string& error);
 
 // "v1", "v2" or "v2v1".
 bool ParseTagSource(std::string_view name, jobs::TagSource& source);

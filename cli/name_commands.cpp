@@ -231,7 +231,7 @@ std::vector<jobs::NameFields> ReadPreviews(const std::vector<std::string>& files
   std::vector<jobs::NameFields> previews(files.size());
   ProgressBar progress(files.size(), reporter);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], false, options, &previews[i]);
+    const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], nullptr, options, &previews[i]);
     // With --apply the step that writes the file reports it once.
     if (result.outcome == jobs::StepOutcome::Failed && !apply) {
       reporter.Fail("cannot read", files[i], result.why.Text());
@@ -346,18 +346,19 @@ int RunTagsFromNames(std::span<const std::string> args) {
   }
   jobs::TagsFromNameOptions options;
   if (!ParseFromNamesOptions(parsed, options, error)) return UsageError(Command, error);
-  if (!ApplyV2TextOption(parsed, error)) return UsageError(Command, error);
+  tags::TagWriteOptions writes;
+  if (!ParseV2TextOptions(parsed, writes, error)) return UsageError(Command, error);
 
   Reporter reporter;
   std::vector<std::string> files;
-  if (!CollectFiles(parsed, files, reporter, error)) return UsageError(Command, error);
+  if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError(Command, error);
   // With --use-path the mask sees the file's absolute path, as the window
   // has it, so that a folder prefix does not depend on how it was typed.
   std::vector<std::string> jobFiles = files;
   if (options.usePath) {
     for (std::string& path : jobFiles) path = AbsolutePath(path);
   }
-  CliHost host(jobFiles, reporter);
+  CliHost host(jobFiles, reporter, writes);
 
   const bool apply = parsed.Has("apply");
   const std::vector<jobs::NameFields> previews =

@@ -50,8 +50,9 @@ int RunRepairOgg(std::span<const std::string> args) {
   if (parsed.Has("help")) return PrintHelp(std::string(RepairOggHelp) + std::string(CommonHelp));
   Reporter reporter;
   std::vector<std::string> files;
-  if (!CollectFiles(parsed, files, reporter, error)) return UsageError(Command, error);
-  CliHost host(files, reporter);
+  tags::TagWriteOptions writes;
+  if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError(Command, error);
+  CliHost host(files, reporter, writes);
   const bool dryRun = parsed.Has("dry-run");
   for (const std::string& path : files) {
     tags::TagFileEdit edit;
@@ -73,7 +74,7 @@ int RunRepairOgg(std::span<const std::string> args) {
       continue;
     }
     using Change = tags::TagFileEdit::Change;
-    if (const Result<void> written = edit.Commit(Change::Write, Change::Keep); !written) {
+    if (const Result<void> written = edit.Commit(Change::Write, Change::Keep, host.writes); !written) {
       reporter.Fail("cannot write", path, written.error().Text());
       continue;
     }

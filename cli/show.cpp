@@ -270,7 +270,7 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
       const auto& value = view.v2.text[row.slot];
       AppendRow(out, row.label, value ? *value : std::string());
     }
-    const std::vector<tags::FrameInfo> frames = tags::ListFrames(view.v2);
+    const std::vector<tags::FrameInfo> frames = tags::ListFrames(view.v2, tags::TagWriteOptions{});
     for (const jobs::FrameField& field : jobs::FrameFields) {
       const tags::FrameInfo* frame = FindFrame(frames, field.frameId);
       AppendRow(out, field.label, frame ? frame->text : std::string());
@@ -397,7 +397,7 @@ void AppendV2Json(JsonWriter& json, const tags::TagV2& tag) {
     json.Key(row.cliName);
     json.String(*value);
   }
-  const std::vector<tags::FrameInfo> listed = tags::ListFrames(tag);
+  const std::vector<tags::FrameInfo> listed = tags::ListFrames(tag, tags::TagWriteOptions{});
   for (const jobs::FrameField& field : jobs::FrameFields) {
     const tags::FrameInfo* frame = FindFrame(listed, field.frameId);
     if (!frame) continue;

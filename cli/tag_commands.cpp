@@ -344,7 +344,7 @@ using Shown = std::vector<std::pair<std::string, std::string>>;
 
 std::string Quoted(std::string_view text) { return "\"" + DisplayPath(text) + "\""; }
 
-Shown ShownFrames(const tags::TagV2& tag) {
+Shown ShownFrames(const tags::TagV2& tag, const tags::TagWriteOptions& writes) {
   Shown out;
   if (tag.vorbis) {
     // An Ogg file's fields are its Vorbis comments.
@@ -354,8 +354,8 @@ Shown ShownFrames(const tags::TagV2& tag) {
     }
     return out;
   }
-  if (!tag.present && tags::ListFrames(tag).empty()) return out;
-  for (const tags::FrameInfo& f : tags::ListFrames(tag)) {
+  if (!tag.present && tags::ListFrames(tag, writes).empty()) return out;
+  for (const tags::FrameInfo& f : tags::ListFrames(tag, writes)) {
     std::string key = "ID3v2 " + f.id;
     if (!f.language.empty()) key += " [" + DisplayPath(f.language) + "]";
     if (!f.description.empty()) key += " " + Quoted(f.description);
@@ -408,13 +408,14 @@ void AppendChanges(std::string& out, const Shown& before, const Shown& after) {
   }
 }
 
-std::string DryRunText(const std::string& path, const jobs::TagEditPlan& plan) {
+std::string DryRunText(const std::string& path, const jobs::TagEditPlan& plan,
+                       const tags::TagWriteOptions& writes) {
   std::string out = DisplayPath(path) + "\n";
   if (plan.removeV2) out += "  ID3v2 tag removed\n";
   if (plan.writeV2) {
     tags::TagV2 after = plan.newV2;
     after.present = true;
-    AppendChanges(out, ShownFrames(plan.oldV2), ShownFrames(after));
+    AppendChanges(out, ShownFrames(plan.oldV2, writes), ShownFrames(after, writes));
   }
   if (plan.removeV1) out += "  ID3v1 tag removed\n";
   if (plan.writeV1) {
@@ -472,7 +473,7 @@ void ExtractPictures(const std::string& path, const std::string& folder, bool dr
   }
   const tags::TagV2& tag = *read;
   std::size_t n = 0;
-  for (const tags::FrameInfo& frame : tags::ListFrames(tag)) {
+  for (const tags::FrameInfo& frame : tags::ListFrames(tag, host.writes.options)) {
     if (!frame.pictureType) continue;
     ++n;
     const std::string target = platform::WithTrailingSlash(folder) +
@@ -509,7 +510,7 @@ void DryRun(const std::vector<std::string>& files, const Planner& plan, CliHost&
       if (reportNotes) reporter.Fail("cannot copy", path, p->note.Text());
       continue;
     }
-    std::string text = DryRunText(path, *p);
+    std::string text = DryRunText(path, *p, host.writes.options);
     text.pop_back();
     host.Print(text);
   }
@@ -548,7 +549,8 @@ int RunCopy(std::span<const std::string> args) {
   if (parsed.Has("help")) {
     return PrintHelp(std::string(CopyHelp) + std::string(V2TextHelp) + std::string(CommonHelp));
   }
-  if (!ApplyV2TextOption(parsed, error)) return UsageError("copy", error);
+  tags::TagWriteOptions writes;
+  if (!ParseV2TextOptions(parsed, writes, error)) return UsageError("copy", error);
   if (parsed.operands.empty()) return UsageError("copy", "no direction given");
 
   const std::string direction = parsed.operands.front();
@@ -565,8 +567,8 @@ int RunCopy(std::span<const std::string> args) {
 
   Reporter reporter;
   std::vector<std::string> files;
-  if (!CollectFiles(parsed, files, reporter, error)) return UsageError("copy", error);
-  CliHost host(files, reporter);
+  if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError("copy", error);
+  CliHost host(files, reporter, writes);
   if (parsed.Has("dry-run")) {
     const Planner plan = v1ToV2 ? Planner(&jobs::PlanCopyTagV1ToV2) : Planner(&jobs::PlanCopyTagV2ToV1);
     DryRun(files, plan, host, reporter, true);
@@ -670,7 +672,8 @@ int RunWrite(std::span<const std::string> args) {
   jobs::TagEditForm form;
   std::optional<jobs::TrackNumbering> numbering;
   if (!ParseWriteForm(parsed, form, numbering, error)) return UsageError("write", error);
-  if (!ApplyV2TextOption(parsed, error)) return UsageError("write", error);
+  tags::TagWriteOptions writes;
+  if (!ParseV2TextOptions(parsed, writes, error)) return UsageError("write", error);
   const auto extractTo = parsed.Value("extract-pictures");
   const bool edits = FormEdits(form, numbering);
   if (!edits && !extractTo) {
@@ -681,8 +684,8 @@ int RunWrite(std::span<const std::string> args) {
 
   Reporter reporter;
   std::vector<std::string> files;
-  if (!CollectFiles(parsed, files, reporter, error)) return UsageError("write", error);
-  CliHost host(files, reporter);
+  if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError("write", error);
+  CliHost host(files, reporter, writes);
   // Pictures are saved as the files were before this run changes them.
   if (extractTo) {
     for (const std::string& path : files) ExtractPictures(path, *extractTo, dryRun, host, reporter);

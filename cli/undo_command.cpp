@@ -14,6 +14,7 @@
 #include "cli/report.h"
 #include "jobs/job_options.h"
 #include "jobs/undo_record.h"
+#include "platform/journal.h"
 #include "platform/undo_store.h"
 
 namespace vorel::cli {
@@ -97,7 +98,8 @@ int RunUndo(std::span<const std::string> args) {
   }
   const bool quiet = parsed.Has("quiet");
 
-  Result<jobs::UndoOutcome> undone = jobs::UndoRun(platform::UndoFolder(), number);
+  Result<jobs::UndoOutcome> undone = jobs::UndoRun(platform::UndoFolder(), tags::TagWriteOptions{},
+                                                   platform::ProcessJournal(), number);
   if (!undone) {
     std::fprintf(stderr, "%s: undo: %s\n", ProgramName.data(), undone.error().Text().c_str());
     return ExitUsage;

@@ -25,8 +25,9 @@ BatchJob MakeBatchJob(JobOptions options) {
   return BatchJob{std::move(options), showProgress};
 }
 
-BatchStep::BatchStep(const JobOptions& options, std::size_t selectedEntries)
-    : options_(options), kind_(KindOf(options)) {
+BatchStep::BatchStep(const JobOptions& options, std::size_t selectedEntries,
+                     const tags::TagWriteContext& writes)
+    : options_(options), kind_(KindOf(options)), writes_(writes) {
   if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
     if (preview->options.random)
       order_ = DrawRandomOrder(static_cast<std::uint32_t>(selectedEntries), preview->seed);
@@ -72,20 +73,20 @@ StepResult BatchStep::Run(const std::string& path, std::uint32_t fileIndex) {
 }
 
 StepResult BatchStep::Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t) {
-  return CopyTagV1ToV2(path);
+  return CopyTagV1ToV2(path, writes_);
 }
 
 StepResult BatchStep::Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t) {
-  return CopyTagV2ToV1(path);
+  return CopyTagV2ToV1(path, writes_);
 }
 
 StepResult BatchStep::Step(const WriteTagsJob& job, const std::string& path,
                            std::uint32_t fileIndex) {
-  if (!job.numbering) return ApplyTagEdits(path, job.form);
+  if (!job.numbering) return ApplyTagEdits(path, job.form, writes_);
   const std::vector<std::uint32_t>& numbers = job.numbering->numbers;
   const std::uint32_t number = fileIndex < numbers.size() ? numbers[fileIndex] : 0;
-  if (number == 0) return ApplyTagEdits(path, job.form);
-  return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number));
+  if (number == 0) return ApplyTagEdits(path, job.form, writes_);
+  return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number), writes_);
 }
 
 StepResult BatchStep::Step(const PreviewRenameJob& job, const std::string& path,
@@ -105,7 +106,7 @@ StepResult BatchStep::Step(const ApplyRenameJob& job, const std::string& path,
 }
 
 StepResult BatchStep::Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t) {
-  return TagsFromName(path, true, job.options);
+  return TagsFromName(path, &writes_, job.options);
 }
 
 StepResult BatchStep::Step(const RenameFromListJob&, const std::string& path,
@@ -137,8 +138,9 @@ class SettlingProgress final : public BatchProgress {
 
 }  // namespace
 
-BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& progress) {
-  BatchStep step(job.options, SelectedEntryCount(files));
+BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& progress,
+                     const tags::TagWriteContext& writes) {
+  BatchStep step(job.options, SelectedEntryCount(files), writes);
   std::optional<UndoRecorder> undo;
   if (step.ChangesFiles()) {
     undo.emplace(step.Kind());
@@ -149,9 +151,9 @@ BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& 
     return step(path, fileIndex);
   };
   BatchRun run =
-      step.Independent()
+      step.Independent() && writes.journal != nullptr
           ? RunIndependentSteps(step.Kind(), job.showProgress, files, each, settling,
-                                platform::ProcessJournal())
+                                *writes.journal)
           : RunOverSelection(step.Kind(), job.showProgress, files, each, settling);
   if (undo) run.undo = undo->Save(platform::UndoFolder());
   return run;
@@ -161,7 +163,9 @@ BatchRun RefreshRenamePreview(const FileList& files, const RenameOptions& option
                               std::uint32_t seed, RenamePreviewList& rows,
                               BatchProgress& progress) {
   rows.clear();
-  return RunBatchJob(MakeBatchJob(PreviewRenameJob{options, seed, &rows}), files, progress);
+  // A preview writes nothing.
+  return RunBatchJob(MakeBatchJob(PreviewRenameJob{options, seed, &rows}), files, progress,
+                     tags::TagWriteContext{});
 }
 
 }  // namespace vorel::jobs

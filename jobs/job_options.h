@@ -163,8 +163,10 @@ BatchJob MakeBatchJob(JobOptions options);
 class BatchStep {
  public:
   // `selectedEntries`: the selected entries of every kind of the run's list
-  // (the random numbering draws one value for each).
-  BatchStep(const JobOptions& options, std::size_t selectedEntries);
+  // (the random numbering draws one value for each); the steps write tags
+  // as `writes` says.
+  BatchStep(const JobOptions& options, std::size_t selectedEntries,
+            const tags::TagWriteContext& writes);
 
   BatchJobKind Kind() const { return kind_; }
   bool Independent() const { return FactsOf(kind_).independent; }
@@ -191,6 +193,7 @@ class BatchStep {
 
   const JobOptions& options_;
   BatchJobKind kind_;
+  tags::TagWriteContext writes_;
   UndoRecorder* undo_ = nullptr;
   RandomOrder order_;
   std::vector<std::string_view> nameLines_;
@@ -201,11 +204,12 @@ class BatchStep {
 // of an independent kind on a few threads (jobs/batch_loop.h), those of the
 // others one after the other on the calling thread; the reports come in
 // list order on the calling thread either way. Carries out no end action:
-// the result names it. The changes of
+// the result names it. The steps write tags as `writes` says (the options
+// and the journal of the program's edge). The changes of
 // a run are kept in the undo record (platform::UndoFolder()) before it
 // returns; the result says how that went.
 [[nodiscard]] BatchRun RunBatchJob(const BatchJob& job, const FileList& files,
-                                   BatchProgress& progress);
+                                   BatchProgress& progress, const tags::TagWriteContext& writes);
 
 // The rename preview made again: `rows` emptied and a PreviewRename run
 // without progress over the selection.

@@ -221,7 +221,8 @@ TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
 // one step on the locked file: it goes from its old content to its new one
 // at once. A part that cannot be done (plan.failure) does not keep the other
 // part from being done.
-StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPlan&& plan) {
+StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPlan&& plan,
+                    const tags::TagWriteContext& to) {
   using Change = tags::TagFileEdit::Change;
   const Change v2Change = plan.writeV2 ? Change::Write : plan.removeV2 ? Change::Remove : Change::Keep;
   const Change v1Change = plan.writeV1 ? Change::Write : plan.removeV1 ? Change::Remove : Change::Keep;
@@ -232,18 +233,18 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
   // the step names them.
   std::string dropped;
   if (v2Change == Change::Write) {
-    for (const std::string& id : tags::FramesDroppedByWrite(plan.newV2)) {
+    for (const std::string& id : tags::FramesDroppedByWrite(plan.newV2, to.options.version)) {
       dropped += (dropped.empty() ? "" : ", ") + id;
     }
     if (!dropped.empty()) {
-      dropped = "ID3v2." + std::to_string(tags::WrittenVersion(plan.newV2)) +
+      dropped = "ID3v2." + std::to_string(tags::WrittenVersion(plan.newV2, to.options.version)) +
                 " has no place for " + dropped + ", dropped";
     }
   }
   edit.v2 = std::move(plan.newV2);
   edit.v1 = std::move(plan.newV1);
   SharedTagCache().Forget(path);
-  if (const Result<void> written = edit.Commit(v2Change, v1Change); !written) {
+  if (const Result<void> written = edit.Commit(v2Change, v1Change, to); !written) {
     if (plan.failure.empty()) return Failed(written.error());
     return Failed(Error::Message(plan.failure.Text() + "; " + written.error().Text()));
   }
@@ -262,20 +263,20 @@ Result<TagEditPlan> PlanFile(const std::string& path, Plan plan) {
 // The step: the file is opened, read and locked once, planned from what was
 // read and written.
 template <typename Plan>
-StepResult PlanAndCarryOut(const std::string& path, Plan plan) {
+StepResult PlanAndCarryOut(const std::string& path, Plan plan, const tags::TagWriteContext& to) {
   tags::TagFileEdit edit;
   if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
-  return CarryOut(path, edit, plan(edit));
+  return CarryOut(path, edit, plan(edit), to);
 }
 
 // A copy is asked for: done, it changed the file, whatever the texts were.
 template <typename Plan>
-StepResult CarryOutCopy(const std::string& path, Plan plan) {
+StepResult CarryOutCopy(const std::string& path, Plan plan, const tags::TagWriteContext& to) {
   tags::TagFileEdit edit;
   if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
   TagEditPlan planned = plan(edit);
   if (!planned.note.empty()) return Unchanged(planned.note);
-  const StepResult result = CarryOut(path, edit, std::move(planned));
+  const StepResult result = CarryOut(path, edit, std::move(planned), to);
   return result.ok() ? Changed() : result;
 }
 
@@ -293,13 +294,18 @@ Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& for
   return PlanFile(path, [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
 }
 
-StepResult CopyTagV1ToV2(const std::string& path) { return CarryOutCopy(path, PlanCopyV1ToV2); }
+StepResult CopyTagV1ToV2(const std::string& path, const tags::TagWriteContext& to) {
+  return CarryOutCopy(path, PlanCopyV1ToV2, to);
+}
 
-StepResult CopyTagV2ToV1(const std::string& path) { return CarryOutCopy(path, PlanCopyV2ToV1); }
+StepResult CopyTagV2ToV1(const std::string& path, const tags::TagWriteContext& to) {
+  return CarryOutCopy(path, PlanCopyV2ToV1, to);
+}
 
-StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form) {
-  return PlanAndCarryOut(path,
-                         [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
+StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form,
+                         const tags::TagWriteContext& to) {
+  return PlanAndCarryOut(
+      path, [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); }, to);
 }
 
 TagEditForm NumberedForm(const TagEditForm& form, const TrackNumbering& numbering,

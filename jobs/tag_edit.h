@@ -104,14 +104,15 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
 
 // The copy from ID3v1 to ID3v2: the ID3v1 fields go into the ID3v2 tag. A file without an ID3v1
 // block is left alone (Unchanged).
-StepResult CopyTagV1ToV2(const std::string& path);
+StepResult CopyTagV1ToV2(const std::string& path, const tags::TagWriteContext& to);
 
 // The copy from ID3v2 to ID3v1: the ID3v2 texts go into the ID3v1 tag (appended when the file has
 // none). A file without an ID3v2 header is left alone (Unchanged).
-StepResult CopyTagV2ToV1(const std::string& path);
+StepResult CopyTagV2ToV1(const std::string& path, const tags::TagWriteContext& to);
 
 // The tag editor's job: the page's fields go into both tags; a tag whose box is not
 // ticked is removed from the file.
-StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form);
+StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form,
+                         const tags::TagWriteContext& to);
 
 }  // namespace vorel::jobs

@@ -121,12 +121,12 @@ NameFields MergeFields(const NameFields& parsed, const NameFields& fileValues, F
   return result;
 }
 
-StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameOptions& options,
-                        NameFields* preview) {
+StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* apply,
+                        const TagsFromNameOptions& options, NameFields* preview) {
   const NameFields parsed = ParseNameByMask(path, options);
   const TagSource source = options.tagSource;
 
-  if (!apply) {
+  if (apply == nullptr) {
     Error unreadable;
     NameFields values = SharedTagCache().LoadValues(path, source, &unreadable);
     NameFields result = MergeFields(parsed, values, options.method);
@@ -190,7 +190,8 @@ StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameO
     tags::CopyFixedField(v1.comment, text(5), tags::CommentWidth);
   }
   if (Result<void> written = edit.Commit(ReadsV2(source) ? Change::Write : Change::Keep,
-                                         ReadsV1(source) ? Change::Write : Change::Keep);
+                                         ReadsV1(source) ? Change::Write : Change::Keep,
+                                         *apply);
       !written) {
     return Failed(written.error());
   }

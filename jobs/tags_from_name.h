@@ -8,6 +8,7 @@
 #include "jobs/masks.h"
 #include "jobs/step_result.h"
 #include "jobs/tag_cache.h"
+#include "tags/write_options.h"
 #include "text/transform.h"
 
 namespace vorel::jobs {
@@ -43,13 +44,13 @@ NameFields ParseNameByMask(const std::string& path, const TagsFromNameOptions& o
 // method value gives no fields).
 NameFields MergeFields(const NameFields& parsed, const NameFields& fileValues, FillMethod method);
 
-// With apply: the TagsFromNames step, writes the tags that `tagSource`
-// names (the ID3v1 genre and the other ten ID3v2 frames keep the file's
-// values). Without apply: the preview; `preview`, when given, receives for
+// With `apply` (how and where to write): the TagsFromNames step, writes the
+// tags that `tagSource` names (the ID3v1 genre and the other ten ID3v2
+// frames keep the file's values). Without (null): the preview; `preview`, when given, receives for
 // each field that is not fixed the text its edit shows (empty when absent),
 // and nothing (leave the edit as it is) for a fixed field; the preview
 // fails (after filling `preview`) when the file cannot be examined.
-StepResult TagsFromName(const std::string& path, bool apply, const TagsFromNameOptions& options,
-                        NameFields* preview = nullptr);
+StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* apply,
+                        const TagsFromNameOptions& options, NameFields* preview = nullptr);
 
 }  // namespace vorel::jobs

@@ -549,7 +549,7 @@ bool IdentityOfPath(const std::string& path, platform::FileIdentity& identity) {
   return true;
 }
 
-UndoFileOutcome UndoContent(const UndoEntry& e) {
+UndoFileOutcome UndoContent(const UndoEntry& e, bool keepMtime, platform::Journal& journal) {
   platform::LockedFile file;
   if (Result<void> opened = file.Open(e.path); !opened) {
     const bool gone = opened.error().System() == ENOENT || opened.error().System() == ENOTDIR;
@@ -569,8 +569,7 @@ UndoFileOutcome UndoContent(const UndoEntry& e) {
   }
   SharedTagCache().Forget(e.path);
   if (Result<void> put = platform::ReplaceEnds(file, head.size(), headBefore, tail.size(),
-                                               tailBefore, tags::CurrentTagWriteOptions().keepMtime,
-                                               platform::ProcessJournal());
+                                               tailBefore, keepMtime, journal);
       !put) {
     return Make(Outcome::Failed, e.path, put.error());
   }
@@ -658,7 +657,8 @@ Result<std::vector<UndoRunInfo>> ListUndoRuns(const std::string& folder) {
   return runs;
 }
 
-Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number) {
+Result<UndoOutcome> UndoRun(const std::string& folder, const tags::TagWriteOptions& options,
+                            platform::Journal& journal, std::uint64_t number) {
   platform::UndoStore store;
   if (Result<void> opened = store.Open(folder); !opened) return opened.error();
   Result<std::vector<platform::UndoRunFile>> files = store.List();
@@ -688,7 +688,7 @@ Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number) {
   // put back once its write is durable.
   std::vector<const UndoEntry*> entries;
   {
-    platform::WriteBatch batch(platform::ProcessJournal());
+    platform::WriteBatch batch(journal);
     auto commit = [&] {
       batch.Commit();
       for (const platform::WriteBatch::Outcome& o : batch.TakeOutcomes()) {
@@ -706,7 +706,7 @@ Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number) {
       } else {
         platform::WriteBatchScope scope(batch);
         batch.SetSlot(static_cast<std::uint32_t>(outcome.files.size()));
-        o = UndoContent(*e);
+        o = UndoContent(*e, options.keepMtime, journal);
       }
       outcome.files.push_back(std::move(o));
       entries.push_back(&*e);

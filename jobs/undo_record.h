@@ -41,6 +41,7 @@
 #include "jobs/batch_job.h"
 #include "platform/file_change.h"
 #include "platform/locked_file.h"
+#include "tags/write_options.h"
 
 namespace vorel::jobs {
 
@@ -181,7 +182,9 @@ struct UndoRunInfo {
 // The runs in the record folder, oldest first (a damaged file is skipped).
 Result<std::vector<UndoRunInfo>> ListUndoRuns(const std::string& folder);
 // Undoes run `number` (0: the newest run) of the record in `folder`, the
-// files in the reverse order of the run's changes.
-Result<UndoOutcome> UndoRun(const std::string& folder, std::uint64_t number = 0);
+// files in the reverse order of the run's changes, written under `options`
+// (its keepMtime) with `journal`.
+Result<UndoOutcome> UndoRun(const std::string& folder, const tags::TagWriteOptions& options,
+                            platform::Journal& journal, std::uint64_t number = 0);
 
 }  // namespace vorel::jobs

@@ -126,13 +126,13 @@ bool HasText(const TagV2& tag, std::size_t slot) {
 }
 
 // A slot frame as the writer would make it from the text alone.
-FrameInfo FromSlotText(const TagV2& tag, std::size_t slot) {
+FrameInfo FromSlotText(const TagV2& tag, std::size_t slot, const TagWriteOptions& options) {
   TagV2 one;
   one.frameVersion = tag.frameVersion;
   one.commentLanguage = tag.commentLanguage;
   one.text[slot] = tag.text[slot];
   if (slot == SlotRecordingTime) one.text[SlotYear] = tag.text[SlotYear];
-  const std::string built = BuildTagV2(one);
+  const std::string built = BuildTagV2(one, options);
   FrameInfo info;
   info.id = std::string(FrameIds[slot]);
   // Ten bytes of tag header, then the frame: ten bytes of header and the body.
@@ -248,7 +248,7 @@ std::string_view PictureMimeType(std::string_view b) {
   return {};
 }
 
-std::vector<FrameInfo> ListFrames(const TagV2& tag) {
+std::vector<FrameInfo> ListFrames(const TagV2& tag, const TagWriteOptions& options) {
   std::vector<FrameInfo> frames;
   std::size_t count = tag.extraFrames.size();
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) count += HasText(tag, slot) ? 1 : 0;
@@ -268,7 +268,7 @@ std::vector<FrameInfo> ListFrames(const TagV2& tag) {
       info.hasText = true;
       frames.push_back(std::move(info));
     } else {
-      frames.push_back(FromSlotText(tag, slot));
+      frames.push_back(FromSlotText(tag, slot, options));
     }
   }
   for (const RawFrame& raw : tag.extraFrames) {

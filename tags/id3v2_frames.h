@@ -26,11 +26,11 @@ struct FrameInfo {
   std::string data;
 };
 
-// Every frame the tag holds, as the writer would put it back: the slots
-// in slot order (the year only when the tag held a TYER), then the carried
-// frames in their order. A slot still holding the text it was read with
-// shows the frame it was read from (description, language, size).
-std::vector<FrameInfo> ListFrames(const TagV2& tag);
+// Every frame the tag holds, as a write under `options` would put it back:
+// the slots in slot order (the year only when the tag held a TYER), then the
+// carried frames in their order. A slot still holding the text it was read
+// with shows the frame it was read from (description, language, size).
+std::vector<FrameInfo> ListFrames(const TagV2& tag, const TagWriteOptions& options);
 
 // The name of an APIC picture type ("Cover (front)"); "Other" past the table.
 std::string_view PictureTypeName(std::uint8_t type);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -44,9 +43,6 @@ void AppendFrame(std::string& out, std::string_view id, std::uint16_t flags, std
   out.push_back(static_cast<char>(flags & 0xFF));
   out.append(body);
 }
-
-std::atomic<V2TextForm> programTextForm{V2TextForm::Unicode};
-std::atomic<V2Version> programVersion{V2Version::Keep};
 
 bool IsAscii(std::string_view text) {
   for (char c : text) {
@@ -300,16 +296,6 @@ bool WritesRecordingTime(const TagV2& tag) {
   return *tag.text[SlotYear] == readYear;
 }
 
-void SetV2TextForm(V2TextForm form) { programTextForm.store(form); }
-
-V2TextForm CurrentV2TextForm() { return programTextForm.load(); }
-
-std::string BuildTagV2(const TagV2& tag) { return BuildTagV2(tag, CurrentV2TextForm()); }
-
-void SetV2Version(V2Version version) { programVersion.store(version); }
-
-V2Version CurrentV2Version() { return programVersion.load(); }
-
 std::uint8_t WrittenVersion(const TagV2& tag, V2Version setting) {
   switch (setting) {
     case V2Version::V23:
@@ -322,7 +308,6 @@ std::uint8_t WrittenVersion(const TagV2& tag, V2Version setting) {
   return tag.frameVersion >= 4 ? 4 : 3;
 }
 
-std::uint8_t WrittenVersion(const TagV2& tag) { return WrittenVersion(tag, CurrentV2Version()); }
 
 namespace {
 
@@ -525,14 +510,14 @@ TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::stri
   return out;
 }
 
-std::vector<std::string> FramesDroppedByWrite(const TagV2& tag) {
+std::vector<std::string> FramesDroppedByWrite(const TagV2& tag, V2Version setting) {
   std::vector<std::string> dropped;
-  (void)ConvertTagV2(tag, WrittenVersion(tag), &dropped);
+  (void)ConvertTagV2(tag, WrittenVersion(tag, setting), &dropped);
   return dropped;
 }
 
-std::string BuildTagV2(const TagV2& tag, V2TextForm form) {
-  return BuildTagV2(tag, form, TagLayout::SlotOrder, nullptr);
+std::string BuildTagV2(const TagV2& tag, const TagWriteOptions& options) {
+  return BuildTagV2(tag, options, TagLayout::SlotOrder, nullptr);
 }
 
 bool IsLargeFrame(const RawFrame& frame) {
@@ -540,9 +525,10 @@ bool IsLargeFrame(const RawFrame& frame) {
          frame.body.size() > LargeFrameBytes;
 }
 
-std::string BuildTagV2(const TagV2& tag, V2TextForm form, TagLayout layout,
+std::string BuildTagV2(const TagV2& tag, const TagWriteOptions& options, TagLayout layout,
                        std::size_t* largeBytes) {
-  const std::uint8_t version = WrittenVersion(tag);
+  const V2TextForm form = options.textForm;
+  const std::uint8_t version = WrittenVersion(tag, options.version);
   std::string frames;
   if (version == tag.frameVersion) {
     frames = BuildFrames(tag, form, version, layout, largeBytes);
@@ -557,8 +543,8 @@ std::string BuildTagV2(const TagV2& tag, V2TextForm form, TagLayout layout,
   return out;
 }
 
-std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag) {
-  const std::string built = BuildTagV2(tag);
+std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag, const TagWriteOptions& options) {
+  const std::string built = BuildTagV2(tag, options);
   std::array<unsigned char, 10> header{};
   std::memcpy(header.data(), built.data(), header.size());
   return header;
@@ -568,28 +554,29 @@ namespace {
 
 // The common write: the new tag (or none) in place of the old one's
 // `dropBytes` bytes, in place or through a temporary file.
-Result<void> RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes) {
+Result<void> RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,
+                              const TagWriteContext& to) {
   TagFileEdit edit;
   if (Result<void> opened = edit.Open(path); !opened) return opened;
   // The record says how many bytes at the start are the old tag. If the
   // file no longer starts with a tag of exactly that size, dropping them
   // would cut audio or leave pieces of a tag: refuse.
   if (edit.v2.tagSize != dropBytes) return Error::Of(Error::Code::ChangedByAnotherProgram);
-  if (tag == nullptr) return edit.Commit(TagFileEdit::Change::Remove, TagFileEdit::Change::Keep);
+  if (tag == nullptr) return edit.Commit(TagFileEdit::Change::Remove, TagFileEdit::Change::Keep, to);
   edit.v2 = *tag;
-  return edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep);
+  return edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep, to);
 }
 
 }  // namespace
 
-Result<void> WriteTagV2(const TagV2& tag, const std::string& path) {
-  return RewriteWithTagV2(path, &tag, tag.tagSize);
+Result<void> WriteTagV2(const TagV2& tag, const std::string& path, const TagWriteContext& to) {
+  return RewriteWithTagV2(path, &tag, tag.tagSize, to);
 }
 
-Result<void> RemoveTagV2(const TagV2& tag, const std::string& path) {
+Result<void> RemoveTagV2(const TagV2& tag, const std::string& path, const TagWriteContext& to) {
   // No usable tag: the file would be copied unchanged, so leave it alone.
   if (tag.tagSize == 0) return {};
-  return RewriteWithTagV2(path, nullptr, tag.tagSize);
+  return RewriteWithTagV2(path, nullptr, tag.tagSize, to);
 }
 
 }  // namespace vorel::tags

@@ -48,7 +48,8 @@ Result<bool> TagFileEdit::OpenOgg() {
     return IsPictureCommentName(CommentName(c));
   });
   if (front.present && !hasPictures) {
-    for (const FrameInfo& frame : ListFrames(front)) {
+    // Only the pictures are taken, which no write option changes.
+    for (const FrameInfo& frame : ListFrames(front, TagWriteOptions{})) {
       if (frame.pictureType) {
         oggPictures_.push_back(PictureComment(*frame.pictureType, frame.mime, frame.description, frame.data));
       }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,10 +24,6 @@ namespace {
 // The header's size field has 28 bits.
 constexpr std::uint64_t MaxFramesSize = (std::uint64_t{1} << 28) - 1;
 constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
-
-
-std::mutex optionsMutex;
-TagWriteOptions processOptions;
 
 void SetHeaderSize(std::string& tag, std::uint64_t framesSize) {
   tag.replace(6, 4, SyncsafeText(RenderSyncsafe(static_cast<std::uint32_t>(framesSize))));
@@ -82,9 +77,9 @@ void AddDifference(std::vector<platform::Region>& regions, std::uint64_t offset,
 // when the large frames move anyway (a text in front of them grew or
 // shrank) the new layout costs at most the small frames more, and the tag
 // takes it, so that the edits after this one are small.
-void KeepCheaperLayout(const TagV2& tag, std::string_view before, std::string& after,
-                       std::size_t largeBytes) {
-  std::string slotOrder = BuildTagV2(tag, CurrentV2TextForm(), TagLayout::SlotOrder, nullptr);
+void KeepCheaperLayout(const TagV2& tag, const TagWriteOptions& options, std::string_view before,
+                       std::string& after, std::size_t largeBytes) {
+  std::string slotOrder = BuildTagV2(tag, options, TagLayout::SlotOrder, nullptr);
   const std::size_t framesEnd = slotOrder.size();
   if (framesEnd > after.size() || framesEnd < 10 + largeBytes) return;
   SetHeaderSize(slotOrder, after.size() - 10);
@@ -96,16 +91,6 @@ void KeepCheaperLayout(const TagV2& tag, std::string_view before, std::string& a
 }
 
 }  // namespace
-
-void SetTagWriteOptions(const TagWriteOptions& options) {
-  std::lock_guard<std::mutex> lock(optionsMutex);
-  processOptions = options;
-}
-
-TagWriteOptions CurrentTagWriteOptions() {
-  std::lock_guard<std::mutex> lock(optionsMutex);
-  return processOptions;
-}
 
 std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
   if (padding == 0) return 0;
@@ -139,12 +124,9 @@ Result<void> TagFileEdit::Open(const std::string& path) {
   return {};
 }
 
-Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change) {
-  return Commit(v2Change, v1Change, CurrentTagWriteOptions(), &platform::ProcessJournal());
-}
-
-Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
-                                 platform::Journal* journal) {
+Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteContext& to) {
+  const TagWriteOptions& options = to.options;
+  platform::Journal* journal = to.journal;
   lastInPlace_ = false;
   if (file_.fd() < 0) return Error::Message("the file is not open");
   if (ogg_) return CommitOgg(v2Change, v1Change, options, journal);
@@ -169,7 +151,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   // slot order.
   const TagLayout layout = options.padding > 0 ? TagLayout::LargeFirst : TagLayout::SlotOrder;
   if (v2Change == Change::Write) {
-    frames = BuildTagV2(v2, CurrentV2TextForm(), layout, &largeBytes);
+    frames = BuildTagV2(v2, options, layout, &largeBytes);
     if (frames.size() - 10 > MaxFramesSize) return Error::Message("the tag is larger than ID3v2 allows");
   }
   const std::uint64_t v1Offset = readV1Present_ ? size_ - TagV1BlockSize : size_;
@@ -203,7 +185,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       }
       SetHeaderSize(frames, oldSpace - 10);
       frames.resize(static_cast<std::size_t>(oldSpace), '\0');
-      if (largeBytes > 0) KeepCheaperLayout(v2, before, frames, largeBytes);
+      if (largeBytes > 0) KeepCheaperLayout(v2, options, before, frames, largeBytes);
       if (platform::ObservingChanges()) {
         headBefore = before;
         headAfter = frames;

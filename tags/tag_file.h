@@ -9,27 +9,11 @@
 #include "platform/locked_file.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
-#include "vorel_defaults.h"
+#include "tags/write_options.h"
 
 namespace vorel::tags {
 
 struct OggComments;  // tags/ogg_file.h
-
-// How tags reach the files.
-inline constexpr std::uint64_t DefaultTagPadding = VOREL_DEFAULT_TAG_PADDING;
-
-struct TagWriteOptions {
-  // Padding left behind the frames when the whole file is rewritten, so
-  // that later edits fit in place; 0 writes the frames with no padding.
-  std::uint64_t padding = DefaultTagPadding;
-  // Give a file back its modification time after a write.
-  bool keepMtime = false;
-};
-
-// The options of this process (the settings of the window, the options of
-// the command line); the writers below use them.
-void SetTagWriteOptions(const TagWriteOptions& options);
-TagWriteOptions CurrentTagWriteOptions();
 
 // The most padding an in-place write leaves; a tag that shrinks by more
 // gives the space back through a rewrite with the usual padding.
@@ -40,7 +24,7 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding);
 // goes from its old content to its new one at once:
 //  - in place when the new ID3v2 tag fits in the space of the old one (its
 //    frames and padding; the rest becomes padding) and the ID3v1 block is
-//    replaced, appended or cut off, under the process journal;
+//    replaced, appended or cut off, under the journal;
 //  - otherwise by one rewrite of the whole file (new tag, padding, audio,
 //    ID3v1 block) through a temporary file that takes the file's place with
 //    its owner, permissions and extended attributes;
@@ -62,13 +46,11 @@ class TagFileEdit {
   TagV2 v2;
   TagV1 v1;
 
-  // Applies the changes: Write puts the record's tag into the file, Remove
-  // takes the tag out, Keep leaves it. An error leaves the file as it was
-  // (Error::Code::ChangedByAnotherProgram when someone else changed it since
-  // it was read). Both Keep: nothing is written.
-  Result<void> Commit(Change v2Change, Change v1Change);
-  Result<void> Commit(Change v2Change, Change v1Change, const TagWriteOptions& options,
-                      platform::Journal* journal);
+  // Applies the changes as `to` says: Write puts the record's tag into the
+  // file, Remove takes the tag out, Keep leaves it. An error leaves the
+  // file as it was (Error::Code::ChangedByAnotherProgram when someone else
+  // changed it since it was read). Both Keep: nothing is written.
+  Result<void> Commit(Change v2Change, Change v1Change, const TagWriteContext& to);
 
   // What the last commit did (for the tests and the benchmarks).
   bool lastInPlace() const { return lastInPlace_; }

@@ -301,7 +301,7 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
   return {};
 }
 
-Result<void> WriteTagV1(const TagV1& tag, const std::string& path) {
+Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const TagWriteContext& to) {
   TagFileEdit edit;
   if (Result<void> opened = edit.Open(path); !opened) return opened;
   // The block is replaced only where it still is (otherwise the last 128
@@ -310,17 +310,17 @@ Result<void> WriteTagV1(const TagV1& tag, const std::string& path) {
   if (tag.present && !edit.v1.present) return Error::Of(Error::Code::NoTagV1ToReplace);
   if (!tag.present && edit.v1.present) return Error::Of(Error::Code::TagV1AlreadyPresent);
   edit.v1 = tag;
-  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Write);
+  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Write, to);
 }
 
-Result<void> RemoveTagV1(const TagV1& tag, const std::string& path) {
+Result<void> RemoveTagV1(const TagV1& tag, const std::string& path, const TagWriteContext& to) {
   if (!tag.present) return {};
   TagFileEdit edit;
   if (Result<void> opened = edit.Open(path); !opened) return opened;
   // Only a block that is still there is cut off: the record may be older
   // than the file, and the last 128 bytes might by now be audio.
   if (!edit.v1.present) return Error::Of(Error::Code::NoTagV1ToRemove);
-  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Remove);
+  return edit.Commit(TagFileEdit::Change::Keep, TagFileEdit::Change::Remove, to);
 }
 
 }  // namespace vorel::tags

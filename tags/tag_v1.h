@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "tags/genres.h"
+#include "tags/write_options.h"
 #include "text/code_page.h"
 
 namespace vorel::tags {
@@ -93,11 +94,11 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file);
 // counts as read-only even for the superuser. An error leaves the file as it
 // was: also when `present` is set but the file no longer ends in a block, and
 // when the write stops short (a full disk).
-Result<void> WriteTagV1(const TagV1& tag, const std::string& path);
+Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const TagWriteContext& to);
 
 // Cuts the ID3v1 block off the file when `present`; succeeds at once
 // otherwise. An error, the file unchanged, when it cannot be written or no
 // longer ends in a block.
-Result<void> RemoveTagV1(const TagV1& tag, const std::string& path);
+Result<void> RemoveTagV1(const TagV1& tag, const std::string& path, const TagWriteContext& to);
 
 }  // namespace vorel::tags

@@ -12,6 +12,7 @@
 #include "base/error.h"
 
 #include "tags/eight_bit.h"
+#include "tags/write_options.h"
 
 namespace vorel::tags {
 
@@ -132,29 +133,9 @@ Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& by
 // The same from a file already open (its bytes read once for every reader).
 Result<void> ReadTagV2(TagV2& tag, FileReader& file);
 
-// How the writer puts a slot text that is not all ASCII into its frame (an
-// all-ASCII text always goes under encoding 0). A setting of the whole
-// program: the window sets it from the settings page, vorel-cli from its
-// option, before any job runs.
-enum class V2TextForm : std::uint8_t {
-  Unicode = 0,     // encoding 1, UTF-16 with byte-order mark: every reader shows it
-  OldPlayers = 1,  // code page 1251 under encoding 0 where every character fits, else
-                   // encoding 1: for players that read only 8-bit text
-};
-void SetV2TextForm(V2TextForm form);
-V2TextForm CurrentV2TextForm();
-
-// Which version the writer gives a tag: Keep writes a version 4 tag as
-// version 4 and any other (version 2 and 3, a new tag) as version 3; V23
-// and V24 convert to that version. A setting of the whole program, set as
-// V2TextForm is.
-enum class V2Version : std::uint8_t { Keep = 0, V23 = 1, V24 = 2 };
-void SetV2Version(V2Version version);
-V2Version CurrentV2Version();
 // The major version (3 or 4) a tag read into `tag` is written as under the
 // given setting.
 std::uint8_t WrittenVersion(const TagV2& tag, V2Version setting);
-std::uint8_t WrittenVersion(const TagV2& tag);
 
 // The record converted to frames of `version` (3 or 4), as mutagen's
 // update_to_v23 and update_to_v24 convert: to 3, TDRC gives TYER, TDAT and
@@ -164,26 +145,25 @@ std::uint8_t WrittenVersion(const TagV2& tag);
 // IPLS gives TIPL, TORY gives TDOR; RVAD, EQUA, TRDA, TSIZ are dropped).
 // The IDs of the dropped frames go to `dropped` (one entry per frame).
 TagV2 ConvertTagV2(const TagV2& tag, std::uint8_t version, std::vector<std::string>* dropped);
-// The frames a write under the current setting drops (see ConvertTagV2).
-std::vector<std::string> FramesDroppedByWrite(const TagV2& tag);
+// The frames a write in that version setting drops (see ConvertTagV2).
+std::vector<std::string> FramesDroppedByWrite(const TagV2& tag, V2Version setting);
 
 // Replaces the file's tag by a tag built from the record (which
 // must have been read from this file): the non-empty slots in slot order,
 // then the carried frames. An error leaves the file as it was, also when the
 // file's tag is no longer the `tagSize` bytes the record says. RemoveTagV2
 // with `tagSize` 0 has nothing to drop and leaves the file untouched.
-Result<void> WriteTagV2(const TagV2& tag, const std::string& path);
-Result<void> RemoveTagV2(const TagV2& tag, const std::string& path);
+Result<void> WriteTagV2(const TagV2& tag, const std::string& path, const TagWriteContext& to);
+Result<void> RemoveTagV2(const TagV2& tag, const std::string& path, const TagWriteContext& to);
 
 // The complete tag (header and frames, in the version WrittenVersion
-// gives) the writer puts in front of the audio, with the program's text
-// form or the one given.
-std::string BuildTagV2(const TagV2& tag);
+// gives for `options.version`, its texts in `options.textForm`) the writer
+// puts in front of the audio.
+std::string BuildTagV2(const TagV2& tag, const TagWriteOptions& options);
 // Whether the recording time (TDRC) goes into a written tag. It goes with
 // the year it stands beside: not when the year is cleared or changed, or
 // programs that prefer TDRC to TYER would show the old year.
 bool WritesRecordingTime(const TagV2& tag);
-std::string BuildTagV2(const TagV2& tag, V2TextForm form);
 
 // The order of the frames in a built tag. SlotOrder: the slots' frames in
 // slot order, then the carried frames as read. LargeFirst: the frames of
@@ -201,8 +181,8 @@ bool IsLargeFrame(const RawFrame& frame);
 
 // The tag in that order; `largeBytes`, when given, gets the length of the
 // large frames in front (0 under SlotOrder).
-std::string BuildTagV2(const TagV2& tag, V2TextForm form, TagLayout layout,
+std::string BuildTagV2(const TagV2& tag, const TagWriteOptions& options, TagLayout layout,
                        std::size_t* largeBytes);
-std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag);
+std::array<unsigned char, 10> BuildTagV2Header(const TagV2& tag, const TagWriteOptions& options);
 
 }  // namespace vorel::tags

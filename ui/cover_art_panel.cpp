@@ -204,7 +204,7 @@ void CoverArtPanel::ShowFile(const std::optional<std::string>& path) {
   shown_.reset();
   picture_->clear();
   Result<tags::TagV2> tag = jobs::ReadTagV2ForWrite(*path);
-  if (tag && tag->present) shown_ = ShownPicture(tags::ListFrames(*tag));
+  if (tag && tag->present) shown_ = ShownPicture(tags::ListFrames(*tag, host_.TagWrites()));
   if (!shown_) {
     picture_->setText(Text(views::text::NoPicture, "No picture"));
     info_->clear();

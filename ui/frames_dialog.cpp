@@ -75,7 +75,8 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
     if (!v2) {
       rows_->appendRow(Row({QStringLiteral("ID3v2"), QString(), QString(), ToQt(v2.error().Text())}));
     } else if (v2->present) {
-      const std::vector<tags::FrameInfo> frames = tags::ListFrames(*v2);
+      // Listed as `vorel-cli show` lists them.
+      const std::vector<tags::FrameInfo> frames = tags::ListFrames(*v2, tags::TagWriteOptions{});
       auto* v2Group = new QStandardItem(QStringLiteral("ID3v2.%1").arg(v2->version));
       v2Group->setEditable(false);
       QList<QStandardItem*> header{v2Group};

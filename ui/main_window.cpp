@@ -113,7 +113,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(status_, &StatusBar::cancelRequested, this, &MainWindow::Cancel);
   // Control+Z and the status bar's Undo button; a run that cannot be
   // undone says so at its end.
-  undo_ = new UndoController(pack_, *this, *status_, *status_->Message());
+  undo_ = new UndoController(pack_, *this, *status_, *status_->Message(), operations_->TagWrites());
   connect(operations_, &OperationsPanel::busyChanged, undo_, &UndoController::SetBusy);
   connect(operations_, &OperationsPanel::undoRecorded, undo_, &UndoController::ShowRecorded);
   connect(undo_, &UndoController::undone, this, [this] {

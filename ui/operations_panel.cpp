@@ -18,12 +18,14 @@
 
 #include "config/settings_store.h"
 #include "jobs/job_options.h"
+#include "platform/journal.h"
 #include "ui/file_selection.h"
 #include "ui/page_names_list.h"
 #include "ui/page_rename.h"
 #include "ui/page_settings.h"
 #include "ui/page_tag_editor.h"
 #include "ui/page_tags_from_names.h"
+#include "ui/start_up.h"
 #include "ui/status_bar.h"
 #include "ui/tag_editor_controller.h"
 
@@ -86,7 +88,11 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
 
 OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
                                  const FileSelection& files, PageFactory makePage, QWidget* parent)
-    : Dialog(102, parent), settings_(settings), pack_(pack), files_(files) {
+    : Dialog(102, parent),
+      settings_(settings),
+      tagWrites_(TagWriteOptionsOf(settings)),
+      pack_(pack),
+      files_(files) {
   if (!makePage) makePage = MakeProgramPage;
   // The five pages, which the tab control owns.
   QTabWidget* tabs = Tabs();
@@ -279,13 +285,17 @@ void OperationsPanel::RunOnWindowThread(jobs::BatchJob job) {
   summary.kind = runningKind_;
   directRun_ = &summary;
   emit busyChanged(true);
-  const jobs::BatchRun run = jobs::RunBatchJob(job, files_.Files(), *this);
+  const jobs::BatchRun run = jobs::RunBatchJob(job, files_.Files(), *this, Writes());
   summary.nothingSelected = run.selectedEntries == 0;
   CarryOutEndAction(run.endAction);
   emit runEnded(summary);
   emit undoRecorded(run.undo);
   directRun_ = nullptr;
   emit busyChanged(false);
+}
+
+tags::TagWriteContext OperationsPanel::Writes() const {
+  return {tagWrites_, &platform::ProcessJournal()};
 }
 
 void OperationsPanel::FileProcessed(const jobs::FileReport& report) {
@@ -298,8 +308,9 @@ void OperationsPanel::StartThreadJob(jobs::BatchJob job) {
   // The worker gets copies of the list and the options, taken here on the
   // window thread.
   const jobs::BatchJobKind kind = jobs::KindOf(job.options);
-  StartWorker(kind, [job = std::move(job), files = files_.Files()](WorkerProgress& progress) {
-    const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress);
+  StartWorker(kind, [job = std::move(job), files = files_.Files(),
+                     writes = Writes()](WorkerProgress& progress) {
+    const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress, writes);
     progress.EndAction(run.endAction);
     progress.Finish(run);
   });
@@ -307,7 +318,8 @@ void OperationsPanel::StartThreadJob(jobs::BatchJob job) {
 
 void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
   StartWorker(jobs::BatchJobKind::ApplyRename,
-              [rows = std::move(rows), files = files_.Files()](WorkerProgress& progress) {
+              [rows = std::move(rows), files = files_.Files(),
+               writes = Writes()](WorkerProgress& progress) {
     // The rows the table made stay as they were shown; the others are made
     // here, every 64th reported to the progress bar.
     progress.SetProgressRange(
@@ -316,7 +328,7 @@ void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
       if (done % 64 == 0) progress.SetProgressPosition(static_cast<std::uint32_t>(done));
     });
     const jobs::BatchRun run =
-        jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress);
+        jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress, writes);
     progress.EndAction(run.endAction);
     progress.Finish(run);
   });

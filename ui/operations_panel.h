@@ -51,6 +51,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
 
   // PageHost.
   config::SettingsStore& Settings() override { return settings_; }
+  tags::TagWriteOptions& TagWrites() override { return tagWrites_; }
   const config::LanguagePack& Pack() const override { return pack_; }
   const jobs::FileList& Files() const override;
   const std::optional<std::string>& FocusedFile() const override;
@@ -130,8 +131,11 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   void CarryOutEndAction(jobs::EndAction action);
 
   QProgressBar* Progress() const;
+  // How and where this window's jobs write tags.
+  tags::TagWriteContext Writes() const;
 
   config::SettingsStore& settings_;
+  tags::TagWriteOptions tagWrites_;
   const config::LanguagePack& pack_;
   const FileSelection& files_;
   std::array<Page*, 5> pages_{};

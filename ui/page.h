@@ -11,6 +11,7 @@
 #include "jobs/batch_job.h"
 #include "jobs/job_options.h"
 #include "jobs/tag_edit.h"
+#include "tags/write_options.h"
 #include "ui/dialog_layer.h"
 
 namespace vorel::config {
@@ -33,6 +34,8 @@ class PageHost {
  public:
   virtual ~PageHost() = default;
   virtual config::SettingsStore& Settings() = 0;
+  // How the window's jobs write tags, as the settings page last set it.
+  virtual tags::TagWriteOptions& TagWrites() = 0;
   virtual const config::LanguagePack& Pack() const = 0;
   virtual const jobs::FileList& Files() const = 0;
   // FocusedFile: unset until the first selection or opened path.

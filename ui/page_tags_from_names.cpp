@@ -67,7 +67,7 @@ LazyPreviewModel::MakeRow TagsFromNamesPage::RowMaker() const {
   // field; a fixed field gets its typed text.
   return [options = Options()](const std::string& path, std::size_t) {
     jobs::NameFields fields;
-    const bool readable = jobs::TagsFromName(path, false, options, &fields).ok();
+    const bool readable = jobs::TagsFromName(path, nullptr, options, &fields).ok();
     LazyPreviewModel::Row row;
     row.texts.push_back(NameOf(path));
     for (std::size_t i = 0; i < jobs::MainFieldCount; ++i)

@@ -100,7 +100,7 @@ void SettingsController::ConnectControls() {
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
       if (index < 0) return;
       host_.Settings().WriteComboIndex(true, index, config::keys::TagV2Text);
-      tags::SetV2TextForm(V2TextFormOf(index));
+      host_.TagWrites().textForm = V2TextFormOf(index);
     });
   }
   // The version of written tags applies from the next write.
@@ -108,7 +108,7 @@ void SettingsController::ConnectControls() {
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
       if (index < 0) return;
       host_.Settings().WriteComboIndex(true, index, config::keys::TagV2Version);
-      tags::SetV2Version(V2VersionOf(index));
+      host_.TagWrites().version = V2VersionOf(index);
     });
   }
   // Kept file times and the padding of rewritten tags apply from the next write.
@@ -116,7 +116,7 @@ void SettingsController::ConnectControls() {
     connect(box, &QAbstractButton::clicked, this, [this](bool checked) {
       (void)host_.Settings().WriteText(config::keys::TagKeepTime.section,
                                        config::keys::TagKeepTime.key, checked ? "1" : "0");
-      ApplyTagWriteSettings(host_.Settings());
+      TakeFileWriteSettings();
     });
   }
   if (auto* edit = page_.controlAs<QLineEdit>(ids::settings::Padding)) {
@@ -128,7 +128,7 @@ void SettingsController::ConnectControls() {
       const qulonglong padding = ok ? std::min<qulonglong>(bytes, MaxPadding) : 0;
       (void)host_.Settings().WriteText(config::keys::TagPadding.section,
                                        config::keys::TagPadding.key, std::to_string(padding));
-      ApplyTagWriteSettings(host_.Settings());
+      TakeFileWriteSettings();
     });
   }
   if (auto* combo = page_.controlAs<QComboBox>(ids::settings::Language)) {
@@ -149,21 +149,28 @@ void SettingsController::GiveStartValues() {
     QSignalBlocker block(combo);
     combo->setCurrentIndex(index);
   }
-  tags::SetV2TextForm(V2TextFormOf(index));
+  host_.TagWrites().textForm = V2TextFormOf(index);
   const int version = std::clamp(host_.Settings().ReadInt(config::keys::TagV2Version), 0, 2);
   if (auto* combo = page_.controlAs<QComboBox>(ids::settings::V2Version)) {
     QSignalBlocker block(combo);
     combo->setCurrentIndex(version);
   }
-  tags::SetV2Version(V2VersionOf(version));
-  ApplyTagWriteSettings(host_.Settings());
-  const tags::TagWriteOptions options = tags::CurrentTagWriteOptions();
+  host_.TagWrites().version = V2VersionOf(version);
+  TakeFileWriteSettings();
+  const tags::TagWriteOptions& options = host_.TagWrites();
   if (auto* box = page_.controlAs<QAbstractButton>(ids::settings::KeepTimes)) {
     box->setChecked(options.keepMtime);
   }
   if (auto* edit = page_.controlAs<QLineEdit>(ids::settings::Padding)) {
     edit->setText(QString::number(static_cast<qulonglong>(options.padding)));
   }
+}
+
+void SettingsController::TakeFileWriteSettings() {
+  const tags::TagWriteOptions set = TagWriteOptionsOf(host_.Settings());
+  host_.TagWrites().padding = set.padding;
+  host_.TagWrites().keepMtime = set.keepMtime;
+  ApplyRenameSettings(host_.Settings());
 }
 
 bool SettingsController::SwitchLanguage(const std::string& name) {

@@ -49,6 +49,9 @@ class SettingsController : public QObject {
  private:
   void ConnectControls();
   void Report(const Result<void>& done);
+  // The padding and the keep-file-times choice from the settings into the
+  // window's write options, and the choice of hidden names into the renames.
+  void TakeFileWriteSettings();
 
   Dialog& page_;
   PageHost& host_;

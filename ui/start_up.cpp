@@ -135,12 +135,22 @@ std::string StartFolder() {
 
 }  // namespace
 
-void ApplyTagWriteSettings(const config::SettingsStore& settings) {
+tags::TagWriteOptions TagWriteOptionsOf(const config::SettingsStore& settings) {
   tags::TagWriteOptions options;
+  // The combo boxes' indexes: 1 old players; 1 version 2.3, 2 version 2.4.
+  if (settings.ReadInt(config::keys::TagV2Text) == 1) options.textForm = tags::V2TextForm::OldPlayers;
+  switch (settings.ReadInt(config::keys::TagV2Version)) {
+    case 1: options.version = tags::V2Version::V23; break;
+    case 2: options.version = tags::V2Version::V24; break;
+    default: break;
+  }
   const int padding = settings.ReadInt(config::keys::TagPadding);
   options.padding = padding < 0 ? 0 : static_cast<std::uint64_t>(padding);
   options.keepMtime = settings.ReadInt(config::keys::TagKeepTime) != 0;
-  tags::SetTagWriteOptions(options);
+  return options;
+}
+
+void ApplyRenameSettings(const config::SettingsStore& settings) {
   jobs::SetAllowLeadingDot(settings.ReadInt(config::keys::RenameAllowLeadingDot) != 0);
 }
 
@@ -180,7 +190,7 @@ int RunVorel(int argc, char** argv) {
 
   const config::ProgramPlaces places = config::SystemPlaces();
   config::SettingsStore settings = config::SettingsStore::ForProgram(places);
-  ApplyTagWriteSettings(settings);
+  ApplyRenameSettings(settings);
   // A write that a killed run left half-done is put back before any file
   // is shown, and the user is told.
   const std::vector<std::string> recovered = tags::RecoverInterruptedWrites();

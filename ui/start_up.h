@@ -4,16 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "tags/write_options.h"
+
 namespace vorel::config {
 class SettingsStore;
 }
 
 namespace vorel::ui {
 
-// Gives the tag writers the padding and the keep-file-times choice of the
-// settings (keys Tag/Padding and Tag/KeepTime), and the renames the choice
-// of hidden names (Rename/AllowLeadingDot).
-void ApplyTagWriteSettings(const config::SettingsStore& settings);
+// How the settings say tags are written (keys Tag/V2Text, Tag/V2Version,
+// Tag/Padding and Tag/KeepTime).
+tags::TagWriteOptions TagWriteOptionsOf(const config::SettingsStore& settings);
+
+// Gives the renames the choice of hidden names (Rename/AllowLeadingDot).
+void ApplyRenameSettings(const config::SettingsStore& settings);
 
 // The part of a whole command line behind the program's own name: behind a
 // quoted name (and the blanks after it), or behind the first blank (and the

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "config/language_pack.h"
+#include "platform/journal.h"
 #include "platform/undo_store.h"
 #include "ui/qt_text.h"
 #include "ui/status_texts.h"
@@ -103,8 +104,9 @@ void UndoOutcomeList::Show(const std::string& summary, const jobs::UndoOutcome& 
 }
 
 UndoController::UndoController(const config::LanguagePack& pack, QWidget& window,
-                               QWidget& statusBar, QLabel& message)
-    : QObject(&window), pack_(pack), message_(message) {
+                               QWidget& statusBar, QLabel& message,
+                               const tags::TagWriteOptions& writes)
+    : QObject(&window), pack_(pack), message_(message), writes_(writes) {
   button_ = new QPushButton(&statusBar);
   Number(button_, ButtonControl);
   button_->setAutoDefault(false);
@@ -142,7 +144,7 @@ void UndoController::SetMessage(const std::string& text) { message_.setText(ToQt
 void UndoController::Undo() {
   if (busy_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Result<jobs::UndoOutcome> result = jobs::UndoRun(platform::UndoFolder());
+  Result<jobs::UndoOutcome> result = jobs::UndoRun(platform::UndoFolder(), writes_, platform::ProcessJournal());
   QApplication::restoreOverrideCursor();
   if (!result) {
     // An empty record is no failure: there is simply nothing to undo.

@@ -14,6 +14,7 @@
 #include "config/pack_keys.h"
 #include "jobs/batch_job.h"
 #include "jobs/undo_record.h"
+#include "tags/write_options.h"
 
 class QAction;
 class QLabel;
@@ -55,8 +56,9 @@ class UndoController : public QObject {
 
   // The button goes into `statusBar`'s row, before its last widget; the
   // shortcut is an action of `window`. `message` is the status bar's text.
+  // The undo writes as `writes` says at the time.
   UndoController(const config::LanguagePack& pack, QWidget& window, QWidget& statusBar,
-                 QLabel& message);
+                 QLabel& message, const tags::TagWriteOptions& writes);
 
   void ApplyPack();
   // While a run goes, nothing is undone.
@@ -79,6 +81,7 @@ class UndoController : public QObject {
 
   const config::LanguagePack& pack_;
   QLabel& message_;
+  const tags::TagWriteOptions& writes_;
   QPushButton* button_;
   QAction* action_;
   UndoOutcomeList* outcome_;

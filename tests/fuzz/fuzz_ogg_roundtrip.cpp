@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/journal.h"
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 #include "tags/vorbis_comment.h"
@@ -56,12 +57,11 @@ std::vector<std::string> Untitled(const vorel::tags::VorbisComment& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool once = [] {
+  static vorel::platform::Journal journal([] {
     const std::string& work = WorkFile();
     ::setenv("XDG_STATE_HOME", work.substr(0, work.rfind('/')).c_str(), 1);
-    return true;
-  }();
-  (void)once;
+    return vorel::platform::OwnJournalFolder();
+  }());
   using namespace vorel::tags;
   const std::string& path = WorkFile();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!edit.Open(path)) return 0;
     Check(edit.isOgg());
     SetTagText(edit.v2, SlotTitle, std::string("fuzz title"));
-    written = edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep);
+    written = edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep,
+                          TagWriteContext{{}, &journal});
   }
   const std::string after = Slurp(path);
   if (!written) {

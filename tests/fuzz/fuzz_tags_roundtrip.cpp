@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_check.h"
+#include "platform/journal.h"
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 
@@ -62,19 +63,16 @@ bool SameFrames(const vorel::tags::TagV2& a, const vorel::tags::TagV2& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The expected file is laid out exactly: the rewrite leaves no padding.
-  static const bool exactLayout = [] {
-    // The in-place writes keep their journal beside the work file, never in
-    // the user's state folder.
+  // The in-place writes keep their journal beside the work file, never in
+  // the user's state folder.
+  static vorel::platform::Journal journal([] {
     const std::string& work = WorkFile();
     ::setenv("XDG_STATE_HOME", work.substr(0, work.rfind('/')).c_str(), 1);
-    vorel::tags::TagWriteOptions options;
-    options.padding = 0;
-    vorel::tags::SetTagWriteOptions(options);
-    return true;
-  }();
-  (void)exactLayout;
+    return vorel::platform::OwnJournalFolder();
+  }());
   using namespace vorel::tags;
+  // The expected file is laid out exactly: the rewrite leaves no padding.
+  const TagWriteContext writes{{.padding = 0}, &journal};
   const std::string& path = WorkFile();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   Put(path, input);
@@ -86,26 +84,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string audio(input.substr(first.tagSize));
   // A tag whose end or frames cannot be found is not written over.
   if (first.truncated || first.framesUnread) {
-    Check(!WriteTagV2(first, path).ok());
+    Check(!WriteTagV2(first, path, writes).ok());
     Check(Slurp(path) == input);
     return 0;
   }
 
-  Check(WriteTagV2(first, path).ok());
+  Check(WriteTagV2(first, path, writes).ok());
   const std::string written = Slurp(path);
-  const std::string expectedTag = BuildTagV2(first);
+  const std::string expectedTag = BuildTagV2(first, writes.options);
   Check(written == expectedTag + audio);
 
   TagV2 second;
   Check(ReadTagV2(second, path).ok());
   // The tag keeps its version (a version 2 tag becomes 3).
-  Check(second.present && second.version == WrittenVersion(first) &&
+  Check(second.present && second.version == WrittenVersion(first, writes.options.version) &&
         second.tagSize == expectedTag.size());
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (!Text(first, slot).empty()) Check(Text(second, slot) == Text(first, slot));
   }
 
-  Check(WriteTagV2(second, path).ok());
+  Check(WriteTagV2(second, path, writes).ok());
   TagV2 third;
   Check(ReadTagV2(third, path).ok());
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {

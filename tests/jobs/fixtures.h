@@ -21,6 +21,7 @@
 #include "jobs/job_options.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3_bytes.h"
+#include "tests/support/writes.h"
 
 namespace vorel::jobs::testing {
 
@@ -80,7 +81,7 @@ class RecordingHost : public BatchProgress {
   // A number that names no kind runs the loop alone, without steps.
   BatchRun Run(BatchJobKind kind, bool showProgress) {
     const std::optional<JobOptions> options = OptionsOf(kind);
-    const BatchRun run = options ? RunBatchJob(BatchJob{std::move(*options), showProgress}, files, *this)
+    const BatchRun run = options ? RunBatchJob(BatchJob{std::move(*options), showProgress}, files, *this, testsupport::Writes())
                                  : RunOverSelection(kind, showProgress, files, {}, *this);
     switch (run.endAction) {
       case EndAction::ShowFocusedFile: ShowFocusedFile(); break;

@@ -15,6 +15,7 @@
 #include "jobs/job_options.h"
 #include "jobs/rename_by_mask.h"
 #include "jobs/tag_cache.h"
+#include "tests/support/writes.h"
 
 namespace vorel::jobs {
 namespace {
@@ -440,7 +441,7 @@ TEST_F(RenameTest, WriteThroughTheCoreDropsTheEntry) {
   form.singleFile = true;
   form.writeV1 = false;
   form.v2Fields[V2Title].text = "After";
-  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "After");
 }
 

@@ -12,6 +12,7 @@
 #include "jobs/tag_edit.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
+#include "tests/support/writes.h"
 
 namespace vorel::jobs {
 namespace {
@@ -57,7 +58,7 @@ class TagEditTest : public ::testing::Test {
 TEST_F(TagEditTest, CopyV1ToV2WithoutV1BlockLeavesTheFile) {
   std::string path = Make({{"TIT2", "x"}}, std::nullopt);
   std::string before = ReadFile(path);
-  EXPECT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(CopyTagV1ToV2(path, testsupport::Writes()).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -67,7 +68,7 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
                            {"TCOP", "cop"}, {"TOPE", "ope"}},
                           V1Fields{"Title", "Artist", "", "1999", "Comm", 0, 255}, 5);
   std::string audio = AudioOf(ReadFile(path));
-  ASSERT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Changed);
+  ASSERT_EQ(CopyTagV1ToV2(path, testsupport::Writes()).outcome, StepOutcome::Changed);
   tags::TagV2 tag = V2Of(path);
   EXPECT_EQ(Text(tag, tags::SlotTitle), "Title");
   EXPECT_EQ(Text(tag, tags::SlotArtist), "Artist");
@@ -92,7 +93,7 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
 TEST_F(TagEditTest, CopyV2ToV1WithoutV2HeaderLeavesTheFile) {
   std::string path = Make({}, V1Fields{"t", "", "", "", "", 1, 2});
   std::string before = ReadFile(path);
-  EXPECT_EQ(CopyTagV2ToV1(path).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(CopyTagV2ToV1(path, testsupport::Writes()).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -103,7 +104,7 @@ TEST_F(TagEditTest, CopyV2ToV1FromAnUnreadableTagFails) {
   WriteFile(path, std::string("ID3\x01\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
                       Id3v1Block(V1Fields{"Title", "Artist", "", "", "", 1, 2}));
   const std::string before = ReadFile(path);
-  const StepResult r = CopyTagV2ToV1(path);
+  const StepResult r = CopyTagV2ToV1(path, testsupport::Writes());
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_EQ(r.why.code(), Error::Code::TagV2UnreadableForCopy) << r.why;
   EXPECT_EQ(r.why.Detail(), "1");
@@ -121,7 +122,7 @@ TEST_F(TagEditTest, CopyV1ToV2KeepsARecordingTimeOfTheSameYear) {
                       std::string("\0\0\0", 3) + static_cast<char>(frame.size()) + frame;
     std::string path = dir / ("tdrc" + std::to_string(version) + ".mp3");
     WriteFile(path, tag + AudioBytes(5) + Id3v1Block(V1Fields{"T", "", "", "2001", "", 1, 2}));
-    ASSERT_EQ(CopyTagV1ToV2(path).outcome, StepOutcome::Changed);
+    ASSERT_EQ(CopyTagV1ToV2(path, testsupport::Writes()).outcome, StepOutcome::Changed);
     const tags::TagV2 back = V2Of(path);
     EXPECT_EQ(back.version, version);
     EXPECT_EQ(Text(back, tags::SlotRecordingTime), "2001-02-03") << int(version);
@@ -144,7 +145,7 @@ TEST_P(CopyV2ToV1Test, Stores) {
   const V2ToV1Row& row = GetParam();
   std::string path = Make(row.v2, row.v1, 9);
   std::string audio = AudioOf(ReadFile(path));
-  ASSERT_EQ(CopyTagV2ToV1(path).outcome, StepOutcome::Changed);
+  ASSERT_EQ(CopyTagV2ToV1(path, testsupport::Writes()).outcome, StepOutcome::Changed);
   tags::TagV1 v1 = V1Of(path);
   EXPECT_TRUE(v1.present);
   EXPECT_EQ(v1.title, row.title);
@@ -188,7 +189,7 @@ TEST_F(TagEditTest, SingleFileWritesEveryFieldAsShown) {
   form.v1Fields[V1Title].text = "New1";
   form.v1Fields[V1Track].text = "07";
   form.v1Fields[V1Genre].text = "Rock";
-  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   tags::TagV2 v2 = V2Of(path);
   EXPECT_EQ(Text(v2, tags::SlotTitle), "New");
   EXPECT_FALSE(Text(v2, tags::SlotArtist));  // cleared on the page: the frame goes
@@ -205,15 +206,15 @@ TEST_F(TagEditTest, SeveralFilesNoLockNoTransformWritesNothingButRemovesUnticked
   std::string path = Make({{"TIT2", "t"}}, V1Fields{"t", "", "", "", "", 1, 1}, 4);
   std::string before = ReadFile(path);
   TagEditForm form;
-  EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), before);
 
   form.writeV1 = false;
-  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   EXPECT_FALSE(V1Of(path).present);
   EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "t");
   form.writeV2 = false;
-  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   EXPECT_FALSE(V2Of(path).present);
   EXPECT_EQ(ReadFile(path), AudioBytes(4));
 }
@@ -227,13 +228,13 @@ TEST_F(TagEditTest, AnUnreadableV2TagThatCannotBeRemovedIsAFailure) {
   std::string before = ReadFile(path);
   TagEditForm form;
   form.writeV2 = false;
-  StepResult r = ApplyTagEdits(path, form);
+  StepResult r = ApplyTagEdits(path, form, testsupport::Writes());
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_EQ(r.why.code(), Error::Code::TagV2UnreadableForRemove) << r.why;
   EXPECT_EQ(r.why.Detail(), "1");
   EXPECT_EQ(ReadFile(path), before);
   form.writeV1 = false;  // the ID3v1 step still runs
-  EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Failed);
+  EXPECT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Failed);
   EXPECT_FALSE(V1Of(path).present);
 }
 
@@ -242,7 +243,7 @@ TEST_F(TagEditTest, SeveralFilesLockedArtistOnly) {
   TagEditForm form;
   form.v2Fields[V2Artist] = {true, "X"};
   form.v1Fields[V1Artist] = {true, "X"};
-  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   EXPECT_EQ(Text(V2Of(path), tags::SlotArtist), "X");
   EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "keep");
   tags::TagV1 v1 = V1Of(path);
@@ -256,7 +257,7 @@ TEST_F(TagEditTest, SeveralFilesCaseTransformRewritesEveryField) {
   std::string path = Make({{"TIT2", "song"}, {"TCOM", "bach"}}, V1Fields{"song", "band", "", "", "", 0, 2});
   TagEditForm form;
   form.transform.caseMode = text::CaseMode::Upper;
-  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   tags::TagV2 v2 = V2Of(path);
   EXPECT_EQ(Text(v2, tags::SlotTitle), "SONG");
   EXPECT_EQ(Text(v2, tags::SlotComposer), "BACH");
@@ -270,10 +271,10 @@ TEST_F(TagEditTest, NoV2TagIsCreatedUnlessAFieldChanges) {
   std::string path = Make({}, std::nullopt, 6);
   TagEditForm form;
   form.writeV1 = false;
-  EXPECT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), AudioBytes(6));
   form.v2Fields[V2Title] = {true, "T"};
-  ASSERT_EQ(ApplyTagEdits(path, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "T");
   EXPECT_EQ(AudioOf(ReadFile(path)), AudioBytes(6));
 }
@@ -285,7 +286,7 @@ TEST_F(TagEditTest, SeveralFilesWriteOnlyTheEditedFieldsAndKeepTheRest) {
   TagEditForm form;  // writeV1, writeV2: the tags are kept
   form.v1Fields[V1Album] = {true, "Singles"};
   const std::string untagged = Make({}, std::nullopt, 7);
-  ASSERT_EQ(ApplyTagEdits(untagged, form).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(untagged, form, testsupport::Writes()).outcome, StepOutcome::Changed);
   tags::TagV2 v2;
   ASSERT_TRUE(tags::ReadTagV2(v2, untagged));
   EXPECT_FALSE(v2.present);  // no ID3v2 field was edited
@@ -300,16 +301,16 @@ TEST_F(TagEditTest, SeveralFilesWriteOnlyTheEditedFieldsAndKeepTheRest) {
       Make({{"TIT2", "t"}, {"TALB", "Singles"}}, V1Fields{"t", "", "Singles", "", "", 2, 17}, 8);
   const std::string before = ReadFile(same);
   form.v2Fields[V2Album] = {true, "Singles"};
-  EXPECT_EQ(ApplyTagEdits(same, form).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ApplyTagEdits(same, form, testsupport::Writes()).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(same), before);
 }
 
 TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
   TagEditForm form;
   form.singleFile = true;
-  EXPECT_EQ(ApplyTagEdits(dir.path(), form).why.System(), EISDIR);
-  EXPECT_EQ(CopyTagV1ToV2(dir / "none.mp3").why.System(), ENOENT);
-  EXPECT_EQ(CopyTagV2ToV1(dir.path()).outcome, StepOutcome::Failed);
+  EXPECT_EQ(ApplyTagEdits(dir.path(), form, testsupport::Writes()).why.System(), EISDIR);
+  EXPECT_EQ(CopyTagV1ToV2(dir / "none.mp3", testsupport::Writes()).why.System(), ENOENT);
+  EXPECT_EQ(CopyTagV2ToV1(dir.path(), testsupport::Writes()).outcome, StepOutcome::Failed);
 }
 
 // Runs `step` as an ordinary user: root may write a read-only file, so a
@@ -348,13 +349,13 @@ TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
   form.singleFile = true;
   form.v2Fields[V2Title].text = "new";
   form.v1Fields[V1Title].text = "new";
-  std::optional<StepResult> r = RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form); });
+  std::optional<StepResult> r = RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form, testsupport::Writes()); });
   if (!r) GTEST_SKIP() << "cannot run as an ordinary user";
   EXPECT_EQ(r->outcome, StepOutcome::Failed);
   EXPECT_EQ(r->why.System(), EACCES) << r->why;
   EXPECT_EQ(ReadFile(path), before);
-  for (const auto& step : {std::function<StepResult()>([&] { return CopyTagV2ToV1(path); }),
-                           std::function<StepResult()>([&] { return CopyTagV1ToV2(path); })}) {
+  for (const auto& step : {std::function<StepResult()>([&] { return CopyTagV2ToV1(path, testsupport::Writes()); }),
+                           std::function<StepResult()>([&] { return CopyTagV1ToV2(path, testsupport::Writes()); })}) {
     std::optional<StepResult> copied = RunAsOrdinaryUser(step);
     ASSERT_TRUE(copied.has_value());
     EXPECT_EQ(copied->outcome, StepOutcome::Failed);
@@ -382,13 +383,14 @@ TEST(ShortFiles, GetTagsAroundTheirBytes) {
     form.singleFile = true;
     form.v2Fields[V2Title].text = "T";
     form.v1Fields[V1Title].text = "T";
-    StepResult r = ApplyTagEdits(edited, form);
+    StepResult r = ApplyTagEdits(edited, form, testsupport::Writes());
     EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
 
     TagsFromNameOptions options;
     options.mask = "%0. %1";
     options.tagSource = TagSource::V2AndV1;
-    r = TagsFromName(named, true, options);
+    const tags::TagWriteContext writes = testsupport::Writes();
+    r = TagsFromName(named, &writes, options);
     EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
 
     for (const std::string& path : {edited, named}) {

@@ -9,6 +9,7 @@
 #include "jobs/tags_from_name.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
+#include "tests/support/writes.h"
 
 namespace vorel::jobs {
 namespace {
@@ -142,7 +143,8 @@ TEST_F(TagsFromNameTest, MethodsMergeWithTheFileValues) {
     options.mask = "%0. %1";
     options.tagSource = TagSource::V2;
     options.method = row.method;
-    ASSERT_EQ(TagsFromName(path, true, options).outcome, StepOutcome::Changed);
+    const tags::TagWriteContext writes = testsupport::Writes();
+    ASSERT_EQ(TagsFromName(path, &writes, options).outcome, StepOutcome::Changed);
     tags::TagV2 tag = V2Of(path);
     EXPECT_EQ(tag.text[tags::SlotTitle], row.title);
     EXPECT_EQ(tag.text[tags::SlotArtist], row.artist);
@@ -161,7 +163,8 @@ TEST_F(TagsFromNameTest, V1FieldsAreCutAndTheGenreKept) {
   options.method = FillMethod::NameOnly;
   options.fixed[5] = true;
   options.fixedTexts[5] = std::string(40, 'c');
-  ASSERT_EQ(TagsFromName(path, true, options).outcome, StepOutcome::Changed);
+  const tags::TagWriteContext writes = testsupport::Writes();
+  ASSERT_EQ(TagsFromName(path, &writes, options).outcome, StepOutcome::Changed);
   tags::TagV1 v1;
   tags::ClearTagV1(v1);
   (void)tags::ReadTagV1(v1, path);  // no tag: the empty record
@@ -188,7 +191,8 @@ TEST_F(TagsFromNameTest, AFailedRewriteWritesNeitherTag) {
     options.mask = "%0. %1";
     options.tagSource = TagSource::V2AndV1;
     options.method = FillMethod::PreferName;
-    StepResult r = TagsFromName(path, true, options);
+    const tags::TagWriteContext writes = testsupport::Writes();
+    StepResult r = TagsFromName(path, &writes, options);
     return r.outcome == StepOutcome::Failed ? std::to_string(r.why.System())
                                             : std::string("not failed");
   });
@@ -233,7 +237,7 @@ TEST_F(TagsFromNameTest, PreviewFillsOnlyTheFieldsNotFixed) {
   options.fixed[0] = true;
   options.fixedTexts[0] = "99";
   NameFields preview;
-  EXPECT_EQ(TagsFromName(path, false, options, &preview).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(TagsFromName(path, nullptr, options, &preview).outcome, StepOutcome::Unchanged);
   EXPECT_FALSE(preview[0]);  // fixed: the edit keeps its text
   EXPECT_EQ(preview[1], "Song");
   EXPECT_EQ(preview[2], "Band");
@@ -246,7 +250,7 @@ TEST_F(TagsFromNameTest, PreviewOfAMissingFileShowsTheNameAndFails) {
   options.mask = "%0. %1";
   options.tagSource = TagSource::V2AndV1;
   NameFields preview;
-  StepResult r = TagsFromName(dir / "01. Gone.mp3", false, options, &preview);
+  StepResult r = TagsFromName(dir / "01. Gone.mp3", nullptr, options, &preview);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_EQ(r.why.System(), ENOENT);
   EXPECT_EQ(preview[0], "01");
@@ -260,7 +264,7 @@ TEST_F(TagsFromNameTest, NoMethodChosenGivesEmptyFields) {
   options.tagSource = TagSource::V2;
   options.method = static_cast<FillMethod>(255);
   NameFields preview;
-  (void)TagsFromName(path, false, options, &preview);
+  (void)TagsFromName(path, nullptr, options, &preview);
   for (const auto& f : preview) EXPECT_EQ(f, "");
 }
 

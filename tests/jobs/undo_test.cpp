@@ -16,6 +16,7 @@
 #include "platform/safe_replace.h"
 #include "platform/undo_store.h"
 #include "tests/support/env.h"
+#include "tests/support/writes.h"
 
 namespace vorel::jobs::testing {
 namespace {
@@ -50,7 +51,7 @@ class UndoRecordTest : public ::testing::Test {
     form.writeV2 = keepV2;
     form.v2Fields[V2Title] = {true, title};
     Progress progress;
-    return RunBatchJob(MakeBatchJob(WriteTagsJob{form}), files, progress);
+    return RunBatchJob(MakeBatchJob(WriteTagsJob{form}), files, progress, testsupport::Writes());
   }
   std::string Folder() const { return platform::UndoFolder(); }
   TempFolder dir;
@@ -94,7 +95,7 @@ TEST_F(UndoRecordTest, OnlyAFolderOfTheUsersOwnIsUsed) {
     EXPECT_FALSE(run.undo.recorded) << row.what;
     EXPECT_FALSE(run.undo.why.empty()) << row.what;
     EXPECT_FALSE(ListUndoRuns(Folder())) << row.what;
-    EXPECT_FALSE(UndoRun(Folder())) << row.what;
+    EXPECT_FALSE(UndoRun(Folder(), {}, testsupport::TestJournal())) << row.what;
     // Nothing was undone: the file keeps the second edit.
     EXPECT_NE(ReadFile(song).find("Second"), std::string::npos) << row.what;
   }
@@ -125,7 +126,7 @@ TEST_F(UndoRecordTest, TheRecordKeepsTheLastRunsWithinItsBound) {
   runs = ListUndoRuns(Folder());
   ASSERT_TRUE(runs);
   EXPECT_EQ(runs->back().number, 25u);
-  Result<UndoOutcome> undone = UndoRun(Folder());
+  Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal());
   ASSERT_TRUE(undone);
   EXPECT_EQ(undone->number, 25u);
 }
@@ -144,7 +145,7 @@ TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
   bytes[40] = static_cast<char>(bytes[40] ^ 0x20);
   WriteFile(run, bytes);
 
-  Result<UndoOutcome> damaged = UndoRun(Folder());
+  Result<UndoOutcome> damaged = UndoRun(Folder(), {}, testsupport::TestJournal());
   ASSERT_FALSE(damaged);
   EXPECT_EQ(damaged.error().code(), Error::Code::UndoRunDamaged) << damaged.error();
   EXPECT_EQ(damaged.error().Detail(), std::to_string(second.undo.number));
@@ -152,7 +153,7 @@ TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
   EXPECT_TRUE(testsupport::Exists(Folder() + "/damaged-run-0000000000000000000" +
                                   std::to_string(second.undo.number) + ".vu"));
   // The file is no longer as the first run left it; the record says so.
-  Result<UndoOutcome> first = UndoRun(Folder());
+  Result<UndoOutcome> first = UndoRun(Folder(), {}, testsupport::TestJournal());
   ASSERT_TRUE(first);
   ASSERT_EQ(first->files.size(), 1u);
   EXPECT_EQ(first->files[0].kind, UndoFileOutcome::Kind::LeftAlone);
@@ -188,7 +189,7 @@ TEST_F(UndoRecordTest, ATitleEditBesideACoverKeepsAFewBytes) {
       ASSERT_EQ(files->size(), 1u);
       EXPECT_LT(files->front().size, 1000u);
     }
-    Result<UndoOutcome> undone = UndoRun(Folder());
+    Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal());
     ASSERT_TRUE(undone);
     EXPECT_EQ(ReadFile(song), before);
   }
@@ -214,12 +215,12 @@ TEST_F(UndoRecordTest, TheSameFileTwiceInARunGoesBackToWhatTheRunFound) {
     options.method = FillMethod::NameOnly;
     options.tagSource = TagSource::V2AndV1;
     Progress progress;
-    const BatchRun run = RunBatchJob(MakeBatchJob(TagsFromNamesJob{options}), files, progress);
+    const BatchRun run = RunBatchJob(MakeBatchJob(TagsFromNamesJob{options}), files, progress, testsupport::Writes());
     ASSERT_TRUE(run.undo.recorded) << row.what << ": " << run.undo.why;
     EXPECT_TRUE(run.undo.notRecorded.empty()) << row.what << ": " << run.undo.notRecorded[0].second;
     ASSERT_NE(ReadFile(a), before) << row.what;
 
-    Result<UndoOutcome> undone = UndoRun(Folder());
+    Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal());
     ASSERT_TRUE(undone) << row.what;
     for (const UndoFileOutcome& f : undone->files)
       EXPECT_EQ(f.kind, UndoFileOutcome::Kind::PutBack) << row.what << " " << f.path << ": " << f.why;

@@ -16,6 +16,7 @@
 #include "text/cp1251.h"
 #include "v2_test_util.h"
 #include "support/outcome.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -75,7 +76,7 @@ TEST_P(WeWriteTest, TagLibReadsTheSameTexts) {
   SetTagText(tag, SlotYear, "1987");
   SetTagText(tag, SlotTrack, "7");
   Error why;
-  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path(), testsupport::Writes()), &why)) << why;
 
   TagLib::MPEG::File file(Path().c_str(), false);
   ASSERT_TRUE(file.isValid());
@@ -152,7 +153,7 @@ TEST_P(TheyWriteTest, WeReadTheSameTextsAndKeepPictureAndAudio) {
 
   SetTagText(tag, SlotTitle, "Edited " + t.title);
   Error why;
-  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path(), testsupport::Writes()), &why)) << why;
 
   TagV2 back;
   ASSERT_TRUE(ReadTagV2(back, Path()));

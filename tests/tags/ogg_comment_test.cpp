@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/mp3_bytes.h"
 #include "tests/support/ogg_bytes.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -167,7 +168,7 @@ class OggFileTest : public ::testing::Test {
     if (Result<void> opened = edit.Open(path); !opened) return opened;
     EXPECT_TRUE(edit.isOgg());
     SetTagText(edit.v2, slot, std::move(text));
-    const Result<void> r = edit.Commit(Change::Write, Change::Write, options, &platform::ProcessJournal());
+    const Result<void> r = edit.Commit(Change::Write, Change::Write, testsupport::Writes(options));
     if (inPlace) *inPlace = edit.lastInPlace();
     return r;
   }
@@ -270,7 +271,7 @@ TEST_F(OggFileTest, AFieldIsReplacedWhereItStoodAndAnEmptyOneRemoved) {
   SetTagText(edit.v2, SlotComment, "new");
   SetTagText(edit.v2, SlotGenre, std::nullopt);
   SetTagText(edit.v2, SlotAlbum, "Al");
-  ASSERT_TRUE(edit.Commit(Change::Write, Change::Keep).ok());
+  ASSERT_TRUE(edit.Commit(Change::Write, Change::Keep, testsupport::Writes()).ok());
   EXPECT_EQ(Comments(), (std::vector<std::string>{"a=1", "Artist=Z", "b=2", "DESCRIPTION=new", "ALBUM=Al"}));
 }
 
@@ -282,13 +283,13 @@ TEST_F(OggFileTest, ASlotWithoutAFieldOrAnId3FrameIsRefused) {
     TagFileEdit edit;
     ASSERT_TRUE(edit.Open(path).ok());
     edit.v2.extraFrames.push_back({"APIC", 0, "x"});
-    EXPECT_FALSE(edit.Commit(Change::Write, Change::Keep).ok());
+    EXPECT_FALSE(edit.Commit(Change::Write, Change::Keep, testsupport::Writes()).ok());
   }
   {
     // ID3v1 alone is no tag of an Ogg file.
     TagFileEdit v1;
     ASSERT_TRUE(v1.Open(path).ok());
-    EXPECT_FALSE(v1.Commit(Change::Keep, Change::Write).ok());
+    EXPECT_FALSE(v1.Commit(Change::Keep, Change::Write, testsupport::Writes()).ok());
   }
   EXPECT_EQ(ReadFile(path), before);
 }
@@ -314,7 +315,7 @@ TEST_F(OggFileTest, Id3TagsAroundTheStreamGoOnTheFirstWrite) {
   TagFileEdit edit;
   ASSERT_TRUE(edit.Open(path).ok());
   EXPECT_TRUE(edit.oggHasId3());
-  ASSERT_TRUE(edit.Commit(Change::Write, Change::Keep).ok());
+  ASSERT_TRUE(edit.Commit(Change::Write, Change::Keep, testsupport::Writes()).ok());
   const std::string after = ReadFile(path);
   EXPECT_EQ(after.substr(0, 4), "OggS");
   EXPECT_EQ(Comments(), (std::vector<std::string>{"TITLE=Vorbis title", "ARTIST=ID3 artist", "DATE=1999"}));

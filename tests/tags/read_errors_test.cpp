@@ -77,7 +77,7 @@ TEST(ReadErrors, AFileChangedSinceItWasReadSaysSoByCode) {
   testsupport::WriteFile(path, testsupport::MpegFrames(3));  // another program
   SetTagText(edit.v2, SlotTitle, "New");
   const Result<void> written =
-      edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep, TagWriteOptions{}, nullptr);
+      edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep, TagWriteContext{});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().code(), Error::Code::ChangedByAnotherProgram);
   EXPECT_EQ(testsupport::ReadFile(path), testsupport::MpegFrames(3));

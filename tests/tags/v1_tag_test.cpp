@@ -12,6 +12,7 @@
 #include "tags/tag_v1.h"
 #include "tags/v1_test_files.h"
 #include "support/outcome.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -256,9 +257,9 @@ TEST_F(TagV1Files, PathsThatAreNoFile) {
   EXPECT_FALSE(tag.present);
 
   tag.present = true;
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, folder.path()), &why));
-  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, folder.path()), &why));
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, "/dev/null"), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, folder.path(), testsupport::Writes()), &why));
+  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, folder.path(), testsupport::Writes()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, "/dev/null", testsupport::Writes()), &why));
 }
 
 TEST_F(TagV1Files, UnreadableFileGivesFalse) {
@@ -362,7 +363,7 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
   };
   for (const Row& row : rows) {
     WriteFile(path, Audio(500));
-    ASSERT_TRUE(WriteTagV1(row.tag, path)) << row.name;
+    ASSERT_TRUE(WriteTagV1(row.tag, path, testsupport::Writes())) << row.name;
     std::string bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 628u) << row.name;
     EXPECT_EQ(bytes.substr(0, 500), Audio(500)) << row.name;
@@ -402,7 +403,7 @@ TEST_F(TagV1Files, FieldsLeftAloneKeepTheirBytes) {
     TagV1 tag;
     ASSERT_TRUE(ReadTagV1(tag, path)) << row.name;
     tag.artist = row.artist;
-    ASSERT_TRUE(WriteTagV1(tag, path)) << row.name;
+    ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes())) << row.name;
     EXPECT_EQ(ReadFile(path).substr(500), row.after) << row.name;
   }
 }
@@ -415,7 +416,7 @@ TEST_F(TagV1Files, WriteReadRoundTrip) {
   tag.genre = GenreNone;
   tag.track = 255;
   WriteFile(path, "");
-  ASSERT_TRUE(WriteTagV1(tag, path));
+  ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
   TagV1 back;
   ASSERT_TRUE(ReadTagV1(back, path));
   EXPECT_EQ(back.title, tag.title);
@@ -436,7 +437,7 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
   WriteFile(path, original);
   ASSERT_TRUE(ReadTagV1(tag, path));
   tag.title = "New";
-  ASSERT_TRUE(WriteTagV1(tag, path));
+  ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
   std::string bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), original.size());
   EXPECT_EQ(bytes.substr(0, 300), Audio(300));
@@ -447,14 +448,14 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
   WriteFile(path, original);
   tag.present = false;
   Error why;
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why));
   EXPECT_EQ(why.code(), Error::Code::TagV1AlreadyPresent) << why;
   EXPECT_EQ(ReadFile(path), original);
 
   // A file shorter than a block gets one appended.
   WriteFile(path, "abc");
   tag.present = false;
-  ASSERT_TRUE(WriteTagV1(tag, path));
+  ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
   EXPECT_EQ(FileSize(path), 131u);
   EXPECT_EQ(ReadFile(path).substr(0, 6), "abcTAG");
 }
@@ -479,7 +480,7 @@ TEST_F(TagV1Files, WriteFailuresLeaveTheFileAlone) {
     TagV1 tag = SampleTag();
     tag.present = row.present;
     Error why;
-    EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why)) << row.name;
+    EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why)) << row.name;
     EXPECT_FALSE(why.empty()) << row.name;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     EXPECT_EQ(ReadFile(path), row.bytes) << row.name;
@@ -495,8 +496,8 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
     TagV1 tag = SampleTag();
     tag.present = true;
     Error why;
-    return !testsupport::Done(WriteTagV1(tag, path), &why) && why.System() == EACCES &&
-           !testsupport::Done(RemoveTagV1(tag, path), &why) && why.System() == EACCES;
+    return !testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why) && why.System() == EACCES &&
+           !testsupport::Done(RemoveTagV1(tag, path, testsupport::Writes()), &why) && why.System() == EACCES;
   }));
   EXPECT_EQ(ReadFile(path), original);
 }
@@ -504,7 +505,7 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
 TEST_F(TagV1Files, WriteToAMissingFileCreatesNothing) {
   TagV1 tag = SampleTag();
   Error why;
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why));
   EXPECT_EQ(why.System(), ENOENT);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -535,7 +536,7 @@ TEST_F(TagV1Files, ShortAppendIsAFailureAndIsUndone) {
   Error why;
   {
     FileSizeLimit limit(1050);  // room for 50 of the 128 bytes
-    EXPECT_FALSE(testsupport::Done(WriteTagV1(SampleTag(), path), &why));
+    EXPECT_FALSE(testsupport::Done(WriteTagV1(SampleTag(), path, testsupport::Writes()), &why));
   }
   EXPECT_EQ(why.System(), EFBIG);
   EXPECT_EQ(ReadFile(path), original);
@@ -565,7 +566,7 @@ TEST_F(TagV1Files, RemovesOnlyABlockThatIsThere) {
     TagV1 tag;
     tag.present = row.present;
     Error why;
-    EXPECT_EQ(testsupport::Done(RemoveTagV1(tag, path), &why), row.ok) << row.name << ": " << why;
+    EXPECT_EQ(testsupport::Done(RemoveTagV1(tag, path, testsupport::Writes()), &why), row.ok) << row.name << ": " << why;
     EXPECT_EQ(ReadFile(path), row.after) << row.name;
   }
 }
@@ -577,10 +578,10 @@ TEST_F(TagV1Files, RemoveFromReadOnlyFileFails) {
   TagV1 tag;
   ASSERT_TRUE(ReadTagV1(tag, path));
   Error why;
-  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, path), &why));
+  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, path, testsupport::Writes()), &why));
   EXPECT_EQ(why.System(), EACCES);
   EXPECT_EQ(ReadFile(path), original);
-  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, (folder / "missing.mp3")), &why));
+  EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, (folder / "missing.mp3"), testsupport::Writes()), &why));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/text/real_names.h"
 #include "text/code_page.h"
 #include "text/utf8.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -144,7 +145,7 @@ TEST(EightBitTags, IdV1RoundTripOfTheTable) {
     TagV1 tag;
     tag.title = V1Field(name.text);
     tag.artist = name.script == Script::Cyrillic ? "Кино" : "Sigur Rós";
-    ASSERT_TRUE(WriteTagV1(tag, path)) << name.text;
+    ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes())) << name.text;
     const std::string block = ReadFile(path).substr(2 * 417);
     EXPECT_EQ(block.substr(3, 30).substr(0, block.substr(3, 30).find('\0')),
               text::EncodeEightBit(tag.title, PageOf(name.script)))
@@ -177,7 +178,7 @@ TEST(EightBitTags, IdV1WrittenInTheChosenPage) {
     TagV1 tag;
     tag.title = row.title;
     tag.artist = row.artist;
-    ASSERT_TRUE(WriteTagV1(tag, path));
+    ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
     const std::string block = ReadFile(path).substr(417);
     EXPECT_EQ(block.substr(3, row.titleBytes.size() + 1), row.titleBytes + '\0') << row.title;
     EXPECT_EQ(block.substr(33, row.artistBytes.size() + 1), row.artistBytes + '\0') << row.artist;
@@ -232,7 +233,7 @@ TEST(EightBitTags, FramesOutsideTheSlotsReadInTheFilesPage) {
     TagV2 v2;
     ASSERT_TRUE(ReadTagV2(v2, path)) << row.name;
     std::map<std::string, std::pair<std::string, std::string>> listed;
-    for (const FrameInfo& info : ListFrames(v2)) listed[info.id] = {info.description, info.text};
+    for (const FrameInfo& info : ListFrames(v2, TagWriteOptions{})) listed[info.id] = {info.description, info.text};
     EXPECT_EQ(listed["TPE2"].second, row.expected) << row.name;
     EXPECT_EQ(listed["TXXX"], std::make_pair(row.expected, row.expected)) << row.name;
     EXPECT_EQ(listed["COMM"].first, row.expected) << row.name;
@@ -243,7 +244,7 @@ TEST(EightBitTags, FramesOutsideTheSlotsReadInTheFilesPage) {
     edit.text = "y";
     ASSERT_TRUE(ApplyFrameEdit(v2, edit)) << row.name;
     int comments = 0;
-    for (const FrameInfo& info : ListFrames(v2)) comments += info.id == "COMM";
+    for (const FrameInfo& info : ListFrames(v2, TagWriteOptions{})) comments += info.id == "COMM";
     EXPECT_EQ(comments, 1) << row.name;
   }
 }
@@ -262,7 +263,7 @@ TEST(EightBitTags, UneditedSlotFramesKeepTheirBytes) {
   const std::string guessed = *v2.text[SlotTitle];
   SetTagText(v2, SlotArtist, "B");
   SetTagText(v2, SlotAlbum, guessed + "x");
-  ASSERT_TRUE(WriteTagV2(v2, path));
+  ASSERT_TRUE(WriteTagV2(v2, path, testsupport::Writes()));
   const std::string written = ReadFile(path);
   EXPECT_NE(written.find(std::string("TIT2\0\0\0\x05\0\0\0", 11) + gbk), std::string::npos);
   TagV2 back;

@@ -15,6 +15,7 @@
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
 #include "support/outcome.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -86,15 +87,6 @@ std::ostream& operator<<(std::ostream& os, const LayoutRow& r) { return os << r.
 
 class FrameTableTest : public ::testing::TestWithParam<LayoutRow> {
  protected:
-  void SetUp() override {
-    TagWriteOptions options;
-    options.padding = 0;
-    SetTagWriteOptions(options);
-  }
-  void TearDown() override {
-    SetTagWriteOptions(TagWriteOptions{});
-    SetV2Version(V2Version::Keep);
-  }
   std::string Path() { return folder_ / "a.mp3"; }
   TagV2 Read() {
     TagV2 tag;
@@ -104,16 +96,20 @@ class FrameTableTest : public ::testing::TestWithParam<LayoutRow> {
   }
   // The listed frame of the row, by its ID in the tag's version.
   static std::optional<FrameInfo> Listed(const TagV2& tag, std::string_view id) {
-    for (const FrameInfo& f : ListFrames(tag)) {
+    for (const FrameInfo& f : ListFrames(tag, TagWriteOptions{})) {
       if (f.id == id) return f;
     }
     return std::nullopt;
   }
-  void EditTitle() {
+  // Written in that version, without padding.
+  void EditTitle(V2Version version) {
     TagV2 tag = Read();
     SetTagText(tag, SlotTitle, "New");
     Error why;
-    ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
+    ASSERT_TRUE(testsupport::Done(
+                    WriteTagV2(tag, Path(), testsupport::Writes({.version = version, .padding = 0})),
+                    &why))
+        << why;
   }
   TempFolder folder_;
 };
@@ -141,10 +137,7 @@ TEST_P(FrameTableTest, ReadListedWrittenAndConverted) {
       EXPECT_EQ(read->description, r.description);
       EXPECT_EQ(read->language, r.language);
       EXPECT_EQ(read->hasText ? read->text : std::string(), r.text);
-      if (target == 3) SetV2Version(V2Version::V23);
-      if (target == 4) SetV2Version(V2Version::V24);
-      EditTitle();
-      SetV2Version(V2Version::Keep);
+      EditTitle(target == 3 ? V2Version::V23 : target == 4 ? V2Version::V24 : V2Version::Keep);
 
       const std::uint8_t written = target ? static_cast<std::uint8_t>(target) : (version == 4 ? 4 : 3);
       const TagV2 back = Read();
@@ -209,9 +202,6 @@ TEST(MalformedForms, ReadAsMutagenReadsThemAndKeptByAnEdit) {
        Tag(3, Frame3("TIT2", "\0Old"_b) + Frame3("COMM", "\0engiTunNORM\0"_b)),
        Frame3("COMM", "\0engiTunNORM\0"_b), SlotComment, ""},
   };
-  TagWriteOptions options;
-  options.padding = 0;
-  SetTagWriteOptions(options);
   TempFolder folder;
   const std::string path = folder / "a.mp3";
   for (const MalformedRow& r : rows) {
@@ -221,7 +211,8 @@ TEST(MalformedForms, ReadAsMutagenReadsThemAndKeptByAnEdit) {
     EXPECT_EQ(tag.text[r.slot].value_or("<absent>"), r.text) << r.name;
     SetTagText(tag, SlotTitle, "New");
     Error why;
-    ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, path), &why)) << r.name << ": " << why;
+    ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, path, testsupport::Writes({.padding = 0})), &why))
+        << r.name << ": " << why;
     const std::string file = Slurp(path);
     EXPECT_NE(file.find(r.kept), std::string::npos) << r.name;
     TagV2 back;
@@ -231,7 +222,6 @@ TEST(MalformedForms, ReadAsMutagenReadsThemAndKeptByAnEdit) {
     EXPECT_EQ(back.text[r.slot].value_or("<absent>"), r.text) << r.name;
     EXPECT_EQ(file.substr(back.tagSize), Audio()) << r.name;
   }
-  SetTagWriteOptions(TagWriteOptions{});
 }
 
 // A frame that runs one byte past the tag is read as far as the tag holds
@@ -246,7 +236,7 @@ TEST(MalformedForms, FrameOverrunningTheTagByOneByte) {
   ASSERT_TRUE(ReadTagV2(read, path));
   EXPECT_EQ(read.text[SlotArtist].value_or(""), "Ban");
   SetTagText(read, SlotTitle, "New");
-  ASSERT_TRUE(WriteTagV2(read, path));
+  ASSERT_TRUE(WriteTagV2(read, path, testsupport::Writes()));
   TagV2 back;
   ASSERT_TRUE(ReadTagV2(back, path));
   EXPECT_EQ(back.text[SlotArtist].value_or(""), "Ban");
@@ -274,7 +264,7 @@ TEST(MalformedForms, UnreadableFramesRefuseTheWrite) {
     EXPECT_TRUE(tag.framesUnread) << r.name;
     SetTagText(tag, SlotArtist, "New");
     Error why;
-    EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path), &why)) << r.name;
+    EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path, testsupport::Writes()), &why)) << r.name;
     EXPECT_EQ(why.code(), Error::Code::TagV2FramesUnread) << r.name << ": " << why;
     EXPECT_EQ(Slurp(path), r.tag + Audio()) << r.name;
   }
@@ -291,7 +281,7 @@ TEST(FrameListing, CarriedEightBitTextsReadInTheFilesPage) {
     ParseTagV2Frames(tag, read);
     EXPECT_EQ(read.text[SlotArtist].value_or(""), artist);
     bool listed = false;
-    for (const FrameInfo& f : ListFrames(read)) {
+    for (const FrameInfo& f : ListFrames(read, TagWriteOptions{})) {
       if (f.id != "TPE2") continue;
       EXPECT_EQ(f.text, artist);
       listed = true;
@@ -314,7 +304,7 @@ TEST(VersionConversion, DatesPeopleAndVersionOnlyFrames) {
   EXPECT_EQ(dropped, (std::vector<std::string>{"TSOP", "RVA2"}));
   EXPECT_EQ(v3.text[SlotYear].value_or(""), "2001");
   EXPECT_FALSE(v3.text[SlotRecordingTime]);
-  const std::string built = BuildTagV2(v3);
+  const std::string built = BuildTagV2(v3, TagWriteOptions{});
   EXPECT_EQ(built[3], 3);
   for (const std::string& frame :
        {Frame3("TYER", "\0" "2001"_b), Frame3("TDAT", "\0" "0302"_b), Frame3("TIME", "\0" "0405"_b),
@@ -334,7 +324,7 @@ TEST(VersionConversion, DatesPeopleAndVersionOnlyFrames) {
   dropped.clear();
   const TagV2 four = ConvertTagV2(old, 4, &dropped);
   EXPECT_EQ(dropped, (std::vector<std::string>{"RVAD"}));
-  const std::string built4 = BuildTagV2(four);
+  const std::string built4 = BuildTagV2(four, TagWriteOptions{});
   EXPECT_EQ(built4[3], 4);
   EXPECT_NE(built4.find(Frame4("TDRC", "\0" "1999-12-05T13:30:00"_b)), std::string::npos);
   EXPECT_NE(built4.find(Frame4("TIPL", "\0mix\0M"_b)), std::string::npos);

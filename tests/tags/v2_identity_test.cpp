@@ -22,6 +22,7 @@
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -217,7 +218,8 @@ TEST_F(WriteKeepsTest, AFullDiskIsNamed) {
     Error why;
     EXPECT_FALSE(testsupport::Done(
         edit.Commit(TagFileEdit::Change::Write,
-                    r.v1 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep),
+                    r.v1 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep,
+                    testsupport::Writes()),
         &why));
     EXPECT_EQ(why.System(), ENOSPC) << why;
     EXPECT_EQ(why.Context(), "the disk at " + disk + " is full");

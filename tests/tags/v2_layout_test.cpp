@@ -47,14 +47,14 @@ TEST_P(TagLayoutTest, LargeFramesGoFirstAndTheRestKeepsItsOrder) {
   SetTagText(tag, SlotTitle, "Title");
   SetTagText(tag, SlotArtist, "Artist");
   tag.extraFrames = c.carried;
-  const std::string slotOrder = BuildTagV2(tag, V2TextForm::Unicode, TagLayout::SlotOrder, nullptr);
-  EXPECT_EQ(slotOrder, BuildTagV2(tag, V2TextForm::Unicode));
+  const std::string slotOrder = BuildTagV2(tag, {.textForm = V2TextForm::Unicode}, TagLayout::SlotOrder, nullptr);
+  EXPECT_EQ(slotOrder, BuildTagV2(tag, {.textForm = V2TextForm::Unicode}));
   std::vector<std::string> expectedSlotOrder = {"TIT2", "TPE1"};
   for (const RawFrame& f : c.carried) expectedSlotOrder.push_back(f.id);
   EXPECT_EQ(FrameOrder(slotOrder), expectedSlotOrder);
 
   std::size_t largeBytes = 1;
-  const std::string largeFirst = BuildTagV2(tag, V2TextForm::Unicode, TagLayout::LargeFirst, &largeBytes);
+  const std::string largeFirst = BuildTagV2(tag, {.textForm = V2TextForm::Unicode}, TagLayout::LargeFirst, &largeBytes);
   EXPECT_EQ(FrameOrder(largeFirst), c.largeFirst);
   ASSERT_EQ(largeFirst.size(), slotOrder.size());
   // The frames in front are those up to the title.
@@ -106,8 +106,6 @@ std::string Cover() {
 
 class LayoutEditTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetTagWriteOptions(TagWriteOptions{}); }
-
   // Sets the title through one commit; true when it went in place.
   bool SetTitle(const std::string& title, std::uint64_t padding, std::uint64_t* written = nullptr) {
     TagFileEdit edit;
@@ -118,7 +116,7 @@ class LayoutEditTest : public ::testing::Test {
     options.padding = padding;
     const std::uint64_t start = BytesWritten();
     EXPECT_TRUE(testsupport::Done(edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep,
-                                              options, &journal_),
+                                              TagWriteContext{options, &journal_}),
                                   &why))
         << why;
     if (written != nullptr) *written = BytesWritten() - start;

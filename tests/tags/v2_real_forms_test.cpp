@@ -10,6 +10,7 @@
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
 #include "support/outcome.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -41,13 +42,6 @@ struct EditCase {
 
 class RealFormsTest : public ::testing::Test {
  protected:
-  // The expected files are laid out exactly, without padding.
-  void SetUp() override {
-    TagWriteOptions options;
-    options.padding = 0;
-    SetTagWriteOptions(options);
-  }
-  void TearDown() override { SetTagWriteOptions(TagWriteOptions{}); }
   std::string Path() { return folder_ / "a.mp3"; }
   TagV2 Read() {
     TagV2 tag;
@@ -55,15 +49,18 @@ class RealFormsTest : public ::testing::Test {
     EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
     return tag;
   }
-  // Reads the file, sets the slots given, writes it, and returns the new file.
+  // Reads the file, sets the slots given, writes it, and returns the new
+  // file. The expected files are laid out exactly, without padding.
   std::string Edit(const std::map<std::size_t, std::optional<std::string>>& slots,
-                   V2TextForm form = V2TextForm::Unicode) {
+                   V2TextForm form = V2TextForm::Unicode, V2Version version = V2Version::Keep) {
     TagV2 tag = Read();
     for (const auto& [slot, text] : slots) SetTagText(tag, slot, text);
-    SetV2TextForm(form);
     Error why;
-    EXPECT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
-    SetV2TextForm(V2TextForm::Unicode);
+    EXPECT_TRUE(testsupport::Done(
+                    WriteTagV2(tag, Path(),
+                               testsupport::Writes({.version = version, .textForm = form, .padding = 0})),
+                    &why))
+        << why;
     return Slurp(Path());
   }
   TempFolder folder_;
@@ -160,9 +157,8 @@ TEST_F(RealFormsTest, ChaptersAreCarriedWithTheirEmbeddedFrames) {
   Put(Path(), Tag(4, Frame4("TIT2", "\0Old"_b) + v4, 200) + kAudio);
   EXPECT_EQ(Edit({{SlotTitle, "New"}}), Tag(4, Frame4("TIT2", "\0New"_b) + v4) + kAudio);
   Put(Path(), Tag(4, Frame4("TIT2", "\0Old"_b) + v4, 200) + kAudio);
-  SetV2Version(V2Version::V23);
-  EXPECT_EQ(Edit({{SlotTitle, "New"}}), Tag(3, Frame3("TIT2", "\0New"_b) + v3) + kAudio);
-  SetV2Version(V2Version::Keep);
+  EXPECT_EQ(Edit({{SlotTitle, "New"}}, V2TextForm::Unicode, V2Version::V23),
+            Tag(3, Frame3("TIT2", "\0New"_b) + v3) + kAudio);
 
   // A version 3 tag's chapters go back as they were.
   Put(Path(), Tag(3, Frame3("TIT2", "\0Old"_b) + v3) + kAudio);

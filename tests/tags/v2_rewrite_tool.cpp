@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/journal.h"
 #include "tags/tag_file.h"
 
 int main(int argc, char** argv) {
@@ -24,11 +25,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s: %s\n", argv[1], opened.error().Text().c_str());
     return 1;
   }
+  // The program's own journal, as vorel-cli keeps one.
+  vorel::platform::Journal journal(vorel::platform::OwnJournalFolder());
   vorel::tags::SetTagText(edit.v2, vorel::tags::SlotTitle, std::string(argv[2]));
   if (argc == 4) edit.v1.title = argv[3];
   if (const vorel::Result<void> written = edit.Commit(
           TagFileEdit::Change::Write,
-          argc == 4 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep);
+          argc == 4 ? TagFileEdit::Change::Write : TagFileEdit::Change::Keep,
+          vorel::tags::TagWriteContext{{}, &journal});
       !written) {
     std::fprintf(stderr, "cannot write %s: %s\n", argv[1], written.error().Text().c_str());
     return 1;

@@ -13,6 +13,7 @@
 #include "tags/tag_v2.h"
 #include "v2_test_util.h"
 #include "support/outcome.h"
+#include "support/writes.h"
 
 namespace vorel::tags {
 namespace {
@@ -41,9 +42,9 @@ TEST_P(BuildTagV2Test, LaysOutTheFrames) {
   const LayoutCase& c = GetParam();
   const TagV2 tag = Record(c.texts);
   const std::string expected = Header(3, 0, static_cast<std::uint32_t>(c.frames.size())) + c.frames;
-  EXPECT_EQ(BuildTagV2(tag, c.form), expected);
+  EXPECT_EQ(BuildTagV2(tag, {.textForm = c.form}), expected);
   if (c.form == V2TextForm::Unicode) {
-    const auto header = BuildTagV2Header(tag);
+    const auto header = BuildTagV2Header(tag, {.textForm = c.form});
     EXPECT_EQ(std::string(header.begin(), header.end()), expected.substr(0, 10));
   }
 
@@ -106,7 +107,7 @@ TEST(BuildTagV2, CarriedFramesFollowTheSlots) {
   TagV2 tag = Record({{SlotTitle, "A"}});
   tag.extraFrames.push_back({"APIC", 0x0020, "\x05pic"_b});
   tag.extraFrames.push_back({"TXXX", 0, ""});  // no body: not a frame
-  EXPECT_EQ(BuildTagV2(tag), Header(3, 0, 12 + 14) + "TIT2\0\0\0\x02\0\0\0A"_b +
+  EXPECT_EQ(BuildTagV2(tag, TagWriteOptions{}), Header(3, 0, 12 + 14) + "TIT2\0\0\0\x02\0\0\0A"_b +
                                  "APIC\0\0\0\x04\0\x20\x05pic"_b);
 }
 
@@ -114,12 +115,7 @@ class WriteTagV2Test : public ::testing::Test {
  protected:
   // Without padding the writer lays out the tag exactly; padding has its
   // own tests.
-  void SetUp() override {
-    TagWriteOptions options;
-    options.padding = 0;
-    SetTagWriteOptions(options);
-  }
-  void TearDown() override { SetTagWriteOptions(TagWriteOptions{}); }
+  static TagWriteContext Writes() { return testsupport::Writes({.padding = 0}); }
   std::string Path(std::string_view name = "a.mp3") { return folder_ / name; }
   TagV2 Read(const std::string& path) {
     TagV2 tag;
@@ -136,7 +132,7 @@ TEST_F(WriteTagV2Test, FileWithoutTagGetsTagInFront) {
   TagV2 tag = Read(Path());
   SetTagText(tag, SlotTitle, "Song");
   Error why;
-  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why)) << why;
   EXPECT_EQ(Slurp(Path()), Header(3, 0, 15) + "TIT2\0\0\0\x05\0\0\0Song"_b + audio_);
   EXPECT_FALSE(Exists(Path() + "~"));
 }
@@ -148,7 +144,7 @@ TEST_F(WriteTagV2Test, AClearedYearTakesTheRecordingTimeWithIt) {
   ASSERT_EQ(tag.text[SlotYear].value_or(""), "1988");
   SetTagText(tag, SlotYear, std::string());
   Error why;
-  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why)) << why;
   const TagV2 back = Read(Path());
   EXPECT_FALSE(back.text[SlotYear]);
   EXPECT_FALSE(back.text[SlotRecordingTime]);
@@ -157,7 +153,7 @@ TEST_F(WriteTagV2Test, AClearedYearTakesTheRecordingTimeWithIt) {
   // A year that stays keeps the recording time.
   Put(Path(), Tag(4, Frame4("TDRC", "\x03" "1988-05-01"_b), 0) + audio_);
   tag = Read(Path());
-  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why)) << why;
   EXPECT_EQ(Read(Path()).text[SlotRecordingTime].value_or(""), "1988-05-01");
 }
 
@@ -181,7 +177,7 @@ TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
     TagV2 tag = Read(Path());
     for (const auto& [slot, text] : texts) SetTagText(tag, slot, text);
     Error why;
-    ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path()), &why)) << why;
+    ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why)) << why;
 
     const TagV2 back = Read(Path());
     // A version 4 tag stays version 4; its year is TDRC, with no TYER.
@@ -200,7 +196,7 @@ TEST_F(WriteTagV2Test, RoundTripKeepsTextsAudioAndCarriedFrames) {
     // old tag's padding is gone.
     const std::string file = Slurp(Path());
     EXPECT_EQ(file.substr(back.tagSize), audio_);
-    EXPECT_EQ(file.size(), BuildTagV2(back).size() + audio_.size());
+    EXPECT_EQ(file.size(), BuildTagV2(back, TagWriteOptions{}).size() + audio_.size());
   }
 }
 
@@ -229,7 +225,7 @@ TEST_F(WriteTagV2Test, DescribedCommentShownInTheSlot) {
     ASSERT_EQ(tag.text[SlotComment].value_or(""), " 0000A2B") << r.name;
     SetTagText(tag, SlotTitle, "T");
     SetTagText(tag, SlotComment, r.comment);
-    ASSERT_TRUE(WriteTagV2(tag, Path())) << r.name;
+    ASSERT_TRUE(WriteTagV2(tag, Path(), Writes())) << r.name;
     const std::string frames = "TIT2\0\0\0\x02\0\0\0T"_b + r.frames;
     EXPECT_EQ(Slurp(Path()), Tag(3, frames) + audio_) << r.name;
   }
@@ -246,7 +242,7 @@ TEST_F(WriteTagV2Test, DescribedEightBitCommentGoesBackAsRead) {
   ASSERT_EQ(tag.text[SlotComment].value_or(""), "текст");
   ASSERT_EQ(tag.text[SlotArtist].value_or(""), "Кино");
   SetTagText(tag, SlotTitle, "T");
-  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  ASSERT_TRUE(WriteTagV2(tag, Path(), Writes()));
   const std::string file = Slurp(Path());
   EXPECT_NE(file.find(frames), std::string::npos);
   const TagV2 back = Read(Path());
@@ -260,7 +256,7 @@ TEST_F(WriteTagV2Test, DescribedVersion4CommentThatVersion3ReadsOtherwise) {
   Put(Path(), Tag(4, Frame4("COMM", "\x03" "engd\0\0x"_b)) + audio_);
   TagV2 tag = Read(Path());
   ASSERT_EQ(tag.text[SlotComment].value_or(""), "x");
-  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  ASSERT_TRUE(WriteTagV2(tag, Path(), Writes()));
   EXPECT_EQ(Read(Path()).text[SlotComment].value_or(""), "x");
 }
 
@@ -275,11 +271,11 @@ TEST_F(WriteTagV2Test, TagRunningPastTheFileIsNotWrittenOver) {
   ASSERT_TRUE(tag.truncated);
   ASSERT_EQ(tag.tagSize, 0u);
   EXPECT_EQ(tag.text[SlotTitle].value_or(""), "Song");
-  EXPECT_TRUE(RemoveTagV2(tag, Path()));
+  EXPECT_TRUE(RemoveTagV2(tag, Path(), Writes()));
   EXPECT_EQ(Slurp(Path()), old + audio_);
   SetTagText(tag, SlotTitle, "New");
   Error why;
-  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why));
   EXPECT_EQ(why.code(), Error::Code::TagV2PastEnd) << why;
   EXPECT_EQ(Slurp(Path()), old + audio_);
 }
@@ -293,7 +289,7 @@ TEST_F(WriteTagV2Test, VersionTwoTagBecomesVersionThree) {
   TagV2 tag = Read(Path());
   ASSERT_EQ(tag.tagSize, old.size());
   SetTagText(tag, SlotTitle, "New");
-  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  ASSERT_TRUE(WriteTagV2(tag, Path(), Writes()));
   const TagV2 back = Read(Path());
   EXPECT_EQ(back.version, 3);
   EXPECT_EQ(back.text[SlotTitle].value_or(""), "New");
@@ -312,7 +308,7 @@ TEST_F(WriteTagV2Test, RemoveDropsExactlyTheTag) {
   TagV2 tag = Read(Path());
   ASSERT_EQ(tag.tagSize, 4096u);
   Error why;
-  ASSERT_TRUE(testsupport::Done(RemoveTagV2(tag, Path()), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(RemoveTagV2(tag, Path(), Writes()), &why)) << why;
   EXPECT_EQ(Slurp(Path()), audio_);
 }
 
@@ -321,7 +317,7 @@ TEST_F(WriteTagV2Test, TheUsersTildeFileIsLeftAlone) {
   Put(Path() + "~", "an editor's backup");
   TagV2 tag = Read(Path());
   SetTagText(tag, SlotTitle, "T");
-  ASSERT_TRUE(WriteTagV2(tag, Path()));
+  ASSERT_TRUE(WriteTagV2(tag, Path(), Writes()));
   EXPECT_EQ(Slurp(Path() + "~"), "an editor's backup");
   EXPECT_EQ(Slurp(Path()).substr(Read(Path()).tagSize), audio_);
 }
@@ -334,7 +330,7 @@ TEST_F(WriteTagV2Test, KeepsPermissionBitsAndSymbolicLinks) {
   TagV2 tag = Read(Path("link.mp3"));
   SetTagText(tag, SlotTitle, "Via link");
   Error why;
-  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path("link.mp3")), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path("link.mp3"), Writes()), &why)) << why;
 
   struct stat linkStat {}, targetStat {};
   ASSERT_EQ(::lstat(Path("link.mp3").c_str(), &linkStat), 0);
@@ -355,21 +351,21 @@ TEST_F(WriteTagV2Test, RefusalsLeaveTheFileAlone) {
   // The record says the tag is 10 bytes longer than the file now holds.
   TagV2 stale = tag;
   stale.tagSize += 10;
-  const Result<void> staleWrite = WriteTagV2(stale, Path());
+  const Result<void> staleWrite = WriteTagV2(stale, Path(), Writes());
   ASSERT_FALSE(staleWrite);
   EXPECT_EQ(staleWrite.error().code(), Error::Code::ChangedByAnotherProgram);
-  EXPECT_FALSE(RemoveTagV2(stale, Path()));
+  EXPECT_FALSE(RemoveTagV2(stale, Path(), Writes()));
 
   // A read-only file is refused even though the folder allows the rename.
   ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
-  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why));
   EXPECT_EQ(why.System(), EACCES);
-  EXPECT_FALSE(RemoveTagV2(tag, Path()));
+  EXPECT_FALSE(RemoveTagV2(tag, Path(), Writes()));
   ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
 
-  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, folder_.path()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, folder_.path(), Writes()), &why));
   EXPECT_EQ(why.System(), EISDIR);
-  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path("missing.mp3")), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, Path("missing.mp3"), Writes()), &why));
   EXPECT_EQ(why.System(), ENOENT);
 
   EXPECT_EQ(Slurp(Path()), old);
@@ -386,7 +382,7 @@ TEST_F(WriteTagV2Test, ReadOnlyFolderRefused) {
     if (!ReadTagV2(tag, Path())) return 2;
     SetTagText(tag, SlotTitle, "Changed");
     Error why;
-    return !testsupport::Done(WriteTagV2(tag, Path()), &why) && why.System() == EACCES ? 0 : 1;
+    return !testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why) && why.System() == EACCES ? 0 : 1;
   });
   ASSERT_EQ(::chmod(folder_.path().c_str(), 0700), 0);
   EXPECT_EQ(result, 0);
@@ -408,7 +404,7 @@ TEST_F(WriteTagV2Test, FailedWriteMidwayLeavesOriginal) {
     if (!ReadTagV2(tag, Path())) ::_exit(3);
     SetTagText(tag, SlotTitle, "Changed");
     Error why;
-    ::_exit(!testsupport::Done(WriteTagV2(tag, Path()), &why) && why.System() == EFBIG ? 0 : 1);
+    ::_exit(!testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why) && why.System() == EFBIG ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -436,7 +432,7 @@ TEST_F(WriteTagV2Test, FullFileSystemLeavesOriginal) {
   ASSERT_TRUE(ReadTagV2(tag, path));
   SetTagText(tag, SlotTitle, "Changed");
   Error why;
-  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path, Writes()), &why));
   EXPECT_EQ(why.System(), ENOSPC) << why;
   EXPECT_EQ(why.Context(), "the disk at " + mountPoint + " is full");
   EXPECT_EQ(Slurp(path), old);

@@ -62,15 +62,23 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void JsonWriter::NewLine() {
-  // A line break and the indent in one append.
-  static constexpr std::string_view Breaks =
-      "\n                                                                ";
+namespace {
+
+// A comma, a line break and the indent of the deepest levels, for one
+// append of any of them.
+constexpr std::string_view Breaks =
+    ",\n                                                                ";
+
+}  // namespace
+
+void JsonWriter::NewLine() { Separate(false); }
+
+void JsonWriter::Separate(bool comma) {
   const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
-  if (indent < Breaks.size()) {
-    out_ += Breaks.substr(0, indent + 1);
+  if (indent + 2 <= Breaks.size()) {
+    out_ += comma ? Breaks.substr(0, indent + 2) : Breaks.substr(1, indent + 1);
   } else {
-    out_ += '\n';
+    out_ += comma ? ",\n" : "\n";
     out_.append(indent, ' ');
   }
 }
@@ -80,10 +88,7 @@ void JsonWriter::BeforeValue() {
     afterKey_ = false;
     return;
   }
-  if (depth_ > 0) {
-    if (!first_) out_ += ',';
-    NewLine();
-  }
+  if (depth_ > 0) Separate(!first_);
   first_ = false;
 }
 
@@ -121,6 +126,24 @@ void JsonWriter::EndArray() {
 }
 
 void JsonWriter::Key(std::string_view name) {
+  // A plain name goes out with the line break and the indent in front of
+  // it in one append.
+  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+  if (!afterKey_ && depth_ > 0 && name.size() <= 48 && indent + 2 <= Breaks.size() &&
+      NeedsNoEscape(name)) {
+    char line[Breaks.size() + 48 + 4];
+    const std::string_view lead = first_ ? Breaks.substr(1, indent + 1) : Breaks.substr(0, indent + 2);
+    std::size_t n = lead.copy(line, lead.size());
+    line[n++] = '"';
+    n += name.copy(line + n, name.size());
+    line[n++] = '"';
+    line[n++] = ':';
+    line[n++] = ' ';
+    out_.append(line, n);
+    first_ = false;
+    afterKey_ = true;
+    return;
+  }
   BeforeValue();
   if (NeedsNoEscape(name)) {
     out_ += '"';
@@ -152,9 +175,11 @@ void JsonWriter::Number(double value) {
     out_ += "null";
     return;
   }
+  // As printf's "%.15g" gives it.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  out_ += buf;
+  const auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  out_.append(buf, static_cast<std::size_t>(end - buf));
 }
 
 void JsonWriter::Bool(bool value) {

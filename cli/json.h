@@ -45,6 +45,8 @@ class JsonWriter {
  private:
   void BeforeValue();
   void NewLine();
+  // A comma when asked, a line break and the indent of the current depth.
+  void Separate(bool comma);
 
   std::string& out_;
   int depth_ = 0;

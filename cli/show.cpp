@@ -482,8 +482,9 @@ void Flush(std::string& out) {
 }
 
 // One file's part of the output, made on a reader thread: its JSON element
-// or its text block, or why it could not be read.
-struct Shown {
+// or its text block, or why it could not be read. Each on a cache line of
+// its own, so that readers filling neighbouring parts do not contend.
+struct alignas(64) Shown {
   std::string out;
   bool read = false;
   std::string why;
@@ -502,8 +503,10 @@ template <typename Make, typename Take>
 void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
   constexpr std::size_t Window = 1024;
   std::vector<Shown> slots(std::min(Window, count));
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> taken{0};
+  // The file handed out next, and the parts taken: each on a line of its
+  // own, as every reader writes the first and reads the second.
+  alignas(64) std::atomic<std::size_t> next{0};
+  alignas(64) std::atomic<std::size_t> taken{0};
   std::atomic<bool> taking{false};
   auto ready = [&](std::size_t k) {
     return k < count && slots[k % slots.size()].made.load() == k + 1;

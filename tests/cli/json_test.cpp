@@ -2,6 +2,8 @@
 #include "cli/json.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,69 @@ TEST(JsonWriterTest, NestedValuesFormOneDocument) {
   EXPECT_EQ(parsed.array[0]["empty"].type, clitest::Json::Object);
   ASSERT_EQ(parsed.array[0]["list"].array.size(), 3u);
   EXPECT_NE(out.find("18446744073709551615"), std::string::npos);
+}
+
+// A value written apart by a writer at the document's depth and put in
+// with Element reads exactly as the same value written in place, commas,
+// line breaks and indents included.
+TEST(JsonWriterTest, AnElementWrittenApartReadsAsWrittenInPlace) {
+  auto file = [](JsonWriter& json, int n) {
+    json.BeginObject();
+    json.Key("path");
+    json.String("f" + std::to_string(n) + ".mp3");
+    json.Key("tags");
+    json.BeginArray();
+    for (int i = 0; i < n; ++i) json.Number(static_cast<std::uint64_t>(i));
+    json.EndArray();
+    json.Key("none");
+    json.BeginObject();
+    json.EndObject();
+    json.Key("a \"quoted\" key");
+    json.Null();
+    json.EndObject();
+  };
+  std::string inPlace, apart;
+  JsonWriter a(inPlace), b(apart);
+  for (JsonWriter* json : {&a, &b}) {
+    json->BeginObject();
+    json->Key("files");
+    json->BeginArray();
+  }
+  for (int n = 0; n < 3; ++n) {
+    file(a, n);
+    std::string element;
+    JsonWriter part(element, b.Depth());
+    file(part, n);
+    b.Element(element);
+  }
+  for (JsonWriter* json : {&a, &b}) {
+    json->EndArray();
+    json->EndObject();
+  }
+  EXPECT_EQ(apart, inPlace);
+  EXPECT_TRUE(inPlace.starts_with(
+      "{\n  \"files\": [\n    {\n      \"path\": \"f0.mp3\",\n      \"tags\": [],\n      \"none\": {},"
+      "\n      \"a \\\"quoted\\\" key\": null\n    },\n    {\n"))
+      << inPlace;
+}
+
+// Numbers with a fraction read as printf's "%.15g" gives them; a value
+// JSON has no form for is null.
+TEST(JsonWriterTest, FractionsHaveFifteenDigits) {
+  const double values[] = {0.0, 1.5, 215.33333333333334, 0.1, 1e21, 123456789012345678.0,
+                           -2.5e-7, 4.9e-324, 1.7976931348623157e308};
+  for (double value : values) {
+    std::string out;
+    JsonWriter json(out);
+    json.Number(value);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15g", value);
+    EXPECT_EQ(out, expected) << value;
+  }
+  std::string out;
+  JsonWriter json(out);
+  json.Number(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(out, "null");
 }
 
 TEST(NamesTextTest, UnixLinesBecomeCrLfAndBack) {

@@ -178,6 +178,15 @@ class RunFeedbackTest : public QObject {
     QCOMPARE(QString::fromStdString(
                  ui::ReasonText(russian, Error::Of(Error::Code::ChangedByAnotherProgram, "ID3v2"))),
              QStringLiteral("изменён другой программой"));
+    // A reason the packs have no words for shows whole, what it was doing
+    // included, as a text reason does.
+    const Error unreadable = Error::Of(Error::Code::TagV2UnreadableForCopy, "ID3v2").With("1");
+    for (const config::LanguagePack* pack : {&russian, &english}) {
+      QCOMPARE(QString::fromStdString(ui::ReasonText(*pack, unreadable)),
+               QStringLiteral("ID3v2: the tag is not readable (version 2.1); the ID3v1 tag is left as it is"));
+      QCOMPARE(QString::fromStdString(ui::ReasonText(*pack, Error::Message("no ID3v2 tag").In("a"))),
+               QStringLiteral("a: no ID3v2 tag"));
+    }
   }
 
   // Escape stops a long run before its next file: the files before stay

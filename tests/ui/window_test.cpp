@@ -361,10 +361,13 @@ class WindowTest : public QObject {
     struct Row {
       const char* name;
       std::function<void()> cancel;
+      bool keyInTheBox;  // the focus stays in the path box
     };
     const Row rows[] = {
-        {"Escape", [this] { QTest::keyClick(PathBox(), Qt::Key_Escape); }},
-        {"next keystroke", [this] { QTest::keyClick(PathBox(), 'x'); }},
+        {"Escape", [this] { QTest::keyClick(PathBox(), Qt::Key_Escape); }, true},
+        {"the status bar's cancel button",
+         [this] { QTest::mouseClick(window_->Status().CancelButton(), Qt::LeftButton); }, false},
+        {"next keystroke", [this] { QTest::keyClick(PathBox(), 'x'); }, true},
     };
     for (const Row& row : rows) {
       PathBox()->setFocus();
@@ -383,16 +386,16 @@ class WindowTest : public QObject {
       QVERIFY(window_->Status().MessageText().find(counting.substr(0, counting.find("%1"))) == 0);
       row.cancel();
       QVERIFY2(!window_->Folders().ListingRunning(), row.name);
+      QVERIFY2(!window_->Status().CancelButton()->isVisible(), row.name);
       // A cancelled listing says so; the list holds nothing of it.
-      if (std::string(row.name) == "Escape") {
-        QCOMPARE(window_->Status().MessageText(),
-                 StatusText(window_->Operations().Pack(), StatusKey::ListingCancelled));
-      }
+      QCOMPARE(window_->Status().MessageText(),
+               StatusText(window_->Operations().Pack(), StatusKey::ListingCancelled));
       QVERIFY(Ops().controlAs<QProgressBar>(ids::operations::Progress)->maximum() > 0);
       QTest::qWait(50);
-      // Nothing of the cancelled tree reaches the list.
+      // Nothing of the cancelled tree reaches the list; a key in the box
+      // leaves the focus there.
       QCOMPARE(Texts(), std::vector<std::string>{""});
-      QVERIFY(PathBox()->hasFocus());
+      if (row.keyInTheBox) QVERIFY2(PathBox()->hasFocus(), row.name);
     }
   }
 

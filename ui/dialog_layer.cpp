@@ -551,143 +551,183 @@ QRect Dialog::templateRect(int id) const {
   return {};
 }
 
-QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
-  const QString text = ToQt(c.text ? c.text : "");
-  const QRect place = duRect(c.x, c.y, c.w, c.h);
-  QWidget* widget = nullptr;
+namespace {
+
+// The widgets of the control kinds, each set up as its template row says.
+
+QPushButton* MakeButton(const ControlDef& c, const QString& text, int width, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setAutoDefault(false);
+  button->setDefault(c.kind == ControlKind::DefaultButton);
+  button->setCheckable(c.kind == ControlKind::PushCheck);
+  button->setFlat(c.style & Flat);
+  if (c.style & MultiLine) button->setText(WrapToWidth(text, button->font(), width - 8));
+  return button;
+}
+
+QCheckBox* MakeCheckBox(const ControlDef& c, const QString& text, QWidget* parent) {
+  auto* box = new QCheckBox(text, parent);
+  // A lock box has its box to the right of its text.
+  if (c.kind == ControlKind::LockBox) box->setLayoutDirection(Qt::RightToLeft);
+  return box;
+}
+
+QLabel* MakeLabel(const ControlDef& c, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  Qt::Alignment align = c.kind == ControlKind::Label       ? Qt::AlignLeft
+                        : c.kind == ControlKind::LabelRight ? Qt::AlignRight
+                                                            : Qt::AlignHCenter;
+  label->setAlignment(align | (c.h > 12 ? Qt::AlignTop : Qt::AlignVCenter));
+  label->setWordWrap(c.h > 12);
+  if (c.style & Bold) {
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+  }
+  return label;
+}
+
+QLineEdit* MakeLineEdit(const ControlDef& c, const QString& text, QWidget* parent) {
+  auto* edit = new QLineEdit(text, parent);
+  if (c.kind == ControlKind::DigitsEdit) {
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  }
+  if (c.kind == ControlKind::ValueField) {
+    edit->setReadOnly(true);
+    edit->setFrame(false);
+    edit->setFocusPolicy(Qt::NoFocus);
+  }
+  ApplyFieldColours(edit);
+  return edit;
+}
+
+QPlainTextEdit* MakeTextEdit(const ControlDef& c, const QString& text, QWidget* parent) {
+  auto* edit = new QPlainTextEdit(text, parent);
+  edit->setLineWrapMode(c.kind == ControlKind::TextArea ? QPlainTextEdit::NoWrap
+                                                        : QPlainTextEdit::WidgetWidth);
+  edit->setTabChangesFocus(true);
+  ApplyFieldColours(edit);
+  return edit;
+}
+
+QComboBox* MakeCombo(const ControlDef& c, const QString& text, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(c.kind == ControlKind::ComboEdit);
+  if (combo->isEditable()) {
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->lineEdit()->setText(text);
+  }
+  // The template height is that of the open list; shown closed, the box
+  // is one line high.
+  combo->setMaxVisibleItems(std::max(4, (c.h - 12) / 8 + 2));
+  ApplyFieldColours(combo);
+  if (combo->isEditable()) ApplyFieldColours(combo->lineEdit());
+  // Sorted boxes hold data (genres, masks, pack files), the others
+  // interface texts that must show whole.
+  combo->setProperty("itemsAreData", (c.style & Sorted) != 0);
+  return combo;
+}
+
+QTreeView* MakeListView(QWidget* parent) {
+  auto* view = new QTreeView(parent);
+  view->setRootIsDecorated(false);
+  view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
+  view->setItemsExpandable(false);
+  view->setSortingEnabled(false);
+  view->header()->setSectionsMovable(false);
+  view->header()->setStretchLastSection(false);
+  ApplyFieldColours(view);
+  ApplyFieldColours(view->viewport());
+  return view;
+}
+
+QProgressBar* MakeProgressBar(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setTextVisible(false);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  return bar;
+}
+
+QTabWidget* MakeTabs(QWidget* parent) {
+  auto* tabs = new QTabWidget(parent);
+  tabs->setUsesScrollButtons(true);
+  return tabs;
+}
+
+QWidget* MakeUpDown(QWidget* buddy, QWidget* parent) {
+  auto* spin = new UpDown(parent);
+  spin->setBuddy(buddy);
+  return spin;
+}
+
+// The widget of a control's kind; `width` is its template width in pixels,
+// `previous` the control made before it (a spin's buddy).
+QWidget* MakeWidget(const ControlDef& c, const QString& text, int width, QWidget* previous,
+                    QWidget* parent) {
   switch (c.kind) {
     case ControlKind::Button:
     case ControlKind::DefaultButton:
     case ControlKind::ImageButton:
-    case ControlKind::PushCheck: {
-      auto* button = new QPushButton(text, this);
-      button->setAutoDefault(false);
-      button->setDefault(c.kind == ControlKind::DefaultButton);
-      button->setCheckable(c.kind == ControlKind::PushCheck);
-      button->setFlat(c.style & Flat);
-      if (c.style & MultiLine) button->setText(WrapToWidth(text, button->font(), place.width() - 8));
-      widget = button;
-      break;
-    }
+    case ControlKind::PushCheck:
+      return MakeButton(c, text, width, parent);
     case ControlKind::CheckBox:
-    case ControlKind::LockBox: {
-      auto* box = new QCheckBox(text, this);
-      if (c.kind == ControlKind::LockBox) box->setLayoutDirection(Qt::RightToLeft);
-      widget = box;
-      break;
-    }
+    case ControlKind::LockBox:
+      return MakeCheckBox(c, text, parent);
     case ControlKind::GroupBox:
-      widget = new QGroupBox(text, this);
-      break;
+      return new QGroupBox(text, parent);
     case ControlKind::Label:
     case ControlKind::LabelRight:
-    case ControlKind::LabelCenter: {
-      auto* label = new QLabel(text, this);
-      Qt::Alignment align = c.kind == ControlKind::Label       ? Qt::AlignLeft
-                            : c.kind == ControlKind::LabelRight ? Qt::AlignRight
-                                                                : Qt::AlignHCenter;
-      label->setAlignment(align | (c.h > 12 ? Qt::AlignTop : Qt::AlignVCenter));
-      label->setWordWrap(c.h > 12);
-      if (c.style & Bold) {
-        QFont bold = label->font();
-        bold.setBold(true);
-        label->setFont(bold);
-      }
-      widget = label;
-      break;
-    }
+    case ControlKind::LabelCenter:
+      return MakeLabel(c, text, parent);
     case ControlKind::Edit:
     case ControlKind::DigitsEdit:
-    case ControlKind::ValueField: {
-      auto* edit = new QLineEdit(text, this);
-      if (c.kind == ControlKind::DigitsEdit) {
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), edit));
-      }
-      if (c.kind == ControlKind::ValueField) {
-        edit->setReadOnly(true);
-        edit->setFrame(false);
-        edit->setFocusPolicy(Qt::NoFocus);
-      }
-      ApplyFieldColours(edit);
-      watchField(edit);
-      widget = edit;
-      break;
-    }
+    case ControlKind::ValueField:
+      return MakeLineEdit(c, text, parent);
     case ControlKind::MultiEdit:
-    case ControlKind::TextArea: {
-      auto* edit = new QPlainTextEdit(text, this);
-      edit->setLineWrapMode(c.kind == ControlKind::TextArea ? QPlainTextEdit::NoWrap
-                                                            : QPlainTextEdit::WidgetWidth);
-      edit->setTabChangesFocus(true);
-      ApplyFieldColours(edit);
-      watchField(edit);
-      widget = edit;
-      break;
-    }
+    case ControlKind::TextArea:
+      return MakeTextEdit(c, text, parent);
     case ControlKind::ComboList:
-    case ControlKind::ComboEdit: {
-      auto* combo = new QComboBox(this);
-      combo->setEditable(c.kind == ControlKind::ComboEdit);
-      if (combo->isEditable()) {
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->lineEdit()->setText(text);
-      }
-      // The template height is that of the open list; shown closed, the box
-      // is one line high.
-      combo->setMaxVisibleItems(std::max(4, (c.h - 12) / 8 + 2));
-      ApplyFieldColours(combo);
-      if (combo->isEditable()) {
-        ApplyFieldColours(combo->lineEdit());
-        watchField(combo->lineEdit());
-      }
-      // Sorted boxes hold data (genres, masks, pack files), the others
-      // interface texts that must show whole.
-      combo->setProperty("itemsAreData", (c.style & Sorted) != 0);
-      widget = combo;
-      break;
-    }
-    case ControlKind::ListView: {
-      auto* view = new QTreeView(this);
-      view->setRootIsDecorated(false);
-      view->setUniformRowHeights(true);
-      view->setAllColumnsShowFocus(true);
-      view->setItemsExpandable(false);
-      view->setSortingEnabled(false);
-      view->header()->setSectionsMovable(false);
-      view->header()->setStretchLastSection(false);
-      ApplyFieldColours(view);
-      ApplyFieldColours(view->viewport());
-      widget = view;
-      break;
-    }
-    case ControlKind::ProgressBar: {
-      auto* bar = new QProgressBar(this);
-      bar->setTextVisible(false);
-      bar->setRange(0, 100);
-      bar->setValue(0);
-      widget = bar;
-      break;
-    }
-    case ControlKind::TabControl: {
-      auto* tabs = new QTabWidget(this);
-      tabs->setUsesScrollButtons(true);
-      widget = tabs;
-      break;
-    }
-    case ControlKind::UpDown: {
-      auto* spin = new UpDown(this);
-      spin->setBuddy(previous);
-      widget = spin;
-      break;
-    }
+    case ControlKind::ComboEdit:
+      return MakeCombo(c, text, parent);
+    case ControlKind::ListView:
+      return MakeListView(parent);
+    case ControlKind::ProgressBar:
+      return MakeProgressBar(parent);
+    case ControlKind::TabControl:
+      return MakeTabs(parent);
+    case ControlKind::UpDown:
+      return MakeUpDown(previous, parent);
   }
+  return nullptr;
+}
+
+// The part of a control that the user types into: a text field, or the
+// edit of an editable combo box; null for the others.
+QWidget* TypedPart(QWidget* widget) {
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->lineEdit();
+  if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) return widget;
+  return nullptr;
+}
+
+bool IsLabel(ControlKind kind) {
+  return kind == ControlKind::Label || kind == ControlKind::LabelRight ||
+         kind == ControlKind::LabelCenter;
+}
+
+}  // namespace
+
+QWidget* Dialog::makeControl(const ControlDef& c, QWidget* previous) {
+  QWidget* widget =
+      MakeWidget(c, ToQt(c.text ? c.text : ""), duRect(c.x, c.y, c.w, c.h).width(), previous, this);
+  if (QWidget* typed = TypedPart(widget)) watchField(typed);
   if (qobject_cast<QAbstractButton*>(widget)) widget->installEventFilter(this);
-  if (!TakesTabStop(c.kind) || (c.style & NoTabStop)) {
-    if (c.kind != ControlKind::Label && c.kind != ControlKind::LabelRight &&
-        c.kind != ControlKind::LabelCenter) {
-      widget->setProperty("noTabStop", true);
-    }
+  // Controls out of the tab order are marked so that the focus chain passes
+  // them (labels it passes by their kind).
+  if ((!TakesTabStop(c.kind) || (c.style & NoTabStop)) && !IsLabel(c.kind)) {
+    widget->setProperty("noTabStop", true);
   }
   return widget;
 }

@@ -150,6 +150,169 @@ void NameUnlabelledControls(Page& editor, Page& fromNames, Page& rename, Page& n
   Name(editor, ids::tag_editor::CopyV2ToV1, Spoken(pack.LookupPackText(p::main::CopyV2ToV1Tip)));
 }
 
+// The operations panel's pages, in the order of its tabs.
+struct Pages {
+  Page& editor;
+  Page& rename;
+  Page& fromNames;
+  Page& names;
+  Page& integration;
+};
+
+// A run of `count` items from `first` on into a combo box.
+void AddItems(Dialog& page, ControlId combo, const config::LanguagePack& pack,
+              const config::PackKey& first, int count) {
+  for (int i = 0; i < count; ++i) AddQuietly(page, combo, pack.LookupPackText(first.Next(i)));
+}
+
+// The rows the pages share: the transform and replacement labels, the
+// transform boxes' items, the numbering labels.
+void ApplySharedTexts(const Pages& pages, const config::LanguagePack& pack) {
+  for (Page* page : {&pages.editor, &pages.rename, &pages.fromNames}) {
+    SetFromPack(*page, pack, {p::main::TransliterationLabel, p::main::CaseLabel});
+  }
+  for (Page* page : {&pages.rename, &pages.fromNames, &pages.names}) {
+    SetFromPack(*page, pack, {p::main::ReplaceLabel, p::main::WithLabel});
+  }
+  // The first item of the transform boxes, then the four case modes.
+  for (Page* page : {&pages.editor, &pages.rename, &pages.fromNames}) {
+    AddQuietly(*page, ids::shared::Transliteration, pack.LookupPackText(p::main::NoChange));
+    AddQuietly(*page, ids::shared::Case, pack.LookupPackText(p::main::NoChange));
+  }
+  for (Page* page : {&pages.editor, &pages.rename, &pages.fromNames}) {
+    AddItems(*page, ids::shared::Case, pack, p::main::FirstCaseMode, p::main::CaseModeCount);
+  }
+  for (Page* page : {&pages.rename, &pages.names}) {
+    SetFromPack(*page, pack, {p::main::StartLabel, p::main::StepLabel, p::main::DigitsLabel});
+  }
+}
+
+// The five tabs, the operations panel's buttons and the names list's two
+// apply buttons.
+void ApplyOperationsTexts(OperationsPanel& operations, Page& names, const config::LanguagePack& pack) {
+  {
+    QTabWidget* tabs = operations.Tabs();
+    QSignalBlocker block(tabs);
+    for (int i = 0; i < p::exec::TabCount; ++i) {
+      tabs->setTabText(i, ToQt(pack.LookupPackText(p::exec::FirstTab.Next(i))));
+    }
+  }
+  SetFromPack(operations, pack,
+              {p::exec::SelectAll, p::exec::DeselectAll, p::exec::AllFiles, p::exec::Execute});
+  // Each of the two has a text of its own saying what it does; a pack without
+  // them gives both the execute button's text.
+  const std::string execute = pack.LookupPackText(p::exec::Execute);
+  for (const config::PackKey& key : {p::names_list::Replace, p::names_list::NumberLines}) {
+    SetQuietly(names, ControlOf(key), pack.LookupPackTextOr(key, execute));
+  }
+}
+
+// The rename page; "%6 " and "%7 " stand before their buttons' texts.
+void ApplyRenameTexts(Page& rename, const config::LanguagePack& pack) {
+  SetFromPack(rename, pack,
+              {p::rename::MaskGroup, p::rename::TagSourceLabel, p::rename::Trim, p::rename::Random,
+               p::rename::NumberGroup});
+  for (const auto& [key, placeholder] : {std::pair{p::rename::NumberPlaceholder, "%6 "},
+                                         std::pair{p::rename::NamePlaceholder, "%7 "}}) {
+    std::string caption = placeholder + pack.LookupPackText(key);
+    SetQuietly(rename, ControlOf(key), std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
+  }
+  // The file list's single column needs no heading (the model has one).
+  // The rename preview's three columns.
+  if (auto* page = qobject_cast<RenamePage*>(&rename)) {
+    page->MakePreviewColumns(pack.LookupPackText(p::rename::OldNameHeading),
+                             pack.LookupPackText(p::rename::NewNameHeading));
+  }
+}
+
+// The tags-from-names page and its method items.
+void ApplyTagsFromNamesTexts(Page& fromNames, const config::LanguagePack& pack) {
+  SetFromPack(fromNames, pack,
+              {p::tags_from_names::MaskGroup, p::tags_from_names::TagSourceLabel,
+               p::tags_from_names::MethodLabel, p::tags_from_names::UsePath,
+               p::tags_from_names::FixedGroup});
+  AddItems(fromNames, ids::tags_from_names::Method, pack, p::tags_from_names::FirstMethod,
+           p::tags_from_names::MethodCount);
+}
+
+// The settings page, its boxes' items and the two captions.
+void ApplySettingsTexts(Page& integration, const config::LanguagePack& pack,
+                        const config::SettingsStore& settings) {
+  SetFromPack(integration, pack,
+              {p::settings::IntegrationGroup, p::settings::IntegrationNote, p::settings::FileVerbGroup,
+               p::settings::FolderVerbGroup, p::settings::Shortcut, p::settings::CodePageLabel,
+               p::settings::OldPlayerTextLabel, p::settings::PaddingLabel, p::settings::KeepTimes});
+  AddItems(integration, ids::settings::CodePage, pack, p::settings::FirstCodePage,
+           p::settings::CodePageCount);
+  AddItems(integration, ids::settings::OldPlayerText, pack, p::settings::FirstOldPlayerText,
+           p::settings::OldPlayerTextCount);
+  SetFromPack(integration, pack, {p::v2_version::Label});
+  AddItems(integration, ids::settings::V2Version, pack, p::v2_version::FirstChoice,
+           p::v2_version::ChoiceCount);
+  const std::string caption = pack.LookupPackText(p::settings::DefaultCaption);
+  SetQuietly(integration, ids::settings::FileVerbCaption,
+             settings.ReadText(config::keys::IntegrEdFile, caption));
+  SetQuietly(integration, ids::settings::FolderVerbCaption,
+             settings.ReadText(config::keys::IntegrEdDir, caption));
+}
+
+// The texts the templates hold, where the pack has its own: the About
+// button, the tag field boxes, the stream group, the mask buttons (their
+// placeholder stays in front) and the language label.
+void ApplyTemplateTextsOfAll(Dialog& folderPanel, const Pages& pages, const config::LanguagePack& pack) {
+  namespace m = p::main;
+  namespace t = p::tag_editor;
+  static constexpr config::PackKey kFolder[] = {m::AboutButton};
+  static constexpr config::PackKey kSharedLocks[] = {m::V1TrackLock, m::V1TitleLock, m::V1ArtistLock,
+                                                     m::V1AlbumLock, m::V1YearLock,  m::V1CommLock,
+                                                     m::V1GenreLock};
+  static constexpr config::PackKey kEditorOnly[] = {
+      t::V1Tag,       t::V2Tag,      t::V2TrackLock, t::V2TitleLock, t::V2ArtistLock,
+      t::V2AlbumLock, t::V2YearLock, t::V2GenreLock, t::V2CommLock,  t::V2CompLock,
+      t::V2OrigLock,  t::V2CopyLock, t::V2UrlLock,   t::V2EncodLock};
+  static constexpr config::PackKey kLanguage[] = {p::settings::LanguageLabel};
+  ApplyTemplateTexts(folderPanel, pack, kFolder);
+  ApplyTemplateTexts(pages.editor, pack, kSharedLocks);
+  ApplyTemplateTexts(pages.fromNames, pack, kSharedLocks);
+  ApplyTemplateTexts(pages.editor, pack, kEditorOnly);
+  ApplyStreamTexts(pages.editor, pack);
+  ApplyTemplateTexts(pages.integration, pack, kLanguage);
+  for (Page* page : {&pages.rename, &pages.fromNames}) {
+    for (int i = 0; i < config::control::shared::PlaceholderCount; ++i) {
+      const config::PackKey key = m::FirstPlaceholder.Next(i);
+      const std::string placeholder = "%" + std::to_string(i) + " ";
+      const std::string caption = page->text(ControlOf(key));  // the template's "%0 Track"
+      const std::string word = caption.rfind(placeholder, 0) == 0 ? caption.substr(3) : caption;
+      const std::string full = placeholder + pack.LookupPackTextOr(key, word);
+      SetQuietly(*page, ControlOf(key), std::string(text::Utf8Prefix(full, config::kPackTextChars)));
+    }
+  }
+}
+
+// The ten tooltips, in key order.
+void AddToolTips(ToolTipWindow& toolTips, Dialog& folderPanel, Dialog& operations, const Pages& pages,
+                 const config::LanguagePack& pack) {
+  struct Tip {
+    Dialog* dialog;
+    ControlId control;
+    config::PackKey text;
+  };
+  const Tip tips[] = {{&folderPanel, ids::folder::About, p::main::AboutTip},
+                      {&folderPanel, ids::folder::Browse, p::main::BrowseTip},
+                      {&operations, ids::operations::SelectAll, p::main::SelectAllTip},
+                      {&operations, ids::operations::DeselectAll, p::main::DeselectAllTip},
+                      {&operations, ids::operations::AllFiles, p::main::AllFilesTip},
+                      {&operations, ids::operations::Execute, p::main::ExecuteTip},
+                      {&pages.editor, ids::tag_editor::CopyV1ToV2, p::main::CopyV1ToV2Tip},
+                      {&pages.editor, ids::tag_editor::CopyV2ToV1, p::main::CopyV2ToV1Tip},
+                      {&pages.rename, ids::rename::Trim, p::main::TrimTip},
+                      {&pages.names, ids::names_list::Tidy, p::main::TidyTip}};
+  for (const Tip& tip : tips) {
+    toolTips.AddToolTip(tip.dialog->control(tip.control), Number(tip.control),
+                        pack.LookupPackText(tip.text));
+  }
+}
+
 }  // namespace
 
 QString PackLanguageName(const std::string& fileName) {
@@ -212,144 +375,21 @@ config::LanguagePack ListLanguagePacks(const config::SettingsStore& settings,
 
 void ApplyLanguagePack(const config::LanguagePack& pack, const config::SettingsStore& settings,
                        Dialog& folderPanel, OperationsPanel& operations, ToolTipWindow& toolTips) {
-  auto text = [&pack](const config::PackKey& key) { return pack.LookupPackText(key); };
-  // A run of `count` items from `first` on into a combo box.
-  auto addItems = [&pack](Dialog& page, ControlId combo, const config::PackKey& first, int count) {
-    for (int i = 0; i < count; ++i) AddQuietly(page, combo, pack.LookupPackText(first.Next(i)));
-  };
-  Page& editor = operations.PageAt(0);
-  Page& rename = operations.PageAt(1);
-  Page& fromNames = operations.PageAt(2);
-  Page& names = operations.PageAt(3);
-  Page& integration = operations.PageAt(4);
-  Dialog& ops = operations;
-
-  // The transform labels and the replacement labels.
-  for (Page* page : {&editor, &rename, &fromNames}) {
-    SetFromPack(*page, pack, {p::main::TransliterationLabel, p::main::CaseLabel});
-  }
-  for (Page* page : {&rename, &fromNames, &names}) {
-    SetFromPack(*page, pack, {p::main::ReplaceLabel, p::main::WithLabel});
-  }
-  // The first item of the transform boxes, then the four case modes.
-  for (Page* page : {&editor, &rename, &fromNames}) {
-    AddQuietly(*page, ids::shared::Transliteration, text(p::main::NoChange));
-    AddQuietly(*page, ids::shared::Case, text(p::main::NoChange));
-  }
-  for (Page* page : {&editor, &rename, &fromNames}) {
-    addItems(*page, ids::shared::Case, p::main::FirstCaseMode, p::main::CaseModeCount);
-  }
-  // The numbering labels.
-  for (Page* page : {&rename, &names}) {
-    SetFromPack(*page, pack, {p::main::StartLabel, p::main::StepLabel, p::main::DigitsLabel});
-  }
-  // The five tabs.
-  {
-    QTabWidget* tabs = operations.Tabs();
-    QSignalBlocker block(tabs);
-    for (int i = 0; i < p::exec::TabCount; ++i) tabs->setTabText(i, ToQt(text(p::exec::FirstTab.Next(i))));
-  }
-  // The operations panel's buttons and the names list's two apply buttons.
-  SetFromPack(ops, pack, {p::exec::SelectAll, p::exec::DeselectAll, p::exec::AllFiles, p::exec::Execute});
-  // Each of the two has a text of its own saying what it does; a pack without
-  // them gives both the execute button's text.
-  const std::string execute = text(p::exec::Execute);
-  for (const config::PackKey& key : {p::names_list::Replace, p::names_list::NumberLines}) {
-    SetQuietly(names, ControlOf(key), pack.LookupPackTextOr(key, execute));
-  }
-  // The rename page; "%6 " and "%7 " stand before their texts.
-  SetFromPack(rename, pack,
-              {p::rename::MaskGroup, p::rename::TagSourceLabel, p::rename::Trim, p::rename::Random,
-               p::rename::NumberGroup});
-  for (const auto& [key, placeholder] : {std::pair{p::rename::NumberPlaceholder, "%6 "},
-                                         std::pair{p::rename::NamePlaceholder, "%7 "}}) {
-    std::string caption = placeholder + text(key);
-    SetQuietly(rename, ControlOf(key), std::string(text::Utf8Prefix(caption, config::kPackTextChars)));
-  }
-  // The file list's single column needs no heading (the model has one).
-  // The rename preview's three columns.
-  if (auto* page = qobject_cast<RenamePage*>(&rename)) {
-    page->MakePreviewColumns(text(p::rename::OldNameHeading), text(p::rename::NewNameHeading));
-  }
-  // The tags-from-names page and its method items.
-  SetFromPack(fromNames, pack,
-              {p::tags_from_names::MaskGroup, p::tags_from_names::TagSourceLabel,
-               p::tags_from_names::MethodLabel, p::tags_from_names::UsePath,
-               p::tags_from_names::FixedGroup});
-  addItems(fromNames, ids::tags_from_names::Method, p::tags_from_names::FirstMethod,
-           p::tags_from_names::MethodCount);
-  // The names list page.
-  SetFromPack(names, pack,
+  const Pages pages{operations.PageAt(0), operations.PageAt(1), operations.PageAt(2),
+                    operations.PageAt(3), operations.PageAt(4)};
+  ApplySharedTexts(pages, pack);
+  ApplyOperationsTexts(operations, pages.names, pack);
+  ApplyRenameTexts(pages.rename, pack);
+  ApplyTagsFromNamesTexts(pages.fromNames, pack);
+  SetFromPack(pages.names, pack,
               {p::names_list::ReplaceGroup, p::names_list::NumberGroup, p::names_list::TextAfterLabel,
                p::names_list::CutGroup, p::names_list::Tidy, p::names_list::CutStarts,
                p::names_list::CutEnds, p::names_list::Clear});
-  // The settings page and the two captions.
-  SetFromPack(integration, pack,
-              {p::settings::IntegrationGroup, p::settings::IntegrationNote, p::settings::FileVerbGroup,
-               p::settings::FolderVerbGroup, p::settings::Shortcut, p::settings::CodePageLabel,
-               p::settings::OldPlayerTextLabel, p::settings::PaddingLabel, p::settings::KeepTimes});
-  addItems(integration, ids::settings::CodePage, p::settings::FirstCodePage, p::settings::CodePageCount);
-  addItems(integration, ids::settings::OldPlayerText, p::settings::FirstOldPlayerText,
-           p::settings::OldPlayerTextCount);
-  SetFromPack(integration, pack, {p::v2_version::Label});
-  addItems(integration, ids::settings::V2Version, p::v2_version::FirstChoice, p::v2_version::ChoiceCount);
-  const std::string caption = text(p::settings::DefaultCaption);
-  SetQuietly(integration, ids::settings::FileVerbCaption,
-             settings.ReadText(config::keys::IntegrEdFile, caption));
-  SetQuietly(integration, ids::settings::FolderVerbCaption,
-             settings.ReadText(config::keys::IntegrEdDir, caption));
-  // The texts the templates hold, where the pack has its own: the About
-  // button, the tag field boxes, the stream group, the mask buttons (their
-  // placeholder stays in front) and the language label.
-  {
-    namespace m = p::main;
-    namespace t = p::tag_editor;
-    static constexpr config::PackKey kFolder[] = {m::AboutButton};
-    static constexpr config::PackKey kSharedLocks[] = {m::V1TrackLock, m::V1TitleLock, m::V1ArtistLock,
-                                                       m::V1AlbumLock, m::V1YearLock,  m::V1CommLock,
-                                                       m::V1GenreLock};
-    static constexpr config::PackKey kEditorOnly[] = {
-        t::V1Tag,       t::V2Tag,      t::V2TrackLock, t::V2TitleLock, t::V2ArtistLock,
-        t::V2AlbumLock, t::V2YearLock, t::V2GenreLock, t::V2CommLock,  t::V2CompLock,
-        t::V2OrigLock,  t::V2CopyLock, t::V2UrlLock,   t::V2EncodLock};
-    static constexpr config::PackKey kLanguage[] = {p::settings::LanguageLabel};
-    ApplyTemplateTexts(folderPanel, pack, kFolder);
-    ApplyTemplateTexts(editor, pack, kSharedLocks);
-    ApplyTemplateTexts(fromNames, pack, kSharedLocks);
-    ApplyTemplateTexts(editor, pack, kEditorOnly);
-    ApplyStreamTexts(editor, pack);
-    ApplyTemplateTexts(integration, pack, kLanguage);
-    for (Page* page : {&rename, &fromNames}) {
-      for (int i = 0; i < config::control::shared::PlaceholderCount; ++i) {
-        const config::PackKey key = m::FirstPlaceholder.Next(i);
-        const std::string placeholder = "%" + std::to_string(i) + " ";
-        const std::string caption = page->text(ControlOf(key));  // the template's "%0 Track"
-        const std::string word = caption.rfind(placeholder, 0) == 0 ? caption.substr(3) : caption;
-        const std::string full = placeholder + pack.LookupPackTextOr(key, word);
-        SetQuietly(*page, ControlOf(key), std::string(text::Utf8Prefix(full, config::kPackTextChars)));
-      }
-    }
-  }
-  NameUnlabelledControls(editor, fromNames, rename, names, integration, folderPanel, pack);
-  // The ten tooltips, in key order.
-  struct Tip {
-    Dialog* dialog;
-    ControlId control;
-    config::PackKey text;
-  };
-  const Tip tips[] = {{&folderPanel, ids::folder::About, p::main::AboutTip},
-                      {&folderPanel, ids::folder::Browse, p::main::BrowseTip},
-                      {&ops, ids::operations::SelectAll, p::main::SelectAllTip},
-                      {&ops, ids::operations::DeselectAll, p::main::DeselectAllTip},
-                      {&ops, ids::operations::AllFiles, p::main::AllFilesTip},
-                      {&ops, ids::operations::Execute, p::main::ExecuteTip},
-                      {&editor, ids::tag_editor::CopyV1ToV2, p::main::CopyV1ToV2Tip},
-                      {&editor, ids::tag_editor::CopyV2ToV1, p::main::CopyV2ToV1Tip},
-                      {&rename, ids::rename::Trim, p::main::TrimTip},
-                      {&names, ids::names_list::Tidy, p::main::TidyTip}};
-  for (const Tip& tip : tips) {
-    toolTips.AddToolTip(tip.dialog->control(tip.control), Number(tip.control), text(tip.text));
-  }
+  ApplySettingsTexts(pages.integration, pack, settings);
+  ApplyTemplateTextsOfAll(folderPanel, pages, pack);
+  NameUnlabelledControls(pages.editor, pages.fromNames, pages.rename, pages.names, pages.integration,
+                         folderPanel, pack);
+  AddToolTips(toolTips, folderPanel, operations, pages, pack);
 }
 
 }  // namespace vorel::ui

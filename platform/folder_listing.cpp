@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -67,21 +69,28 @@ EntryType TypeOf(int dirFd, unsigned char type, const char* name, bool followFol
   return EntryType::Other;
 }
 
-// Reads the entries of the open folder `fd` through getdents64 into
+// Reads the next entries of the open folder `fd` through getdents64 into
 // `buffer` (a large one: fewer calls), and calls `each(type, name)` for
 // every name but "", "." and ".."; `each` returns false to stop early.
-// A read error ends the entries as their end would.
+// Returns false at the folder's end, after a read error (which ends the
+// entries as their end would) and when `each` stopped.
+template <typename Each>
+bool ReadEntryBuffer(int fd, std::vector<char>& buffer, Each&& each) {
+  const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+  if (got <= 0) return false;
+  for (ssize_t at = 0; at < got;) {
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+    at += entry->d_reclen;
+    if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
+    if (!each(entry->d_type, entry->d_name)) return false;
+  }
+  return true;
+}
+
+// Every entry of the open folder `fd`, as ReadEntryBuffer gives them.
 template <typename Each>
 void ForEachEntry(int fd, std::vector<char>& buffer, Each&& each) {
-  for (;;) {
-    const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
-    if (got <= 0) return;
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
-      at += entry->d_reclen;
-      if (entry->d_name[0] == '\0' || IsDotOrDotDot(entry->d_name)) continue;
-      if (!each(entry->d_type, entry->d_name)) return;
-    }
+  while (ReadEntryBuffer(fd, buffer, each)) {
   }
 }
 
@@ -300,29 +309,188 @@ std::string ExpandLongPath(std::string_view path) {
   return home + std::string(path.substr(1));
 }
 
-Result<void> ListFolder(const std::string& folder, FolderListing& out) {
-  out.folders.clear();
-  out.files.clear();
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Error::FromErrno(errno);
-  std::vector<char> buffer(EntryBufferSize);
-  ForEachEntry(fd, buffer, [&](unsigned char type, const char* name) {
-    switch (TypeOf(fd, type, name, true)) {
+FolderReader::FolderReader(FolderReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      names_(std::move(other.names_)),
+      seen_(other.seen_) {}
+
+FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    buffer_ = std::move(other.buffer_);
+    names_ = std::move(other.names_);
+    seen_ = other.seen_;
+  }
+  return *this;
+}
+
+FolderReader::~FolderReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Result<void> FolderReader::Open(const std::string& folder) {
+  if (fd_ >= 0) close(fd_);
+  names_.folders.clear();
+  names_.files.clear();
+  seen_ = 0;
+  fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return Error::FromErrno(errno);
+  buffer_.resize(EntryBufferSize);
+  return {};
+}
+
+bool FolderReader::Read(std::size_t limit) {
+  if (fd_ < 0) return true;
+  auto each = [this](unsigned char type, const char* name) {
+    ++seen_;
+    switch (TypeOf(fd_, type, name, true)) {
       case EntryType::Folder:
-        out.folders.emplace_back(name);
+        names_.folders.emplace_back(name);
         break;
       case EntryType::File:
-        if (IsAudioFileName(name)) out.files.emplace_back(name);
+        if (IsAudioFileName(name)) names_.files.emplace_back(name);
         break;
       case EntryType::Other:
         break;
     }
     return true;
-  });
-  close(fd);
-  SortNames(out.folders);
-  SortNames(out.files);
+  };
+  while (seen_ <= limit) {
+    if (!ReadEntryBuffer(fd_, buffer_, each)) {
+      close(fd_);
+      fd_ = -1;
+      buffer_ = {};
+      return true;
+    }
+  }
+  return false;
+}
+
+void SortListing(FolderListing& listing) {
+  SortNames(listing.folders);
+  SortNames(listing.files);
+}
+
+Result<void> ListFolder(const std::string& folder, FolderListing& out) {
+  FolderReader reader;
+  if (Result<void> opened = reader.Open(folder); !opened) {
+    out.folders.clear();
+    out.files.clear();
+    return opened;
+  }
+  reader.Read(std::numeric_limits<std::size_t>::max());
+  out = std::move(reader.Names());
+  SortListing(out);
   return {};
+}
+
+// The names of one kind, their keys and their order as far as it is known:
+// the first `sorted` items of `order` are in their final order, and every
+// item after them comes after them.
+struct StagedListing::Part {
+  std::vector<std::string> names;
+  SortKeys keys;
+  std::vector<KeyedIndex> order;
+  std::size_t sorted = 0;
+
+  explicit Part(std::vector<std::string> unsorted) : names(std::move(unsorted)) {
+    keys.offsets.reserve(names.size() + 1);
+    for (const std::string& name : names) {
+      AppendSortKey(name, keys.text);
+      keys.Close();
+    }
+    order.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) order[i] = {KeyHead(keys.Key(i)), i};
+  }
+
+  bool Less(const KeyedIndex& a, const KeyedIndex& b) const {
+    if (a.head != b.head) return a.head < b.head;
+    const int c = keys.Key(a.index).compare(keys.Key(b.index));
+    if (c != 0) return c < 0;
+    return names[a.index] < names[b.index];
+  }
+
+  void SortFirst(std::size_t count) {
+    if (count <= sorted) return;
+    auto less = [this](const KeyedIndex& a, const KeyedIndex& b) { return Less(a, b); };
+    const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted);
+    if (count >= order.size()) {
+      std::sort(from, order.end(), less);
+      sorted = order.size();
+      return;
+    }
+    const auto to = order.begin() + static_cast<std::ptrdiff_t>(count);
+    std::nth_element(from, to, order.end(), less);
+    std::sort(from, to, less);
+    sorted = count;
+  }
+
+  // The item that folds like `name` and comes first, if any.
+  std::optional<std::size_t> FindFolded(std::string_view key, std::string_view fold) const {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      // Names that fold alike have equal keys: the key is made from the fold.
+      if (keys.Key(i) != key || FoldCase(names[i]) != fold) continue;
+      if (!best || Less({KeyHead(key), i}, {KeyHead(key), *best})) best = i;
+    }
+    return best;
+  }
+
+  std::optional<std::size_t> PositionOf(std::size_t index) const {
+    for (std::size_t p = 0; p < sorted; ++p) {
+      if (order[p].index == index) return p;
+    }
+    return std::nullopt;
+  }
+};
+
+StagedListing::StagedListing(FolderListing unsorted)
+    : folders_(std::make_unique<Part>(std::move(unsorted.folders))),
+      files_(std::make_unique<Part>(std::move(unsorted.files))) {}
+
+StagedListing::~StagedListing() = default;
+
+std::size_t StagedListing::Size() const { return folders_->names.size() + files_->names.size(); }
+
+std::size_t StagedListing::SortedRows() const {
+  return folders_->sorted < folders_->names.size() ? folders_->sorted
+                                                   : folders_->sorted + files_->sorted;
+}
+
+void StagedListing::SortFirst(std::size_t count) {
+  const std::size_t folders = folders_->names.size();
+  folders_->SortFirst(std::min(count, folders));
+  if (count > folders) files_->SortFirst(count - folders);
+}
+
+void StagedListing::TakeRows(std::size_t from, std::size_t to, FolderListing& rows) {
+  const std::size_t folders = folders_->names.size();
+  to = std::min(to, SortedRows());
+  for (std::size_t row = from; row < to; ++row) {
+    if (row < folders) {
+      rows.folders.push_back(std::move(folders_->names[folders_->order[row].index]));
+    } else {
+      rows.files.push_back(std::move(files_->names[files_->order[row - folders].index]));
+    }
+  }
+}
+
+std::optional<StagedListing::Match> StagedListing::FindFolded(std::string_view name) const {
+  const std::string key = ListingSortKey(name);
+  const std::string fold = FoldCase(name);
+  if (std::optional<std::size_t> at = folders_->FindFolded(key, fold)) return Match{true, *at};
+  if (std::optional<std::size_t> at = files_->FindFolded(key, fold)) return Match{false, *at};
+  return std::nullopt;
+}
+
+std::optional<std::size_t> StagedListing::RowOf(const Match& match) const {
+  if (match.folder) return folders_->PositionOf(match.index);
+  if (folders_->sorted < folders_->names.size()) return std::nullopt;
+  const std::optional<std::size_t> at = files_->PositionOf(match.index);
+  if (!at) return std::nullopt;
+  return folders_->names.size() + *at;
 }
 
 namespace {

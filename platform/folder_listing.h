@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,74 @@ bool IsAudioFileName(std::string_view name);
 
 // `path` with a "/" appended unless it already ends in one.
 std::string WithTrailingSlash(std::string_view path);
+
+// A folder's entries read in steps, so that a window can list a small
+// folder at once and hand a large one to another thread after its first
+// entries. The names stay unsorted (see SortListing, StagedListing).
+class FolderReader {
+ public:
+  FolderReader() = default;
+  FolderReader(FolderReader&& other) noexcept;
+  FolderReader& operator=(FolderReader&& other) noexcept;
+  ~FolderReader();
+
+  // Opens `folder`; fails, with the reason, when it cannot be opened as a
+  // folder.
+  Result<void> Open(const std::string& folder);
+  // Reads entries, as ListFolder takes them, until more than `limit`
+  // entries of any kind have been looked at since Open (it reads many at a
+  // time: more may be) or the folder ends. True once the end is reached;
+  // the folder is then closed.
+  bool Read(std::size_t limit);
+  // The subfolders and audio files read so far, unsorted.
+  FolderListing& Names() { return names_; }
+
+ private:
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  FolderListing names_;
+  std::size_t seen_ = 0;
+};
+
+// Puts a listing's folders and its files each in `ListingLess` order.
+void SortListing(FolderListing& listing);
+
+// A folder's listing sorted in steps: its first rows in their final order
+// before the rest is sorted, so a window can show the first screenful of a
+// large folder while it sorts the rest; every row sorted later comes after
+// them. Rows are the folders, then the files, as the file list shows them.
+class StagedListing {
+ public:
+  explicit StagedListing(FolderListing unsorted);
+  ~StagedListing();
+
+  std::size_t Size() const;
+  // How many rows, from the first, are in their final order.
+  std::size_t SortedRows() const;
+  // Puts the first `count` rows (every row when there are fewer) in their
+  // final order.
+  void SortFirst(std::size_t count);
+  void SortAll() { SortFirst(Size()); }
+  // Moves the names of the sorted rows from `from` to before `to` into
+  // `rows`: folders into rows.folders, files into rows.files. Each row is
+  // taken once.
+  void TakeRows(std::size_t from, std::size_t to, FolderListing& rows);
+
+  // The first row whose name equals `name` without regard to letter case
+  // (FoldCase), found among every row before any is taken; RowOf tells
+  // where it stands once it is among the sorted rows.
+  struct Match {
+    bool folder;
+    std::size_t index;
+  };
+  std::optional<Match> FindFolded(std::string_view name) const;
+  std::optional<std::size_t> RowOf(const Match& match) const;
+
+ private:
+  struct Part;
+  std::unique_ptr<Part> folders_;
+  std::unique_ptr<Part> files_;
+};
 
 // Lists `folder`: its subfolders that can be entered (hidden ones included,
 // "." and ".." skipped; a symbolic link to a folder counts as a folder) and

@@ -22,9 +22,13 @@ class FileListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  // Wrap every change of the list's entries.
+  // Wrap every change of the list's entries: a refill, or entries added
+  // at the end (the rows of a folder still being listed), which keeps the
+  // rows before them, their selection and the current row.
   void BeginRefill() { beginResetModel(); }
   void EndRefill() { endResetModel(); }
+  void BeginAppend(int first, int last) { beginInsertRows(QModelIndex(), first, last); }
+  void EndAppend() { endInsertRows(); }
 
   // The picture of each kind (icons 23 to 29).
   static QIcon KindIcon(jobs::EntryKind kind);

@@ -20,6 +20,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <limits>
 #include <filesystem>
 #include <cstdlib>
 
@@ -223,12 +224,17 @@ void FolderPanel::RefreshFileList(bool fromFolder, bool moveFocus) {
     StartTreeListing(moveFocus);
     return;
   }
+  std::optional<platform::FolderReader> rest;
   if (fromFolder) {
-    FillFromFolder();
+    FillFromFolder(rest);
   } else {
     FillWithDrives();
   }
   model_->EndRefill();
+  if (rest) {
+    StartFolderListing(std::move(*rest), moveFocus);
+    return;
+  }
   const bool moved = reselectMovesFocus_;
   reselectMovesFocus_ = moveFocus;
   if (fromFolder) {
@@ -304,13 +310,30 @@ void FolderPanel::CancelListing() {
   emit listingCancelled();
 }
 
-void FolderPanel::FillFromFolder() {
+namespace {
+
+// A folder of up to this many entries is listed at once on the window
+// thread (a few milliseconds); a larger one on the listing runner.
+constexpr std::size_t EntriesListedAtOnce = 10000;
+// The rows of a large folder shown before the rest is sorted: more than
+// any screen shows.
+constexpr std::size_t FirstRows = 256;
+
+}  // namespace
+
+void FolderPanel::FillFromFolder(std::optional<platform::FolderReader>& rest) {
   list_.entries.push_back({std::string(), jobs::KindUp, false});
-  platform::FolderListing listing;
-  if (const Result<void> listed = platform::ListFolder(list_.currentFolder, listing); !listed) {
-    emit listingFailed(listed.error());
+  platform::FolderReader reader;
+  if (const Result<void> opened = reader.Open(list_.currentFolder); !opened) {
+    emit listingFailed(opened.error());
     return;
   }
+  if (!reader.Read(EntriesListedAtOnce)) {
+    rest = std::move(reader);
+    return;
+  }
+  platform::FolderListing& listing = reader.Names();
+  platform::SortListing(listing);
   list_.entries.reserve(1 + listing.folders.size() + listing.files.size());
   for (std::string& name : listing.folders) {
     list_.entries.push_back({std::move(name), jobs::KindFolder, false});
@@ -318,6 +341,80 @@ void FolderPanel::FillFromFolder() {
   for (std::string& name : listing.files) {
     list_.entries.push_back({std::move(name), jobs::KindFile, false});
   }
+}
+
+void FolderPanel::StartFolderListing(platform::FolderReader reader, bool moveFocus) {
+  // The entry to select again is looked for by the job among all names
+  // (the rule of ReselectFocused), so the window never walks the whole list.
+  std::optional<std::string> focusName;
+  if (focusedFile_) focusName = focusedFile_->substr(focusedFile_->rfind('/') + 1);
+  if (focusName && focusName->empty()) focusName.reset();
+  auto read = std::make_shared<platform::FolderReader>(std::move(reader));
+  const bool started = listingRunner_.Start([this, read, focusName, moveFocus](JobRunner::Context& job) {
+    read->Read(std::numeric_limits<std::size_t>::max());
+    if (job.StopRequested()) return;
+    platform::StagedListing staged(std::move(read->Names()));
+    const std::optional<platform::StagedListing::Match> match =
+        focusName ? staged.FindFolded(*focusName) : std::nullopt;
+    staged.SortFirst(FirstRows);
+    auto first = std::make_shared<platform::FolderListing>();
+    staged.TakeRows(0, FirstRows, *first);
+    const std::optional<std::size_t> firstFocus = match ? staged.RowOf(*match) : std::nullopt;
+    job.Post([this, first, found = match.has_value(), firstFocus, moveFocus] {
+      FolderRowsCame(*first, found, firstFocus, false, moveFocus);
+    });
+    if (job.StopRequested()) return;
+    staged.SortAll();
+    auto later = std::make_shared<platform::FolderListing>();
+    staged.TakeRows(FirstRows, staged.Size(), *later);
+    const std::optional<std::size_t> laterFocus =
+        match && !firstFocus ? staged.RowOf(*match) : std::nullopt;
+    job.Post([this, later, found = match.has_value(), laterFocus, moveFocus] {
+      FolderRowsCame(*later, found, laterFocus, true, moveFocus);
+    });
+  });
+  if (!started) return;
+  emit listingCounted(0);
+}
+
+void FolderPanel::FolderRowsCame(platform::FolderListing& rows, bool focusFound,
+                                 std::optional<std::size_t> focusRow, bool last, bool moveFocus) {
+  const std::size_t count = rows.folders.size() + rows.files.size();
+  if (count > 0) {
+    const int first = static_cast<int>(list_.entries.size());
+    model_->BeginAppend(first, first + static_cast<int>(count) - 1);
+    list_.entries.reserve(list_.entries.size() + count);
+    for (std::string& name : rows.folders) {
+      list_.entries.push_back({std::move(name), jobs::KindFolder, false});
+    }
+    for (std::string& name : rows.files) {
+      list_.entries.push_back({std::move(name), jobs::KindFile, false});
+    }
+    model_->EndAppend();
+    entryPaths_.reset();
+    ++selectionGeneration_;
+  }
+  const std::size_t files = static_cast<std::size_t>(
+      std::count_if(list_.entries.begin(), list_.entries.end(),
+                    [](const jobs::FileListEntry& entry) { return entry.kind == jobs::KindFile; }));
+  // What ReselectFocused would select: the entry named like the focused
+  // file, else the up entry. One among the later rows is selected when
+  // they come, unless the user has selected something meanwhile.
+  const bool moved = reselectMovesFocus_;
+  reselectMovesFocus_ = moveFocus;
+  if (!last) {
+    if (focusRow) {
+      SelectEntry(static_cast<int>(*focusRow) + 1);
+    } else if (!focusFound) {
+      SelectEntry(0);
+    }
+    if (reselectMovesFocus_) FileListView()->setFocus();
+    emit listingCounted(files);
+  } else {
+    if (focusRow && FirstSelectedEntry() < 0) SelectEntry(static_cast<int>(*focusRow) + 1);
+    emit listingFinished(files);
+  }
+  reselectMovesFocus_ = moved;
 }
 
 void FolderPanel::FillWithDrives() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_listing.h"
 #include "ui/dialog_layer.h"
 #include "ui/file_selection.h"
 #include "ui/job_runner.h"
@@ -115,7 +116,16 @@ class FolderPanel : public Dialog, public FileSelection {
   void RefreshFileList(bool fromFolder, bool moveFocus);
   void StartTreeListing(bool moveFocus);
   void TreeListingEnded(TreeListing& done);
-  void FillFromFolder();
+  // Lists the current folder at once when it is small; a large one is read
+  // to its end and sorted on the listing runner, and its rows come in two
+  // steps (FolderRowsCame): the first screenful in its final order, then
+  // every row after it.
+  void FillFromFolder(std::optional<platform::FolderReader>& rest);
+  void StartFolderListing(platform::FolderReader reader, bool moveFocus);
+  // `focusFound`: an entry is named like the focused file; `focusRow`: its
+  // row among the folder's (the up entry not counted) once it is known.
+  void FolderRowsCame(platform::FolderListing& rows, bool focusFound,
+                      std::optional<std::size_t> focusRow, bool last, bool moveFocus);
   void FillWithDrives();
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   // The page's reaction to a change of the selection or of the current entry.

@@ -232,6 +232,70 @@ TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(listing.files, (Names{"\xE0\xE0.mp3", raw}));
 }
 
+// A listing sorted in steps gives, row for row, what one sort gives: the
+// first rows at once, the rest after them, wherever the first rows end
+// (among the folders, at their end, among the files).
+TEST(StagedListing, FirstRowsThenTheRestEqualOneSort) {
+  const char* const parts[] = {"a", "B", "b", "7", "07", "10", "\xD0\xAF", "\xD1\x8F", "x y"};
+  std::mt19937 random(28);
+  auto names = [&](int count, const char* end) {
+    Names out;
+    while (static_cast<int>(out.size()) < count) {
+      std::string n;
+      for (int k = 0; k < 3; ++k) n += parts[random() % std::size(parts)];
+      n += end;
+      if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+    }
+    return out;
+  };
+  FolderListing unsorted{names(40, ""), names(300, ".mp3")};
+  FolderListing once = unsorted;
+  SortListing(once);
+  Names expected = once.folders;
+  expected.insert(expected.end(), once.files.begin(), once.files.end());
+  for (std::size_t first : {0u, 1u, 7u, 40u, 41u, 100u, 340u, 1000u}) {
+    StagedListing staged(unsorted);
+    ASSERT_EQ(staged.Size(), 340u);
+    staged.SortFirst(first);
+    EXPECT_EQ(staged.SortedRows(), std::min<std::size_t>(first, 340)) << first;
+    FolderListing head, rest;
+    staged.TakeRows(0, first, head);
+    staged.SortAll();
+    staged.TakeRows(first, staged.Size(), rest);
+    Names rows = head.folders;
+    rows.insert(rows.end(), head.files.begin(), head.files.end());
+    rows.insert(rows.end(), rest.folders.begin(), rest.folders.end());
+    rows.insert(rows.end(), rest.files.begin(), rest.files.end());
+    EXPECT_EQ(rows, expected) << "first " << first;
+  }
+}
+
+// FindFolded finds the first row in the final order that equals a name
+// without regard to case (a folder before a file), as the window reselects
+// the entry it came from; RowOf places it once its row is sorted.
+TEST(StagedListing, FindsTheFirstRowThatFoldsLikeAName) {
+  FolderListing unsorted{{"Rock", "jazz", "ROCK"}, {"b.mp3", "Rock.mp3", "A.MP3", "a.mp3", "c.ogg"}};
+  StagedListing staged(unsorted);
+  struct Row {
+    const char* name;
+    std::optional<std::size_t> row;  // folders jazz, ROCK, Rock, then A, a, b, c, Rock
+  } rows[] = {{"rock", 1}, {"JAZZ", 0}, {"a.mp3", 3}, {"C.OGG", 6}, {"rock.MP3", 7}, {"none", {}}};
+  staged.SortFirst(2);
+  for (const Row& row : rows) {
+    const std::optional<StagedListing::Match> match = staged.FindFolded(row.name);
+    ASSERT_EQ(match.has_value(), row.row.has_value()) << row.name;
+    if (!match) continue;
+    // Before its row is sorted its place is not known yet.
+    EXPECT_EQ(staged.RowOf(*match), *row.row < 2 ? row.row : std::nullopt) << row.name;
+  }
+  staged.SortAll();
+  for (const Row& row : rows) {
+    if (const std::optional<StagedListing::Match> match = staged.FindFolded(row.name)) {
+      EXPECT_EQ(staged.RowOf(*match), row.row) << row.name;
+    }
+  }
+}
+
 struct OrderRow {
   const char* name;
   Names input;

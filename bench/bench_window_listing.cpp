@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opening a large folder in the window: from Enter pressed on the folder's
+// entry in the file list to the first paint of the list that shows the
+// folder's files, and to the end of its listing (every row in the list).
+// The folder holds --files empty MP3 files (100,000 unless told) with
+// numbered names in no order; the window shows its parent, whose list has
+// the up entry and the folder. Each run goes up again (Enter on the up
+// entry) and opens the folder again. With --cold the page cache is dropped
+// before each opening (root only); under xvfb-run with QT_QPA_PLATFORM=xcb
+// the paints are those of a real X server.
+//
+//   bench_window_listing [--files 100000] [--runs 3] [--cold]
+//
+// With --benchmark_min_time (the short run of CI) it makes one run over
+// 2,000 files. The load average is printed before and after.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/settings_store.h"
+#include "ui/folder_panel.h"
+#include "ui/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vorel;
+using Clock = std::chrono::steady_clock;
+
+struct Library {
+  explicit Library(int count) {
+    std::string tmpl = fs::temp_directory_path().string() + "/vorel-bench-listing-window-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    root = tmpl;
+    folder = root + "/big";
+    fs::create_directories(folder);
+    fs::create_directories(root + "/other");
+    // Names made in a shuffled order, so the folder's order on disk is not
+    // the list's.
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(28));
+    for (int i : order) {
+      const std::string path = folder + "/" + std::to_string(i % 97) + " Track " + std::to_string(i) +
+                               (i % 5 ? ".mp3" : ".OGG");
+      const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  ~Library() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  std::string root, folder;
+};
+
+// Enter as the user presses it in the file list.
+void PressEnter(QWidget* view) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &press);
+  QCoreApplication::sendEvent(view, &release);
+}
+
+// Notes the first paint of the list's viewport once the list shows more
+// than its up entry.
+class FirstPaint : public QObject {
+ public:
+  FirstPaint(QTreeView* view) : view_(view) { view->viewport()->installEventFilter(this); }
+  void Arm() { painted_.reset(); }
+  const std::optional<Clock::time_point>& Painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !painted_ && view_->model()->rowCount() > 1) {
+      painted_ = Clock::now();
+    }
+    return false;
+  }
+
+ private:
+  QTreeView* view_;
+  std::optional<Clock::time_point> painted_;
+};
+
+void WaitFor(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+}
+
+// Selects the entry `row` of the list as a click on it would, without
+// opening it.
+void MakeCurrent(ui::FolderPanel& folders, int row) {
+  folders.DeselectAll();
+  folders.DeselectEntry(0);
+  folders.SelectEntry(row);
+}
+
+bool DropCaches() {
+  ::sync();
+  std::ofstream drop("/proc/sys/vm/drop_caches");
+  drop << "3\n";
+  drop.flush();
+  return static_cast<bool>(drop);
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int files = 100000;
+  int runs = 3;
+  bool cold = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--files" && i + 1 < argc) {
+      files = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--cold") {
+      cold = true;
+    } else if (arg.rfind("--benchmark_min_time", 0) == 0) {
+      files = 2000;
+      runs = 1;
+    }
+  }
+  const std::string home = fs::temp_directory_path().string() + "/vorel-bench-listing-home-" +
+                           std::to_string(::getpid());
+  fs::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  int status = 0;
+  {
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    Library library(files);
+    config::SettingsStore settings(library.root + "/Vorel.ini");
+    ui::MainWindow window(settings, QCoreApplication::applicationDirPath().toStdString() + "/Language");
+    window.Initialise(library.root);
+    window.show();
+    ui::FolderPanel& folders = window.Folders();
+    QTreeView* view = folders.FileListView();
+    FirstPaint paint(view);
+    WaitFor([&] { return !folders.ListingRunning() && view->model()->rowCount() == 3; });
+    std::vector<double> first, all;
+    for (int run = 0; run < runs; ++run) {
+      // The parent's list: the up entry, "big", "other".
+      MakeCurrent(folders, 1);
+      QApplication::processEvents();
+      if (cold && !DropCaches()) {
+        std::fprintf(stderr, "cannot drop the page cache (root only)\n");
+        return 1;
+      }
+      view->setFocus();
+      paint.Arm();
+      const Clock::time_point start = Clock::now();
+      PressEnter(view);
+      WaitFor([&] { return paint.Painted().has_value() && !folders.ListingRunning(); });
+      const Clock::time_point end = Clock::now();
+      first.push_back(std::chrono::duration<double>(*paint.Painted() - start).count());
+      all.push_back(std::chrono::duration<double>(end - start).count());
+      if (folders.Files().entries.size() != static_cast<std::size_t>(files) + 1) {
+        std::fprintf(stderr, "the window lists %zu entries of %d files\n",
+                     folders.Files().entries.size(), files);
+        status = 1;
+      }
+      // Back up to the parent.
+      MakeCurrent(folders, 0);
+      PressEnter(view);
+      WaitFor([&] { return !folders.ListingRunning() && view->model()->rowCount() == 3; });
+    }
+    auto [fMin, fMax] = std::minmax_element(first.begin(), first.end());
+    auto [aMin, aMax] = std::minmax_element(all.begin(), all.end());
+    std::printf("%8s  %-22s %8s %8s\n", "files", cold ? "what (cold)" : "what (warm)", "min s", "max s");
+    std::printf("%8d  %-22s %8.3f %8.3f\n", files, "first rows painted", *fMin, *fMax);
+    std::printf("%8d  %-22s %8.3f %8.3f\n", files, "every row listed", *aMin, *aMax);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+  }
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+  return status;
+}

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/file_args.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "cli/names_io.h"
 #include "jobs/batch_job.h"
@@ -18,8 +23,8 @@ namespace vorel::cli {
 
 namespace {
 
-// What an operand names, by one stat of it.
-enum class OperandKind : unsigned char { Missing, Regular, Folder, Other };
+// What an operand names, by one stat of it; Unknown before it is looked at.
+enum class OperandKind : unsigned char { Unknown, Missing, Regular, Folder, Other };
 
 OperandKind KindOfOperand(const std::string& operand) {
   struct stat st {};
@@ -29,20 +34,92 @@ OperandKind KindOfOperand(const std::string& operand) {
   return OperandKind::Other;
 }
 
-// The kind of every operand. A long list (a shell's "*" over a large
-// folder) is looked at on several threads, a run of names each, since
-// each look waits on the disk when the folder is not in the cache.
+// The kind an entry's type in a folder's listing tells, as a stat of it
+// would; Unknown for a symbolic link (stat follows it) and where the file
+// system gives no type.
+OperandKind KindOfEntryType(unsigned char type) {
+  switch (type) {
+    case DT_REG: return OperandKind::Regular;
+    case DT_DIR: return OperandKind::Folder;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK: return OperandKind::Other;
+    default: return OperandKind::Unknown;
+  }
+}
+
+// Operands named in one folder (a shell's "*" over it): below this many,
+// each is looked at by itself.
+constexpr std::size_t ListedGroup = 32;
+
+// The kinds of the operands `group` (indexes into `operands`, all named in
+// `folder`) from one listing of the folder, when that costs less than a
+// stat of each: a listing reads every entry, so a folder much larger than
+// the group is not listed. Names the listing does not settle stay Unknown.
+void KindsFromListing(const std::string& folder, const std::vector<std::string>& operands,
+                      const std::vector<std::size_t>& group, std::vector<OperandKind>& kinds) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  // A folder's size grows with its entries (ext4: about 32 bytes for a
+  // short name, a few times that in an indexed folder).
+  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > group.size() * 1024) {
+    ::close(fd);
+    return;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::unordered_map<std::string_view, std::size_t> byName;
+  byName.reserve(group.size());
+  for (const std::size_t i : group) {
+    const std::string& operand = operands[i];
+    // A name given twice is looked at by itself the second time.
+    byName.emplace(std::string_view(operand).substr(operand.rfind('/') + 1), i);
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const auto found = byName.find(entry->d_name);
+    if (found != byName.end()) kinds[found->second] = KindOfEntryType(entry->d_type);
+  }
+  ::closedir(dir);
+}
+
+// The kind of every operand. Many operands in one folder are settled by a
+// listing of it; the rest are looked at one by one, a long list of them on
+// several threads, a run of names each, since each look waits on the disk
+// when the folder is not in the cache.
 std::vector<OperandKind> KindsOfOperands(const std::vector<std::string>& operands) {
-  std::vector<OperandKind> kinds(operands.size(), OperandKind::Missing);
+  std::vector<OperandKind> kinds(operands.size(), OperandKind::Unknown);
+  if (operands.size() >= ListedGroup) {
+    std::unordered_map<std::string_view, std::vector<std::size_t>> byFolder;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      const std::string_view operand = operands[i];
+      const std::size_t slash = operand.rfind('/');
+      // "a.mp3/" names no entry of a listing.
+      if (slash + 1 == operand.size()) continue;
+      byFolder[slash == std::string_view::npos ? std::string_view(".") : operand.substr(0, slash + 1)]
+          .push_back(i);
+    }
+    for (const auto& [folder, group] : byFolder) {
+      if (group.size() >= ListedGroup) KindsFromListing(std::string(folder), operands, group, kinds);
+    }
+  }
+  std::vector<std::size_t> rest;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (kinds[i] == OperandKind::Unknown) rest.push_back(i);
+  }
   constexpr std::size_t Run = 64;
   std::atomic<std::size_t> next{0};
   auto look = [&] {
-    for (std::size_t first; (first = next.fetch_add(Run)) < operands.size();) {
-      const std::size_t end = std::min(first + Run, operands.size());
-      for (std::size_t i = first; i < end; ++i) kinds[i] = KindOfOperand(operands[i]);
+    for (std::size_t first; (first = next.fetch_add(Run)) < rest.size();) {
+      const std::size_t end = std::min(first + Run, rest.size());
+      for (std::size_t k = first; k < end; ++k) kinds[rest[k]] = KindOfOperand(operands[rest[k]]);
     }
   };
-  const std::size_t runs = (operands.size() + Run - 1) / Run;
+  const std::size_t runs = (rest.size() + Run - 1) / Run;
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::thread> helpers;
   try {

@@ -221,6 +221,44 @@ TEST_F(CliShowTest, DevicesAndPipesAreRefusedNotOpened) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// Many names in one folder are told apart by one listing of it, as a stat
+// of each tells them: a folder named like a file is listed, a pipe and a
+// text file are refused first, a link is followed, a missing name and a
+// name given twice take their place.
+TEST_F(CliShowTest, ManyNamesInOneFolderAreToldApartAsOneByOne) {
+  std::vector<std::string> args = {"show", "--json"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string file = dir / ("f" + std::to_string(i) + ".mp3");
+    WriteFile(file, MpegFrames(1));
+    args.push_back(file);
+  }
+  ASSERT_EQ(::mkdir((dir / "sub.mp3").c_str(), 0755), 0);
+  WriteFile(dir / "sub.mp3/a.mp3", MpegFrames(1));
+  ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("f0.mp3", (dir / "link.mp3").c_str()), 0);
+  ASSERT_EQ(::symlink("sub.mp3", (dir / "dirlink.mp3").c_str()), 0);
+  WriteFile(dir / "notes.txt", "x");
+  for (const char* name : {"sub.mp3", "pipe.mp3", "link.mp3", "dirlink.mp3", "gone.mp3",
+                           "notes.txt", "f5.mp3"}) {
+    args.push_back(dir / name);
+  }
+  RunResult r = RunCli(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorel-cli: " + dir / "pipe.mp3" + ": not a regular file\n" + "vorel-cli: " +
+                       dir / "notes.txt" + ": not an MP3 or Ogg file\n" + "vorel-cli: " +
+                       dir / "gone.mp3" + ": No such file or directory\n");
+  const Json files = ParseOrFail(r.out);
+  std::vector<std::string> expected = {dir / "pipe.mp3", dir / "notes.txt"};
+  expected.insert(expected.end(), args.begin() + 2, args.begin() + 42);
+  for (const char* name : {"sub.mp3/a.mp3", "link.mp3", "dirlink.mp3/a.mp3", "gone.mp3", "f5.mp3"})
+    expected.push_back(dir / name);
+  EXPECT_EQ(Paths(files), expected);
+  ASSERT_EQ(files.array.size(), expected.size());
+  EXPECT_EQ(files.array[0]["error"].string, "not a regular file");
+  EXPECT_EQ(files.array[expected.size() - 2]["error"].string, "No such file or directory");
+  EXPECT_EQ(files.array[expected.size() - 3].Find("error"), nullptr);
+}
+
 TEST_F(CliShowTest, AFullDiskOnStandardOutputIsAFailure) {
   const std::string file = dir / "a.mp3";
   WriteFile(file, MpegFrames(2));

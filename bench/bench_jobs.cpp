@@ -45,11 +45,12 @@ struct PreviewOfList {
   FileList files;
   RenameOptions rename;
   RenamePreviewList preview;
+  TagCache cache;
 
   void Refresh() {
     BatchProgress none;
     (void)RefreshRenamePreview(files, rename, static_cast<std::uint32_t>(std::time(nullptr)),
-                               preview, none);
+                               preview, none, TagReading{{}, &cache});
   }
 };
 
@@ -151,7 +152,7 @@ void BM_PreviewFirstRun(benchmark::State& state) {
   PreviewOfList& host = Files().host();
   for (auto _ : state) {
     state.PauseTiming();
-    SharedTagCache().Clear();
+    host.cache.Clear();
     state.ResumeTiming();
     host.Refresh();
     benchmark::DoNotOptimize(host.preview.data());
@@ -163,14 +164,14 @@ void BM_PreviewFirstRun(benchmark::State& state) {
 
 void BM_PreviewRepeated(benchmark::State& state) {
   PreviewOfList& host = Files().host();
-  SharedTagCache().Clear();
+  host.cache.Clear();
   host.Refresh();  // fills the cache
-  const std::uint64_t reads = SharedTagCache().FileReads();
+  const std::uint64_t reads = host.cache.FileReads();
   for (auto _ : state) {
     host.Refresh();
     benchmark::DoNotOptimize(host.preview.data());
   }
-  if (SharedTagCache().FileReads() != reads) state.SkipWithError("a repeated run read files again");
+  if (host.cache.FileReads() != reads) state.SkipWithError("a repeated run read files again");
   state.SetItemsProcessed(state.iterations() * FileCount);
 }
 

@@ -201,7 +201,7 @@ void BM_WindowKeystrokeFirst(benchmark::State& state) {
   for (auto _ : state) {
     for (int key : {int(Qt::Key_X), int(Qt::Key_Backspace)}) {
       state.PauseTiming();
-      jobs::SharedTagCache().Clear();
+      w.window.Reading().Cache().Clear();
       state.ResumeTiming();
       w.Key(key);
     }
@@ -231,10 +231,12 @@ void BM_CorePreviewRepeated(benchmark::State& state) {
   options.mask = "%7. %2 - %1";
   jobs::RenamePreviewList preview;
   jobs::BatchProgress none;
+  jobs::TagCache cache;
+  const jobs::TagReading reading{{}, &cache};
   const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
-  (void)jobs::RefreshRenamePreview(files, options, seed, preview, none);
+  (void)jobs::RefreshRenamePreview(files, options, seed, preview, none, reading);
   for (auto _ : state) {
-    (void)jobs::RefreshRenamePreview(files, options, seed, preview, none);
+    (void)jobs::RefreshRenamePreview(files, options, seed, preview, none, reading);
     benchmark::DoNotOptimize(preview.data());
   }
   state.SetItemsProcessed(state.iterations() * FileCount);
@@ -251,7 +253,7 @@ void BM_SelectAllFirst(benchmark::State& state) {
     state.PauseTiming();
     w.window.Folders().DeselectAll();
     QApplication::processEvents();
-    jobs::SharedTagCache().Clear();
+    w.window.Reading().Cache().Clear();
     if (cold) {
       ::sync();
       std::ofstream("/proc/sys/vm/drop_caches") << "3\n";

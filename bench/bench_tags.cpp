@@ -248,8 +248,8 @@ void ReadVorel(benchmark::State& state, const std::vector<std::string>& files) {
       MpegInfo info;
       FileReader file;
       if (!file.Open(path)) continue;
-      (void)ReadTagV2(v2, file);
-      (void)ReadTagV1(v1, file);
+      (void)ReadTagV2(v2, file, {});
+      (void)ReadTagV1(v1, file, {});
       if (ReadMpegInfo(info, file)) seconds += LengthSeconds(info);
       benchmark::DoNotOptimize(v2.text[SlotTitle]);
       benchmark::DoNotOptimize(v1.title);
@@ -313,7 +313,7 @@ void BM_RewriteTagV2(benchmark::State& state) {
     ++round;
     for (const std::string& path : files) {
       TagV2 tag;
-      (void)ReadTagV2(tag, path);
+      (void)ReadTagV2(tag, path, {});
       SetTagText(tag, SlotTitle, "Rewritten title, round " + std::to_string(round));
       if (const vorel::Result<void> written = WriteTagV2(tag, path, writes); !written) {
         state.SkipWithError(("cannot write " + path + ": " + written.error().Text()).c_str());

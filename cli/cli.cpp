@@ -51,8 +51,14 @@ constexpr std::string_view MainHelp =
 
 struct Command {
   std::string_view name;
-  int (*run)(std::span<const std::string>);
+  int (*run)(std::span<const std::string>, const jobs::TagReading&);
 };
+
+// A command that reads no tags.
+template <int (*Run)(std::span<const std::string>)>
+int WithoutTags(std::span<const std::string> args, const jobs::TagReading&) {
+  return Run(args);
+}
 
 constexpr std::array<Command, 11> Commands{{
     {"show", &RunShow},
@@ -61,9 +67,9 @@ constexpr std::array<Command, 11> Commands{{
     {"rename", &RunRename},
     {"tags-from-names", &RunTagsFromNames},
     {"rename-from-list", &RunRenameFromList},
-    {"names", &RunNames},
-    {"genres", &RunGenres},
-    {"recover", &RunRecover},
+    {"names", &WithoutTags<&RunNames>},
+    {"genres", &WithoutTags<&RunGenres>},
+    {"recover", &WithoutTags<&RunRecover>},
     {"undo", &RunUndo},
     {"repair-ogg", &RunRepairOgg},
 }};
@@ -71,8 +77,8 @@ constexpr std::array<Command, 11> Commands{{
 constexpr std::string_view CodePageOption = "--code-page";
 
 // Takes the option --code-page (anywhere before "--") out of the arguments
-// and makes its page the one the tag readers and the ID3v1 writer use.
-bool TakeCodePage(std::vector<std::string>& args, std::string& error) {
+// into the options of the run's reads (and so of its ID3v1 writes).
+bool TakeCodePage(std::vector<std::string>& args, tags::ReadOptions& options, std::string& error) {
   std::vector<std::string> rest;
   rest.reserve(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -95,11 +101,11 @@ bool TakeCodePage(std::vector<std::string>& args, std::string& error) {
       continue;
     }
     if (value == "auto") {
-      tags::SetEightBitCodePage(text::CodePageChoice::Automatic);
+      options.codePage = text::CodePageChoice::Automatic;
     } else if (value == "1251") {
-      tags::SetEightBitCodePage(text::CodePageChoice::Cp1251);
+      options.codePage = text::CodePageChoice::Cp1251;
     } else if (value == "1252" || value == "latin1") {
-      tags::SetEightBitCodePage(text::CodePageChoice::Cp1252);
+      options.codePage = text::CodePageChoice::Cp1252;
     } else {
       error = "unknown --code-page '" + value + "' (auto, 1251, 1252)";
       return false;
@@ -114,7 +120,8 @@ bool TakeCodePage(std::vector<std::string>& args, std::string& error) {
 int RunCli(std::span<const std::string> given) {
   std::vector<std::string> args(given.begin(), given.end());
   std::string error;
-  if (!TakeCodePage(args, error)) return UsageError("", error);
+  tags::ReadOptions readOptions;
+  if (!TakeCodePage(args, readOptions, error)) return UsageError("", error);
   if (args.empty()) return UsageError("", "no command given");
   const std::string& first = args.front();
   if (first == "--help" || first == "-h") {
@@ -130,8 +137,11 @@ int RunCli(std::span<const std::string> given) {
     // A write that a killed run left half-done is put back before any file
     // is read, and the user is told (on standard error; "recover" says it
     // on standard output).
-    if (command.run != &RunRecover) RecoverInterruptedWrites(stderr);
-    return command.run(std::span<const std::string>(args).subspan(1));
+    if (command.name != "recover") RecoverInterruptedWrites(stderr);
+    // What this run read of each file, for its later steps.
+    jobs::TagCache cache;
+    return command.run(std::span<const std::string>(args).subspan(1),
+                       jobs::TagReading{readOptions, &cache});
   }
   if (first.starts_with("-")) return UsageError("", "unknown option '" + first + "'");
   return UsageError("", "unknown command '" + first + "'");

@@ -13,8 +13,8 @@
 namespace vorel::cli {
 
 CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter,
-                 const tags::TagWriteOptions& writeOptions)
-    : writes{writeOptions, &platform::ProcessJournal()}, reporter_(reporter) {
+                 const jobs::TagReading& reading, const tags::TagWriteOptions& writeOptions)
+    : writes{writeOptions, &platform::ProcessJournal()}, reporter_(reporter), reading_(reading) {
   files.allFilesMode = true;
   files.entries.reserve(paths.size());
   for (const std::string& path : paths) {
@@ -25,7 +25,7 @@ CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter,
 void CliHost::Run(const jobs::BatchJob& job) {
   progress_ = std::make_unique<ProgressBar>(files.entries.size(), reporter_);
   done_ = 0;
-  const jobs::BatchRun run = jobs::RunBatchJob(job, files, *this, writes);
+  const jobs::BatchRun run = jobs::RunBatchJob(job, files, *this, reading_, writes);
   progress_->Finish();
   progress_.reset();
   ReportUndo(run.undo);
@@ -56,7 +56,7 @@ void CliHost::ReadAhead() {
   auto work = [&] {
     for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1)) {
       // Both tags are read and kept whichever the run then takes.
-      (void)jobs::SharedTagCache().LoadValues(paths[i], jobs::TagSource::V2AndV1);
+      (void)reading_.cache->LoadValues(paths[i], jobs::TagSource::V2AndV1, reading_.options);
     }
   };
   // Without a thread the run reads every file itself.

@@ -14,6 +14,7 @@
 #include "jobs/batch_job.h"
 #include "jobs/file_list.h"
 #include "jobs/masks.h"
+#include "jobs/tag_cache.h"
 #include "tags/write_options.h"
 #include "text/transform.h"
 #include "vorel_defaults.h"
@@ -31,8 +32,9 @@ namespace vorel::cli {
 // has no display to refresh.
 class CliHost : public jobs::BatchProgress {
  public:
+  // The runs read tags through `reading`.
   CliHost(const std::vector<std::string>& paths, Reporter& reporter,
-          const tags::TagWriteOptions& writeOptions = {});
+          const jobs::TagReading& reading, const tags::TagWriteOptions& writeOptions = {});
 
   jobs::FileList files;
   // How and where the run's steps write tags.
@@ -45,10 +47,12 @@ class CliHost : public jobs::BatchProgress {
   // the steps of an independent kind on a few threads, the reports in list
   // order on this thread).
   void Run(const jobs::BatchJob& job);
-  // Reads the tags of the list's files into the shared tag cache on a few
+  // Reads the tags of the list's files into the run's tag cache on a few
   // threads, so that a run that reads them one after the other (the rename
   // preview) finds them there and a cold disk serves several reads at once.
   void ReadAhead();
+
+  const jobs::TagReading& Reading() const { return reading_; }
 
   // Writes a line to standard output, out of the progress bar's way.
   void Print(std::string_view line);
@@ -68,6 +72,7 @@ class CliHost : public jobs::BatchProgress {
   void ReportUndo(const jobs::UndoSaved& undo);
 
   Reporter& reporter_;
+  jobs::TagReading reading_;
   std::unique_ptr<ProgressBar> progress_;
   std::size_t done_ = 0;
 };

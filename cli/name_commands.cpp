@@ -227,11 +227,12 @@ bool ParseFromNamesOptions(const ParsedArgs& parsed, jobs::TagsFromNameOptions& 
 std::vector<jobs::NameFields> ReadPreviews(const std::vector<std::string>& files,
                                            const std::vector<std::string>& jobFiles,
                                            const jobs::TagsFromNameOptions& options, bool apply,
-                                           Reporter& reporter) {
+                                           const jobs::TagReading& reading, Reporter& reporter) {
   std::vector<jobs::NameFields> previews(files.size());
   ProgressBar progress(files.size(), reporter);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const jobs::StepResult result = jobs::TagsFromName(jobFiles[i], nullptr, options, &previews[i]);
+    const jobs::StepResult result =
+        jobs::TagsFromName(jobFiles[i], nullptr, options, reading, &previews[i]);
     // With --apply the step that writes the file reports it once.
     if (result.outcome == jobs::StepOutcome::Failed && !apply) {
       reporter.Fail("cannot read", files[i], result.why.Text());
@@ -331,7 +332,7 @@ int RunLineOperation(const std::string& operation, std::span<const std::string> 
 
 }  // namespace
 
-int RunTagsFromNames(std::span<const std::string> args) {
+int RunTagsFromNames(std::span<const std::string> args, const jobs::TagReading& reading) {
   constexpr std::string_view Command = "tags-from-names";
   ParsedArgs parsed;
   std::string error;
@@ -358,11 +359,11 @@ int RunTagsFromNames(std::span<const std::string> args) {
   if (options.usePath) {
     for (std::string& path : jobFiles) path = AbsolutePath(path);
   }
-  CliHost host(jobFiles, reporter, writes);
+  CliHost host(jobFiles, reporter, reading, writes);
 
   const bool apply = parsed.Has("apply");
   const std::vector<jobs::NameFields> previews =
-      ReadPreviews(files, jobFiles, options, apply, reporter);
+      ReadPreviews(files, jobFiles, options, apply, reading, reporter);
   if (!apply) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (i > 0) host.Print("");

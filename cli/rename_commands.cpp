@@ -229,7 +229,7 @@ void PrintRenamePreview(CliHost& host, const jobs::RenamePreviewList& preview,
 
 }  // namespace
 
-int RunRename(std::span<const std::string> args) {
+int RunRename(std::span<const std::string> args, const jobs::TagReading& reading) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(RenameOptions), parsed, error)) {
@@ -246,7 +246,7 @@ int RunRename(std::span<const std::string> args) {
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename", error);
-  CliHost host(files, reporter);
+  CliHost host(files, reporter, reading);
   // The order is drawn from a seed fixed here, so that it can be printed.
   const std::uint32_t orderSeed = seed ? *seed : static_cast<std::uint32_t>(std::time(nullptr));
   jobs::RenamePreviewList preview;
@@ -278,7 +278,7 @@ int RunRename(std::span<const std::string> args) {
   return reporter.Finish();
 }
 
-int RunRenameFromList(std::span<const std::string> args) {
+int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading& reading) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(FromListOptions), parsed, error)) {
@@ -311,7 +311,7 @@ int RunRenameFromList(std::span<const std::string> args) {
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename-from-list", error);
-  CliHost host(files, reporter);
+  CliHost host(files, reporter, reading);
   const jobs::NamesText names = UnixTextToNamesText(*decoded);
 
   if (!parsed.Has("apply")) {

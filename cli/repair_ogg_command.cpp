@@ -40,7 +40,7 @@ constexpr std::array<OptionSpec, 3> RepairOggOptions{{
 
 }  // namespace
 
-int RunRepairOgg(std::span<const std::string> args) {
+int RunRepairOgg(std::span<const std::string> args, const jobs::TagReading& reading) {
   constexpr std::string_view Command = "repair-ogg";
   ParsedArgs parsed;
   std::string error;
@@ -52,11 +52,11 @@ int RunRepairOgg(std::span<const std::string> args) {
   std::vector<std::string> files;
   tags::TagWriteOptions writes;
   if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError(Command, error);
-  CliHost host(files, reporter, writes);
+  CliHost host(files, reporter, reading, writes);
   const bool dryRun = parsed.Has("dry-run");
   for (const std::string& path : files) {
     tags::TagFileEdit edit;
-    if (const Result<void> opened = edit.Open(path); !opened) {
+    if (const Result<void> opened = edit.Open(path, reading.options); !opened) {
       reporter.Fail("cannot read", path, opened.error().Text());
       continue;
     }

@@ -103,14 +103,15 @@ Result<void> ReadOggView(const std::string& path, FileView& view) {
 
 // `file` is the reader's own, opened again for each file so that its
 // buffers are kept from one file to the next.
-bool LoadView(const std::string& path, tags::FileReader& file, FileView& view, std::string& why) {
+bool LoadView(const std::string& path, const tags::ReadOptions& options, tags::FileReader& file,
+              FileView& view, std::string& why) {
   // One open of the file for both tags and the MPEG information. A tag that
   // cannot be read is a failure, not a file without tags.
   if (const Result<void> opened = file.Open(path); !opened) {
     why = opened.error().Text();
     return false;
   }
-  Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file);
+  Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file, options);
   if (!v2) {
     why = v2.error().Text();
     return false;
@@ -118,7 +119,7 @@ bool LoadView(const std::string& path, tags::FileReader& file, FileView& view, s
   view.v2 = std::move(*v2);
   view.v2Read = true;
   // A file without a block, or whose block cannot be read, shows none.
-  (void)tags::ReadTagV1(view.v1, file);
+  (void)tags::ReadTagV1(view.v1, file, options);
   view.kind = KindOf(path);
   if (view.kind == AudioKind::Mp3) {
     view.mpegRead = tags::ReadMpegInfo(view.mpeg, file).ok();
@@ -547,7 +548,7 @@ void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
 
 }  // namespace
 
-int RunShow(std::span<const std::string> args) {
+int RunShow(std::span<const std::string> args, const jobs::TagReading& reading) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(ShowOptions), parsed, error)) {
@@ -585,7 +586,7 @@ int RunShow(std::span<const std::string> args) {
     FileView view;
     // The one open of the file told whether it can be shown at all (a
     // folder, a device or a file that cannot be opened cannot).
-    const bool loaded = LoadView(path, file, view, slot.why);
+    const bool loaded = LoadView(path, reading.options, file, view, slot.why);
     if (asJson) {
       JsonWriter element(slot.out, depth);
       if (loaded) {

@@ -466,7 +466,7 @@ Result<void> WriteNewFile(const std::string& path, std::string_view bytes) {
 // Saves the pictures of one file into `folder` as NAME.N.EXT.
 void ExtractPictures(const std::string& path, const std::string& folder, bool dryRun,
                      CliHost& host, Reporter& reporter) {
-  const Result<tags::TagV2> read = jobs::ReadTagV2ForWrite(path);
+  const Result<tags::TagV2> read = jobs::ReadTagV2ForWrite(path, host.Reading().options);
   if (!read) {
     reporter.Fail("cannot read", path, read.error().Text());
     return;
@@ -540,7 +540,7 @@ void ReportTagStep(const jobs::FileReport& report, CliHost& host, Reporter& repo
 
 }  // namespace
 
-int RunCopy(std::span<const std::string> args) {
+int RunCopy(std::span<const std::string> args, const jobs::TagReading& reading) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(CopyOptions), parsed, error)) {
@@ -568,9 +568,12 @@ int RunCopy(std::span<const std::string> args) {
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError("copy", error);
-  CliHost host(files, reporter, writes);
+  CliHost host(files, reporter, reading, writes);
   if (parsed.Has("dry-run")) {
-    const Planner plan = v1ToV2 ? Planner(&jobs::PlanCopyTagV1ToV2) : Planner(&jobs::PlanCopyTagV2ToV1);
+    const Planner plan = [v1ToV2, &reading](const std::string& path) {
+      return v1ToV2 ? jobs::PlanCopyTagV1ToV2(path, reading.options)
+                    : jobs::PlanCopyTagV2ToV1(path, reading.options);
+    };
     DryRun(files, plan, host, reporter, true);
     return reporter.Finish();
   }
@@ -661,7 +664,7 @@ std::unordered_map<std::string, std::uint32_t> NumberFiles(const jobs::FileList&
 
 }  // namespace
 
-int RunWrite(std::span<const std::string> args) {
+int RunWrite(std::span<const std::string> args, const jobs::TagReading& reading) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(WriteOptions), parsed, error)) {
@@ -685,7 +688,7 @@ int RunWrite(std::span<const std::string> args) {
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError("write", error);
-  CliHost host(files, reporter, writes);
+  CliHost host(files, reporter, reading, writes);
   // Pictures are saved as the files were before this run changes them.
   if (extractTo) {
     for (const std::string& path : files) ExtractPictures(path, *extractTo, dryRun, host, reporter);
@@ -696,10 +699,13 @@ int RunWrite(std::span<const std::string> args) {
   if (dryRun) {
     DryRun(
         files,
-        [&form, &numbering, &numberOf](const std::string& path) {
+        [&form, &numbering, &numberOf, &reading](const std::string& path) {
           const auto number = numberOf.find(path);
-          if (!numbering || number == numberOf.end()) return jobs::PlanTagEdits(path, form);
-          return jobs::PlanTagEdits(path, jobs::NumberedForm(form, *numbering, number->second));
+          if (!numbering || number == numberOf.end()) {
+            return jobs::PlanTagEdits(path, form, reading.options);
+          }
+          return jobs::PlanTagEdits(path, jobs::NumberedForm(form, *numbering, number->second),
+                                    reading.options);
         },
         host, reporter, false);
     return reporter.Finish();

@@ -82,7 +82,7 @@ int List() {
 
 }  // namespace
 
-int RunUndo(std::span<const std::string> args) {
+int RunUndo(std::span<const std::string> args, const jobs::TagReading& reading) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, UndoOptions, parsed, error)) return UsageError("undo", error);
@@ -98,8 +98,9 @@ int RunUndo(std::span<const std::string> args) {
   }
   const bool quiet = parsed.Has("quiet");
 
-  Result<jobs::UndoOutcome> undone = jobs::UndoRun(platform::UndoFolder(), tags::TagWriteOptions{},
-                                                   platform::ProcessJournal(), number);
+  Result<jobs::UndoOutcome> undone =
+      jobs::UndoRun(platform::UndoFolder(), tags::TagWriteOptions{}, platform::ProcessJournal(),
+                    *reading.cache, number);
   if (!undone) {
     std::fprintf(stderr, "%s: undo: %s\n", ProgramName.data(), undone.error().Text().c_str());
     return ExitUsage;

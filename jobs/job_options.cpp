@@ -26,8 +26,8 @@ BatchJob MakeBatchJob(JobOptions options) {
 }
 
 BatchStep::BatchStep(const JobOptions& options, std::size_t selectedEntries,
-                     const tags::TagWriteContext& writes)
-    : options_(options), kind_(KindOf(options)), writes_(writes) {
+                     const TagReading& reading, const tags::TagWriteContext& writes)
+    : options_(options), reading_(reading), kind_(KindOf(options)), writes_(writes) {
   if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
     if (preview->options.random)
       order_ = DrawRandomOrder(static_cast<std::uint32_t>(selectedEntries), preview->seed);
@@ -73,26 +73,26 @@ StepResult BatchStep::Run(const std::string& path, std::uint32_t fileIndex) {
 }
 
 StepResult BatchStep::Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t) {
-  return CopyTagV1ToV2(path, writes_);
+  return CopyTagV1ToV2(path, reading_, writes_);
 }
 
 StepResult BatchStep::Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t) {
-  return CopyTagV2ToV1(path, writes_);
+  return CopyTagV2ToV1(path, reading_, writes_);
 }
 
 StepResult BatchStep::Step(const WriteTagsJob& job, const std::string& path,
                            std::uint32_t fileIndex) {
-  if (!job.numbering) return ApplyTagEdits(path, job.form, writes_);
+  if (!job.numbering) return ApplyTagEdits(path, job.form, reading_, writes_);
   const std::vector<std::uint32_t>& numbers = job.numbering->numbers;
   const std::uint32_t number = fileIndex < numbers.size() ? numbers[fileIndex] : 0;
-  if (number == 0) return ApplyTagEdits(path, job.form, writes_);
-  return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number), writes_);
+  if (number == 0) return ApplyTagEdits(path, job.form, reading_, writes_);
+  return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number), reading_, writes_);
 }
 
 StepResult BatchStep::Step(const PreviewRenameJob& job, const std::string& path,
                            std::uint32_t fileIndex) {
   return AddPreviewRow(path, fileIndex, job.options.random ? &order_ : nullptr, job.options,
-                       *job.rows);
+                       reading_, *job.rows);
 }
 
 StepResult BatchStep::Step(const ApplyRenameJob& job, const std::string& path,
@@ -106,7 +106,7 @@ StepResult BatchStep::Step(const ApplyRenameJob& job, const std::string& path,
 }
 
 StepResult BatchStep::Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t) {
-  return TagsFromName(path, &writes_, job.options);
+  return TagsFromName(path, &writes_, job.options, reading_);
 }
 
 StepResult BatchStep::Step(const RenameFromListJob&, const std::string& path,
@@ -139,8 +139,8 @@ class SettlingProgress final : public BatchProgress {
 }  // namespace
 
 BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& progress,
-                     const tags::TagWriteContext& writes) {
-  BatchStep step(job.options, SelectedEntryCount(files), writes);
+                     const TagReading& reading, const tags::TagWriteContext& writes) {
+  BatchStep step(job.options, SelectedEntryCount(files), reading, writes);
   std::optional<UndoRecorder> undo;
   if (step.ChangesFiles()) {
     undo.emplace(step.Kind());
@@ -161,11 +161,11 @@ BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& 
 
 BatchRun RefreshRenamePreview(const FileList& files, const RenameOptions& options,
                               std::uint32_t seed, RenamePreviewList& rows,
-                              BatchProgress& progress) {
+                              BatchProgress& progress, const TagReading& reading) {
   rows.clear();
   // A preview writes nothing.
   return RunBatchJob(MakeBatchJob(PreviewRenameJob{options, seed, &rows}), files, progress,
-                     tags::TagWriteContext{});
+                     reading, tags::TagWriteContext{});
 }
 
 }  // namespace vorel::jobs

@@ -163,9 +163,9 @@ BatchJob MakeBatchJob(JobOptions options);
 class BatchStep {
  public:
   // `selectedEntries`: the selected entries of every kind of the run's list
-  // (the random numbering draws one value for each); the steps write tags
-  // as `writes` says.
-  BatchStep(const JobOptions& options, std::size_t selectedEntries,
+  // (the random numbering draws one value for each); the steps read tags
+  // through `reading` and write them as `writes` says.
+  BatchStep(const JobOptions& options, std::size_t selectedEntries, const TagReading& reading,
             const tags::TagWriteContext& writes);
 
   BatchJobKind Kind() const { return kind_; }
@@ -192,6 +192,7 @@ class BatchStep {
   StepResult Step(const RenameFromListJob&, const std::string& path, std::uint32_t fileIndex);
 
   const JobOptions& options_;
+  TagReading reading_;
   BatchJobKind kind_;
   tags::TagWriteContext writes_;
   UndoRecorder* undo_ = nullptr;
@@ -204,17 +205,19 @@ class BatchStep {
 // of an independent kind on a few threads (jobs/batch_loop.h), those of the
 // others one after the other on the calling thread; the reports come in
 // list order on the calling thread either way. Carries out no end action:
-// the result names it. The steps write tags as `writes` says (the options
-// and the journal of the program's edge). The changes of
-// a run are kept in the undo record (platform::UndoFolder()) before it
-// returns; the result says how that went.
+// the result names it. The steps read tags through `reading` (the options
+// and the cache of the program's edge) and write them as `writes` says (the
+// options and the journal of the program's edge). The changes of a run are
+// kept in the undo record (platform::UndoFolder()) before it returns; the
+// result says how that went.
 [[nodiscard]] BatchRun RunBatchJob(const BatchJob& job, const FileList& files,
-                                   BatchProgress& progress, const tags::TagWriteContext& writes);
+                                   BatchProgress& progress, const TagReading& reading,
+                                   const tags::TagWriteContext& writes);
 
 // The rename preview made again: `rows` emptied and a PreviewRename run
 // without progress over the selection.
 BatchRun RefreshRenamePreview(const FileList& files, const RenameOptions& options,
                               std::uint32_t seed, RenamePreviewList& rows,
-                              BatchProgress& progress);
+                              BatchProgress& progress, const TagReading& reading);
 
 }  // namespace vorel::jobs

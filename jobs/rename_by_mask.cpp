@@ -190,10 +190,11 @@ namespace {
 // ComputeNewName with the old name ("%6") already decoded for display.
 // `unreadable`, when given, receives why the file could not be examined.
 std::string NewNameFor(const std::string& path, std::string oldName, std::uint32_t fileIndex,
-                       const RandomOrder* order, const RenameOptions& options, Error* why,
-                       Error* unreadable = nullptr) {
+                       const RandomOrder* order, const RenameOptions& options,
+                       const TagReading& reading, Error* why, Error* unreadable = nullptr) {
   MaskFields fields;
-  NameFields values = SharedTagCache().LoadValues(path, options.tagSource, unreadable);
+  NameFields values =
+      reading.cache->LoadValues(path, options.tagSource, reading.options, unreadable);
   for (std::size_t i = 0; i < MainFieldCount; ++i) fields[i] = std::move(values[i]);
   fields[6] = oldName;
   // An ID3v2 track "3/12" is track 3 of 12: the name takes the 3, not the
@@ -236,18 +237,19 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
 
 std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
                            const RandomOrder* order, const RenameOptions& options,
-                           Error* why) {
+                           const TagReading& reading, Error* why) {
   return NewNameFor(path, text::ToValidUtf8(NameWithoutExtension(path)), fileIndex, order,
-                    options, why);
+                    options, reading, why);
 }
 
 RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
                                 const RandomOrder* order, const RenameOptions& options,
-                                Error* why, Error* failure) {
+                                const TagReading& reading, Error* why, Error* failure) {
   Error unreadable;
   RenamePreviewRow row;
   row.oldName = text::ToValidUtf8(NameWithoutExtension(path));
-  row.newName = NewNameFor(path, row.oldName, fileIndex, order, options, why, &unreadable);
+  row.newName =
+      NewNameFor(path, row.oldName, fileIndex, order, options, reading, why, &unreadable);
   // A name is never built from the tags of a file that is there but whose
   // tags could not be read: it keeps its own. (A vanished file keeps the
   // name the mask gives; its rename fails when it is tried.)
@@ -282,10 +284,11 @@ RandomOrder DrawRandomOrder(std::uint32_t count, std::uint32_t seed) {
 
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
-                         RenamePreviewList& rows) {
+                         const TagReading& reading, RenamePreviewList& rows) {
   Error why;
   Error unreadable;
-  RenamePreviewRow row = MakePreviewRow(path, fileIndex, order, options, &why, &unreadable);
+  RenamePreviewRow row =
+      MakePreviewRow(path, fileIndex, order, options, reading, &why, &unreadable);
   std::size_t at = std::min<std::size_t>(fileIndex, rows.size());
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
   // The row stays, so that the rows still follow fileIndex; the caller
@@ -307,9 +310,10 @@ void RenamePreviewRows::SetFiles(std::shared_ptr<const std::vector<std::string>>
   made_.clear();
 }
 
-void RenamePreviewRows::SetOptions(RenameOptions options, RandomOrder order) {
+void RenamePreviewRows::SetOptions(RenameOptions options, RandomOrder order, TagReading reading) {
   options_ = std::move(options);
   order_ = std::move(order);
+  reading_ = reading;
   made_.clear();
 }
 
@@ -317,7 +321,7 @@ const RenamePreviewRow& RenamePreviewRows::Row(std::size_t i) {
   auto it = made_.find(i);
   if (it != made_.end()) return it->second;
   RenamePreviewRow row = MakePreviewRow(PathOf(i), static_cast<std::uint32_t>(i),
-                                        options_.random ? &order_ : nullptr, options_);
+                                        options_.random ? &order_ : nullptr, options_, reading_);
   return made_.emplace(i, std::move(row)).first->second;
 }
 
@@ -329,7 +333,7 @@ RenamePreviewList RenamePreviewRows::All(const std::function<void(std::size_t)>&
     rows.push_back(it != made_.end() ? it->second
                                      : MakePreviewRow(PathOf(i), static_cast<std::uint32_t>(i),
                                                       options_.random ? &order_ : nullptr,
-                                                      options_));
+                                                      options_, reading_));
     if (onRow) onRow(i + 1);
   }
   return rows;

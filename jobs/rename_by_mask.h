@@ -13,6 +13,7 @@
 
 #include "jobs/masks.h"
 #include "jobs/step_result.h"
+#include "jobs/tag_cache.h"
 #include "text/transform.h"
 
 namespace vorel::jobs {
@@ -72,25 +73,26 @@ std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
 
 // The new name of a file, without extension (possibly empty). `order` is the
 // run's random order, used when `options.random` is set. Reads the tags
-// through the shared cache. `why`, when given, receives a note when the name
-// could not be built and the old name was kept.
+// through `reading`. `why`, when given, receives a note when the name could
+// not be built and the old name was kept.
 std::string ComputeNewName(const std::string& path, std::uint32_t fileIndex,
                            const RandomOrder* order, const RenameOptions& options,
-                           Error* why = nullptr);
+                           const TagReading& reading, Error* why = nullptr);
 
 // The PreviewRename step: computes the name and inserts row `fileIndex`.
 // A file that cannot be examined (it vanished, or is a folder now) still
 // gets its row, and the step fails with the reason.
 StepResult AddPreviewRow(const std::string& path, std::uint32_t fileIndex,
                          const RandomOrder* order, const RenameOptions& options,
-                         RenamePreviewList& rows);
+                         const TagReading& reading, RenamePreviewList& rows);
 
 // The row AddPreviewRow makes for `path`, alone. `failure` receives why the
 // file cannot be examined (it vanished, or is a folder now), `why` a note
 // when the name could not be built.
 RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex,
                                 const RandomOrder* order, const RenameOptions& options,
-                                Error* why = nullptr, Error* failure = nullptr);
+                                const TagReading& reading, Error* why = nullptr,
+                                Error* failure = nullptr);
 
 // The rename preview of one selection, made a row at a time when the row is
 // asked for and kept until the files or the options change. The number and
@@ -105,9 +107,10 @@ class RenamePreviewRows {
   // same list then costs its picks, not a copy of every path.
   void SetFiles(std::shared_ptr<const std::vector<std::string>> paths,
                 std::vector<std::uint32_t> picks);
-  // The options and the run's random order (empty unless options.random);
-  // drops the rows made.
-  void SetOptions(RenameOptions options, RandomOrder order);
+  // The options, the run's random order (empty unless options.random) and
+  // how the rows read the files' tags; drops the rows made. Rows are made
+  // only after the first call.
+  void SetOptions(RenameOptions options, RandomOrder order, TagReading reading);
 
   std::size_t Size() const { return picks_.size(); }
   // Row i (i < Size()), made now unless it was made since the last change.
@@ -126,6 +129,7 @@ class RenamePreviewRows {
   std::vector<std::uint32_t> picks_;
   RenameOptions options_;
   RandomOrder order_;
+  TagReading reading_;
   std::unordered_map<std::size_t, RenamePreviewRow> made_;
 };
 

@@ -39,8 +39,8 @@ void NoteUnreadable(bool statOk, const struct stat& st, Error* why) {
   else *why = Error::Message("not a regular file");
 }
 
-void LoadV2(tags::FileReader& file, FileTagFields& out) {
-  Result<tags::TagV2> read = ReadTagV2ForWrite(file);
+void LoadV2(tags::FileReader& file, const tags::ReadOptions& options, FileTagFields& out) {
+  Result<tags::TagV2> read = ReadTagV2ForWrite(file, options);
   const bool ok = read.ok();
   if (!ok && out.readError.empty()) {
     out.readError = read.error().empty() ? Error::Message("cannot read the tags") : read.error();
@@ -53,11 +53,11 @@ void LoadV2(tags::FileReader& file, FileTagFields& out) {
     out.v2[i] = out.v2Usable ? tag.text[MainFieldSlots[i]] : std::nullopt;
 }
 
-void LoadV1(tags::FileReader& file, FileTagFields& out) {
+void LoadV1(tags::FileReader& file, const tags::ReadOptions& options, FileTagFields& out) {
   tags::TagV1 tag;
   tags::ClearTagV1(tag);
   // A file without a block (or shorter than one) is no failure.
-  const Result<void> read = tags::ReadTagV1(tag, file);
+  const Result<void> read = tags::ReadTagV1(tag, file, options);
   if (!read && read.error().code() != Error::Code::NoTagV1 && out.readError.empty()) {
     out.readError = read.error().empty() ? Error::Message("cannot read the tags") : read.error();
   }
@@ -70,7 +70,8 @@ void LoadV1(tags::FileReader& file, FileTagFields& out) {
 }
 
 // The parts asked for, from one open of the file.
-void LoadParts(const std::string& path, bool v2, bool v1, FileTagFields& out) {
+void LoadParts(const std::string& path, bool v2, bool v1, const tags::ReadOptions& options,
+               FileTagFields& out) {
   if (!v2 && !v1) return;
   tags::FileReader file;
   if (const Result<void> opened = file.Open(path); !opened) {
@@ -81,8 +82,8 @@ void LoadParts(const std::string& path, bool v2, bool v1, FileTagFields& out) {
     out.v1Loaded = out.v1Loaded || v1;
     return;
   }
-  if (v2) LoadV2(file, out);
-  if (v1) LoadV1(file, out);
+  if (v2) LoadV2(file, options, out);
+  if (v1) LoadV1(file, options, out);
 }
 
 }  // namespace
@@ -105,14 +106,16 @@ NameFields FileValues(const FileTagFields& fields, TagSource source) {
   return values;
 }
 
-FileTagFields ReadFileTagFields(const std::string& path, TagSource source) {
+FileTagFields ReadFileTagFields(const std::string& path, TagSource source,
+                                const tags::ReadOptions& options) {
   FileTagFields out;
-  LoadParts(path, NeedsV2(source), NeedsV1(source), out);
+  LoadParts(path, NeedsV2(source), NeedsV1(source), options, out);
   return out;
 }
 
 template <typename Use>
-void TagCache::With(const std::string& path, TagSource source, Error* why, Use use) {
+void TagCache::With(const std::string& path, TagSource source, const tags::ReadOptions& options,
+                    Error* why, Use use) {
   const bool needV2 = NeedsV2(source), needV1 = NeedsV1(source);
   struct stat st{};
   const bool statOk = ::stat(path.c_str(), &st) == 0;
@@ -122,7 +125,7 @@ void TagCache::With(const std::string& path, TagSource source, Error* why, Use u
       std::lock_guard lock(mutex_);
       ++reads_;
     }
-    const FileTagFields fields = ReadFileTagFields(path, source);
+    const FileTagFields fields = ReadFileTagFields(path, source, options);
     const FileTagFields none;
     use(fields.readError.empty() ? fields : none);
     return;
@@ -137,7 +140,7 @@ void TagCache::With(const std::string& path, TagSource source, Error* why, Use u
     std::lock_guard lock(mutex_);
     margin = racyMargin_;
     auto it = entries_.find(id);
-    if (it != entries_.end() && it->second.key == key) {
+    if (it != entries_.end() && it->second.key == key && it->second.options == options) {
       const FileTagFields& held = it->second.fields;
       if ((!needV2 || held.v2Loaded) && (!needV1 || held.v1Loaded)) {
         use(held);
@@ -150,7 +153,7 @@ void TagCache::With(const std::string& path, TagSource source, Error* why, Use u
   FileTagFields fields = partial ? std::move(*partial) : FileTagFields();
   // The key was taken before the read, so what is read is at least as new
   // as the key says; a change after it moves the time stamps on.
-  LoadParts(path, needV2 && !fields.v2Loaded, needV1 && !fields.v1Loaded, fields);
+  LoadParts(path, needV2 && !fields.v2Loaded, needV1 && !fields.v1Loaded, options, fields);
   if (!fields.readError.empty()) {
     if (why) *why = fields.readError;
     const FileTagFields none;
@@ -168,17 +171,19 @@ void TagCache::With(const std::string& path, TagSource source, Error* why, Use u
 
   std::lock_guard lock(mutex_);
   if (entries_.size() >= MaxEntries && !entries_.count(id)) entries_.clear();
-  entries_[id] = Entry{key, std::move(fields)};
+  entries_[id] = Entry{key, options, std::move(fields)};
 }
 
-FileTagFields TagCache::Load(const std::string& path, TagSource source) {
+FileTagFields TagCache::Load(const std::string& path, TagSource source,
+                             const tags::ReadOptions& options) {
   FileTagFields out;
   if (!NeedsV2(source) && !NeedsV1(source)) return out;
-  With(path, source, nullptr, [&](const FileTagFields& f) { out = f; });
+  With(path, source, options, nullptr, [&](const FileTagFields& f) { out = f; });
   return out;
 }
 
-NameFields TagCache::LoadValues(const std::string& path, TagSource source, Error* why) {
+NameFields TagCache::LoadValues(const std::string& path, TagSource source,
+                                const tags::ReadOptions& options, Error* why) {
   NameFields out;
   if (!NeedsV2(source) && !NeedsV1(source)) {
     // No tag is read, but a caller who asks still learns that the file is gone.
@@ -189,7 +194,7 @@ NameFields TagCache::LoadValues(const std::string& path, TagSource source, Error
     }
     return out;
   }
-  With(path, source, why, [&](const FileTagFields& f) { out = FileValues(f, source); });
+  With(path, source, options, why, [&](const FileTagFields& f) { out = FileValues(f, source); });
   return out;
 }
 
@@ -218,11 +223,6 @@ std::uint64_t TagCache::FileReads() const {
 void TagCache::SetRacyMargin(std::time_t seconds) {
   std::lock_guard lock(mutex_);
   racyMargin_ = seconds;
-}
-
-TagCache& SharedTagCache() {
-  static TagCache cache;
-  return cache;
 }
 
 }  // namespace vorel::jobs

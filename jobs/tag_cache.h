@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "jobs/masks.h"
+#include "tags/eight_bit.h"
 
 namespace vorel::jobs {
 
@@ -46,23 +47,30 @@ struct FileTagFields {
 // texts when not empty). Any other source gives no values.
 NameFields FileValues(const FileTagFields& fields, TagSource source);
 
-// Reads the tags that `source` needs from the file. No cache.
-FileTagFields ReadFileTagFields(const std::string& path, TagSource source);
+// Reads the tags that `source` needs from the file under `options`. No cache.
+FileTagFields ReadFileTagFields(const std::string& path, TagSource source,
+                                const tags::ReadOptions& options);
 
 // What was read from each file, so that a preview run over unchanged files
 // reads no file again. An entry belongs to a file by its device and inode
 // and is used only while the file's size, modification time and status
 // change time are those of the read; a file changed within the last
 // `racyMargin` seconds is not kept, because a later change could carry the
-// same time stamps. Safe to use from two threads.
+// same time stamps. An entry answers only reads under the options it was
+// read with. Safe to use from two threads.
+//
+// The program's edge owns one (the window, a vorel-cli run) and hands it to
+// the previews and the steps with the read options (TagReading).
 class TagCache {
  public:
   // Stats the file, then answers from the entry or reads the file.
-  FileTagFields Load(const std::string& path, TagSource source);
-  // FileValues(Load(path, source), source), without copying the entry whole.
-  // `why`, when given, receives the reason when the file cannot be examined
-  // (it vanished, or it is no regular file); the values are then empty.
-  NameFields LoadValues(const std::string& path, TagSource source, Error* why = nullptr);
+  FileTagFields Load(const std::string& path, TagSource source, const tags::ReadOptions& options);
+  // FileValues(Load(path, source, options), source), without copying the
+  // entry whole. `why`, when given, receives the reason when the file cannot
+  // be examined (it vanished, or it is no regular file); the values are then
+  // empty.
+  NameFields LoadValues(const std::string& path, TagSource source, const tags::ReadOptions& options,
+                        Error* why = nullptr);
 
   // Drops the entry of the file at `path` (the core calls it before it
   // rewrites a file; a rewrite through a temporary file gives a new inode).
@@ -82,6 +90,7 @@ class TagCache {
   };
   struct Entry {
     Key key;
+    tags::ReadOptions options;
     FileTagFields fields;
   };
   using Id = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -95,7 +104,8 @@ class TagCache {
   // and keeps what was read when the file is old enough. `use` sees the
   // fields under the lock.
   template <typename Use>
-  void With(const std::string& path, TagSource source, Error* why, Use use);
+  void With(const std::string& path, TagSource source, const tags::ReadOptions& options,
+            Error* why, Use use);
 
   mutable std::mutex mutex_;
   std::unordered_map<Id, Entry, IdHash> entries_;
@@ -103,7 +113,12 @@ class TagCache {
   std::time_t racyMargin_ = 2;  // a 2-second time stamp (FAT) still tells a later change
 };
 
-// The cache that the previews and the core's writers share.
-TagCache& SharedTagCache();
+// How the previews and the steps read tags: the read options of the
+// program's edge and the cache it owns, which the steps also tell of the
+// files they change.
+struct TagReading {
+  tags::ReadOptions options;
+  TagCache* cache = nullptr;  // never null
+};
 
 }  // namespace vorel::jobs

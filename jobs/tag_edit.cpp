@@ -39,15 +39,15 @@ Result<tags::TagV2> ForWrite(tags::TagV2 tag, const Result<void>& read) {
 
 }  // namespace
 
-Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file) {
+Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file, const tags::ReadOptions& options) {
   tags::TagV2 tag;
-  const Result<void> read = tags::ReadTagV2(tag, file);
+  const Result<void> read = tags::ReadTagV2(tag, file, options);
   return ForWrite(std::move(tag), read);
 }
 
-Result<tags::TagV2> ReadTagV2ForWrite(const std::string& path) {
+Result<tags::TagV2> ReadTagV2ForWrite(const std::string& path, const tags::ReadOptions& options) {
   tags::TagV2 tag;
-  const Result<void> read = tags::ReadTagV2(tag, path);
+  const Result<void> read = tags::ReadTagV2(tag, path, options);
   return ForWrite(std::move(tag), read);
 }
 
@@ -222,7 +222,7 @@ TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
 // at once. A part that cannot be done (plan.failure) does not keep the other
 // part from being done.
 StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPlan&& plan,
-                    const tags::TagWriteContext& to) {
+                    TagCache& cache, const tags::TagWriteContext& to) {
   using Change = tags::TagFileEdit::Change;
   const Change v2Change = plan.writeV2 ? Change::Write : plan.removeV2 ? Change::Remove : Change::Keep;
   const Change v1Change = plan.writeV1 ? Change::Write : plan.removeV1 ? Change::Remove : Change::Keep;
@@ -243,7 +243,7 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
   }
   edit.v2 = std::move(plan.newV2);
   edit.v1 = std::move(plan.newV1);
-  SharedTagCache().Forget(path);
+  cache.Forget(path);
   if (const Result<void> written = edit.Commit(v2Change, v1Change, to); !written) {
     if (plan.failure.empty()) return Failed(written.error());
     return Failed(Error::Message(plan.failure.Text() + "; " + written.error().Text()));
@@ -254,58 +254,68 @@ StepResult CarryOut(const std::string& path, tags::TagFileEdit& edit, TagEditPla
 }
 
 template <typename Plan>
-Result<TagEditPlan> PlanFile(const std::string& path, Plan plan) {
+Result<TagEditPlan> PlanFile(const std::string& path, const tags::ReadOptions& options, Plan plan) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) return opened.error();
+  if (Result<void> opened = edit.Open(path, options); !opened) return opened.error();
   return plan(edit);
 }
 
 // The step: the file is opened, read and locked once, planned from what was
 // read and written.
 template <typename Plan>
-StepResult PlanAndCarryOut(const std::string& path, Plan plan, const tags::TagWriteContext& to) {
+StepResult PlanAndCarryOut(const std::string& path, Plan plan, const TagReading& reading,
+                           const tags::TagWriteContext& to) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
-  return CarryOut(path, edit, plan(edit), to);
+  if (Result<void> opened = edit.Open(path, reading.options); !opened) {
+    return Failed(opened.error());
+  }
+  return CarryOut(path, edit, plan(edit), *reading.cache, to);
 }
 
 // A copy is asked for: done, it changed the file, whatever the texts were.
 template <typename Plan>
-StepResult CarryOutCopy(const std::string& path, Plan plan, const tags::TagWriteContext& to) {
+StepResult CarryOutCopy(const std::string& path, Plan plan, const TagReading& reading,
+                        const tags::TagWriteContext& to) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) return Failed(opened.error());
+  if (Result<void> opened = edit.Open(path, reading.options); !opened) {
+    return Failed(opened.error());
+  }
   TagEditPlan planned = plan(edit);
   if (!planned.note.empty()) return Unchanged(planned.note);
-  const StepResult result = CarryOut(path, edit, std::move(planned), to);
+  const StepResult result = CarryOut(path, edit, std::move(planned), *reading.cache, to);
   return result.ok() ? Changed() : result;
 }
 
 }  // namespace
 
-Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path) {
-  return PlanFile(path, PlanCopyV1ToV2);
+Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path, const tags::ReadOptions& options) {
+  return PlanFile(path, options, PlanCopyV1ToV2);
 }
 
-Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path) {
-  return PlanFile(path, PlanCopyV2ToV1);
+Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path, const tags::ReadOptions& options) {
+  return PlanFile(path, options, PlanCopyV2ToV1);
 }
 
-Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form) {
-  return PlanFile(path, [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
+Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form,
+                                 const tags::ReadOptions& options) {
+  return PlanFile(path, options,
+                  [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); });
 }
 
-StepResult CopyTagV1ToV2(const std::string& path, const tags::TagWriteContext& to) {
-  return CarryOutCopy(path, PlanCopyV1ToV2, to);
+StepResult CopyTagV1ToV2(const std::string& path, const TagReading& reading,
+                         const tags::TagWriteContext& to) {
+  return CarryOutCopy(path, PlanCopyV1ToV2, reading, to);
 }
 
-StepResult CopyTagV2ToV1(const std::string& path, const tags::TagWriteContext& to) {
-  return CarryOutCopy(path, PlanCopyV2ToV1, to);
+StepResult CopyTagV2ToV1(const std::string& path, const TagReading& reading,
+                         const tags::TagWriteContext& to) {
+  return CarryOutCopy(path, PlanCopyV2ToV1, reading, to);
 }
 
 StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form,
-                         const tags::TagWriteContext& to) {
+                         const TagReading& reading, const tags::TagWriteContext& to) {
   return PlanAndCarryOut(
-      path, [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); }, to);
+      path, [&form](tags::TagFileEdit& edit) { return PlanEdits(edit, form); }, reading, to);
 }
 
 TagEditForm NumberedForm(const TagEditForm& form, const TrackNumbering& numbering,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jobs/step_result.h"
+#include "jobs/tag_cache.h"
 #include "jobs/tag_fields.h"
 #include "tags/id3v2_frames.h"
 #include "tags/tag_v1.h"
@@ -61,13 +62,16 @@ struct TagEditPlan {
 // Whether two ID3v1 records hold the same fields.
 bool SameTagV1Fields(const tags::TagV1& a, const tags::TagV1& b);
 
-// Reads the file and computes each step's plan, or why the file cannot be
-// planned (no regular file, tags that cannot be read). An Unchanged result
-// of the step (no tag to copy) gives a plan with nothing to change and its
-// note.
-[[nodiscard]] Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path);
-[[nodiscard]] Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path);
-[[nodiscard]] Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form);
+// Reads the file under `options` and computes each step's plan, or why the
+// file cannot be planned (no regular file, tags that cannot be read). An
+// Unchanged result of the step (no tag to copy) gives a plan with nothing to
+// change and its note.
+[[nodiscard]] Result<TagEditPlan> PlanCopyTagV1ToV2(const std::string& path,
+                                                    const tags::ReadOptions& options);
+[[nodiscard]] Result<TagEditPlan> PlanCopyTagV2ToV1(const std::string& path,
+                                                    const tags::ReadOptions& options);
+[[nodiscard]] Result<TagEditPlan> PlanTagEdits(const std::string& path, const TagEditForm& form,
+                                               const tags::ReadOptions& options);
 
 // The leading decimal number of a text ("03" and "3/12" give 3), 0 without
 // one; numbers past 32 bits stop at the largest.
@@ -98,21 +102,28 @@ std::optional<std::string> ResolveField(bool lock, std::string_view text,
 // ReadTagV2 for a step that goes on to write the tag: a regular file too
 // short to hold an ID3v2 header (an empty file) holds no tag, so that a new
 // tag goes in front of its bytes, instead of failing the read.
-[[nodiscard]] Result<tags::TagV2> ReadTagV2ForWrite(const std::string& path);
+[[nodiscard]] Result<tags::TagV2> ReadTagV2ForWrite(const std::string& path,
+                                                   const tags::ReadOptions& options);
 // The same from a file already open.
-[[nodiscard]] Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file);
+[[nodiscard]] Result<tags::TagV2> ReadTagV2ForWrite(tags::FileReader& file,
+                                                   const tags::ReadOptions& options);
+
+// The steps below read the file under `reading.options` and tell
+// `reading.cache` of the file before they write it.
 
 // The copy from ID3v1 to ID3v2: the ID3v1 fields go into the ID3v2 tag. A file without an ID3v1
 // block is left alone (Unchanged).
-StepResult CopyTagV1ToV2(const std::string& path, const tags::TagWriteContext& to);
+StepResult CopyTagV1ToV2(const std::string& path, const TagReading& reading,
+                         const tags::TagWriteContext& to);
 
 // The copy from ID3v2 to ID3v1: the ID3v2 texts go into the ID3v1 tag (appended when the file has
 // none). A file without an ID3v2 header is left alone (Unchanged).
-StepResult CopyTagV2ToV1(const std::string& path, const tags::TagWriteContext& to);
+StepResult CopyTagV2ToV1(const std::string& path, const TagReading& reading,
+                         const tags::TagWriteContext& to);
 
 // The tag editor's job: the page's fields go into both tags; a tag whose box is not
 // ticked is removed from the file.
 StepResult ApplyTagEdits(const std::string& path, const TagEditForm& form,
-                         const tags::TagWriteContext& to);
+                         const TagReading& reading, const tags::TagWriteContext& to);
 
 }  // namespace vorel::jobs

@@ -122,13 +122,14 @@ NameFields MergeFields(const NameFields& parsed, const NameFields& fileValues, F
 }
 
 StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* apply,
-                        const TagsFromNameOptions& options, NameFields* preview) {
+                        const TagsFromNameOptions& options, const TagReading& reading,
+                        NameFields* preview) {
   const NameFields parsed = ParseNameByMask(path, options);
   const TagSource source = options.tagSource;
 
   if (apply == nullptr) {
     Error unreadable;
-    NameFields values = SharedTagCache().LoadValues(path, source, &unreadable);
+    NameFields values = reading.cache->LoadValues(path, source, reading.options, &unreadable);
     NameFields result = MergeFields(parsed, values, options.method);
     if (preview) {
       for (std::size_t i = 0; i < MainFieldCount; ++i)
@@ -147,7 +148,7 @@ StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* ap
   // Both tags are read from the locked file (a tag that cannot be read
   // fails the step) and change in one step.
   tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) {
+  if (Result<void> opened = edit.Open(path, reading.options); !opened) {
     return Failed(opened.error().empty() ? Error::Message("cannot read the file") : opened.error());
   }
   tags::TagV2& v2 = edit.v2;
@@ -168,7 +169,7 @@ StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* ap
   for (std::size_t i = 0; i < MainFieldCount; ++i)
     if (options.fixed[i]) result[i] = options.fixedTexts[i];
 
-  SharedTagCache().Forget(path);
+  reading.cache->Forget(path);
   using Change = tags::TagFileEdit::Change;
   if (ReadsV2(source)) {
     // Slots outside the six keep what the file held.

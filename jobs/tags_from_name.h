@@ -49,8 +49,10 @@ NameFields MergeFields(const NameFields& parsed, const NameFields& fileValues, F
 // frames keep the file's values). Without (null): the preview; `preview`, when given, receives for
 // each field that is not fixed the text its edit shows (empty when absent),
 // and nothing (leave the edit as it is) for a fixed field; the preview
-// fails (after filling `preview`) when the file cannot be examined.
+// fails (after filling `preview`) when the file cannot be examined. The
+// file's values are read through `reading`.
 StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* apply,
-                        const TagsFromNameOptions& options, NameFields* preview = nullptr);
+                        const TagsFromNameOptions& options, const TagReading& reading,
+                        NameFields* preview = nullptr);
 
 }  // namespace vorel::jobs

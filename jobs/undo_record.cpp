@@ -549,7 +549,8 @@ bool IdentityOfPath(const std::string& path, platform::FileIdentity& identity) {
   return true;
 }
 
-UndoFileOutcome UndoContent(const UndoEntry& e, bool keepMtime, platform::Journal& journal) {
+UndoFileOutcome UndoContent(const UndoEntry& e, bool keepMtime, platform::Journal& journal,
+                            TagCache& cache) {
   platform::LockedFile file;
   if (Result<void> opened = file.Open(e.path); !opened) {
     const bool gone = opened.error().System() == ENOENT || opened.error().System() == ENOTDIR;
@@ -567,7 +568,7 @@ UndoFileOutcome UndoContent(const UndoEntry& e, bool keepMtime, platform::Journa
       platform::ContentHash(tailBefore) != e.tail.beforeHash) {
     return Make(Outcome::Failed, e.path, Error::Of(Error::Code::UndoRecordDamaged));
   }
-  SharedTagCache().Forget(e.path);
+  cache.Forget(e.path);
   if (Result<void> put = platform::ReplaceEnds(file, head.size(), headBefore, tail.size(),
                                                tailBefore, keepMtime, journal);
       !put) {
@@ -614,7 +615,7 @@ bool SameNode(const struct stat& st, const UndoEntry& e) {
          static_cast<std::uint64_t>(st.st_ino) == e.after.inode;
 }
 
-UndoFileOutcome UndoRename(const UndoEntry& e) {
+UndoFileOutcome UndoRename(const UndoEntry& e, TagCache& cache) {
   struct stat st {};
   if (::lstat(e.path.c_str(), &st) != 0) {
     const int error = errno;
@@ -632,8 +633,8 @@ UndoFileOutcome UndoRename(const UndoEntry& e) {
   if (Result<void> renamed = platform::RenameNoReplace(e.path, e.oldPath); !renamed) {
     return Make(Outcome::Failed, e.path, renamed.error());
   }
-  SharedTagCache().Forget(e.path);
-  SharedTagCache().Forget(e.oldPath);
+  cache.Forget(e.path);
+  cache.Forget(e.oldPath);
   UndoFileOutcome o = Make(Outcome::PutBack, e.path);
   o.putBackAs = e.oldPath;
   return o;
@@ -658,7 +659,7 @@ Result<std::vector<UndoRunInfo>> ListUndoRuns(const std::string& folder) {
 }
 
 Result<UndoOutcome> UndoRun(const std::string& folder, const tags::TagWriteOptions& options,
-                            platform::Journal& journal, std::uint64_t number) {
+                            platform::Journal& journal, TagCache& cache, std::uint64_t number) {
   platform::UndoStore store;
   if (Result<void> opened = store.Open(folder); !opened) return opened.error();
   Result<std::vector<platform::UndoRunFile>> files = store.List();
@@ -702,11 +703,11 @@ Result<UndoOutcome> UndoRun(const std::string& folder, const tags::TagWriteOptio
       if (e->kind == UndoEntry::Kind::Rename) {
         // A name goes back only once the tags before it are written.
         if (!batch.empty()) commit();
-        o = UndoRename(*e);
+        o = UndoRename(*e, cache);
       } else {
         platform::WriteBatchScope scope(batch);
         batch.SetSlot(static_cast<std::uint32_t>(outcome.files.size()));
-        o = UndoContent(*e, options.keepMtime, journal);
+        o = UndoContent(*e, options.keepMtime, journal, cache);
       }
       outcome.files.push_back(std::move(o));
       entries.push_back(&*e);

@@ -45,6 +45,8 @@
 
 namespace vorel::jobs {
 
+class TagCache;  // jobs/tag_cache.h
+
 // A run's file holds this much at most; a run whose before states take more
 // is not recorded (and says so). Ten of them always fit the record's
 // bound, so the record keeps the last ten runs at least, and up to
@@ -183,8 +185,9 @@ struct UndoRunInfo {
 Result<std::vector<UndoRunInfo>> ListUndoRuns(const std::string& folder);
 // Undoes run `number` (0: the newest run) of the record in `folder`, the
 // files in the reverse order of the run's changes, written under `options`
-// (its keepMtime) with `journal`.
+// (its keepMtime) with `journal`; `cache` forgets what it held of each file
+// put back.
 Result<UndoOutcome> UndoRun(const std::string& folder, const tags::TagWriteOptions& options,
-                            platform::Journal& journal, std::uint64_t number = 0);
+                            platform::Journal& journal, TagCache& cache, std::uint64_t number = 0);
 
 }  // namespace vorel::jobs

@@ -11,12 +11,16 @@
 
 namespace vorel::tags {
 
-// The setting "code page of 8-bit tags" that the ID3v1 and ID3v2 readers
-// and the ID3v1 writer follow, for the whole process. The programs set it
-// from the settings at start and whenever the user changes it; Automatic
-// until then. Safe to change while a worker reads.
-void SetEightBitCodePage(text::CodePageChoice choice);
-text::CodePageChoice EightBitCodePage();
+// How the readers take a file's tags: the setting "code page of 8-bit
+// tags" for the ID3v1 block and the ID3v2 strings under encoding 0. The
+// program's edge fills it (the window from its settings, vorel-cli from
+// --code-page) and hands it to each read; an edit writes its ID3v1 block
+// in the code page it was read with (TagFileEdit).
+struct ReadOptions {
+  text::CodePageChoice codePage = text::CodePageChoice::Automatic;
+
+  bool operator==(const ReadOptions&) const = default;
+};
 
 // How one parse decodes its 8-bit strings (encoding 0): in `page`, and,
 // while the page is still being decided, with each string added to

@@ -662,8 +662,9 @@ void AddTagV2Evidence(std::string_view tagBytes, text::CodePageEvidence& evidenc
   ParseFrames(tagBytes, scratch, EightBitDecoder{text::CodePage::Cp1252, &evidence});
 }
 
-void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvidence& other) {
-  const text::CodePageChoice choice = EightBitCodePage();
+void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const ReadOptions& options,
+                      const OtherTagEvidence& other) {
+  const text::CodePageChoice choice = options.codePage;
   if (choice != text::CodePageChoice::Automatic) {
     const text::CodePage page = text::ReadingCodePage(choice, {});
     ParseFrames(tagBytes, tag, EightBitDecoderOf(page));
@@ -700,14 +701,14 @@ std::uint64_t ReadableTagSize(TagV2& tag, const std::array<unsigned char, 10>& h
 
 }  // namespace
 
-Result<void> ReadTagV2(TagV2& tag, const std::string& path) {
+Result<void> ReadTagV2(TagV2& tag, const std::string& path, const ReadOptions& options) {
   ClearTagV2(tag);
   FileReader file;
   if (Result<void> opened = file.Open(path); !opened) return opened;
-  return ReadTagV2(tag, file);
+  return ReadTagV2(tag, file, options);
 }
 
-Result<void> ReadTagV2(TagV2& tag, FileReader& file) {
+Result<void> ReadTagV2(TagV2& tag, FileReader& file, const ReadOptions& options) {
   ClearTagV2(tag);
   const std::uint64_t length = file.Size();
   std::array<unsigned char, 10> header{};
@@ -725,12 +726,12 @@ Result<void> ReadTagV2(TagV2& tag, FileReader& file) {
         ClearTagV2(tag);
         return read;
       }
-      ParseTagV2Frames(bytes, tag, TagV1EvidenceOf(file, tag.tagSize));
+      ParseTagV2Frames(bytes, tag, options, TagV1EvidenceOf(file, tag.tagSize));
     }
   }
   // An Ogg file's tag is its Vorbis comment (an ID3v2 tag in front of it
   // only fills the fields the comment lacks).
-  if (const Result<bool> ogg = ReadOggTagV2(tag, file); !ogg || *ogg) {
+  if (const Result<bool> ogg = ReadOggTagV2(tag, file, options); !ogg || *ogg) {
     if (!ogg) ClearTagV2(tag);
     return ogg ? Result<void>() : Result<void>(ogg.error());
   }
@@ -738,7 +739,8 @@ Result<void> ReadTagV2(TagV2& tag, FileReader& file) {
   return {};
 }
 
-Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes) {
+Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes,
+                       const ReadOptions& options) {
   ClearTagV2(tag);
   bytes.clear();
   std::array<unsigned char, 10> header{};
@@ -770,7 +772,7 @@ Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& by
       AddTagV1Evidence(block, evidence);
     }
   };
-  ParseTagV2Frames(bytes, tag, tagV1);
+  ParseTagV2Frames(bytes, tag, options, tagV1);
   return {};
 }
 

@@ -557,7 +557,8 @@ namespace {
 Result<void> RewriteWithTagV2(const std::string& path, const TagV2* tag, std::uint64_t dropBytes,
                               const TagWriteContext& to) {
   TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) return opened;
+  // The tags read are replaced or kept as bytes: their texts are not used.
+  if (Result<void> opened = edit.Open(path, ReadOptions{}); !opened) return opened;
   // The record says how many bytes at the start are the old tag. If the
   // file no longer starts with a tag of exactly that size, dropping them
   // would cut audio or leave pieces of a tag: refuse.

@@ -26,7 +26,7 @@ Result<bool> TagFileEdit::OpenOgg() {
   TagV2 front;
   if (ogg->hasId3Front()) {
     std::string bytes;
-    if (const Result<void> r = ReadTagV2(front, file_.fd(), size_, bytes); !r) {
+    if (const Result<void> r = ReadTagV2(front, file_.fd(), size_, bytes, readOptions_); !r) {
       return r.error().In("cannot read the ID3v2 tag in front of the Ogg stream");
     }
   }
@@ -39,7 +39,7 @@ Result<bool> TagFileEdit::OpenOgg() {
       return r.error().In("cannot read the ID3v1 tag behind the Ogg stream");
     }
     if (got != block.size()) return Error::Of(Error::Code::ChangedByAnotherProgram);
-    back.present = ParseTagV1(block, {}, back);
+    back.present = ParseTagV1(block, {}, back, readOptions_);
   }
   // The pictures of that ID3v2 tag go with it into the comment, unless the
   // comment has pictures of its own.

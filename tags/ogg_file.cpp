@@ -230,7 +230,7 @@ bool IsOggFile(FileReader& file) {
   return OggStreamStart(ReadBytesOf(file), file.Size()).has_value();
 }
 
-Result<bool> ReadOggTagV2(TagV2& tag, FileReader& file) {
+Result<bool> ReadOggTagV2(TagV2& tag, FileReader& file, const ReadOptions& options) {
   const ReadBytes read = ReadBytesOf(file);
   const std::optional<std::uint64_t> start = OggStreamStart(read, file.Size());
   if (!start) return false;
@@ -244,7 +244,7 @@ Result<bool> ReadOggTagV2(TagV2& tag, FileReader& file) {
     if (Result<void> r = file.ReadAt(block.data(), block.size(), ogg->streamEnd, got); !r) {
       return r.error();
     }
-    if (got == TagV1BlockSize) back.present = ParseTagV1(block, {}, back);
+    if (got == TagV1BlockSize) back.present = ParseTagV1(block, {}, back, options);
   }
   OggCommentsToTagV2(*ogg, front.present ? &front : nullptr, &back, tag);
   return true;

@@ -68,7 +68,7 @@ void OggCommentsToTagV2(const OggComments& ogg, const TagV2* id3Front, const Tag
 
 // Reads the tags of an Ogg file for showing (`vorbis` set in the record):
 // done with `tag` untouched when the file is no Ogg stream.
-Result<bool> ReadOggTagV2(TagV2& tag, FileReader& file);
+Result<bool> ReadOggTagV2(TagV2& tag, FileReader& file, const ReadOptions& options);
 // Whether the file is an Ogg stream (with or without ID3 tags around it),
 // for the readers that must not take its bytes for ID3 tags.
 bool IsOggFile(FileReader& file);

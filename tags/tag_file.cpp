@@ -97,14 +97,15 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
   return std::max<std::uint64_t>(padding * 16, 64 * 1024);
 }
 
-Result<void> TagFileEdit::Open(const std::string& path) {
+Result<void> TagFileEdit::Open(const std::string& path, const ReadOptions& options) {
+  readOptions_ = options;
   ClearTagV2(v2);
   ClearTagV1(v1);
   ogg_.reset();
   if (Result<void> opened = file_.Open(path); !opened) return opened;
   size_ = file_.identity().size;
   if (Result<bool> ogg = OpenOgg(); !ogg || *ogg) return ogg ? Result<void>() : Result<void>(ogg.error());
-  if (const Result<void> read = ReadTagV2(v2, file_.fd(), size_, tagBytes_); !read) {
+  if (const Result<void> read = ReadTagV2(v2, file_.fd(), size_, tagBytes_, readOptions_); !read) {
     return read.error().In("cannot read the ID3v2 tag");
   }
   readTagSize_ = v2.tagSize;
@@ -118,7 +119,7 @@ Result<void> TagFileEdit::Open(const std::string& path) {
       return read.error().In("cannot read the ID3v1 tag");
     }
     if (got != TagV1BlockSize) return Error::Of(Error::Code::ChangedByAnotherProgram);
-    readV1Present_ = ParseTagV1(readV1Block_, tagBytes_, v1);
+    readV1Present_ = ParseTagV1(readV1Block_, tagBytes_, v1, readOptions_);
     readV1_ = v1;
   }
   return {};
@@ -196,7 +197,9 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     const std::string_view tailBefore = readV1Present_ ? std::string_view(oldBlock) : "";
     std::string tailAfter(tailBefore);  // for an observer of the change
     if (v1Change == Change::Write) {
-      const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_) : RenderTagV1(v1);
+      const auto block = readV1Present_
+                             ? RenderTagV1(v1, readV1_, readV1Block_, readOptions_.codePage)
+                             : RenderTagV1(v1, readOptions_.codePage);
       const std::string newBlock(reinterpret_cast<const char*>(block.data()), TagV1BlockSize);
       tailAfter = newBlock;
       if (readV1Present_) {
@@ -233,7 +236,9 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   }
   std::string newBlock;
   if (v1Change == Change::Write) {
-    const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_) : RenderTagV1(v1);
+    const auto block = readV1Present_
+                           ? RenderTagV1(v1, readV1_, readV1Block_, readOptions_.codePage)
+                           : RenderTagV1(v1, readOptions_.codePage);
     newBlock.assign(reinterpret_cast<const char*>(block.data()), TagV1BlockSize);
   } else if (v1Change == Change::Keep && readV1Present_) {
     newBlock.assign(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize);

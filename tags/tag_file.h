@@ -37,10 +37,11 @@ class TagFileEdit {
  public:
   enum class Change { Keep, Write, Remove };
 
-  // Opens and locks the file and reads both tags. The error when the file
-  // cannot be opened or either tag cannot be read (a file without a tag is
-  // no failure).
-  Result<void> Open(const std::string& path);
+  // Opens and locks the file and reads both tags under `options`. The error
+  // when the file cannot be opened or either tag cannot be read (a file
+  // without a tag is no failure). A commit writes the ID3v1 block in the
+  // code page of these options.
+  Result<void> Open(const std::string& path, const ReadOptions& options);
 
   // The tags as read; edit them and commit.
   TagV2 v2;
@@ -76,6 +77,7 @@ class TagFileEdit {
   Result<void> CommitOgg(Change v2Change, Change v1Change, const TagWriteOptions& options,
                          platform::Journal* journal);
 
+  ReadOptions readOptions_;
   std::shared_ptr<const OggComments> ogg_;
   TagV2 oggRead_;  // the slots as the comment alone gives them
   std::vector<std::string> oggPictures_;  // from an ID3v2 tag in front, for the comment

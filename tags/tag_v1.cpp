@@ -101,8 +101,7 @@ std::string FieldBytesOf(std::string_view text, text::CodePage page, std::size_t
 // pages: a field kept in the page it was read in would read as the other
 // page's letters beside the rest ("Björk" in 1252 beside Cyrillic reads
 // "Bjцrk").
-text::CodePage BlockPage(const TagV1& tag, const TagV1* asRead) {
-  const text::CodePageChoice choice = EightBitCodePage();
+text::CodePage BlockPage(const TagV1& tag, const TagV1* asRead, text::CodePageChoice choice) {
   const text::CodePage preferred = text::WritingCodePage(
       choice, {tag.title, tag.artist, tag.album, tag.year, tag.comment});
   if (choice != text::CodePageChoice::Automatic) return preferred;
@@ -123,12 +122,13 @@ text::CodePage BlockPage(const TagV1& tag, const TagV1* asRead) {
   return best;
 }
 
-TagV1Block Render(const TagV1& tag, const TagV1* asRead, const TagV1Block* blockRead) {
+TagV1Block Render(const TagV1& tag, const TagV1* asRead, const TagV1Block* blockRead,
+                  text::CodePageChoice codePage) {
   TagV1Block block{};
   block[0] = 'T';
   block[1] = 'A';
   block[2] = 'G';
-  const text::CodePage page = BlockPage(tag, asRead);
+  const text::CodePage page = BlockPage(tag, asRead, codePage);
   // A field left as read, in the page it was read in, keeps its bytes: they
   // read the same, also where a decoding would not encode back (a UTF-8
   // character cut by the field's end).
@@ -154,10 +154,13 @@ TagV1Block Render(const TagV1& tag, const TagV1* asRead, const TagV1Block* block
 
 }  // namespace
 
-TagV1Block RenderTagV1(const TagV1& tag) { return Render(tag, nullptr, nullptr); }
+TagV1Block RenderTagV1(const TagV1& tag, text::CodePageChoice codePage) {
+  return Render(tag, nullptr, nullptr, codePage);
+}
 
-TagV1Block RenderTagV1(const TagV1& tag, const TagV1& asRead, const TagV1Block& blockRead) {
-  return Render(tag, &asRead, &blockRead);
+TagV1Block RenderTagV1(const TagV1& tag, const TagV1& asRead, const TagV1Block& blockRead,
+                       text::CodePageChoice codePage) {
+  return Render(tag, &asRead, &blockRead, codePage);
 }
 
 namespace {
@@ -198,8 +201,7 @@ std::string TagV2Bytes(FileReader& file) {
 
 // The page the block is read in; under Automatic its own texts decide, and
 // the file's ID3v2 tag too when they leave it open.
-text::CodePage ReadingPage(const TagV1Block& block, FileReader& file) {
-  const text::CodePageChoice choice = EightBitCodePage();
+text::CodePage ReadingPage(const TagV1Block& block, FileReader& file, text::CodePageChoice choice) {
   text::CodePageEvidence evidence;
   if (choice == text::CodePageChoice::Automatic) {
     AddTagV1Evidence(AsText(block), evidence);
@@ -238,11 +240,11 @@ void AddTagV1Evidence(std::string_view block, text::CodePageEvidence& evidence) 
   }
 }
 
-bool ParseTagV1(const TagV1Block& block, std::string_view tagV2Bytes,
-                TagV1& tag) {
+bool ParseTagV1(const TagV1Block& block, std::string_view tagV2Bytes, TagV1& tag,
+                const ReadOptions& options) {
   ClearTagV1(tag);
   if (!IsTagBlock(block)) return false;
-  const text::CodePageChoice choice = EightBitCodePage();
+  const text::CodePageChoice choice = options.codePage;
   text::CodePageEvidence evidence;
   if (choice == text::CodePageChoice::Automatic) {
     AddTagV1Evidence(AsText(block), evidence);
@@ -274,14 +276,14 @@ void CopyFixedField(std::string& field, std::string_view source, std::size_t wid
 
 void ClearTagV1(TagV1& tag) { tag = TagV1{}; }
 
-Result<void> ReadTagV1(TagV1& tag, const std::string& path) {
+Result<void> ReadTagV1(TagV1& tag, const std::string& path, const ReadOptions& options) {
   ClearTagV1(tag);
   FileReader file;
   if (Result<void> opened = file.Open(path); !opened) return opened;
-  return ReadTagV1(tag, file);
+  return ReadTagV1(tag, file, options);
 }
 
-Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
+Result<void> ReadTagV1(TagV1& tag, FileReader& file, const ReadOptions& options) {
   ClearTagV1(tag);
   // An Ogg file's tags are its Vorbis comment; a block behind its pages is
   // what an earlier tagger left there, carried into the comment on a write.
@@ -297,13 +299,14 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file) {
   if (!IsTagBlock(block) || !TagV1BlockFits(size, TagV2SizeOf(file))) {
     return Error::Of(Error::Code::NoTagV1);
   }
-  ParseBlock(block, ReadingPage(block, file), tag);
+  ParseBlock(block, ReadingPage(block, file, options.codePage), tag);
   return {};
 }
 
-Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const TagWriteContext& to) {
+Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const ReadOptions& options,
+                        const TagWriteContext& to) {
   TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) return opened;
+  if (Result<void> opened = edit.Open(path, options); !opened) return opened;
   // The block is replaced only where it still is (otherwise the last 128
   // bytes may by now be audio), and a file that already ends in a block
   // gets no second one.
@@ -316,7 +319,8 @@ Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const TagWrit
 Result<void> RemoveTagV1(const TagV1& tag, const std::string& path, const TagWriteContext& to) {
   if (!tag.present) return {};
   TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path); !opened) return opened;
+  // The texts of the tags read are not used: only whether the block is there.
+  if (Result<void> opened = edit.Open(path, ReadOptions{}); !opened) return opened;
   // Only a block that is still there is cut off: the record may be older
   // than the file, and the last 128 bytes might by now be audio.
   if (!edit.v1.present) return Error::Of(Error::Code::NoTagV1ToRemove);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "tags/eight_bit.h"
 #include "tags/genres.h"
 #include "tags/write_options.h"
 #include "text/code_page.h"
@@ -61,16 +62,19 @@ void ClearTagV1(TagV1& tag);
 bool IsTagBlock(const TagV1Block& block);
 // `tagV2Bytes` (the file's ID3v2 tag, or nothing) helps decide the code page
 // of the 8-bit texts under the automatic choice.
-bool ParseTagV1(const TagV1Block& block, std::string_view tagV2Bytes,
-                TagV1& tag);
-TagV1Block RenderTagV1(const TagV1& tag);
+bool ParseTagV1(const TagV1Block& block, std::string_view tagV2Bytes, TagV1& tag,
+                const ReadOptions& options);
+// The block of a new record, its texts in the page that `codePage` chooses
+// for them.
+TagV1Block RenderTagV1(const TagV1& tag, text::CodePageChoice codePage);
 // The block of a record read from `blockRead` as `asRead` and then edited.
-// The whole block is written in one code page: the chosen one, or under
-// Automatic the one that holds the most of its texts (what it cannot hold
-// becomes "?"). A field left as read keeps its bytes when the block stays
-// in the page it was read in. A comment of 29 or 30 characters goes out in
-// the ID3v1.0 form while no track is set.
-TagV1Block RenderTagV1(const TagV1& tag, const TagV1& asRead, const TagV1Block& blockRead);
+// The whole block is written in one code page: the one `codePage` chooses,
+// or under Automatic the one that holds the most of its texts (what it
+// cannot hold becomes "?"). A field left as read keeps its bytes when the
+// block stays in the page it was read in. A comment of 29 or 30 characters
+// goes out in the ID3v1.0 form while no track is set.
+TagV1Block RenderTagV1(const TagV1& tag, const TagV1& asRead, const TagV1Block& blockRead,
+                       text::CodePageChoice codePage);
 
 // Whether the file's last 128 bytes can be an ID3v1 block: they must begin
 // at or behind the end of the ID3v2 tag (`tagV2Size` bytes, 0 if none). A
@@ -84,17 +88,19 @@ bool TagV1BlockFits(std::uint64_t fileLength, std::uint64_t tagV2Size);
 // Error::Code::NoTagV1 for a file without an ID3v1 block, another error for
 // a file that cannot be read, a folder or anything else that is not a
 // regular file.
-Result<void> ReadTagV1(TagV1& tag, const std::string& path);
+Result<void> ReadTagV1(TagV1& tag, const std::string& path, const ReadOptions& options);
 // The same from a file already open (its bytes read once for every reader).
-Result<void> ReadTagV1(TagV1& tag, FileReader& file);
+Result<void> ReadTagV1(TagV1& tag, FileReader& file, const ReadOptions& options);
 
 // Writes the record as the file's ID3v1 block: in place of the block when
-// `present` (the record was read from this file), appended otherwise. The
+// `present` (the record was read from this file), appended otherwise; the
+// file is read, and the block written, under `options`. The
 // file must exist and be writable; a file without any write permission bit
 // counts as read-only even for the superuser. An error leaves the file as it
 // was: also when `present` is set but the file no longer ends in a block, and
 // when the write stops short (a full disk).
-Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const TagWriteContext& to);
+Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const ReadOptions& options,
+                        const TagWriteContext& to);
 
 // Cuts the ID3v1 block off the file when `present`; succeeds at once
 // otherwise. An error, the file unchanged, when it cannot be written or no

@@ -117,21 +117,23 @@ std::uint64_t TagV2TotalSize(const std::array<unsigned char, 10>& header,
                              std::uint64_t fileLength);
 // Parses frames from a tag already in memory (the whole tag, header included;
 // bytes past the header's size are ignored). Strings under encoding 0 are
-// read in the page of EightBitCodePage() (tags/eight_bit.h); under Automatic
-// the tag's 8-bit texts decide, with `other` (the file's ID3v1 block) when
-// they leave it open.
-void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const OtherTagEvidence& other = {});
+// read in the page of `options.codePage`; under Automatic the tag's 8-bit
+// texts decide, with `other` (the file's ID3v1 block) when they leave it
+// open.
+void ParseTagV2Frames(std::string_view tagBytes, TagV2& tag, const ReadOptions& options,
+                      const OtherTagEvidence& other = {});
 
 // Clears the record and reads the file's tag. Done when the file could be
 // opened and holds at least 10 bytes, with or without a tag; a shorter file
 // without one gives Error::Code::ShortForTagV2Header.
-Result<void> ReadTagV2(TagV2& tag, const std::string& path);
+Result<void> ReadTagV2(TagV2& tag, const std::string& path, const ReadOptions& options);
 // The same from an open file of `length` bytes; `bytes` receives the bytes
 // of the tag as read (empty without a usable tag). A file shorter than a
 // header holds no tag here. An error only when reading fails.
-Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes);
+Result<void> ReadTagV2(TagV2& tag, int fd, std::uint64_t length, std::string& bytes,
+                       const ReadOptions& options);
 // The same from a file already open (its bytes read once for every reader).
-Result<void> ReadTagV2(TagV2& tag, FileReader& file);
+Result<void> ReadTagV2(TagV2& tag, FileReader& file, const ReadOptions& options);
 
 // The major version (3 or 4) a tag read into `tag` is written as under the
 // given setting.

@@ -203,7 +203,7 @@ void CoverArtPanel::ShowFile(const std::optional<std::string>& path) {
   path_ = path;
   shown_.reset();
   picture_->clear();
-  Result<tags::TagV2> tag = jobs::ReadTagV2ForWrite(*path);
+  Result<tags::TagV2> tag = jobs::ReadTagV2ForWrite(*path, host_.Reading().options);
   if (tag && tag->present) shown_ = ShownPicture(tags::ListFrames(*tag, host_.TagWrites()));
   if (!shown_) {
     picture_->setText(Text(views::text::NoPicture, "No picture"));
@@ -328,7 +328,7 @@ void CoverArtPanel::RemovePicture() {
 
 void CoverArtPanel::ShowAllFrames() {
   if (!path_) return;
-  FramesDialog dialog(*path_, host_.Pack(), &page_);
+  FramesDialog dialog(*path_, host_.Pack(), host_.Reading().options, &page_);
   dialog.exec();
 }
 

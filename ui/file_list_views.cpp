@@ -17,11 +17,13 @@
 #include "ui/folder_panel.h"
 #include "ui/qt_text.h"
 #include "ui/views_controls.h"
+#include "ui/window_reading.h"
 
 namespace vorel::ui {
 
-QString TagMark(const std::string& path, const QString& none) {
-  const jobs::FileTagFields fields = jobs::SharedTagCache().Load(path, jobs::TagSource::V2AndV1);
+QString TagMark(const std::string& path, const QString& none, const jobs::TagReading& reading) {
+  const jobs::FileTagFields fields =
+      reading.cache->Load(path, jobs::TagSource::V2AndV1, reading.options);
   if (!fields.readError.empty()) return QStringLiteral("?");
   QStringList parts;
   if (fields.v1Present) parts << QStringLiteral("v1");
@@ -30,8 +32,8 @@ QString TagMark(const std::string& path, const QString& none) {
 }
 
 TagMarkDelegate::TagMarkDelegate(const jobs::FileList& list, std::function<QString(int key)> text,
-                                 QObject* parent)
-    : HotItemDelegate(parent), list_(list), text_(std::move(text)) {}
+                                 WindowReading& reading, QObject* parent)
+    : HotItemDelegate(parent), list_(list), text_(std::move(text)), reading_(reading) {}
 
 bool TagMarkDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
@@ -50,7 +52,8 @@ QString TagMarkDelegate::MarkOf(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= list_.entries.size()) return {};
   const jobs::FileListEntry& entry = list_.entries[static_cast<std::size_t>(row)];
   if (entry.kind != jobs::KindFile) return {};
-  return TagMark(jobs::EntryPath(list_, entry), text_ ? text_(views::text::NoTags) : QString());
+  return TagMark(jobs::EntryPath(list_, entry), text_ ? text_(views::text::NoTags) : QString(),
+                 reading_.Reading());
 }
 
 void TagMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -87,7 +90,8 @@ void TagMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 }
 
 FileListViews::FileListViews(FolderPanel& folders, const config::LanguagePack& pack,
-                             std::function<void(const QUrl&)> openUrl, QWidget* window)
+                             WindowReading& reading, std::function<void(const QUrl&)> openUrl,
+                             QWidget* window)
     : QObject(window), folders_(folders), pack_(pack), openUrl_(std::move(openUrl)) {
   QTreeView* view = folders_.FileListView();
   marks_ = new TagMarkDelegate(
@@ -95,7 +99,7 @@ FileListViews::FileListViews(FolderPanel& folders, const config::LanguagePack& p
       [this](int key) {
         return Text(key, key == views::text::NoTags ? "none" : key == views::text::TagsHeading ? "Tags" : "");
       },
-      view);
+      reading, view);
   view->setItemDelegate(marks_);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {

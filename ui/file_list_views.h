@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "jobs/file_list.h"
+#include "jobs/tag_cache.h"
 #include "ui/file_list_model.h"
 
 class QAction;
@@ -20,21 +21,23 @@ class LanguagePack;
 namespace vorel::ui {
 
 class FolderPanel;
+class WindowReading;
 
 // Which tags a file has, as the file list marks it: "v1", "v2.3", "v2.4",
 // "v1 v2.3" ..., `none` for a file without either; "?" for a file that
-// cannot be read. Read through the shared tag cache, which answers an
+// cannot be read. Read through the window's tag cache, which answers an
 // unchanged file without reading it again.
-QString TagMark(const std::string& path, const QString& none);
+QString TagMark(const std::string& path, const QString& none, const jobs::TagReading& reading);
 
 // Draws each audio file's tag mark at the right end of its row; only the
 // rows on the screen are read, so a list of 100,000 files stays fast.
 class TagMarkDelegate : public HotItemDelegate {
   Q_OBJECT
  public:
-  // `text` gives the pack's text of a key of the section VIEWS.
+  // `text` gives the pack's text of a key of the section VIEWS; the marks
+  // are read through `reading`.
   TagMarkDelegate(const jobs::FileList& list, std::function<QString(int key)> text,
-                  QObject* parent);
+                  WindowReading& reading, QObject* parent);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -47,6 +50,7 @@ class TagMarkDelegate : public HotItemDelegate {
  private:
   const jobs::FileList& list_;
   std::function<QString(int key)> text_;
+  WindowReading& reading_;
 };
 
 // The file list's own commands: the tag marks, the context menu (open the
@@ -57,7 +61,7 @@ class FileListViews : public QObject {
  public:
   // `window` receives the F5 action; `openUrl` opens a folder through the
   // desktop.
-  FileListViews(FolderPanel& folders, const config::LanguagePack& pack,
+  FileListViews(FolderPanel& folders, const config::LanguagePack& pack, WindowReading& reading,
                 std::function<void(const QUrl&)> openUrl, QWidget* window);
 
   // The menu the list shows at a right click or the menu key, made anew

@@ -40,7 +40,7 @@ QString NameOf(const std::string& path) {
 }  // namespace
 
 FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& pack,
-                           QWidget* parent)
+                           const tags::ReadOptions& options, QWidget* parent)
     : QDialog(parent), rows_(new QStandardItemModel(this)), view_(new QTreeView(this)) {
   auto text = [&pack](int key, const char* fallback) {
     return ToQt(pack.LookupPackTextOr(views::text::Section, key, fallback));
@@ -57,7 +57,7 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
     rows_->appendRow(Row({ToQt(opened.error().Text())}));
   } else {
     tags::TagV1 v1;
-    (void)tags::ReadTagV1(v1, file);  // no block: the record says none
+    (void)tags::ReadTagV1(v1, file, options);  // no block: the record says none
     QList<QStandardItem*> v1Row = Row({QStringLiteral("ID3v1"), QString(), QString(),
                                        v1.present ? QString() : none, QString()});
     QStandardItem* v1Group = v1Row.front();
@@ -71,7 +71,7 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
     }
     rows_->appendRow(v1Row);
 
-    Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file);
+    Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file, options);
     if (!v2) {
       rows_->appendRow(Row({QStringLiteral("ID3v2"), QString(), QString(), ToQt(v2.error().Text())}));
     } else if (v2->present) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tags/eight_bit.h"
+
 class QStandardItemModel;
 class QTreeView;
 
@@ -21,7 +23,9 @@ namespace vorel::ui {
 class FramesDialog : public QDialog {
   Q_OBJECT
  public:
-  FramesDialog(const std::string& path, const config::LanguagePack& pack, QWidget* parent);
+  // The file's tags read under `options`.
+  FramesDialog(const std::string& path, const config::LanguagePack& pack,
+               const tags::ReadOptions& options, QWidget* parent);
 
   const QStandardItemModel& Rows() const { return *rows_; }
   QTreeView* View() const { return view_; }

@@ -68,7 +68,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   setAcceptDrops(true);
 
   folders_ = new FolderPanel(settings_, services_.browse, this);
-  operations_ = new OperationsPanel(settings_, pack_, *folders_, services_.makePage, this);
+  operations_ = new OperationsPanel(settings_, pack_, *folders_, reading_, services_.makePage, this);
   // The operations panel keeps its height at the bottom, the folder panel
   // takes the rest; the window has no minimum size.
   auto* panels = new QVBoxLayout(this);
@@ -113,7 +113,8 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(status_, &StatusBar::cancelRequested, this, &MainWindow::Cancel);
   // Control+Z and the status bar's Undo button; a run that cannot be
   // undone says so at its end.
-  undo_ = new UndoController(pack_, *this, *status_, *status_->Message(), operations_->TagWrites());
+  undo_ = new UndoController(pack_, *this, *status_, *status_->Message(), operations_->TagWrites(),
+                             reading_.Cache());
   connect(operations_, &OperationsPanel::busyChanged, undo_, &UndoController::SetBusy);
   connect(operations_, &OperationsPanel::undoRecorded, undo_, &UndoController::ShowRecorded);
   connect(undo_, &UndoController::undone, this, [this] {
@@ -123,7 +124,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   });
 
   // The file list's tag marks, context menu and F5.
-  new FileListViews(*folders_, pack_, services_.openUrl, this);
+  new FileListViews(*folders_, pack_, reading_, services_.openUrl, this);
 
   MakeProgramKeys();
 }

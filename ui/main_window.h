@@ -11,6 +11,7 @@
 
 #include "config/language_pack.h"
 #include "ui/tool_tips.h"
+#include "ui/window_reading.h"
 
 class QAction;
 class QUrl;
@@ -58,6 +59,7 @@ class MainWindow : public QWidget {
   const ToolTipWindow& ToolTips() const { return toolTips_; }
   StatusBar& Status() const { return *status_; }
   UndoController& Undo() const { return *undo_; }
+  WindowReading& Reading() { return reading_; }
   // A job runs: the panels take no input (the status bar's cancel button
   // and Escape do).
   bool Busy() const { return busy_; }
@@ -96,6 +98,8 @@ class MainWindow : public QWidget {
   std::string languageFolder_;
   Services services_;
   config::LanguagePack pack_;
+  // The read options and the tag cache of everything the window reads.
+  WindowReading reading_;
   ToolTipWindow toolTips_;
   // Control+A, D, S and O, which the About dialog takes too.
   std::vector<QAction*> programKeys_;

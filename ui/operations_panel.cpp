@@ -28,6 +28,7 @@
 #include "ui/start_up.h"
 #include "ui/status_bar.h"
 #include "ui/tag_editor_controller.h"
+#include "ui/window_reading.h"
 
 namespace vorel::ui {
 
@@ -87,10 +88,12 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
 };
 
 OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
-                                 const FileSelection& files, PageFactory makePage, QWidget* parent)
+                                 const FileSelection& files, WindowReading& reading,
+                                 PageFactory makePage, QWidget* parent)
     : Dialog(102, parent),
       settings_(settings),
       tagWrites_(TagWriteOptionsOf(settings)),
+      reading_(reading),
       pack_(pack),
       files_(files) {
   if (!makePage) makePage = MakeProgramPage;
@@ -147,6 +150,12 @@ std::size_t OperationsPanel::SelectedFileCount() const { return files_.SelectedF
 std::uint64_t OperationsPanel::SelectionGeneration() const { return files_.SelectionGeneration(); }
 std::shared_ptr<const std::vector<std::string>> OperationsPanel::EntryPaths() const {
   return files_.EntryPaths();
+}
+
+jobs::TagReading OperationsPanel::Reading() { return reading_.Reading(); }
+
+void OperationsPanel::SetReadOptions(const tags::ReadOptions& options) {
+  reading_.SetOptions(options);
 }
 
 std::vector<std::uint32_t> OperationsPanel::SelectedFilePicks() const {
@@ -285,7 +294,7 @@ void OperationsPanel::RunOnWindowThread(jobs::BatchJob job) {
   summary.kind = runningKind_;
   directRun_ = &summary;
   emit busyChanged(true);
-  const jobs::BatchRun run = jobs::RunBatchJob(job, files_.Files(), *this, Writes());
+  const jobs::BatchRun run = jobs::RunBatchJob(job, files_.Files(), *this, Reading(), Writes());
   summary.nothingSelected = run.selectedEntries == 0;
   CarryOutEndAction(run.endAction);
   emit runEnded(summary);
@@ -309,8 +318,8 @@ void OperationsPanel::StartThreadJob(jobs::BatchJob job) {
   // window thread.
   const jobs::BatchJobKind kind = jobs::KindOf(job.options);
   StartWorker(kind, [job = std::move(job), files = files_.Files(),
-                     writes = Writes()](WorkerProgress& progress) {
-    const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress, writes);
+                     reading = Reading(), writes = Writes()](WorkerProgress& progress) {
+    const jobs::BatchRun run = jobs::RunBatchJob(job, files, progress, reading, writes);
     progress.EndAction(run.endAction);
     progress.Finish(run);
   });
@@ -319,7 +328,7 @@ void OperationsPanel::StartThreadJob(jobs::BatchJob job) {
 void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
   StartWorker(jobs::BatchJobKind::ApplyRename,
               [rows = std::move(rows), files = files_.Files(),
-               writes = Writes()](WorkerProgress& progress) {
+               reading = Reading(), writes = Writes()](WorkerProgress& progress) {
     // The rows the table made stay as they were shown; the others are made
     // here, every 64th reported to the progress bar.
     progress.SetProgressRange(
@@ -328,7 +337,8 @@ void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
       if (done % 64 == 0) progress.SetProgressPosition(static_cast<std::uint32_t>(done));
     });
     const jobs::BatchRun run =
-        jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress, writes);
+        jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress,
+                          reading, writes);
     progress.EndAction(run.endAction);
     progress.Finish(run);
   });
@@ -382,7 +392,7 @@ void OperationsPanel::RefreshRenamePreview() {
     // Another page in its place: the whole preview is made at once.
     (void)jobs::RefreshRenamePreview(list, RenameOptionsShown(),
                                      static_cast<std::uint32_t>(std::time(nullptr)), previewRows_,
-                                     *this);
+                                     *this, Reading());
     previewGeneration_ = files_.SelectionGeneration();
     return;
   }

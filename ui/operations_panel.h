@@ -32,6 +32,7 @@ class RenamePreviewRows;
 namespace vorel::ui {
 
 class FileSelection;
+class WindowReading;
 struct RunSummary;
 
 // The operations panel: the tab control that owns the five pages (tag
@@ -44,9 +45,11 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
  public:
   using PageFactory = std::function<Page*(int dialogId, PageHost& host, QWidget* parent)>;
 
-  // `makePage` empty: the program's own pages.
+  // `makePage` empty: the program's own pages. The pages and the runs read
+  // tags through `reading`.
   OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
-                  const FileSelection& files, PageFactory makePage, QWidget* parent);
+                  const FileSelection& files, WindowReading& reading, PageFactory makePage,
+                  QWidget* parent);
   ~OperationsPanel() override;
 
   // PageHost.
@@ -59,6 +62,8 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   std::uint64_t SelectionGeneration() const override;
   std::shared_ptr<const std::vector<std::string>> EntryPaths() const override;
   std::vector<std::uint32_t> SelectedFilePicks() const override;
+  jobs::TagReading Reading() override;
+  void SetReadOptions(const tags::ReadOptions& options) override;
   void SetProgress(int position) override;
   void EnableFieldByCheck(Dialog& page, ControlId check, ControlId field) override;
   void RunDirectJob(jobs::JobOptions job) override;
@@ -136,6 +141,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
 
   config::SettingsStore& settings_;
   tags::TagWriteOptions tagWrites_;
+  WindowReading& reading_;
   const config::LanguagePack& pack_;
   const FileSelection& files_;
   std::array<Page*, 5> pages_{};

@@ -10,6 +10,7 @@
 
 #include "jobs/batch_job.h"
 #include "jobs/job_options.h"
+#include "jobs/tag_cache.h"
 #include "jobs/tag_edit.h"
 #include "tags/write_options.h"
 #include "ui/dialog_layer.h"
@@ -48,6 +49,11 @@ class PageHost {
   // selected files, in list order.
   virtual std::shared_ptr<const std::vector<std::string>> EntryPaths() const = 0;
   virtual std::vector<std::uint32_t> SelectedFilePicks() const = 0;
+  // How the pages read tags: the window's read options as they are now and
+  // its tag cache.
+  virtual jobs::TagReading Reading() = 0;
+  // The settings page's code page: the options of every read from now on.
+  virtual void SetReadOptions(const tags::ReadOptions& options) = 0;
   // The progress bar of the operations panel.
   virtual void SetProgress(int position) = 0;
   // The lock rule: `field` is enabled when `check` is ticked or fewer than

@@ -65,9 +65,9 @@ void TagsFromNamesPage::JobEnded(jobs::BatchJobKind) {
 LazyPreviewModel::MakeRow TagsFromNamesPage::RowMaker() const {
   // The run's own function with apply not set: what the file gets, field by
   // field; a fixed field gets its typed text.
-  return [options = Options()](const std::string& path, std::size_t) {
+  return [options = Options(), reading = host_.Reading()](const std::string& path, std::size_t) {
     jobs::NameFields fields;
-    const bool readable = jobs::TagsFromName(path, nullptr, options, &fields).ok();
+    const bool readable = jobs::TagsFromName(path, nullptr, options, reading, &fields).ok();
     LazyPreviewModel::Row row;
     row.texts.push_back(NameOf(path));
     for (std::size_t i = 0; i < jobs::MainFieldCount; ++i)

@@ -66,12 +66,13 @@ void RenameController::ShowPreviewFiles(std::shared_ptr<const std::vector<std::s
                                         std::vector<std::uint32_t> picks,
                                         const jobs::RenameOptions& options,
                                         jobs::RandomOrder order) {
-  model_->ShowFiles(std::move(paths), std::move(picks), options, std::move(order));
+  model_->ShowFiles(std::move(paths), std::move(picks), options, std::move(order),
+                    host_.Reading());
 }
 
 void RenameController::ShowPreviewOptions(const jobs::RenameOptions& options,
                                           jobs::RandomOrder order) {
-  model_->ShowOptions(options, std::move(order));
+  model_->ShowOptions(options, std::move(order), host_.Reading());
 }
 
 void RenameController::ConnectControls() {

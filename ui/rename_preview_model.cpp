@@ -13,17 +13,18 @@ RenamePreviewModel::RenamePreviewModel(QObject* parent)
 
 void RenamePreviewModel::ShowFiles(std::shared_ptr<const std::vector<std::string>> paths,
                                    std::vector<std::uint32_t> picks,
-                                   const jobs::RenameOptions& options, jobs::RandomOrder order) {
+                                   const jobs::RenameOptions& options, jobs::RandomOrder order,
+                                   const jobs::TagReading& reading) {
   beginResetModel();
   shownBegin_ = shownEnd_ = 0;
   rows_.SetFiles(std::move(paths), std::move(picks));
-  rows_.SetOptions(options, std::move(order));
+  rows_.SetOptions(options, std::move(order), reading);
   endResetModel();
 }
 
 void RenamePreviewModel::ShowOptions(const jobs::RenameOptions& options,
-                                     jobs::RandomOrder order) {
-  rows_.SetOptions(options, std::move(order));
+                                     jobs::RandomOrder order, const jobs::TagReading& reading) {
+  rows_.SetOptions(options, std::move(order), reading);
   const std::size_t end = std::min(shownEnd_, rows_.Size());
   const std::size_t begin = shownBegin_;
   shownBegin_ = shownEnd_ = 0;

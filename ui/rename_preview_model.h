@@ -28,12 +28,14 @@ class RenamePreviewModel : public QAbstractTableModel {
 
   explicit RenamePreviewModel(QObject* parent = nullptr);
 
-  // The preview of new files: one reset of the model.
+  // The preview of new files: one reset of the model. The rows read the
+  // files' tags through `reading`.
   void ShowFiles(std::shared_ptr<const std::vector<std::string>> paths,
                  std::vector<std::uint32_t> picks, const jobs::RenameOptions& options,
-                 jobs::RandomOrder order);
+                 jobs::RandomOrder order, const jobs::TagReading& reading);
   // The same files under new options: the new names change, nothing else.
-  void ShowOptions(const jobs::RenameOptions& options, jobs::RandomOrder order);
+  void ShowOptions(const jobs::RenameOptions& options, jobs::RandomOrder order,
+                   const jobs::TagReading& reading);
   // The rows as the table holds them (files, options, the rows made so far),
   // for a worker that makes the others and applies them all.
   jobs::RenamePreviewRows Rows() const { return rows_; }

@@ -12,7 +12,6 @@
 
 #include "config/language_pack.h"
 #include "config/settings_store.h"
-#include "jobs/tag_cache.h"
 #include "tags/eight_bit.h"
 #include "text/code_page.h"
 #include "tags/tag_file.h"
@@ -91,9 +90,7 @@ void SettingsController::ConnectControls() {
       if (index < 0) return;
       (void)host_.Settings().WriteText(config::keys::TagCodePage.section,
                                        config::keys::TagCodePage.key, std::to_string(index));
-      tags::SetEightBitCodePage(text::MakeCodePageChoice(index));
-      // What the previews keep was read in the old page.
-      jobs::SharedTagCache().Clear();
+      host_.SetReadOptions(tags::ReadOptions{text::MakeCodePageChoice(index)});
     });
   }
   if (auto* combo = page_.controlAs<QComboBox>(ids::settings::OldPlayerText)) {
@@ -141,7 +138,7 @@ void SettingsController::ConnectControls() {
 void SettingsController::GiveStartValues() {
   const text::CodePageChoice choice =
       text::MakeCodePageChoice(host_.Settings().ReadInt(config::keys::TagCodePage));
-  tags::SetEightBitCodePage(choice);
+  host_.SetReadOptions(tags::ReadOptions{choice});
   QSignalBlocker block(page_.control(ids::settings::CodePage));
   page_.setCurrentIndex(ids::settings::CodePage, static_cast<int>(choice));
   const int index = host_.Settings().ReadInt(config::keys::TagV2Text) == 1 ? 1 : 0;

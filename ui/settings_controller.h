@@ -31,7 +31,7 @@ class SettingsController : public QObject {
   void SetRestarter(Restarter restart) { restart_ = std::move(restart); }
 
   // Selects the stored code page of 8-bit tags in its combo box and makes
-  // it the one the tag readers and the ID3v1 writer use; selects the stored
+  // it the one the window's reads (and so its ID3v1 writes) use; selects the stored
   // "ID3v2 text for old players" and makes it the form in which the program
   // writes ID3v2 texts; shows whether writes keep the files' modification
   // times and the padding of rewritten tags, and makes them the options of

@@ -333,7 +333,7 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   shownSelection_.reset();
 
   tags::TagV2 v2;
-  if (tags::ReadTagV2(v2, *path) && v2.present) {
+  if (tags::ReadTagV2(v2, *path, host_.Reading().options) && v2.present) {
     SetTagBox(v2Box_, 1, 1);
     for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
       ShowFieldText(V2RowControls[i].field, V2RowControls[i].lock,
@@ -345,7 +345,7 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   }
 
   tags::TagV1 v1;
-  if (tags::ReadTagV1(v1, *path) && v1.present) {
+  if (tags::ReadTagV1(v1, *path, host_.Reading().options) && v1.present) {
     SetTagBox(v1Box_, 1, 1);
     for (const Row& row : v1Rows_) SetDifferent(row, false);
     const auto shownAsRead = [this](jobs::V1Row row, const std::string& text) {
@@ -409,21 +409,22 @@ struct SelectionPart {
 
 void TagEditorController::ShowSelection(const text::TextTransform& transform) {
   const std::vector<std::string> paths = SelectedPaths(host_.Files());
+  const tags::ReadOptions options = host_.Reading().options;
   const std::vector<SelectionPart> parts =
-      ReadInPieces<SelectionPart>(paths, [](const std::string& path, SelectionPart& part) {
+      ReadInPieces<SelectionPart>(paths, [&options](const std::string& path, SelectionPart& part) {
         // A file without the tag, or one that cannot be read, has empty
         // fields. Both tags are read from one open of the file.
         tags::FileReader file;
         const bool opened = static_cast<bool>(file.Open(path));
         tags::TagV2 v2;
-        const bool hasV2 = opened && tags::ReadTagV2(v2, file) && v2.present;
+        const bool hasV2 = opened && tags::ReadTagV2(v2, file, options) && v2.present;
         part.haveV2 += hasV2 ? 1 : 0;
         for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
           const auto& text = v2.text[jobs::V2FieldRows[i].slot];
           part.v2[i].Add(hasV2 && text ? *text : std::string());
         }
         tags::TagV1 v1;
-        const bool hasV1 = opened && tags::ReadTagV1(v1, file) && v1.present;
+        const bool hasV1 = opened && tags::ReadTagV1(v1, file, options) && v1.present;
         part.haveV1 += hasV1 ? 1 : 0;
         const std::array<std::string, jobs::V1RowCount> v1Texts{
             std::to_string(v1.track), v1.title, v1.artist, v1.album, v1.year, v1.comment,
@@ -474,14 +475,16 @@ void TagEditorController::ShowSelection(const text::TextTransform& transform) {
 
 TagEditorController::TagCounts TagEditorController::SelectedTagCounts(bool countV1,
                                                                       bool countV2) const {
+  const tags::ReadOptions options = host_.Reading().options;
   const std::vector<TagCounts> parts = ReadInPieces<TagCounts>(
-      SelectedPaths(host_.Files()), [countV1, countV2](const std::string& path, TagCounts& part) {
+      SelectedPaths(host_.Files()),
+      [countV1, countV2, &options](const std::string& path, TagCounts& part) {
         tags::FileReader file;
         if (!file.Open(path)) return;
         tags::TagV2 v2;
-        if (countV2 && tags::ReadTagV2(v2, file) && v2.present) ++part.v2;
+        if (countV2 && tags::ReadTagV2(v2, file, options) && v2.present) ++part.v2;
         tags::TagV1 v1;
-        if (countV1 && tags::ReadTagV1(v1, file) && v1.present) ++part.v1;
+        if (countV1 && tags::ReadTagV1(v1, file, options) && v1.present) ++part.v1;
       });
   TagCounts counts;
   for (const TagCounts& part : parts) {

@@ -83,7 +83,7 @@ void TagsFromNamesController::RunPreview() {
   jobs::NameFields preview;
   // A file that cannot be read still shows what its name gives; the page
   // reports nothing.
-  (void)jobs::TagsFromName(*path, nullptr, page->Options(), &preview);
+  (void)jobs::TagsFromName(*path, nullptr, page->Options(), host_.Reading(), &preview);
   for (std::size_t i = 0; i < std::size(ids::tags_from_names::FixedFields); ++i) {
     const std::optional<std::string>& text = preview[i];
     // A fixed field gets nothing and keeps what the user typed.

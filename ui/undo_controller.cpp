@@ -105,8 +105,8 @@ void UndoOutcomeList::Show(const std::string& summary, const jobs::UndoOutcome& 
 
 UndoController::UndoController(const config::LanguagePack& pack, QWidget& window,
                                QWidget& statusBar, QLabel& message,
-                               const tags::TagWriteOptions& writes)
-    : QObject(&window), pack_(pack), message_(message), writes_(writes) {
+                               const tags::TagWriteOptions& writes, jobs::TagCache& cache)
+    : QObject(&window), pack_(pack), message_(message), writes_(writes), cache_(cache) {
   button_ = new QPushButton(&statusBar);
   Number(button_, ButtonControl);
   button_->setAutoDefault(false);
@@ -144,7 +144,8 @@ void UndoController::SetMessage(const std::string& text) { message_.setText(ToQt
 void UndoController::Undo() {
   if (busy_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Result<jobs::UndoOutcome> result = jobs::UndoRun(platform::UndoFolder(), writes_, platform::ProcessJournal());
+  Result<jobs::UndoOutcome> result =
+      jobs::UndoRun(platform::UndoFolder(), writes_, platform::ProcessJournal(), cache_);
   QApplication::restoreOverrideCursor();
   if (!result) {
     // An empty record is no failure: there is simply nothing to undo.

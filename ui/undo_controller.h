@@ -13,6 +13,7 @@
 
 #include "config/pack_keys.h"
 #include "jobs/batch_job.h"
+#include "jobs/tag_cache.h"
 #include "jobs/undo_record.h"
 #include "tags/write_options.h"
 
@@ -56,9 +57,10 @@ class UndoController : public QObject {
 
   // The button goes into `statusBar`'s row, before its last widget; the
   // shortcut is an action of `window`. `message` is the status bar's text.
-  // The undo writes as `writes` says at the time.
+  // The undo writes as `writes` says at the time; `cache` forgets the files
+  // an undo puts back.
   UndoController(const config::LanguagePack& pack, QWidget& window, QWidget& statusBar,
-                 QLabel& message, const tags::TagWriteOptions& writes);
+                 QLabel& message, const tags::TagWriteOptions& writes, jobs::TagCache& cache);
 
   void ApplyPack();
   // While a run goes, nothing is undone.
@@ -82,6 +84,7 @@ class UndoController : public QObject {
   const config::LanguagePack& pack_;
   QLabel& message_;
   const tags::TagWriteOptions& writes_;
+  jobs::TagCache& cache_;
   QPushButton* button_;
   QAction* action_;
   UndoOutcomeList* outcome_;

@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Put(path, input);
 
   TagV2 before;
-  if (!ReadTagV2(before, path) || !before.vorbis) return 0;
+  if (!ReadTagV2(before, path, {}) || !before.vorbis) return 0;
   vorel::Result<void> written;
   {
     TagFileEdit edit;
-    if (!edit.Open(path)) return 0;
+    if (!edit.Open(path, {})) return 0;
     Check(edit.isOgg());
     SetTagText(edit.v2, SlotTitle, std::string("fuzz title"));
     written = edit.Commit(TagFileEdit::Change::Write, TagFileEdit::Change::Keep,
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(after.substr(0, 4) == "OggS");
   TagV2 read;
-  Check(ReadTagV2(read, path).ok());
+  Check(ReadTagV2(read, path, {}).ok());
   Check(read.vorbis != nullptr);
   Check(read.text[SlotTitle] == std::optional<std::string>("fuzz title"));
   Check(read.vorbis->vendor == before.vorbis->vendor);

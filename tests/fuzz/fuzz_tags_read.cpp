@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   TagV2 fromMemory;
-  ParseTagV2Frames(bytes, fromMemory);
+  ParseTagV2Frames(bytes, fromMemory, {});
   CheckTag(fromMemory);
 
   int fd = -1;
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
 
   TagV2 tag;
-  const bool read = ReadTagV2(tag, path).ok();
+  const bool read = ReadTagV2(tag, path, {}).ok();
   // An Ogg stream whose comment header cannot be read is refused.
   const bool ogg = OggStreamStart(ReadBytesOf(fd), size).has_value();
   Check(read == (size >= 10) || (ogg && !read));
@@ -70,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (TagV1BlockFits(size, tag.tagSize)) AddTagV1Evidence(bytes.substr(size - 128), evidence);
     };
     TagV2 again;
-    ParseTagV2Frames(bytes.substr(0, tag.tagSize), again, tagV1);
+    ParseTagV2Frames(bytes.substr(0, tag.tagSize), again, {}, tagV1);
     Check(again.text == tag.text);
     Check(again.extraFrames.size() == tag.extraFrames.size());
   }
 
   TagV1 v1;
-  (void)ReadTagV1(v1, path);
+  (void)ReadTagV1(v1, path, {});
   Check(vorel::text::IsValidUtf8(v1.title) && vorel::text::IsValidUtf8(v1.comment));
 
   MpegInfo info;

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Put(path, input);
 
   TagV2 first;
-  if (!ReadTagV2(first, path)) return 0;
+  if (!ReadTagV2(first, path, {})) return 0;
   // An Ogg file's tag is its Vorbis comment (fuzz_ogg_roundtrip).
   if (first.vorbis) return 0;
   const std::string audio(input.substr(first.tagSize));
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(written == expectedTag + audio);
 
   TagV2 second;
-  Check(ReadTagV2(second, path).ok());
+  Check(ReadTagV2(second, path, {}).ok());
   // The tag keeps its version (a version 2 tag becomes 3).
   Check(second.present && second.version == WrittenVersion(first, writes.options.version) &&
         second.tagSize == expectedTag.size());
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(WriteTagV2(second, path, writes).ok());
   TagV2 third;
-  Check(ReadTagV2(third, path).ok());
+  Check(ReadTagV2(third, path, {}).ok());
   for (std::size_t slot = 0; slot < FrameSlotCount; ++slot) {
     if (!Text(second, slot).empty()) Check(Text(third, slot) == Text(second, slot));
   }

@@ -61,6 +61,10 @@ class RecordingHost : public BatchProgress {
   TagsFromNameOptions fromName;
   NamesText names;
   RenamePreviewList preview;
+  // How the runs read tags: this caller's options and tag cache.
+  tags::ReadOptions readOptions;
+  TagCache cache;
+  TagReading Reading() { return TagReading{readOptions, &cache}; }
 
   std::vector<std::string> calls;  // "range N", "pos N", "show", "refresh", ...
   std::vector<FileReport> reports;
@@ -81,7 +85,8 @@ class RecordingHost : public BatchProgress {
   // A number that names no kind runs the loop alone, without steps.
   BatchRun Run(BatchJobKind kind, bool showProgress) {
     const std::optional<JobOptions> options = OptionsOf(kind);
-    const BatchRun run = options ? RunBatchJob(BatchJob{std::move(*options), showProgress}, files, *this, testsupport::Writes())
+    const BatchRun run = options ? RunBatchJob(BatchJob{std::move(*options), showProgress}, files,
+                                               *this, Reading(), testsupport::Writes())
                                  : RunOverSelection(kind, showProgress, files, {}, *this);
     switch (run.endAction) {
       case EndAction::ShowFocusedFile: ShowFocusedFile(); break;

@@ -33,11 +33,9 @@ using Frames = std::vector<std::pair<std::string, std::string>>;
 
 class RenameTest : public ::testing::Test {
  protected:
-  void SetUp() override { SharedTagCache().Clear(); }
-  void TearDown() override {
-    SharedTagCache().SetRacyMargin(2);
-    SharedTagCache().Clear();
-  }
+  // The tag cache of the reads below, as the program's edge owns one.
+  TagCache cache;
+  TagReading reading{{}, &cache};
 
   std::string MakeFile(const std::string& name, const Frames& frames,
                        const std::optional<V1Fields>& v1 = std::nullopt, int seed = 0) {
@@ -76,7 +74,7 @@ TEST_P(ComputeNewNameTest, BuildsTheName) {
   options.replaceWhat = row.replaceWhat;
   options.replaceWith = row.replaceWith;
   options.transform.caseMode = row.caseMode;
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), row.expected);
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), row.expected);
 }
 
 const V1Fields kV1Track3{"Song", "Band", "", "", "", 3, 255};
@@ -149,7 +147,7 @@ TEST_F(RenameTest, EveryTransliterationChoiceReachesTheName) {
     RenameOptions options;
     options.mask = "%6";
     options.transform.translit = row.translit;
-    EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), row.expected) << row.oldName;
+    EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), row.expected) << row.oldName;
   }
 }
 
@@ -179,12 +177,12 @@ TEST_F(RenameTest, NumberWidthIsBounded) {
   RenameOptions options;
   options.mask = "%7";
   options.digits = "999999";
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), std::string(MaxNumberWidth, '0'));
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), std::string(MaxNumberWidth, '0'));
   options.digits = "";
   options.start = 7;
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "7");
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), "7");
   options.digits = "003";
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "007");
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), "007");
 }
 
 TEST_F(RenameTest, LongMasksRepeatingEveryPlaceholder) {
@@ -195,14 +193,14 @@ TEST_F(RenameTest, LongMasksRepeatingEveryPlaceholder) {
   RenameOptions options;
   options.mask = mask;
   options.tagSource = TagSource::V2;
-  std::string name = ComputeNewName(path, 0, nullptr, options);
+  std::string name = ComputeNewName(path, 0, nullptr, options, reading);
   std::size_t units = (mask.size() + 16) / 17;
   EXPECT_EQ(name.size(), units * std::string("1tab2000cold0-").size());
   EXPECT_EQ(name.substr(0, 14), "1tab2000cold0-");
 
   // Ten thousand literal characters and no placeholder: the old name.
   options.mask = std::string(10000, 'x');
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "old");
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), "old");
 }
 
 TEST_F(RenameTest, PlaceholdersMultiplyingThroughTagTextsKeepTheOldName) {
@@ -217,7 +215,7 @@ TEST_F(RenameTest, PlaceholdersMultiplyingThroughTagTextsKeepTheOldName) {
   options.mask = "%1";
   options.tagSource = TagSource::V2;
   Error why;
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, &why), "keep");
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading, &why), "keep");
   EXPECT_EQ(why.code(), Error::Code::MaskNameTooLong) << why;
 }
 
@@ -302,7 +300,7 @@ TEST_P(ExtensionTest, StartsFromTheRealPath) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  (void)AddPreviewRow(path, 0, nullptr, options, rows);
+  (void)AddPreviewRow(path, 0, nullptr, options, reading, rows);
   StepResult r = ApplyPreviewRow(0, rows);
   EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
   EXPECT_TRUE(Exists(dir / GetParam().renamed));
@@ -381,7 +379,7 @@ TEST_F(RenameTest, UnchangedNameIsNoRename) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  (void)AddPreviewRow(path, 0, nullptr, options, rows);
+  (void)AddPreviewRow(path, 0, nullptr, options, reading, rows);
   StepResult r = ApplyPreviewRow(0, rows);
   EXPECT_EQ(r.outcome, StepOutcome::Unchanged);
   EXPECT_TRUE(Exists(path));
@@ -389,8 +387,8 @@ TEST_F(RenameTest, UnchangedNameIsNoRename) {
 }
 
 TEST_F(RenameTest, RepeatedPreviewReadsNoFileAgain) {
-  SharedTagCache().SetRacyMargin(0);
   RecordingHost host;
+  host.cache.SetRacyMargin(0);
   host.files.currentFolder = dir.path();
   for (int i = 0; i < 5; ++i) {
     std::string name = "f" + std::to_string(i) + ".mp3";
@@ -400,11 +398,11 @@ TEST_F(RenameTest, RepeatedPreviewReadsNoFileAgain) {
   host.rename.mask = "%0 %1";
   host.rename.tagSource = TagSource::V2AndV1;
   host.RefreshRenamePreview();
-  std::uint64_t reads = SharedTagCache().FileReads();
+  std::uint64_t reads = host.cache.FileReads();
   RenamePreviewList first = host.preview;
   host.RefreshRenamePreview();
   host.RefreshRenamePreview();
-  EXPECT_EQ(SharedTagCache().FileReads(), reads);
+  EXPECT_EQ(host.cache.FileReads(), reads);
   ASSERT_EQ(host.preview.size(), 5u);
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(host.preview[i].newName, first[i].newName);
   EXPECT_EQ(host.preview[2].newName, "03 t2");
@@ -418,8 +416,8 @@ TEST_F(RenameTest, StaleEntryNeverGivesAWrongName) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "Old1");
-  ASSERT_EQ(SharedTagCache().Size(), 1u);
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), "Old1");
+  ASSERT_EQ(cache.Size(), 1u);
   struct stat before{};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   // Another program rewrites the title in place, same size, and puts the
@@ -427,22 +425,43 @@ TEST_F(RenameTest, StaleEntryNeverGivesAWrongName) {
   WriteFile(path, Id3v23Tag({{"TIT2", "New2"}}) + AudioBytes());
   timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "New2");
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), "New2");
+}
+
+// One cache read through under two code pages: each read gets the texts of
+// its own page, never an entry read under the other; an entry still
+// answers the reads of its own options.
+TEST_F(RenameTest, CacheEntriesAnswerOnlyTheirOwnReadOptions) {
+  cache.SetRacyMargin(0);
+  const std::string path = MakeFile("k.mp3", {{"TIT2", "\xCA\xE8\xED\xEE"}});
+  RenameOptions options;
+  options.mask = "%1";
+  options.tagSource = TagSource::V2;
+  const TagReading cp1251{{text::CodePageChoice::Cp1251}, &cache};
+  const TagReading cp1252{{text::CodePageChoice::Cp1252}, &cache};
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, cp1251), "Кино");
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, cp1252), "Êèíî");
+  const std::uint64_t reads = cache.FileReads();
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, cp1252), "Êèíî");
+  EXPECT_EQ(cache.FileReads(), reads);
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, cp1251), "Кино");
+  EXPECT_EQ(cache.FileReads(), reads + 1);
 }
 
 TEST_F(RenameTest, WriteThroughTheCoreDropsTheEntry) {
-  SharedTagCache().SetRacyMargin(0);
+  cache.SetRacyMargin(0);
   std::string path = MakeFile("f.mp3", {{"TIT2", "Before"}});
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "Before");
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), "Before");
   TagEditForm form;
   form.singleFile = true;
   form.writeV1 = false;
   form.v2Fields[V2Title].text = "After";
-  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
-  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options), "After");
+  ASSERT_EQ(ApplyTagEdits(path, form, reading, testsupport::Writes()).outcome,
+            StepOutcome::Changed);
+  EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, reading), "After");
 }
 
 TEST_F(RenameTest, RecentlyChangedFilesAreReadAgain) {
@@ -452,11 +471,11 @@ TEST_F(RenameTest, RecentlyChangedFilesAreReadAgain) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  ComputeNewName(path, 0, nullptr, options);
-  std::uint64_t reads = SharedTagCache().FileReads();
-  ComputeNewName(path, 0, nullptr, options);
-  EXPECT_EQ(SharedTagCache().FileReads(), reads + 1);
-  EXPECT_EQ(SharedTagCache().Size(), 0u);
+  ComputeNewName(path, 0, nullptr, options, reading);
+  std::uint64_t reads = cache.FileReads();
+  ComputeNewName(path, 0, nullptr, options, reading);
+  EXPECT_EQ(cache.FileReads(), reads + 1);
+  EXPECT_EQ(cache.Size(), 0u);
 }
 
 // The eight passes written out plainly, as the reference for the one-scan
@@ -529,7 +548,6 @@ TEST_F(RenameTest, RowsMadeAloneAreTheRowsOfThePreviewRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SharedTagCache().Clear();
     FixedClockHost host;
     host.files.currentFolder = dir.path();
     std::vector<std::string> paths;
@@ -550,7 +568,8 @@ TEST_F(RenameTest, RowsMadeAloneAreTheRowsOfThePreviewRun) {
 
     RenamePreviewRows rows;
     rows.SetFiles(paths);
-    rows.SetOptions(host.rename, c.random ? DrawRandomOrder(7, 1234567) : RandomOrder{});
+    rows.SetOptions(host.rename, c.random ? DrawRandomOrder(7, 1234567) : RandomOrder{},
+                    host.Reading());
     for (std::size_t i : {6u, 0u, 3u, 5u, 2u, 1u, 4u}) {
       const RenamePreviewRow& row = rows.Row(i);
       EXPECT_EQ(row.newName, host.preview[i].newName) << i;
@@ -567,7 +586,7 @@ TEST_F(RenameTest, RowsMadeAloneAreTheRowsOfThePreviewRun) {
 // A row reads its own file only; All() keeps the rows already shown and
 // makes the others; new options drop every row made.
 TEST_F(RenameTest, PreviewRowsAreMadeWhenAskedAndDroppedOnChange) {
-  SharedTagCache().SetRacyMargin(0);
+  cache.SetRacyMargin(0);
   std::vector<std::string> paths;
   for (int i = 0; i < 40; ++i)
     paths.push_back(MakeFile("f" + std::to_string(i) + ".mp3", {{"TIT2", "t" + std::to_string(i)}}));
@@ -576,11 +595,11 @@ TEST_F(RenameTest, PreviewRowsAreMadeWhenAskedAndDroppedOnChange) {
   options.tagSource = TagSource::V2;
   RenamePreviewRows rows;
   rows.SetFiles(paths);
-  rows.SetOptions(options, {});
-  const std::uint64_t before = SharedTagCache().FileReads();
+  rows.SetOptions(options, {}, reading);
+  const std::uint64_t before = cache.FileReads();
   EXPECT_EQ(rows.Row(17).newName, "t17");
   EXPECT_EQ(rows.Row(17).newName, "t17");
-  EXPECT_EQ(SharedTagCache().FileReads(), before + 1);
+  EXPECT_EQ(cache.FileReads(), before + 1);
   EXPECT_EQ(rows.MadeCount(), 1u);
 
   // A title changed after row 17 was shown: Execute applies what was shown.
@@ -592,7 +611,7 @@ TEST_F(RenameTest, PreviewRowsAreMadeWhenAskedAndDroppedOnChange) {
   EXPECT_EQ(all[0].newName, "t0");
 
   options.mask = "%1!";
-  rows.SetOptions(options, {});
+  rows.SetOptions(options, {}, reading);
   EXPECT_EQ(rows.MadeCount(), 0u);
   EXPECT_EQ(rows.Row(17).newName, "changed!");
   rows.SetFiles({paths[1]});

@@ -29,6 +29,11 @@ using Frames = std::vector<std::pair<std::string, std::string>>;
 
 class TagEditTest : public ::testing::Test {
  protected:
+  // The steps' tag cache, as the program's edge owns one.
+  TagCache cache;
+  TagReading reading{{}, &cache};
+  const tags::TagWriteContext writes = testsupport::Writes();
+
   std::string Make(const Frames& frames, const std::optional<V1Fields>& v1, int seed = 0) {
     std::string path = dir / ("f" + std::to_string(counter++) + ".mp3");
     std::string bytes = (frames.empty() ? "" : Id3v23Tag(frames)) + AudioBytes(seed);
@@ -38,13 +43,13 @@ class TagEditTest : public ::testing::Test {
   }
   static tags::TagV2 V2Of(const std::string& path) {
     tags::TagV2 tag;
-    EXPECT_TRUE(tags::ReadTagV2(tag, path));
+    EXPECT_TRUE(tags::ReadTagV2(tag, path, {}));
     return tag;
   }
   static tags::TagV1 V1Of(const std::string& path) {
     tags::TagV1 tag;
     tags::ClearTagV1(tag);
-    (void)tags::ReadTagV1(tag, path);  // no tag: the empty record
+    (void)tags::ReadTagV1(tag, path, {});  // no tag: the empty record
     return tag;
   }
   static std::optional<std::string> Text(const tags::TagV2& tag, std::size_t slot) {
@@ -58,7 +63,7 @@ class TagEditTest : public ::testing::Test {
 TEST_F(TagEditTest, CopyV1ToV2WithoutV1BlockLeavesTheFile) {
   std::string path = Make({{"TIT2", "x"}}, std::nullopt);
   std::string before = ReadFile(path);
-  EXPECT_EQ(CopyTagV1ToV2(path, testsupport::Writes()).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(CopyTagV1ToV2(path, reading, writes).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -68,7 +73,7 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
                            {"TCOP", "cop"}, {"TOPE", "ope"}},
                           V1Fields{"Title", "Artist", "", "1999", "Comm", 0, 255}, 5);
   std::string audio = AudioOf(ReadFile(path));
-  ASSERT_EQ(CopyTagV1ToV2(path, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(CopyTagV1ToV2(path, reading, writes).outcome, StepOutcome::Changed);
   tags::TagV2 tag = V2Of(path);
   EXPECT_EQ(Text(tag, tags::SlotTitle), "Title");
   EXPECT_EQ(Text(tag, tags::SlotArtist), "Artist");
@@ -93,7 +98,7 @@ TEST_F(TagEditTest, CopyV1ToV2SetsSevenFramesAndKeepsTheOthers) {
 TEST_F(TagEditTest, CopyV2ToV1WithoutV2HeaderLeavesTheFile) {
   std::string path = Make({}, V1Fields{"t", "", "", "", "", 1, 2});
   std::string before = ReadFile(path);
-  EXPECT_EQ(CopyTagV2ToV1(path, testsupport::Writes()).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(CopyTagV2ToV1(path, reading, writes).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -104,7 +109,7 @@ TEST_F(TagEditTest, CopyV2ToV1FromAnUnreadableTagFails) {
   WriteFile(path, std::string("ID3\x01\x00\x00\x00\x00\x00\x00", 10) + AudioBytes(5) +
                       Id3v1Block(V1Fields{"Title", "Artist", "", "", "", 1, 2}));
   const std::string before = ReadFile(path);
-  const StepResult r = CopyTagV2ToV1(path, testsupport::Writes());
+  const StepResult r = CopyTagV2ToV1(path, reading, writes);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_EQ(r.why.code(), Error::Code::TagV2UnreadableForCopy) << r.why;
   EXPECT_EQ(r.why.Detail(), "1");
@@ -122,7 +127,7 @@ TEST_F(TagEditTest, CopyV1ToV2KeepsARecordingTimeOfTheSameYear) {
                       std::string("\0\0\0", 3) + static_cast<char>(frame.size()) + frame;
     std::string path = dir / ("tdrc" + std::to_string(version) + ".mp3");
     WriteFile(path, tag + AudioBytes(5) + Id3v1Block(V1Fields{"T", "", "", "2001", "", 1, 2}));
-    ASSERT_EQ(CopyTagV1ToV2(path, testsupport::Writes()).outcome, StepOutcome::Changed);
+    ASSERT_EQ(CopyTagV1ToV2(path, reading, writes).outcome, StepOutcome::Changed);
     const tags::TagV2 back = V2Of(path);
     EXPECT_EQ(back.version, version);
     EXPECT_EQ(Text(back, tags::SlotRecordingTime), "2001-02-03") << int(version);
@@ -145,7 +150,7 @@ TEST_P(CopyV2ToV1Test, Stores) {
   const V2ToV1Row& row = GetParam();
   std::string path = Make(row.v2, row.v1, 9);
   std::string audio = AudioOf(ReadFile(path));
-  ASSERT_EQ(CopyTagV2ToV1(path, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(CopyTagV2ToV1(path, reading, writes).outcome, StepOutcome::Changed);
   tags::TagV1 v1 = V1Of(path);
   EXPECT_TRUE(v1.present);
   EXPECT_EQ(v1.title, row.title);
@@ -189,7 +194,7 @@ TEST_F(TagEditTest, SingleFileWritesEveryFieldAsShown) {
   form.v1Fields[V1Title].text = "New1";
   form.v1Fields[V1Track].text = "07";
   form.v1Fields[V1Genre].text = "Rock";
-  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Changed);
   tags::TagV2 v2 = V2Of(path);
   EXPECT_EQ(Text(v2, tags::SlotTitle), "New");
   EXPECT_FALSE(Text(v2, tags::SlotArtist));  // cleared on the page: the frame goes
@@ -206,15 +211,15 @@ TEST_F(TagEditTest, SeveralFilesNoLockNoTransformWritesNothingButRemovesUnticked
   std::string path = Make({{"TIT2", "t"}}, V1Fields{"t", "", "", "", "", 1, 1}, 4);
   std::string before = ReadFile(path);
   TagEditForm form;
-  EXPECT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), before);
 
   form.writeV1 = false;
-  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Changed);
   EXPECT_FALSE(V1Of(path).present);
   EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "t");
   form.writeV2 = false;
-  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Changed);
   EXPECT_FALSE(V2Of(path).present);
   EXPECT_EQ(ReadFile(path), AudioBytes(4));
 }
@@ -228,13 +233,13 @@ TEST_F(TagEditTest, AnUnreadableV2TagThatCannotBeRemovedIsAFailure) {
   std::string before = ReadFile(path);
   TagEditForm form;
   form.writeV2 = false;
-  StepResult r = ApplyTagEdits(path, form, testsupport::Writes());
+  StepResult r = ApplyTagEdits(path, form, reading, writes);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_EQ(r.why.code(), Error::Code::TagV2UnreadableForRemove) << r.why;
   EXPECT_EQ(r.why.Detail(), "1");
   EXPECT_EQ(ReadFile(path), before);
   form.writeV1 = false;  // the ID3v1 step still runs
-  EXPECT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Failed);
+  EXPECT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Failed);
   EXPECT_FALSE(V1Of(path).present);
 }
 
@@ -243,7 +248,7 @@ TEST_F(TagEditTest, SeveralFilesLockedArtistOnly) {
   TagEditForm form;
   form.v2Fields[V2Artist] = {true, "X"};
   form.v1Fields[V1Artist] = {true, "X"};
-  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Changed);
   EXPECT_EQ(Text(V2Of(path), tags::SlotArtist), "X");
   EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "keep");
   tags::TagV1 v1 = V1Of(path);
@@ -257,7 +262,7 @@ TEST_F(TagEditTest, SeveralFilesCaseTransformRewritesEveryField) {
   std::string path = Make({{"TIT2", "song"}, {"TCOM", "bach"}}, V1Fields{"song", "band", "", "", "", 0, 2});
   TagEditForm form;
   form.transform.caseMode = text::CaseMode::Upper;
-  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Changed);
   tags::TagV2 v2 = V2Of(path);
   EXPECT_EQ(Text(v2, tags::SlotTitle), "SONG");
   EXPECT_EQ(Text(v2, tags::SlotComposer), "BACH");
@@ -271,10 +276,10 @@ TEST_F(TagEditTest, NoV2TagIsCreatedUnlessAFieldChanges) {
   std::string path = Make({}, std::nullopt, 6);
   TagEditForm form;
   form.writeV1 = false;
-  EXPECT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(path), AudioBytes(6));
   form.v2Fields[V2Title] = {true, "T"};
-  ASSERT_EQ(ApplyTagEdits(path, form, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(path, form, reading, writes).outcome, StepOutcome::Changed);
   EXPECT_EQ(Text(V2Of(path), tags::SlotTitle), "T");
   EXPECT_EQ(AudioOf(ReadFile(path)), AudioBytes(6));
 }
@@ -286,9 +291,9 @@ TEST_F(TagEditTest, SeveralFilesWriteOnlyTheEditedFieldsAndKeepTheRest) {
   TagEditForm form;  // writeV1, writeV2: the tags are kept
   form.v1Fields[V1Album] = {true, "Singles"};
   const std::string untagged = Make({}, std::nullopt, 7);
-  ASSERT_EQ(ApplyTagEdits(untagged, form, testsupport::Writes()).outcome, StepOutcome::Changed);
+  ASSERT_EQ(ApplyTagEdits(untagged, form, reading, writes).outcome, StepOutcome::Changed);
   tags::TagV2 v2;
-  ASSERT_TRUE(tags::ReadTagV2(v2, untagged));
+  ASSERT_TRUE(tags::ReadTagV2(v2, untagged, {}));
   EXPECT_FALSE(v2.present);  // no ID3v2 field was edited
   const tags::TagV1 v1 = V1Of(untagged);
   EXPECT_TRUE(v1.present);
@@ -301,16 +306,16 @@ TEST_F(TagEditTest, SeveralFilesWriteOnlyTheEditedFieldsAndKeepTheRest) {
       Make({{"TIT2", "t"}, {"TALB", "Singles"}}, V1Fields{"t", "", "Singles", "", "", 2, 17}, 8);
   const std::string before = ReadFile(same);
   form.v2Fields[V2Album] = {true, "Singles"};
-  EXPECT_EQ(ApplyTagEdits(same, form, testsupport::Writes()).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(ApplyTagEdits(same, form, reading, writes).outcome, StepOutcome::Unchanged);
   EXPECT_EQ(ReadFile(same), before);
 }
 
 TEST_F(TagEditTest, FoldersAndVanishedFilesFail) {
   TagEditForm form;
   form.singleFile = true;
-  EXPECT_EQ(ApplyTagEdits(dir.path(), form, testsupport::Writes()).why.System(), EISDIR);
-  EXPECT_EQ(CopyTagV1ToV2(dir / "none.mp3", testsupport::Writes()).why.System(), ENOENT);
-  EXPECT_EQ(CopyTagV2ToV1(dir.path(), testsupport::Writes()).outcome, StepOutcome::Failed);
+  EXPECT_EQ(ApplyTagEdits(dir.path(), form, reading, writes).why.System(), EISDIR);
+  EXPECT_EQ(CopyTagV1ToV2(dir / "none.mp3", reading, writes).why.System(), ENOENT);
+  EXPECT_EQ(CopyTagV2ToV1(dir.path(), reading, writes).outcome, StepOutcome::Failed);
 }
 
 // Runs `step` as an ordinary user: root may write a read-only file, so a
@@ -349,13 +354,15 @@ TEST_F(TagEditTest, ReadOnlyFileIsLeftAsItWas) {
   form.singleFile = true;
   form.v2Fields[V2Title].text = "new";
   form.v1Fields[V1Title].text = "new";
-  std::optional<StepResult> r = RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form, testsupport::Writes()); });
+  std::optional<StepResult> r =
+      RunAsOrdinaryUser([&] { return ApplyTagEdits(path, form, reading, writes); });
   if (!r) GTEST_SKIP() << "cannot run as an ordinary user";
   EXPECT_EQ(r->outcome, StepOutcome::Failed);
   EXPECT_EQ(r->why.System(), EACCES) << r->why;
   EXPECT_EQ(ReadFile(path), before);
-  for (const auto& step : {std::function<StepResult()>([&] { return CopyTagV2ToV1(path, testsupport::Writes()); }),
-                           std::function<StepResult()>([&] { return CopyTagV1ToV2(path, testsupport::Writes()); })}) {
+  for (const auto& step :
+       {std::function<StepResult()>([&] { return CopyTagV2ToV1(path, reading, writes); }),
+        std::function<StepResult()>([&] { return CopyTagV1ToV2(path, reading, writes); })}) {
     std::optional<StepResult> copied = RunAsOrdinaryUser(step);
     ASSERT_TRUE(copied.has_value());
     EXPECT_EQ(copied->outcome, StepOutcome::Failed);
@@ -373,6 +380,8 @@ namespace {
 // tags puts them around its bytes instead of giving up on the read.
 TEST(ShortFiles, GetTagsAroundTheirBytes) {
   testsupport::TempFolder dir;
+  TagCache cache;
+  const TagReading reading{{}, &cache};
   for (const std::string& bytes : {std::string(), std::string("abc"), std::string(9, 'x')}) {
     SCOPED_TRACE(bytes.size());
     const std::string edited = dir / "edited.mp3", named = dir / "01. Song.mp3";
@@ -383,24 +392,24 @@ TEST(ShortFiles, GetTagsAroundTheirBytes) {
     form.singleFile = true;
     form.v2Fields[V2Title].text = "T";
     form.v1Fields[V1Title].text = "T";
-    StepResult r = ApplyTagEdits(edited, form, testsupport::Writes());
+    StepResult r = ApplyTagEdits(edited, form, reading, testsupport::Writes());
     EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
 
     TagsFromNameOptions options;
     options.mask = "%0. %1";
     options.tagSource = TagSource::V2AndV1;
     const tags::TagWriteContext writes = testsupport::Writes();
-    r = TagsFromName(named, &writes, options);
+    r = TagsFromName(named, &writes, options, reading);
     EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
 
     for (const std::string& path : {edited, named}) {
       const std::string now = testsupport::ReadFile(path);
       EXPECT_EQ(testing::AudioOf(now), bytes);
       tags::TagV2 v2;
-      ASSERT_TRUE(tags::ReadTagV2(v2, path));
+      ASSERT_TRUE(tags::ReadTagV2(v2, path, {}));
       tags::TagV1 v1;
       tags::ClearTagV1(v1);
-      ASSERT_TRUE(tags::ReadTagV1(v1, path));
+      ASSERT_TRUE(tags::ReadTagV1(v1, path, {}));
       const char* title = path == edited ? "T" : "Song";
       EXPECT_EQ(v2.text[tags::SlotTitle], title);
       EXPECT_EQ(v1.title, title);

@@ -121,10 +121,13 @@ class TagsFromNameTest : public ::testing::Test {
   }
   static tags::TagV2 V2Of(const std::string& path) {
     tags::TagV2 tag;
-    (void)tags::ReadTagV2(tag, path);  // no tag: the empty record
+    (void)tags::ReadTagV2(tag, path, {});  // no tag: the empty record
     return tag;
   }
   TempFolder dir;
+  // The steps' tag cache, as the program's edge owns one.
+  TagCache cache;
+  TagReading reading{{}, &cache};
 };
 
 TEST_F(TagsFromNameTest, MethodsMergeWithTheFileValues) {
@@ -144,7 +147,7 @@ TEST_F(TagsFromNameTest, MethodsMergeWithTheFileValues) {
     options.tagSource = TagSource::V2;
     options.method = row.method;
     const tags::TagWriteContext writes = testsupport::Writes();
-    ASSERT_EQ(TagsFromName(path, &writes, options).outcome, StepOutcome::Changed);
+    ASSERT_EQ(TagsFromName(path, &writes, options, reading).outcome, StepOutcome::Changed);
     tags::TagV2 tag = V2Of(path);
     EXPECT_EQ(tag.text[tags::SlotTitle], row.title);
     EXPECT_EQ(tag.text[tags::SlotArtist], row.artist);
@@ -164,10 +167,10 @@ TEST_F(TagsFromNameTest, V1FieldsAreCutAndTheGenreKept) {
   options.fixed[5] = true;
   options.fixedTexts[5] = std::string(40, 'c');
   const tags::TagWriteContext writes = testsupport::Writes();
-  ASSERT_EQ(TagsFromName(path, &writes, options).outcome, StepOutcome::Changed);
+  ASSERT_EQ(TagsFromName(path, &writes, options, reading).outcome, StepOutcome::Changed);
   tags::TagV1 v1;
   tags::ClearTagV1(v1);
-  (void)tags::ReadTagV1(v1, path);  // no tag: the empty record
+  (void)tags::ReadTagV1(v1, path, {});  // no tag: the empty record
   EXPECT_EQ(v1.track, 7u);
   EXPECT_EQ(v1.title, std::string(30, 't'));
   EXPECT_EQ(v1.comment, std::string(28, 'c'));
@@ -192,7 +195,7 @@ TEST_F(TagsFromNameTest, AFailedRewriteWritesNeitherTag) {
     options.tagSource = TagSource::V2AndV1;
     options.method = FillMethod::PreferName;
     const tags::TagWriteContext writes = testsupport::Writes();
-    StepResult r = TagsFromName(path, &writes, options);
+    StepResult r = TagsFromName(path, &writes, options, reading);
     return r.outcome == StepOutcome::Failed ? std::to_string(r.why.System())
                                             : std::string("not failed");
   });
@@ -222,7 +225,7 @@ TEST_F(TagsFromNameTest, FixedFieldGoesIntoEveryFileOfTheJob) {
     EXPECT_EQ(V2Of(dir / n).text[tags::SlotTitle], "Live");
     tags::TagV1 v1;
     tags::ClearTagV1(v1);
-    (void)tags::ReadTagV1(v1, dir / n);  // no tag: the empty record
+    (void)tags::ReadTagV1(v1, dir / n, {});  // no tag: the empty record
     EXPECT_EQ(v1.title, "Live");
   }
   EXPECT_EQ(V2Of(dir / "02. b.mp3").text[tags::SlotTrack], "02");
@@ -237,7 +240,8 @@ TEST_F(TagsFromNameTest, PreviewFillsOnlyTheFieldsNotFixed) {
   options.fixed[0] = true;
   options.fixedTexts[0] = "99";
   NameFields preview;
-  EXPECT_EQ(TagsFromName(path, nullptr, options, &preview).outcome, StepOutcome::Unchanged);
+  EXPECT_EQ(TagsFromName(path, nullptr, options, reading, &preview).outcome,
+            StepOutcome::Unchanged);
   EXPECT_FALSE(preview[0]);  // fixed: the edit keeps its text
   EXPECT_EQ(preview[1], "Song");
   EXPECT_EQ(preview[2], "Band");
@@ -250,7 +254,7 @@ TEST_F(TagsFromNameTest, PreviewOfAMissingFileShowsTheNameAndFails) {
   options.mask = "%0. %1";
   options.tagSource = TagSource::V2AndV1;
   NameFields preview;
-  StepResult r = TagsFromName(dir / "01. Gone.mp3", nullptr, options, &preview);
+  StepResult r = TagsFromName(dir / "01. Gone.mp3", nullptr, options, reading, &preview);
   EXPECT_EQ(r.outcome, StepOutcome::Failed);
   EXPECT_EQ(r.why.System(), ENOENT);
   EXPECT_EQ(preview[0], "01");
@@ -264,7 +268,7 @@ TEST_F(TagsFromNameTest, NoMethodChosenGivesEmptyFields) {
   options.tagSource = TagSource::V2;
   options.method = static_cast<FillMethod>(255);
   NameFields preview;
-  (void)TagsFromName(path, nullptr, options, &preview);
+  (void)TagsFromName(path, nullptr, options, reading, &preview);
   for (const auto& f : preview) EXPECT_EQ(f, "");
 }
 

@@ -51,10 +51,14 @@ class UndoRecordTest : public ::testing::Test {
     form.writeV2 = keepV2;
     form.v2Fields[V2Title] = {true, title};
     Progress progress;
-    return RunBatchJob(MakeBatchJob(WriteTagsJob{form}), files, progress, testsupport::Writes());
+    return RunBatchJob(MakeBatchJob(WriteTagsJob{form}), files, progress, reading,
+                       testsupport::Writes());
   }
   std::string Folder() const { return platform::UndoFolder(); }
   TempFolder dir;
+  // The runs' and the undo's tag cache, as the program's edge owns one.
+  TagCache cache;
+  TagReading reading{{}, &cache};
   std::unique_ptr<testsupport::ScopedEnv> state_;
 };
 
@@ -95,7 +99,7 @@ TEST_F(UndoRecordTest, OnlyAFolderOfTheUsersOwnIsUsed) {
     EXPECT_FALSE(run.undo.recorded) << row.what;
     EXPECT_FALSE(run.undo.why.empty()) << row.what;
     EXPECT_FALSE(ListUndoRuns(Folder())) << row.what;
-    EXPECT_FALSE(UndoRun(Folder(), {}, testsupport::TestJournal())) << row.what;
+    EXPECT_FALSE(UndoRun(Folder(), {}, testsupport::TestJournal(), cache)) << row.what;
     // Nothing was undone: the file keeps the second edit.
     EXPECT_NE(ReadFile(song).find("Second"), std::string::npos) << row.what;
   }
@@ -126,7 +130,7 @@ TEST_F(UndoRecordTest, TheRecordKeepsTheLastRunsWithinItsBound) {
   runs = ListUndoRuns(Folder());
   ASSERT_TRUE(runs);
   EXPECT_EQ(runs->back().number, 25u);
-  Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal());
+  Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal(), cache);
   ASSERT_TRUE(undone);
   EXPECT_EQ(undone->number, 25u);
 }
@@ -145,7 +149,7 @@ TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
   bytes[40] = static_cast<char>(bytes[40] ^ 0x20);
   WriteFile(run, bytes);
 
-  Result<UndoOutcome> damaged = UndoRun(Folder(), {}, testsupport::TestJournal());
+  Result<UndoOutcome> damaged = UndoRun(Folder(), {}, testsupport::TestJournal(), cache);
   ASSERT_FALSE(damaged);
   EXPECT_EQ(damaged.error().code(), Error::Code::UndoRunDamaged) << damaged.error();
   EXPECT_EQ(damaged.error().Detail(), std::to_string(second.undo.number));
@@ -153,7 +157,7 @@ TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
   EXPECT_TRUE(testsupport::Exists(Folder() + "/damaged-run-0000000000000000000" +
                                   std::to_string(second.undo.number) + ".vu"));
   // The file is no longer as the first run left it; the record says so.
-  Result<UndoOutcome> first = UndoRun(Folder(), {}, testsupport::TestJournal());
+  Result<UndoOutcome> first = UndoRun(Folder(), {}, testsupport::TestJournal(), cache);
   ASSERT_TRUE(first);
   ASSERT_EQ(first->files.size(), 1u);
   EXPECT_EQ(first->files[0].kind, UndoFileOutcome::Kind::LeftAlone);
@@ -189,7 +193,7 @@ TEST_F(UndoRecordTest, ATitleEditBesideACoverKeepsAFewBytes) {
       ASSERT_EQ(files->size(), 1u);
       EXPECT_LT(files->front().size, 1000u);
     }
-    Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal());
+    Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal(), cache);
     ASSERT_TRUE(undone);
     EXPECT_EQ(ReadFile(song), before);
   }
@@ -215,12 +219,13 @@ TEST_F(UndoRecordTest, TheSameFileTwiceInARunGoesBackToWhatTheRunFound) {
     options.method = FillMethod::NameOnly;
     options.tagSource = TagSource::V2AndV1;
     Progress progress;
-    const BatchRun run = RunBatchJob(MakeBatchJob(TagsFromNamesJob{options}), files, progress, testsupport::Writes());
+    const BatchRun run = RunBatchJob(MakeBatchJob(TagsFromNamesJob{options}), files, progress,
+                                     reading, testsupport::Writes());
     ASSERT_TRUE(run.undo.recorded) << row.what << ": " << run.undo.why;
     EXPECT_TRUE(run.undo.notRecorded.empty()) << row.what << ": " << run.undo.notRecorded[0].second;
     ASSERT_NE(ReadFile(a), before) << row.what;
 
-    Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal());
+    Result<UndoOutcome> undone = UndoRun(Folder(), {}, testsupport::TestJournal(), cache);
     ASSERT_TRUE(undone) << row.what;
     for (const UndoFileOutcome& f : undone->files)
       EXPECT_EQ(f.kind, UndoFileOutcome::Kind::PutBack) << row.what << " " << f.path << ": " << f.why;

@@ -399,7 +399,7 @@ TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
   MakePeerFile();
   TagV2 tag;
   Error why;
-  ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, Path(), {}), &why)) << why;
   EXPECT_TRUE(tag.present);
   EXPECT_EQ(tag.version, recipe.version);
   EXPECT_GT(tag.tagSize, 10u);
@@ -410,7 +410,7 @@ TEST_P(PeerTest, CoreReadsWhatThePeerWrote) {
   EXPECT_EQ(Carries(tag, "USLT"), recipe.lyrics);
 
   TagV1 v1;
-  EXPECT_EQ(ReadTagV1(v1, Path()).ok(), !recipe.v1.empty());
+  EXPECT_EQ(ReadTagV1(v1, Path(), {}).ok(), !recipe.v1.empty());
   for (const auto& [field, text] : recipe.v1) {
     const std::string got = field == "title"    ? v1.title
                             : field == "artist"  ? v1.artist
@@ -488,7 +488,7 @@ TEST_P(PeerTest, CliWriteReadsBackInMutagenWithEverythingElseKept) {
 
   // The core reads its own file the same way.
   TagV2 tag;
-  ASSERT_TRUE(ReadTagV2(tag, Path()));
+  ASSERT_TRUE(ReadTagV2(tag, Path(), {}));
   EXPECT_EQ(Text(tag, SlotTitle), "Новая песня");
   EXPECT_EQ(Text(tag, SlotArtist), GetParam().v2.count(SlotArtist) ? GetParam().v2.at(SlotArtist)
                                                                    : "<absent>");
@@ -933,7 +933,7 @@ TEST(PeerGenre, VersionFourNumbersNameTheirGenre) {
         row.version == 4 ? testing::Frame4("TCON", body) : testing::Frame3("TCON", body);
     Put(folder / "g.mp3", testing::Tag(row.version, frame) + testing::Audio());
     TagV2 tag;
-    ASSERT_TRUE(ReadTagV2(tag, folder / "g.mp3")) << row.name;
+    ASSERT_TRUE(ReadTagV2(tag, folder / "g.mp3", {})) << row.name;
     EXPECT_EQ(Text(tag, SlotGenre), row.genre) << row.name;
   }
 }

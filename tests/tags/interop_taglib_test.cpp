@@ -67,7 +67,7 @@ TEST_P(WeWriteTest, TagLibReadsTheSameTexts) {
   const Texts& t = GetParam();
   Put(Path(), Audio(20000));
   TagV2 tag;
-  ASSERT_TRUE(ReadTagV2(tag, Path()));
+  ASSERT_TRUE(ReadTagV2(tag, Path(), {}));
   SetTagText(tag, SlotTitle, t.title);
   SetTagText(tag, SlotArtist, t.artist);
   SetTagText(tag, SlotAlbum, t.album);
@@ -137,7 +137,7 @@ TEST_P(TheyWriteTest, WeReadTheSameTextsAndKeepPictureAndAudio) {
   const std::string written = Slurp(Path());
 
   TagV2 tag;
-  ASSERT_TRUE(ReadTagV2(tag, Path()));
+  ASSERT_TRUE(ReadTagV2(tag, Path(), {}));
   ASSERT_GT(tag.tagSize, 10u);
   EXPECT_EQ(tag.version, c.version == TagLib::ID3v2::v3 ? 3 : 4);
   EXPECT_EQ(tag.text[SlotTitle].value_or(""), t.title);
@@ -156,7 +156,7 @@ TEST_P(TheyWriteTest, WeReadTheSameTextsAndKeepPictureAndAudio) {
   ASSERT_TRUE(testsupport::Done(WriteTagV2(tag, Path(), testsupport::Writes()), &why)) << why;
 
   TagV2 back;
-  ASSERT_TRUE(ReadTagV2(back, Path()));
+  ASSERT_TRUE(ReadTagV2(back, Path(), {}));
   EXPECT_EQ(Slurp(Path()).substr(back.tagSize), behindTag);
 
   TagLib::MPEG::File file(Path().c_str(), false);

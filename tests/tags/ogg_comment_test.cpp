@@ -158,14 +158,14 @@ class OggFileTest : public ::testing::Test {
 
   TagV2 Read() {
     TagV2 tag;
-    EXPECT_TRUE(ReadTagV2(tag, path).ok());
+    EXPECT_TRUE(ReadTagV2(tag, path, {}).ok());
     return tag;
   }
   // Sets one slot through the edit of the file and commits.
   Result<void> Set(std::size_t slot, std::optional<std::string> text, bool* inPlace = nullptr,
                    TagWriteOptions options = {}) {
     TagFileEdit edit;
-    if (Result<void> opened = edit.Open(path); !opened) return opened;
+    if (Result<void> opened = edit.Open(path, {}); !opened) return opened;
     EXPECT_TRUE(edit.isOgg());
     SetTagText(edit.v2, slot, std::move(text));
     const Result<void> r = edit.Commit(Change::Write, Change::Write, testsupport::Writes(options));
@@ -197,7 +197,7 @@ TEST_F(OggFileTest, SlotsComeFromTheirFields) {
   EXPECT_EQ(tag.vorbis->vendor, "test vendor");
   // No ID3v1 for an Ogg file.
   TagV1 v1;
-  EXPECT_EQ(ReadTagV1(v1, path).error().code(), Error::Code::NoTagV1);
+  EXPECT_EQ(ReadTagV1(v1, path, {}).error().code(), Error::Code::NoTagV1);
 }
 
 struct WriteRow {
@@ -266,7 +266,7 @@ TEST_F(OggFileTest, AFieldIsReplacedWhereItStoodAndAnEmptyOneRemoved) {
   layout.comments = {"a=1", "Artist=X", "b=2", "ARTIST=Y", "DESCRIPTION=d", "GENRE=g"};
   WriteFile(path, OggFileBytes(layout));
   TagFileEdit edit;
-  ASSERT_TRUE(edit.Open(path).ok());
+  ASSERT_TRUE(edit.Open(path, {}).ok());
   SetTagText(edit.v2, SlotArtist, "Z");
   SetTagText(edit.v2, SlotComment, "new");
   SetTagText(edit.v2, SlotGenre, std::nullopt);
@@ -281,14 +281,14 @@ TEST_F(OggFileTest, ASlotWithoutAFieldOrAnId3FrameIsRefused) {
   EXPECT_FALSE(Set(SlotUrl, "http://x").ok());
   {
     TagFileEdit edit;
-    ASSERT_TRUE(edit.Open(path).ok());
+    ASSERT_TRUE(edit.Open(path, {}).ok());
     edit.v2.extraFrames.push_back({"APIC", 0, "x"});
     EXPECT_FALSE(edit.Commit(Change::Write, Change::Keep, testsupport::Writes()).ok());
   }
   {
     // ID3v1 alone is no tag of an Ogg file.
     TagFileEdit v1;
-    ASSERT_TRUE(v1.Open(path).ok());
+    ASSERT_TRUE(v1.Open(path, {}).ok());
     EXPECT_FALSE(v1.Commit(Change::Keep, Change::Write, testsupport::Writes()).ok());
   }
   EXPECT_EQ(ReadFile(path), before);
@@ -310,10 +310,10 @@ TEST_F(OggFileTest, Id3TagsAroundTheStreamGoOnTheFirstWrite) {
   EXPECT_EQ(shown.text[SlotArtist], "ID3 artist");
   EXPECT_EQ(shown.text[SlotYear], "1999");
   TagV1 none;
-  EXPECT_FALSE(ReadTagV1(none, path).ok());
+  EXPECT_FALSE(ReadTagV1(none, path, {}).ok());
 
   TagFileEdit edit;
-  ASSERT_TRUE(edit.Open(path).ok());
+  ASSERT_TRUE(edit.Open(path, {}).ok());
   EXPECT_TRUE(edit.oggHasId3());
   ASSERT_TRUE(edit.Commit(Change::Write, Change::Keep, testsupport::Writes()).ok());
   const std::string after = ReadFile(path);
@@ -377,7 +377,7 @@ TEST_P(BadOggTest, ReadOrRefusedNeverWorse) {
   const BadFileRow& row = GetParam();
   WriteFile(path, row.bytes);
   TagV2 tag;
-  const Result<void> read = ReadTagV2(tag, path);
+  const Result<void> read = ReadTagV2(tag, path, {});
   EXPECT_EQ(read.ok(), row.readable) << (read ? std::string() : read.error().Text());
   if (!read) {
     EXPECT_FALSE(read.error().Text().empty());

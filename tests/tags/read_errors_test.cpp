@@ -30,10 +30,10 @@ TEST(ReadErrors, EachReaderSaysWhyByCode) {
   ASSERT_EQ(::mkfifo((folder / "fifo.mp3").c_str(), 0600), 0);
 
   using Read = std::function<Result<void>(const std::string&)>;
-  const Read v1 = [](const std::string& p) { TagV1 t; return ReadTagV1(t, p); };
-  const Read v2 = [](const std::string& p) { TagV2 t; return ReadTagV2(t, p); };
+  const Read v1 = [](const std::string& p) { TagV1 t; return ReadTagV1(t, p, {}); };
+  const Read v2 = [](const std::string& p) { TagV2 t; return ReadTagV2(t, p, {}); };
   const Read mpeg = [](const std::string& p) { MpegInfo i; return ReadMpegInfo(i, p); };
-  const Read edit = [](const std::string& p) { TagFileEdit e; return e.Open(p); };
+  const Read edit = [](const std::string& p) { TagFileEdit e; return e.Open(p, {}); };
   struct Row {
     const char* name;
     Read read;
@@ -73,7 +73,7 @@ TEST(ReadErrors, AFileChangedSinceItWasReadSaysSoByCode) {
   const std::string path = folder / "a.mp3";
   testsupport::WriteFile(path, testsupport::MpegFrames(2));
   TagFileEdit edit;
-  ASSERT_TRUE(edit.Open(path));
+  ASSERT_TRUE(edit.Open(path, {}));
   testsupport::WriteFile(path, testsupport::MpegFrames(3));  // another program
   SetTagText(edit.v2, SlotTitle, "New");
   const Result<void> written =

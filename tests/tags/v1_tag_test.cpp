@@ -197,7 +197,7 @@ TEST_F(TagV1Files, ReadsBlockFields) {
   for (const Row& row : rows) {
     WriteFile(path, Audio(1000) + row.block);
     TagV1 got;
-    ASSERT_TRUE(ReadTagV1(got, path)) << row.name;
+    ASSERT_TRUE(ReadTagV1(got, path, {})) << row.name;
     EXPECT_EQ(got.title, row.expected.title) << row.name;
     EXPECT_EQ(got.artist, row.expected.artist) << row.name;
     EXPECT_EQ(got.album, row.expected.album) << row.name;
@@ -237,7 +237,7 @@ TEST_F(TagV1Files, ShortOrTaglessFilesHaveNoBlock) {
     TagV1 got;
     got.title = "stale";
     got.present = !row.hasTag;
-    EXPECT_EQ(ReadTagV1(got, path).ok(), row.hasTag) << row.name;
+    EXPECT_EQ(ReadTagV1(got, path, {}).ok(), row.hasTag) << row.name;
     EXPECT_EQ(got.present, row.hasTag) << row.name;
     if (!row.hasTag) {
       EXPECT_EQ(got.title, "") << row.name;
@@ -249,17 +249,17 @@ TEST_F(TagV1Files, ShortOrTaglessFilesHaveNoBlock) {
 TEST_F(TagV1Files, PathsThatAreNoFile) {
   TagV1 tag;
   Error why;
-  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, folder.path()), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, folder.path(), {}), &why));
   EXPECT_EQ(why.System(), EISDIR);
-  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, (folder / "missing.mp3")), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, (folder / "missing.mp3"), {}), &why));
   EXPECT_EQ(why.System(), ENOENT);
-  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, "/dev/null"), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV1(tag, "/dev/null", {}), &why));
   EXPECT_FALSE(tag.present);
 
   tag.present = true;
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, folder.path(), testsupport::Writes()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, folder.path(), {}, testsupport::Writes()), &why));
   EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, folder.path(), testsupport::Writes()), &why));
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, "/dev/null", testsupport::Writes()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, "/dev/null", {}, testsupport::Writes()), &why));
 }
 
 TEST_F(TagV1Files, UnreadableFileGivesFalse) {
@@ -269,7 +269,7 @@ TEST_F(TagV1Files, UnreadableFileGivesFalse) {
   EXPECT_AS_UNPRIVILEGED(([&] {
     TagV1 tag;
     Error why;
-    return !testsupport::Done(ReadTagV1(tag, path), &why) && why.System() == EACCES &&
+    return !testsupport::Done(ReadTagV1(tag, path, {}), &why) && why.System() == EACCES &&
            !tag.present && tag.title.empty();
   }));
 }
@@ -363,7 +363,7 @@ TEST_F(TagV1Files, WritesTheBlockByteForByte) {
   };
   for (const Row& row : rows) {
     WriteFile(path, Audio(500));
-    ASSERT_TRUE(WriteTagV1(row.tag, path, testsupport::Writes())) << row.name;
+    ASSERT_TRUE(WriteTagV1(row.tag, path, {}, testsupport::Writes())) << row.name;
     std::string bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 628u) << row.name;
     EXPECT_EQ(bytes.substr(0, 500), Audio(500)) << row.name;
@@ -401,9 +401,9 @@ TEST_F(TagV1Files, FieldsLeftAloneKeepTheirBytes) {
   for (const auto& row : rows) {
     WriteFile(path, Audio(500) + row.before);
     TagV1 tag;
-    ASSERT_TRUE(ReadTagV1(tag, path)) << row.name;
+    ASSERT_TRUE(ReadTagV1(tag, path, {})) << row.name;
     tag.artist = row.artist;
-    ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes())) << row.name;
+    ASSERT_TRUE(WriteTagV1(tag, path, {}, testsupport::Writes())) << row.name;
     EXPECT_EQ(ReadFile(path).substr(500), row.after) << row.name;
   }
 }
@@ -416,9 +416,9 @@ TEST_F(TagV1Files, WriteReadRoundTrip) {
   tag.genre = GenreNone;
   tag.track = 255;
   WriteFile(path, "");
-  ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
+  ASSERT_TRUE(WriteTagV1(tag, path, {}, testsupport::Writes()));
   TagV1 back;
-  ASSERT_TRUE(ReadTagV1(back, path));
+  ASSERT_TRUE(ReadTagV1(back, path, {}));
   EXPECT_EQ(back.title, tag.title);
   EXPECT_EQ(back.artist, tag.artist);
   EXPECT_EQ(back.album, tag.album);
@@ -435,9 +435,9 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
 
   // Read first, as every caller does: the block is replaced in place.
   WriteFile(path, original);
-  ASSERT_TRUE(ReadTagV1(tag, path));
+  ASSERT_TRUE(ReadTagV1(tag, path, {}));
   tag.title = "New";
-  ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
+  ASSERT_TRUE(WriteTagV1(tag, path, {}, testsupport::Writes()));
   std::string bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), original.size());
   EXPECT_EQ(bytes.substr(0, 300), Audio(300));
@@ -448,14 +448,14 @@ TEST_F(TagV1Files, PresentDecidesBetweenReplaceAndAppend) {
   WriteFile(path, original);
   tag.present = false;
   Error why;
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, {}, testsupport::Writes()), &why));
   EXPECT_EQ(why.code(), Error::Code::TagV1AlreadyPresent) << why;
   EXPECT_EQ(ReadFile(path), original);
 
   // A file shorter than a block gets one appended.
   WriteFile(path, "abc");
   tag.present = false;
-  ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
+  ASSERT_TRUE(WriteTagV1(tag, path, {}, testsupport::Writes()));
   EXPECT_EQ(FileSize(path), 131u);
   EXPECT_EQ(ReadFile(path).substr(0, 6), "abcTAG");
 }
@@ -480,7 +480,8 @@ TEST_F(TagV1Files, WriteFailuresLeaveTheFileAlone) {
     TagV1 tag = SampleTag();
     tag.present = row.present;
     Error why;
-    EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why)) << row.name;
+    EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, {}, testsupport::Writes()), &why))
+        << row.name;
     EXPECT_FALSE(why.empty()) << row.name;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     EXPECT_EQ(ReadFile(path), row.bytes) << row.name;
@@ -496,8 +497,10 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
     TagV1 tag = SampleTag();
     tag.present = true;
     Error why;
-    return !testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why) && why.System() == EACCES &&
-           !testsupport::Done(RemoveTagV1(tag, path, testsupport::Writes()), &why) && why.System() == EACCES;
+    return !testsupport::Done(WriteTagV1(tag, path, {}, testsupport::Writes()), &why) &&
+           why.System() == EACCES &&
+           !testsupport::Done(RemoveTagV1(tag, path, testsupport::Writes()), &why) &&
+           why.System() == EACCES;
   }));
   EXPECT_EQ(ReadFile(path), original);
 }
@@ -505,7 +508,7 @@ TEST_F(TagV1Files, ReadOnlyFileForAnOrdinaryUser) {
 TEST_F(TagV1Files, WriteToAMissingFileCreatesNothing) {
   TagV1 tag = SampleTag();
   Error why;
-  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, testsupport::Writes()), &why));
+  EXPECT_FALSE(testsupport::Done(WriteTagV1(tag, path, {}, testsupport::Writes()), &why));
   EXPECT_EQ(why.System(), ENOENT);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -536,7 +539,7 @@ TEST_F(TagV1Files, ShortAppendIsAFailureAndIsUndone) {
   Error why;
   {
     FileSizeLimit limit(1050);  // room for 50 of the 128 bytes
-    EXPECT_FALSE(testsupport::Done(WriteTagV1(SampleTag(), path, testsupport::Writes()), &why));
+    EXPECT_FALSE(testsupport::Done(WriteTagV1(SampleTag(), path, {}, testsupport::Writes()), &why));
   }
   EXPECT_EQ(why.System(), EFBIG);
   EXPECT_EQ(ReadFile(path), original);
@@ -576,7 +579,7 @@ TEST_F(TagV1Files, RemoveFromReadOnlyFileFails) {
   WriteFile(path, original);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   TagV1 tag;
-  ASSERT_TRUE(ReadTagV1(tag, path));
+  ASSERT_TRUE(ReadTagV1(tag, path, {}));
   Error why;
   EXPECT_FALSE(testsupport::Done(RemoveTagV1(tag, path, testsupport::Writes()), &why));
   EXPECT_EQ(why.System(), EACCES);

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <latch>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tags/eight_bit.h"
 #include "tags/id3v2_frames.h"
+#include "tags/tag_file.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "tests/support/files.h"
@@ -34,13 +39,6 @@ using testsupport::WriteFile;
 using text::CodePage;
 using text::CodePageChoice;
 
-// Sets the process's code page choice for one test.
-class ChoiceScope {
- public:
-  explicit ChoiceScope(CodePageChoice choice) { SetEightBitCodePage(choice); }
-  ~ChoiceScope() { SetEightBitCodePage(CodePageChoice::Automatic); }
-};
-
 CodePage PageOf(Script script) { return script == Script::Cyrillic ? CodePage::Cp1251 : CodePage::Cp1252; }
 
 // What an ID3v1 field keeps of a text: 30 characters without trailing blanks.
@@ -50,10 +48,51 @@ std::string V1Field(std::string_view text) {
   return out;
 }
 
+// Reads at once on several threads, each under its own code page, each get
+// the texts of their own page, from the readers and from an edit alike:
+// the page is an argument of the read, not a state the reads share.
+TEST(EightBitTags, ReadsAtOnceUnderDifferentPagesEachKeepTheirOwn) {
+  TempFolder folder;
+  const std::string path = folder / "k.mp3";
+  const std::string kino = "\xCA\xE8\xED\xEE";  // "Кино" in 1251, "Êèíî" in 1252
+  WriteFile(path,
+            Id3v23Tag({{"TIT2", kino}}) + MpegFrames(2) + Id3v1Block({kino, kino, "", "", ""}));
+  struct Reader {
+    CodePageChoice choice;
+    const char* title;
+  };
+  const Reader readers[] = {{CodePageChoice::Cp1251, "Кино"},
+                            {CodePageChoice::Cp1252, "Êèíî"},
+                            {CodePageChoice::Automatic, "Кино"},
+                            {CodePageChoice::Cp1252, "Êèíî"}};
+  std::latch start(std::size(readers));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (const Reader& reader : readers) {
+    threads.emplace_back([&, reader] {
+      const ReadOptions options{reader.choice};
+      start.arrive_and_wait();
+      for (int i = 0; i < 100; ++i) {
+        TagV2 v2;
+        TagV1 v1;
+        TagFileEdit edit;
+        const bool read = ReadTagV2(v2, path, options).ok() && ReadTagV1(v1, path, options).ok() &&
+                          edit.Open(path, options).ok();
+        if (!read || v2.text[SlotTitle] != reader.title || v1.title != reader.title ||
+            v1.artist != reader.title || edit.v2.text[SlotTitle] != reader.title ||
+            edit.v1.title != reader.title) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 // Each name alone in a file, once as the title of an ID3v1 tag and once as
 // a TIT2 frame under encoding 0, in the bytes of its own code page.
 TEST(EightBitTags, RealNamesReadAsMeantFromBothTags) {
-  const ChoiceScope automatic(CodePageChoice::Automatic);
   TempFolder folder;
   const std::string v1Path = folder / "v1.mp3";
   const std::string v2Path = folder / "v2.mp3";
@@ -66,8 +105,8 @@ TEST(EightBitTags, RealNamesReadAsMeantFromBothTags) {
     WriteFile(v2Path, Id3v23Tag({{"TIT2", bytes}}) + MpegFrames(2));
     TagV1 v1;
     TagV2 v2;
-    ASSERT_TRUE(ReadTagV1(v1, v1Path));
-    ASSERT_TRUE(ReadTagV2(v2, v2Path));
+    ASSERT_TRUE(ReadTagV1(v1, v1Path, {}));
+    ASSERT_TRUE(ReadTagV2(v2, v2Path, {}));
     total += 2;
     const std::string cut = V1Field(name.text);
     if (v1.title == cut) {
@@ -120,15 +159,15 @@ TEST(EightBitTags, SettingAndFileWideDecision) {
        {{"TIT2", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"}}, {}, "Кино", "", ""},
   };
   for (const Row& row : rows) {
-    const ChoiceScope choice(row.choice);
+    const ReadOptions options{row.choice};
     const bool hasV1 = !row.v1.title.empty();
     WriteFile(path, Id3v23Tag(row.frames) + MpegFrames(2) + (hasV1 ? Id3v1Block(row.v1) : ""));
     TagV2 v2;
-    ASSERT_TRUE(ReadTagV2(v2, path)) << row.name;
+    ASSERT_TRUE(ReadTagV2(v2, path, options)) << row.name;
     EXPECT_EQ(v2.text[SlotTitle].value_or(""), row.v2Title) << row.name;
     EXPECT_EQ(v2.text[SlotArtist].value_or(""), row.v2Artist) << row.name;
     TagV1 v1;
-    EXPECT_EQ(ReadTagV1(v1, path).ok(), hasV1) << row.name;
+    EXPECT_EQ(ReadTagV1(v1, path, options).ok(), hasV1) << row.name;
     EXPECT_EQ(v1.title, row.v1Title) << row.name;
   }
 }
@@ -137,7 +176,6 @@ TEST(EightBitTags, SettingAndFileWideDecision) {
 // back under the default setting: Cyrillic goes out in CP1251, everything
 // else in CP1252, and the reader takes each back as it was.
 TEST(EightBitTags, IdV1RoundTripOfTheTable) {
-  const ChoiceScope automatic(CodePageChoice::Automatic);
   TempFolder folder;
   const std::string path = folder / "f.mp3";
   for (const auto& name : RealNames) {
@@ -145,13 +183,13 @@ TEST(EightBitTags, IdV1RoundTripOfTheTable) {
     TagV1 tag;
     tag.title = V1Field(name.text);
     tag.artist = name.script == Script::Cyrillic ? "Кино" : "Sigur Rós";
-    ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes())) << name.text;
+    ASSERT_TRUE(WriteTagV1(tag, path, {}, testsupport::Writes())) << name.text;
     const std::string block = ReadFile(path).substr(2 * 417);
     EXPECT_EQ(block.substr(3, 30).substr(0, block.substr(3, 30).find('\0')),
               text::EncodeEightBit(tag.title, PageOf(name.script)))
         << name.text;
     TagV1 back;
-    ASSERT_TRUE(ReadTagV1(back, path)) << name.text;
+    ASSERT_TRUE(ReadTagV1(back, path, {})) << name.text;
     EXPECT_EQ(back.title, tag.title) << name.text;
     EXPECT_EQ(back.artist, tag.artist) << name.text;
   }
@@ -173,12 +211,12 @@ TEST(EightBitTags, IdV1WrittenInTheChosenPage) {
       {CodePageChoice::Cp1252, "Café", "Кино", "Caf\xE9", "????"},
   };
   for (const Row& row : rows) {
-    const ChoiceScope choice(row.choice);
+    const ReadOptions options{row.choice};
     WriteFile(path, MpegFrames(1));
     TagV1 tag;
     tag.title = row.title;
     tag.artist = row.artist;
-    ASSERT_TRUE(WriteTagV1(tag, path, testsupport::Writes()));
+    ASSERT_TRUE(WriteTagV1(tag, path, options, testsupport::Writes()));
     const std::string block = ReadFile(path).substr(417);
     EXPECT_EQ(block.substr(3, row.titleBytes.size() + 1), row.titleBytes + '\0') << row.title;
     EXPECT_EQ(block.substr(33, row.artistBytes.size() + 1), row.artistBytes + '\0') << row.artist;
@@ -210,7 +248,7 @@ TEST(EightBitTags, FramesOutsideTheSlotsReadInTheFilesPage) {
       {"Automatic, Cyrillic", CodePageChoice::Automatic, "Кино", kino, "Кино"},
   };
   for (const Row& row : rows) {
-    const ChoiceScope choice(row.choice);
+    const ReadOptions options{row.choice};
     const std::string title = text::EncodeEightBit(row.title, text::HoldsCyrillic(row.title)
                                                                   ? CodePage::Cp1251
                                                                   : CodePage::Cp1252);
@@ -231,7 +269,7 @@ TEST(EightBitTags, FramesOutsideTheSlotsReadInTheFilesPage) {
     for (int i = 0; i < 4; ++i) tag[9 - i] = static_cast<char>((size >> (7 * i)) & 0x7F);
     WriteFile(path, tag + MpegFrames(2));
     TagV2 v2;
-    ASSERT_TRUE(ReadTagV2(v2, path)) << row.name;
+    ASSERT_TRUE(ReadTagV2(v2, path, options)) << row.name;
     std::map<std::string, std::pair<std::string, std::string>> listed;
     for (const FrameInfo& info : ListFrames(v2, TagWriteOptions{})) listed[info.id] = {info.description, info.text};
     EXPECT_EQ(listed["TPE2"].second, row.expected) << row.name;
@@ -253,13 +291,12 @@ TEST(EightBitTags, FramesOutsideTheSlotsReadInTheFilesPage) {
 // read as the detector's guess; editing another field writes its bytes back
 // as they were, so other programs still read what they read before.
 TEST(EightBitTags, UneditedSlotFramesKeepTheirBytes) {
-  const ChoiceScope automatic(CodePageChoice::Automatic);
   TempFolder folder;
   const std::string path = folder / "f.mp3";
   const std::string gbk = "\xCB\xD5\xD4\xC6";  // "苏云" in GBK
   WriteFile(path, Id3v23Tag({{"TIT2", gbk}, {"TPE1", "A"}, {"TALB", gbk}}) + MpegFrames(2));
   TagV2 v2;
-  ASSERT_TRUE(ReadTagV2(v2, path));
+  ASSERT_TRUE(ReadTagV2(v2, path, {}));
   const std::string guessed = *v2.text[SlotTitle];
   SetTagText(v2, SlotArtist, "B");
   SetTagText(v2, SlotAlbum, guessed + "x");
@@ -267,7 +304,7 @@ TEST(EightBitTags, UneditedSlotFramesKeepTheirBytes) {
   const std::string written = ReadFile(path);
   EXPECT_NE(written.find(std::string("TIT2\0\0\0\x05\0\0\0", 11) + gbk), std::string::npos);
   TagV2 back;
-  ASSERT_TRUE(ReadTagV2(back, path));
+  ASSERT_TRUE(ReadTagV2(back, path, {}));
   EXPECT_EQ(back.text[SlotTitle], guessed);
   EXPECT_EQ(back.text[SlotArtist], "B");
   EXPECT_EQ(back.text[SlotAlbum], guessed + "x") << "an edited slot is written from its text";
@@ -307,7 +344,6 @@ std::string Tag3(const std::string& frames) {
 // Every name of the table in each form a file may hold it, read under the
 // default setting: each class must read as meant in each form.
 TEST(EightBitTags, EveryClassInEveryStorageForm) {
-  const ChoiceScope automatic(CodePageChoice::Automatic);
   TempFolder folder;
   const std::string path = folder / "f.mp3";
   enum Form { V1, V2Page, V2Utf8, Utf16BesideV1, FormCount };
@@ -341,12 +377,13 @@ TEST(EightBitTags, EveryClassInEveryStorageForm) {
       bool right = true;
       if (form == V1 || form == Utf16BesideV1) {
         TagV1 v1;
-        right = ReadTagV1(v1, path).ok() && v1.title == cut;
+        right = ReadTagV1(v1, path, {}).ok() && v1.title == cut;
         if (!right) ADD_FAILURE() << formNames[form] << ": " << cut << " read as " << v1.title;
       }
       if (form != V1) {
         TagV2 v2;
-        const bool ok = ReadTagV2(v2, path).ok() && v2.text[SlotTitle] == std::string(name.text);
+        const bool ok =
+            ReadTagV2(v2, path, {}).ok() && v2.text[SlotTitle] == std::string(name.text);
         if (!ok) {
           ADD_FAILURE() << formNames[form] << ": " << name.text << " read as "
                         << v2.text[SlotTitle].value_or("<absent>");

@@ -91,7 +91,7 @@ class FrameTableTest : public ::testing::TestWithParam<LayoutRow> {
   TagV2 Read() {
     TagV2 tag;
     Error why;
-    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
+    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path(), {}), &why)) << why;
     return tag;
   }
   // The listed frame of the row, by its ID in the tag's version.
@@ -207,7 +207,7 @@ TEST(MalformedForms, ReadAsMutagenReadsThemAndKeptByAnEdit) {
   for (const MalformedRow& r : rows) {
     Put(path, r.tag + Audio());
     TagV2 tag;
-    ASSERT_TRUE(ReadTagV2(tag, path)) << r.name;
+    ASSERT_TRUE(ReadTagV2(tag, path, {})) << r.name;
     EXPECT_EQ(tag.text[r.slot].value_or("<absent>"), r.text) << r.name;
     SetTagText(tag, SlotTitle, "New");
     Error why;
@@ -216,7 +216,7 @@ TEST(MalformedForms, ReadAsMutagenReadsThemAndKeptByAnEdit) {
     const std::string file = Slurp(path);
     EXPECT_NE(file.find(r.kept), std::string::npos) << r.name;
     TagV2 back;
-    ASSERT_TRUE(ReadTagV2(back, path)) << r.name;
+    ASSERT_TRUE(ReadTagV2(back, path, {})) << r.name;
     EXPECT_EQ(back.version, static_cast<unsigned char>(r.tag[3])) << r.name;
     EXPECT_EQ(back.text[SlotTitle].value_or(""), "New") << r.name;
     EXPECT_EQ(back.text[r.slot].value_or("<absent>"), r.text) << r.name;
@@ -233,12 +233,12 @@ TEST(MalformedForms, FrameOverrunningTheTagByOneByte) {
   const std::string path = folder / "a.mp3";
   Put(path, tag + Audio());
   TagV2 read;
-  ASSERT_TRUE(ReadTagV2(read, path));
+  ASSERT_TRUE(ReadTagV2(read, path, {}));
   EXPECT_EQ(read.text[SlotArtist].value_or(""), "Ban");
   SetTagText(read, SlotTitle, "New");
   ASSERT_TRUE(WriteTagV2(read, path, testsupport::Writes()));
   TagV2 back;
-  ASSERT_TRUE(ReadTagV2(back, path));
+  ASSERT_TRUE(ReadTagV2(back, path, {}));
   EXPECT_EQ(back.text[SlotArtist].value_or(""), "Ban");
   EXPECT_EQ(Slurp(path).substr(back.tagSize), Audio());
 }
@@ -260,7 +260,7 @@ TEST(MalformedForms, UnreadableFramesRefuseTheWrite) {
   for (const auto& r : rows) {
     Put(path, r.tag + Audio());
     TagV2 tag;
-    ASSERT_TRUE(ReadTagV2(tag, path)) << r.name;
+    ASSERT_TRUE(ReadTagV2(tag, path, {})) << r.name;
     EXPECT_TRUE(tag.framesUnread) << r.name;
     SetTagText(tag, SlotArtist, "New");
     Error why;
@@ -276,9 +276,8 @@ TEST(FrameListing, CarriedEightBitTextsReadInTheFilesPage) {
   const std::string tag = Tag(3, Frame3("TPE1", "\0Bj\xF6rk"_b) + Frame3("TPE2", "\0Bj\xF6rk"_b));
   for (const auto& [choice, artist] :
        {std::pair{text::CodePageChoice::Cp1252, "Björk"}, std::pair{text::CodePageChoice::Cp1251, "Bjцrk"}}) {
-    SetEightBitCodePage(choice);
     TagV2 read;
-    ParseTagV2Frames(tag, read);
+    ParseTagV2Frames(tag, read, ReadOptions{choice});
     EXPECT_EQ(read.text[SlotArtist].value_or(""), artist);
     bool listed = false;
     for (const FrameInfo& f : ListFrames(read, TagWriteOptions{})) {
@@ -288,7 +287,6 @@ TEST(FrameListing, CarriedEightBitTextsReadInTheFilesPage) {
     }
     EXPECT_TRUE(listed);
   }
-  SetEightBitCodePage(text::CodePageChoice::Automatic);
 }
 
 // The conversions by the table of mutagen's update_to_v23 and update_to_v24.
@@ -298,7 +296,7 @@ TEST(VersionConversion, DatesPeopleAndVersionOnlyFrames) {
                               Frame4("TIPL", "\0producer\0P"_b) + Frame4("TMCL", "\0guitar\0G"_b) +
                               Frame4("TSOP", "\0Sort"_b) + Frame4("RVA2", "x\0\x01\0\0\0"_b) +
                               Frame4("TDOR", "\0" "1999-01-01"_b)),
-                   v4);
+                   v4, {});
   std::vector<std::string> dropped;
   const TagV2 v3 = ConvertTagV2(v4, 3, &dropped);
   EXPECT_EQ(dropped, (std::vector<std::string>{"TSOP", "RVA2"}));
@@ -320,7 +318,7 @@ TEST(VersionConversion, DatesPeopleAndVersionOnlyFrames) {
   ParseTagV2Frames(Tag(3, Frame3("TYER", "\0" "1999"_b) + Frame3("TDAT", "\0" "0512"_b) +
                               Frame3("TIME", "\0" "1330"_b) + Frame3("IPLS", "\0mix\0M"_b) +
                               Frame3("RVAD", "\x03\x10\0\0\0\0"_b)),
-                   old);
+                   old, {});
   dropped.clear();
   const TagV2 four = ConvertTagV2(old, 4, &dropped);
   EXPECT_EQ(dropped, (std::vector<std::string>{"RVAD"}));

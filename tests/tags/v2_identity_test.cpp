@@ -212,7 +212,7 @@ TEST_F(WriteKeepsTest, AFullDiskIsNamed) {
     ASSERT_NE(std::system(("cat /dev/zero > " + Quoted(disk + "/filler") + " 2>/dev/null").c_str()),
               -1);
     TagFileEdit edit;
-    ASSERT_TRUE(edit.Open(path));
+    ASSERT_TRUE(edit.Open(path, {}));
     SetTagText(edit.v2, SlotTitle, r.v1 ? "New" : NewTitle);
     edit.v1.title = "New";
     Error why;

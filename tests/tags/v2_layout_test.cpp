@@ -110,7 +110,7 @@ class LayoutEditTest : public ::testing::Test {
   bool SetTitle(const std::string& title, std::uint64_t padding, std::uint64_t* written = nullptr) {
     TagFileEdit edit;
     Error why;
-    EXPECT_TRUE(testsupport::Done(edit.Open(path_), &why)) << why;
+    EXPECT_TRUE(testsupport::Done(edit.Open(path_, {}), &why)) << why;
     SetTagText(edit.v2, SlotTitle, title);
     TagWriteOptions options;
     options.padding = padding;
@@ -126,7 +126,7 @@ class LayoutEditTest : public ::testing::Test {
   TagV2 Read() {
     TagV2 tag;
     Error why;
-    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, path_), &why)) << why;
+    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, path_, {}), &why)) << why;
     return tag;
   }
 

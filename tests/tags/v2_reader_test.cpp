@@ -229,7 +229,7 @@ TEST_P(ReadTagV2Test, GivesTheExpectedRecord) {
   TagV2 tag;
   tag.text[SlotTitle] = "left over";
   Error why;
-  ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, path), &why)) << why;
+  ASSERT_TRUE(testsupport::Done(ReadTagV2(tag, path, {}), &why)) << why;
   EXPECT_EQ(tag.present, c.present);
   EXPECT_EQ(tag.version, c.version);
   EXPECT_EQ(tag.tagSize, c.tagSize);
@@ -247,7 +247,7 @@ TEST_P(ReadTagV2Test, GivesTheExpectedRecord) {
   // The tag in memory reads the same as the file.
   TagV2 fromMemory;
   ParseTagV2Frames(std::string_view(c.file).substr(0, tag.tagSize ? tag.tagSize : c.file.size()),
-                   fromMemory);
+                   fromMemory, {});
   EXPECT_EQ(fromMemory.text, tag.text);
 }
 
@@ -298,7 +298,7 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
     TagV2 tag;
     tag.text[SlotTitle] = "stale";
     Error why;
-    EXPECT_EQ(testsupport::Done(ReadTagV2(tag, path), &why), r.result) << r.name;
+    EXPECT_EQ(testsupport::Done(ReadTagV2(tag, path, {}), &why), r.result) << r.name;
     EXPECT_EQ(tag.present, r.present) << r.name;
     EXPECT_FALSE(tag.text[SlotTitle].has_value()) << r.name;
     if (!r.result) {
@@ -308,13 +308,13 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
 
   TagV2 tag;
   Error why;
-  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder.path()), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder.path(), {}), &why));
   EXPECT_EQ(why.System(), EISDIR);
-  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "missing.mp3"), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "missing.mp3", {}), &why));
   EXPECT_EQ(why.System(), ENOENT);
   ASSERT_EQ(::mkfifo((folder / "fifo.mp3").c_str(), 0644), 0);
   // and does not wait for a writer:
-  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "fifo.mp3"), &why));
+  EXPECT_FALSE(testsupport::Done(ReadTagV2(tag, folder / "fifo.mp3", {}), &why));
   EXPECT_EQ(why.code(), Error::Code::NotRegularFile) << why;
 
   const std::string locked = folder / "locked.mp3";
@@ -324,7 +324,7 @@ TEST(ReadTagV2, ShortFilesAndBadPaths) {
   EXPECT_EQ(RunUnprivileged([&] {
               TagV2 t;
               Error reason;
-              return !testsupport::Done(ReadTagV2(t, locked), &reason) &&
+              return !testsupport::Done(ReadTagV2(t, locked, {}), &reason) &&
                              reason.System() == EACCES
                          ? 0
                          : 1;
@@ -339,7 +339,7 @@ TEST(ReadTagV2, FiftyThousandTinyFrames) {
   TempFolder folder;
   Put(folder / "many.mp3", file);
   TagV2 tag;
-  ASSERT_TRUE(ReadTagV2(tag, folder / "many.mp3"));
+  ASSERT_TRUE(ReadTagV2(tag, folder / "many.mp3", {}));
   EXPECT_EQ(tag.text[SlotTitle].value_or(""), "x");
   EXPECT_EQ(tag.extraFrames.size(), 25000u);
   EXPECT_EQ(tag.tagSize, file.size() - kAudio.size());
@@ -354,7 +354,7 @@ TEST(ReadTagV2, CarriedVersion4FramesConvertToVersion3Form) {
   const std::string tag =
       Tag(4, Frame4("APIC", Syncsafe(static_cast<std::uint32_t>(picture.size())) + unsynced, 0x4003));
   TagV2 record;
-  ParseTagV2Frames(tag, record);
+  ParseTagV2Frames(tag, record, {});
   ASSERT_EQ(record.extraFrames.size(), 1u);
   EXPECT_EQ(record.frameVersion, 4);
   EXPECT_EQ(record.extraFrames[0].body, picture);
@@ -400,7 +400,7 @@ TEST(ReadTagV2, ConversionToVersion3GivesVersion3Encodings) {
   for (const auto& r : rows) {
     TagV2 tag;
     // The comment slot takes the first frame; the row's frame is carried.
-    ParseTagV2Frames(Tag(4, Frame4("COMM", "\0eng\0slot"_b) + Frame4(r.id, r.v4Body)), tag);
+    ParseTagV2Frames(Tag(4, Frame4("COMM", "\0eng\0slot"_b) + Frame4(r.id, r.v4Body)), tag, {});
     ASSERT_EQ(tag.extraFrames.size(), 1u) << r.name;
     EXPECT_EQ(tag.extraFrames[0].body, r.v4Body) << r.name;  // kept as version 4 holds it
     const TagV2 v3 = ConvertTagV2(tag, 3, nullptr);

@@ -46,7 +46,7 @@ class RealFormsTest : public ::testing::Test {
   TagV2 Read() {
     TagV2 tag;
     Error why;
-    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path()), &why)) << why;
+    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, Path(), {}), &why)) << why;
     return tag;
   }
   // Reads the file, sets the slots given, writes it, and returns the new

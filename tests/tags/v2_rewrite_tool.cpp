@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   TagFileEdit edit;
-  if (const vorel::Result<void> opened = edit.Open(argv[1]); !opened) {
+  if (const vorel::Result<void> opened = edit.Open(argv[1], {}); !opened) {
     std::fprintf(stderr, "cannot read %s: %s\n", argv[1], opened.error().Text().c_str());
     return 1;
   }

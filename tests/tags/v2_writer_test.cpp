@@ -50,7 +50,7 @@ TEST_P(BuildTagV2Test, LaysOutTheFrames) {
 
   // Read back, the record gives the same texts.
   TagV2 back;
-  ParseTagV2Frames(expected, back);
+  ParseTagV2Frames(expected, back, {});
   for (const auto& [slot, text] : c.texts) {
     if (!text.empty()) {
       EXPECT_EQ(back.text[slot].value_or("<absent>"), text) << FrameIds[slot];
@@ -120,7 +120,7 @@ class WriteTagV2Test : public ::testing::Test {
   TagV2 Read(const std::string& path) {
     TagV2 tag;
     Error why;
-    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, path), &why)) << why;
+    EXPECT_TRUE(testsupport::Done(ReadTagV2(tag, path, {}), &why)) << why;
     return tag;
   }
   TempFolder folder_;
@@ -379,7 +379,7 @@ TEST_F(WriteTagV2Test, ReadOnlyFolderRefused) {
   ASSERT_EQ(::chmod(folder_.path().c_str(), 0555), 0);
   const int result = RunUnprivileged([&] {
     TagV2 tag;
-    if (!ReadTagV2(tag, Path())) return 2;
+    if (!ReadTagV2(tag, Path(), {})) return 2;
     SetTagText(tag, SlotTitle, "Changed");
     Error why;
     return !testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why) && why.System() == EACCES ? 0 : 1;
@@ -401,7 +401,7 @@ TEST_F(WriteTagV2Test, FailedWriteMidwayLeavesOriginal) {
     const rlimit limit{1 << 20, 1 << 20};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
     TagV2 tag;
-    if (!ReadTagV2(tag, Path())) ::_exit(3);
+    if (!ReadTagV2(tag, Path(), {})) ::_exit(3);
     SetTagText(tag, SlotTitle, "Changed");
     Error why;
     ::_exit(!testsupport::Done(WriteTagV2(tag, Path(), Writes()), &why) && why.System() == EFBIG ? 0 : 1);
@@ -429,7 +429,7 @@ TEST_F(WriteTagV2Test, FullFileSystemLeavesOriginal) {
   const std::string old = Tag(3, Frame3("TIT2", "\0Song"_b)) + Audio(40 * 1024);
   Put(path, old);
   TagV2 tag;
-  ASSERT_TRUE(ReadTagV2(tag, path));
+  ASSERT_TRUE(ReadTagV2(tag, path, {}));
   SetTagText(tag, SlotTitle, "Changed");
   Error why;
   EXPECT_FALSE(testsupport::Done(WriteTagV2(tag, path, Writes()), &why));

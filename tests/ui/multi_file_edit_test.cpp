@@ -117,7 +117,6 @@ class MultiFileEditTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { jobs::SharedTagCache().Clear(); }
 
   // The focused file has no tag: an album typed for all goes into every
   // file, and the others keep their tags and their other fields.

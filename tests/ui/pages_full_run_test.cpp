@@ -31,8 +31,8 @@ struct Tags {
 
 Tags ReadTags(const std::string& path) {
   Tags t;
-  (void)tags::ReadTagV1(t.v1, path);  // no tag: the empty record
-  (void)tags::ReadTagV2(t.v2, path);  // no tag: the empty record
+  (void)tags::ReadTagV1(t.v1, path, {});  // no tag: the empty record
+  (void)tags::ReadTagV2(t.v2, path, {});  // no tag: the empty record
   return t;
 }
 
@@ -48,7 +48,6 @@ class PagesFullRunTest : public QObject {
 
  private slots:
   void aUsersRunThroughThePages() {
-    jobs::SharedTagCache().Clear();
     TempHome home;
     const std::string folder = home.MakeFolder("Album Y");
     for (const std::string& name : StartNames) WriteFile(folder + "/" + name, MpegFrames(30));

@@ -96,7 +96,6 @@ class PagesTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { jobs::SharedTagCache().Clear(); }
 
   // --- Tag editor -------------------------------------------------------
 
@@ -268,13 +267,13 @@ class PagesTest : public QObject {
     const std::string bytes = ReadFile(path);
     QCOMPARE(QString::fromStdString(bytes.substr(0, 4)), QStringLiteral("OggS"));
     tags::TagV2 v2;
-    QVERIFY(tags::ReadTagV2(v2, path));
+    QVERIFY(tags::ReadTagV2(v2, path, {}));
     QVERIFY(v2.vorbis != nullptr);
     QCOMPARE(v2.vorbis->comments,
              (std::vector<std::string>{"TITLE=New", "ARTIST=A", "ARTIST=B", "COMMENT=first\nsecond",
                                        "TRACKNUMBER=4", "METADATA_BLOCK_PICTURE=AAAA"}));
     tags::TagV1 v1;
-    QVERIFY(!tags::ReadTagV1(v1, path));
+    QVERIFY(!tags::ReadTagV1(v1, path, {}));
     QVERIFY(bytes.find("TAG") == std::string::npos);
   }
 
@@ -303,7 +302,7 @@ class PagesTest : public QObject {
     Click(w.page(0), ui::ids::tag_editor::CopyV1ToV2);  // on the worker: the window waits for it
     QTRY_VERIFY(!w.window.Busy());
     tags::TagV2 v2;
-    QVERIFY(tags::ReadTagV2(v2, album.folder + "/second.mp3"));
+    QVERIFY(tags::ReadTagV2(v2, album.folder + "/second.mp3", {}));
     QVERIFY(v2.present);
     QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("second"));
     // The page shows the file again at the end of the job.
@@ -337,7 +336,7 @@ class PagesTest : public QObject {
       if (!row.typed.empty()) page.setText(ui::ids::tag_editor::V2Comm, row.typed);
       QVERIFY(w.Execute());
       tags::TagV2 v2;
-      QVERIFY(tags::ReadTagV2(v2, folder + "/" + row.file));
+      QVERIFY(tags::ReadTagV2(v2, folder + "/" + row.file, {}));
       QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")),
                QStringLiteral("new title"));
       QCOMPARE(QString::fromStdString(v2.text[tags::SlotComment].value_or("")),
@@ -369,7 +368,7 @@ class PagesTest : public QObject {
     QCOMPARE(Text(editor, ui::ids::tag_editor::V2Artist), QStringLiteral("Sigur Rós"));
     QVERIFY(w.Execute());
     tags::TagV2 v2;
-    QVERIFY(tags::ReadTagV2(v2, folder + "/g.mp3"));
+    QVERIFY(tags::ReadTagV2(v2, folder + "/g.mp3", {}));
     QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("Группа крови"));
     QCOMPARE(QString::fromStdString(v2.text[tags::SlotArtist].value_or("")), QStringLiteral("Sigur Rós"));
 
@@ -382,7 +381,7 @@ class PagesTest : public QObject {
     QTest::keyClick(codePage, Qt::Key_Down);
     QTest::keyClick(codePage, Qt::Key_Down);
     QCOMPARE(Stored(w.settings, "Tag", "CodePage"), QStringLiteral("2"));
-    QVERIFY(tags::EightBitCodePage() == text::CodePageChoice::Cp1252);
+    QVERIFY(w.window.Reading().Options().codePage == text::CodePageChoice::Cp1252);
     w.ShowPage(0);
     translit->setFocus();
     QTest::keyClick(translit, Qt::Key_Home);  // no transliteration, or it would repair
@@ -395,11 +394,10 @@ class PagesTest : public QObject {
     {
       Window again(home.Path("Vorel.ini"), folder);
       QCOMPARE(Combo(again.page(4), ui::ids::settings::CodePage)->currentIndex(), 1);
-      QVERIFY(tags::EightBitCodePage() == text::CodePageChoice::Cp1251);
+      QVERIFY(again.window.Reading().Options().codePage == text::CodePageChoice::Cp1251);
       again.SelectOnly("k.mp3");
       QCOMPARE(Text(again.page(0), ui::ids::tag_editor::V1Title), QStringLiteral("Кино"));
     }
-    tags::SetEightBitCodePage(text::CodePageChoice::Automatic);
   }
 
   // --- Rename -----------------------------------------------------------
@@ -554,7 +552,7 @@ class PagesTest : public QObject {
     w.ShowPage(1);
     w.SelectOnly("second.mp3");
     ui::Page& page = w.page(1);
-    jobs::SharedTagCache().Clear();
+    w.window.Reading().Cache().Clear();
     // A change on disk shows only when the preview is rebuilt.
     WriteFile(album.folder + "/second.mp3",
               MpegFrames(10) + Id3v1Block({"changed", "someone", "", "", "", 2, 255}));
@@ -563,7 +561,7 @@ class PagesTest : public QObject {
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("changed"));
     WriteFile(album.folder + "/second.mp3",
               MpegFrames(10) + Id3v1Block({"again", "someone", "", "", "", 2, 255}));
-    jobs::SharedTagCache().Clear();
+    w.window.Reading().Cache().Clear();
     Combo(page, ui::ids::shared::Case)->setFocus();
     QApplication::processEvents();
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("again"));
@@ -604,11 +602,11 @@ class PagesTest : public QObject {
     for (const auto& [name, artist] : {std::pair{"01 - Alpha - First.mp3", "Alpha"},
                                         std::pair{"02 - Beta - Second.mp3", "Beta"}}) {
       tags::TagV1 v1;
-      QVERIFY(tags::ReadTagV1(v1, folder + "/" + name));
+      QVERIFY(tags::ReadTagV1(v1, folder + "/" + name, {}));
       QCOMPARE(QString::fromStdString(v1.title), QStringLiteral("Live"));
       QCOMPARE(QString::fromStdString(v1.artist), QString::fromUtf8(artist));
       tags::TagV2 v2;
-      QVERIFY(tags::ReadTagV2(v2, folder + "/" + name));
+      QVERIFY(tags::ReadTagV2(v2, folder + "/" + name, {}));
       QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), QStringLiteral("Live"));
     }
   }
@@ -869,7 +867,7 @@ class PagesTest : public QObject {
     };
     auto tagSize = [&song] {
       tags::TagV2 v2;
-      return tags::ReadTagV2(v2, song) ? v2.tagSize : 0;
+      return tags::ReadTagV2(v2, song, {}) ? v2.tagSize : 0;
     };
     {
       Window w(home.Path("Vorel.ini"), folder);
@@ -898,7 +896,7 @@ class PagesTest : public QObject {
       QVERIFY(w.Execute());
       QCOMPARE(mtime(), std::make_pair(1000000000LL, 123456789L));
       tags::TagV2 v2;
-      QVERIFY(tags::ReadTagV2(v2, song));
+      QVERIFY(tags::ReadTagV2(v2, song, {}));
       QCOMPARE(QString::fromStdString(v2.text[tags::SlotTitle].value_or("")), title);
       // The header, the frame (its header, the encoding byte, the text),
       // then the padding asked for.

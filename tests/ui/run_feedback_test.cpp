@@ -87,7 +87,6 @@ class RunFeedbackTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { jobs::SharedTagCache().Clear(); }
 
   // Each way a file fails shows in the status bar and the failure list,
   // with the file and the reason in the pack's language; the other file of

@@ -53,7 +53,7 @@ struct Disc {
 
 std::optional<std::string> V2Text(const std::string& path, std::size_t slot) {
   tags::TagV2 tag;
-  if (!tags::ReadTagV2(tag, path)) return std::nullopt;
+  if (!tags::ReadTagV2(tag, path, {})) return std::nullopt;
   return tag.text[slot];
 }
 
@@ -235,7 +235,6 @@ class SelectionTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { jobs::SharedTagCache().Clear(); }
 
   void tagEditorShowsTheFocusedFileAndWritesOnlyTheSelected_data() { GestureRows(); }
   void tagEditorShowsTheFocusedFileAndWritesOnlyTheSelected() {
@@ -286,7 +285,7 @@ class SelectionTest : public QObject {
       QCOMPARE(V2Text(path, tags::SlotArtist), std::optional<std::string>("artist " + n));
       QCOMPARE(V2Text(path, tags::SlotComment), std::optional<std::string>("note " + n));
       tags::TagV1 v1;
-      QVERIFY(tags::ReadTagV1(v1, path));
+      QVERIFY(tags::ReadTagV1(v1, path, {}));
       QVERIFY(v1.present);
       QCOMPARE(v1.title, "v1 title " + n);
       QCOMPARE(v1.comment, "comment " + n);

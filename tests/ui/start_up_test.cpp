@@ -239,7 +239,7 @@ class StartUpTest : public QObject {
     QTest::keyClicks(comment, QStringLiteral("line two"));
     QVERIFY(w.Execute());
     tags::TagV2 tag;
-    QVERIFY(tags::ReadTagV2(tag, music + "/song.mp3"));
+    QVERIFY(tags::ReadTagV2(tag, music + "/song.mp3", {}));
     QCOMPARE(tag.text[tags::SlotComment], std::optional<std::string>("line one\r\nline two"));
     // Shown again, the comment has two lines, not an extra empty one.
     QCOMPARE(comment->toPlainText(), QStringLiteral("line one\nline two"));

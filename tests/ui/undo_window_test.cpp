@@ -75,7 +75,6 @@ class UndoWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { jobs::SharedTagCache().Clear(); }
 
   void theLastRunIsUndoneAfterARestart_data() {
     QTest::addColumn<bool>("rename");

@@ -194,7 +194,6 @@ class ViewsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { jobs::SharedTagCache().Clear(); }
 
   void namesListPreviewShowsNaturalOrderAndExecuteRenamesExactlyThat() {
     TempHome home;
@@ -273,6 +272,7 @@ class ViewsTest : public QObject {
     const std::string path = folder + "/a.mp3";
     WriteFile(path, MpegFrames(4));
     ui::RenamePreviewModel model;
+    jobs::TagCache cache;
     ui::NameRefusalTexts texts{"empty", "slash", "nul", "dots", "hidden"};
     model.SetRefusalTexts(texts);
     const struct {
@@ -287,7 +287,7 @@ class ViewsTest : public QObject {
       options.replaceWhat = "a";
       options.replaceWith = row.with;
       model.ShowFiles(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{path}),
-                      {0}, options, {});
+                      {0}, options, {}, jobs::TagReading{{}, &cache});
       QCOMPARE(model.index(0, ui::RenamePreviewModel::NewNameColumn).data().toString(),
                QString::fromUtf8(row.shown));
     }

@@ -80,6 +80,56 @@ int List() {
   return ExitSuccess;
 }
 
+// How many files an undo put back, left alone and failed to put back.
+struct UndoCounts {
+  std::size_t back = 0;
+  std::size_t left = 0;
+  std::size_t failed = 0;
+};
+
+// Each file's outcome: put back on standard output (unless `quiet`), left
+// alone or failed on standard error with the reason.
+UndoCounts PrintFileOutcomes(const jobs::UndoOutcome& undone, bool quiet) {
+  UndoCounts counts;
+  for (const jobs::UndoFileOutcome& file : undone.files) {
+    const std::string path = DisplayPath(file.path);
+    using Kind = jobs::UndoFileOutcome::Kind;
+    switch (file.kind) {
+      case Kind::PutBack:
+      case Kind::AlreadyBack:
+        ++counts.back;
+        if (quiet) break;
+        if (!file.putBackAs.empty()) {
+          std::printf("%s -> %s\n", path.c_str(), DisplayPath(file.putBackAs).c_str());
+        } else {
+          std::printf("%s: put back\n", path.c_str());
+        }
+        break;
+      case Kind::LeftAlone:
+        ++counts.left;
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s: left alone: %s\n", ProgramName.data(), path.c_str(),
+                     file.why.Text().c_str());
+        break;
+      case Kind::Failed:
+        ++counts.failed;
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s: cannot put back: %s\n", ProgramName.data(), path.c_str(),
+                     file.why.Text().c_str());
+        break;
+    }
+  }
+  return counts;
+}
+
+void PrintSummary(const jobs::UndoOutcome& undone, const UndoCounts& counts) {
+  std::string summary = "undo of run " + std::to_string(undone.number) + " (" +
+                        std::string(KindName(undone.kind)) + "): " + Files(counts.back) + " put back";
+  if (counts.left > 0) summary += ", " + std::to_string(counts.left) + " left alone";
+  if (counts.failed > 0) summary += ", " + std::to_string(counts.failed) + " failed (the run is kept)";
+  std::printf("%s\n", summary.c_str());
+}
+
 }  // namespace
 
 int RunUndo(std::span<const std::string> args, const jobs::TagReading& reading) {
@@ -105,44 +155,10 @@ int RunUndo(std::span<const std::string> args, const jobs::TagReading& reading) 
     std::fprintf(stderr, "%s: undo: %s\n", ProgramName.data(), undone.error().Text().c_str());
     return ExitUsage;
   }
-  std::size_t back = 0, left = 0, failed = 0;
-  for (const jobs::UndoFileOutcome& file : undone->files) {
-    const std::string path = DisplayPath(file.path);
-    using Kind = jobs::UndoFileOutcome::Kind;
-    switch (file.kind) {
-      case Kind::PutBack:
-      case Kind::AlreadyBack:
-        ++back;
-        if (quiet) break;
-        if (!file.putBackAs.empty()) {
-          std::printf("%s -> %s\n", path.c_str(), DisplayPath(file.putBackAs).c_str());
-        } else {
-          std::printf("%s: put back\n", path.c_str());
-        }
-        break;
-      case Kind::LeftAlone:
-        ++left;
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s: left alone: %s\n", ProgramName.data(), path.c_str(),
-                     file.why.Text().c_str());
-        break;
-      case Kind::Failed:
-        ++failed;
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s: cannot put back: %s\n", ProgramName.data(), path.c_str(),
-                     file.why.Text().c_str());
-        break;
-    }
-  }
-  if (!quiet) {
-    std::string summary = "undo of run " + std::to_string(undone->number) + " (" +
-                          std::string(KindName(undone->kind)) + "): " + Files(back) + " put back";
-    if (left > 0) summary += ", " + std::to_string(left) + " left alone";
-    if (failed > 0) summary += ", " + std::to_string(failed) + " failed (the run is kept)";
-    std::printf("%s\n", summary.c_str());
-  }
+  const UndoCounts counts = PrintFileOutcomes(*undone, quiet);
+  if (!quiet) PrintSummary(*undone, counts);
   if (std::fflush(stdout) != 0) return ExitFileFailed;
-  return left + failed > 0 ? ExitFileFailed : ExitSuccess;
+  return counts.left + counts.failed > 0 ? ExitFileFailed : ExitSuccess;
 }
 
 }  // namespace vorel::cli

@@ -92,58 +92,74 @@ int WidestWord(const QFontMetrics& metrics, const QString& text) {
 
 QFont DialogFont() { return QApplication::font(); }
 
+namespace {
+
+// The room of each kind of control that shows a text (TextRoom).
+
+QSize CheckBoxRoom(const QCheckBox* box, int lineHeight) {
+  QStyle* style = box->style();
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.rect = QRect(0, 0, kProbe, lineHeight);
+  if (box->text().isEmpty()) return QSize(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, box), 0);
+  option.text = box->text();
+  const int beside = kProbe - style->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+  return QSize(beside + Advance(box, box->text()), 0);
+}
+
+QSize ButtonRoom(const QPushButton* button, int lineHeight) {
+  const QString text = button->text();
+  if (text.isEmpty()) return {};
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = text;
+  option.rect = QRect(0, 0, kProbe, lineHeight + 8);
+  const int beside =
+      kProbe - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+  int widest = 0;
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (const QString& line : lines) widest = std::max(widest, Advance(button, line));
+  const int height =
+      lines.size() > 1 ? static_cast<int>(lines.size()) * QFontMetrics(button->font()).lineSpacing() + 4 : 0;
+  return QSize(beside + widest, height);
+}
+
+QSize LabelRoom(const QLabel* label, int width) {
+  const QString text = DrawnText(label->text());
+  if (text.isEmpty()) return {};
+  QFontMetrics metrics(label->font());
+  if (!label->wordWrap()) return QSize(metrics.horizontalAdvance(text), 0);
+  const int room = std::max(width, WidestWord(metrics, text));
+  return QSize(WidestWord(metrics, text), LinesAt(metrics, text, room) * metrics.lineSpacing());
+}
+
+QSize ComboRoom(const QComboBox* combo, int lineHeight) {
+  if (combo->property("itemsAreData").toBool() || combo->count() == 0) return {};
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.rect = QRect(0, 0, kProbe, lineHeight + 8);
+  const int beside =
+      kProbe -
+      combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+  QFontMetrics metrics(combo->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  return QSize(beside + widest, 0);
+}
+
+}  // namespace
+
 QSize TextRoom(const QWidget* w, int width) {
   if (!w) return {};
-  QStyle* style = w->style();
   const int lineHeight = std::max(1, QFontMetrics(w->font()).height());
-  if (auto* box = qobject_cast<const QCheckBox*>(w)) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    option.rect = QRect(0, 0, kProbe, lineHeight);
-    if (box->text().isEmpty()) return QSize(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, box), 0);
-    option.text = box->text();
-    const int beside = kProbe - style->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
-    return QSize(beside + Advance(box, box->text()), 0);
-  }
-  if (auto* button = qobject_cast<const QPushButton*>(w)) {
-    const QString text = button->text();
-    if (text.isEmpty()) return {};
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = text;
-    option.rect = QRect(0, 0, kProbe, lineHeight + 8);
-    const int beside = kProbe - style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
-    int widest = 0;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString& line : lines) widest = std::max(widest, Advance(button, line));
-    const int height =
-        lines.size() > 1 ? static_cast<int>(lines.size()) * QFontMetrics(button->font()).lineSpacing() + 4 : 0;
-    return QSize(beside + widest, height);
-  }
-  if (auto* label = qobject_cast<const QLabel*>(w)) {
-    const QString text = DrawnText(label->text());
-    if (text.isEmpty()) return {};
-    QFontMetrics metrics(label->font());
-    if (!label->wordWrap()) return QSize(metrics.horizontalAdvance(text), 0);
-    const int room = std::max(width, WidestWord(metrics, text));
-    return QSize(WidestWord(metrics, text), LinesAt(metrics, text, room) * metrics.lineSpacing());
-  }
+  if (auto* box = qobject_cast<const QCheckBox*>(w)) return CheckBoxRoom(box, lineHeight);
+  if (auto* button = qobject_cast<const QPushButton*>(w)) return ButtonRoom(button, lineHeight);
+  if (auto* label = qobject_cast<const QLabel*>(w)) return LabelRoom(label, width);
   if (auto* group = qobject_cast<const QGroupBox*>(w)) {
     return group->title().isEmpty() ? QSize() : QSize(group->minimumSizeHint().width(), 0);
   }
-  if (auto* combo = qobject_cast<const QComboBox*>(w)) {
-    if (combo->property("itemsAreData").toBool() || combo->count() == 0) return {};
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.rect = QRect(0, 0, kProbe, lineHeight + 8);
-    const int beside =
-        kProbe - style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-    QFontMetrics metrics(combo->font());
-    int widest = 0;
-    for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
-    return QSize(beside + widest, 0);
-  }
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return ComboRoom(combo, lineHeight);
   if (auto* tabs = qobject_cast<const QTabWidget*>(w)) {
     // Every tab shown without scrolling, and the largest page.
     const QSize pages = tabs->minimumSizeHint();
@@ -712,6 +728,13 @@ QWidget* TypedPart(QWidget* widget) {
   return nullptr;
 }
 
+// Buttons and check boxes would move the focus with the arrow keys; Tab is
+// the only key that moves between controls.
+bool IsArrowOnButton(QObject* watched, int key) {
+  return qobject_cast<QAbstractButton*>(watched) &&
+         (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down);
+}
+
 bool IsLabel(ControlKind kind) {
   return kind == ControlKind::Label || kind == ControlKind::LabelRight ||
          kind == ControlKind::LabelCenter;
@@ -884,53 +907,52 @@ void Dialog::watchField(QWidget* field) {
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::ShortcutOverride: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      const QKeySequence pressed(key->keyCombination());
-      // Control+A in a text field selects the field's text, as everywhere
-      // else on the desktop; the other shortcuts reach the window.
-      if (key->matches(QKeySequence::SelectAll) &&
-          (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched))) {
-        break;
-      }
-      for (const QAction* action : window()->actions()) {
-        if (action->isEnabled() && action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
-          // Not taken by the field: the window's action gets the key.
-          event->ignore();
-          return true;
-        }
-      }
+    case QEvent::ShortcutOverride:
+      if (leavesShortcutToWindow(watched, static_cast<QKeyEvent*>(event))) return true;
       break;
-    }
-    case QEvent::KeyPress: {
-      // Buttons and check boxes would move the focus with the arrow keys;
-      // Tab is the only key that moves between controls.
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (qobject_cast<QAbstractButton*>(watched) &&
-          (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
-        return true;
-      }
+    case QEvent::KeyPress:
+      if (IsArrowOnButton(watched, static_cast<QKeyEvent*>(event)->key())) return true;
       break;
-    }
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop: {
-      // A dropped file is opened by the window wherever it lands; a web
-      // link stays text for the field.
-      auto* drop = static_cast<QDropEvent*>(event);
-      const QMimeData* mime = drop->mimeData();
-      if (!mime || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().front().isLocalFile()) break;
-      if (event->type() == QEvent::Drop) {
-        emit fileDropped(drop);
-      } else {
-        drop->acceptProposedAction();
-      }
-      return true;
-    }
+    case QEvent::Drop:
+      if (takeFileDrop(static_cast<QDropEvent*>(event))) return true;
+      break;
     default:
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool Dialog::leavesShortcutToWindow(QObject* watched, QKeyEvent* key) {
+  // Control+A in a text field selects the field's text, as everywhere
+  // else on the desktop; the other shortcuts reach the window.
+  if (key->matches(QKeySequence::SelectAll) &&
+      (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched))) {
+    return false;
+  }
+  const QKeySequence pressed(key->keyCombination());
+  for (const QAction* action : window()->actions()) {
+    if (action->isEnabled() && action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+      // Not taken by the field: the window's action gets the key.
+      key->ignore();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Dialog::takeFileDrop(QDropEvent* drop) {
+  // A dropped file is opened by the window wherever it lands; a web
+  // link stays text for the field.
+  const QMimeData* mime = drop->mimeData();
+  if (!mime || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().front().isLocalFile()) return false;
+  if (drop->type() == QEvent::Drop) {
+    emit fileDropped(drop);
+  } else {
+    drop->acceptProposedAction();
+  }
+  return true;
 }
 
 void Dialog::paintEvent(QPaintEvent* event) {

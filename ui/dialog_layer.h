@@ -15,6 +15,7 @@
 #include "ui/control_ids.h"
 
 class QDropEvent;
+class QKeyEvent;
 class QPainter;
 
 namespace vorel::ui {
@@ -243,6 +244,11 @@ class Dialog : public QWidget {
   QWidget* makeControl(const ControlDef& def, QWidget* previous);
   void buildGrid();
   void watchField(QWidget* field);
+  // A shortcut pressed in `watched` that a window action takes: the action
+  // gets it, not the control.
+  bool leavesShortcutToWindow(QObject* watched, QKeyEvent* key);
+  // A local file dragged onto a control: accepted, and announced when dropped.
+  bool takeFileDrop(QDropEvent* drop);
 
   const DialogDef* def_;
   int baseX_ = 6;   // average character width

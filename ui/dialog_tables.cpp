@@ -120,7 +120,8 @@ constexpr ControlDef TagEditor103[] = {
       {10406, K::Button, 144, 25, 32, 12, StyleNone, "%4 Year"},      \
       {10407, K::Button, 176, 25, 38, 12, StyleNone, "%5 Comm"}
 
-// The transform and replacement rows shared by pages 104 and 105.
+// The transform and replacement rows shared by the rename and the
+// tags-from-names pages.
 #define VOREL_TRANSFORM_ROWS                                          \
   {10000, K::Label, 1, 44, 33, 10, StyleNone, ""},                    \
       {10030, K::ComboList, 35, 42, 80, 80, StyleNone, ""},           \

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/report.h"
+#include "platform/journal.h"
 #include "tags/eight_bit.h"
 #include "text/code_page.h"
 #include "vorel_version.h"
@@ -51,12 +52,12 @@ constexpr std::string_view MainHelp =
 
 struct Command {
   std::string_view name;
-  int (*run)(std::span<const std::string>, const jobs::TagReading&);
+  int (*run)(std::span<const std::string>, const jobs::TagReading&, platform::Journal&);
 };
 
 // A command that reads no tags.
 template <int (*Run)(std::span<const std::string>)>
-int WithoutTags(std::span<const std::string> args, const jobs::TagReading&) {
+int WithoutTags(std::span<const std::string> args, const jobs::TagReading&, platform::Journal&) {
   return Run(args);
 }
 
@@ -140,8 +141,10 @@ int RunCli(std::span<const std::string> given) {
     if (command.name != "recover") RecoverInterruptedWrites(stderr);
     // What this run read of each file, for its later steps.
     jobs::TagCache cache;
+    // The journal of this run's in-place writes, in the folder as it is now.
+    platform::Journal journal(platform::OwnJournalFolder());
     return command.run(std::span<const std::string>(args).subspan(1),
-                       jobs::TagReading{readOptions, &cache});
+                       jobs::TagReading{readOptions, &cache}, journal);
   }
   if (first.starts_with("-")) return UsageError("", "unknown option '" + first + "'");
   return UsageError("", "unknown command '" + first + "'");

@@ -8,13 +8,13 @@
 #include "jobs/batch_loop.h"
 #include "jobs/job_options.h"
 #include "jobs/tag_cache.h"
-#include "platform/journal.h"
 
 namespace vorel::cli {
 
 CliHost::CliHost(const std::vector<std::string>& paths, Reporter& reporter,
-                 const jobs::TagReading& reading, const tags::TagWriteOptions& writeOptions)
-    : writes{writeOptions, &platform::ProcessJournal()}, reporter_(reporter), reading_(reading) {
+                 const jobs::TagReading& reading, platform::Journal& journal,
+                 const tags::TagWriteOptions& writeOptions)
+    : writes{writeOptions, &journal}, reporter_(reporter), reading_(reading) {
   files.allFilesMode = true;
   files.entries.reserve(paths.size());
   for (const std::string& path : paths) {

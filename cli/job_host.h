@@ -32,9 +32,11 @@ namespace vorel::cli {
 // has no display to refresh.
 class CliHost : public jobs::BatchProgress {
  public:
-  // The runs read tags through `reading`.
+  // The runs read tags through `reading`; the steps write under
+  // `writeOptions` with `journal`.
   CliHost(const std::vector<std::string>& paths, Reporter& reporter,
-          const jobs::TagReading& reading, const tags::TagWriteOptions& writeOptions = {});
+          const jobs::TagReading& reading, platform::Journal& journal,
+          const tags::TagWriteOptions& writeOptions = {});
 
   jobs::FileList files;
   // How and where the run's steps write tags.

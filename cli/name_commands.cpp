@@ -332,7 +332,8 @@ int RunLineOperation(const std::string& operation, std::span<const std::string> 
 
 }  // namespace
 
-int RunTagsFromNames(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunTagsFromNames(std::span<const std::string> args, const jobs::TagReading& reading,
+                     platform::Journal& journal) {
   constexpr std::string_view Command = "tags-from-names";
   ParsedArgs parsed;
   std::string error;
@@ -359,7 +360,7 @@ int RunTagsFromNames(std::span<const std::string> args, const jobs::TagReading& 
   if (options.usePath) {
     for (std::string& path : jobFiles) path = AbsolutePath(path);
   }
-  CliHost host(jobFiles, reporter, reading, writes);
+  CliHost host(jobFiles, reporter, reading, journal, writes);
 
   const bool apply = parsed.Has("apply");
   const std::vector<jobs::NameFields> previews =

@@ -229,7 +229,8 @@ void PrintRenamePreview(CliHost& host, const jobs::RenamePreviewList& preview,
 
 }  // namespace
 
-int RunRename(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunRename(std::span<const std::string> args, const jobs::TagReading& reading,
+              platform::Journal& journal) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(RenameOptions), parsed, error)) {
@@ -246,7 +247,7 @@ int RunRename(std::span<const std::string> args, const jobs::TagReading& reading
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename", error);
-  CliHost host(files, reporter, reading);
+  CliHost host(files, reporter, reading, journal);
   // The order is drawn from a seed fixed here, so that it can be printed.
   const std::uint32_t orderSeed = seed ? *seed : static_cast<std::uint32_t>(std::time(nullptr));
   jobs::RenamePreviewList preview;
@@ -278,7 +279,8 @@ int RunRename(std::span<const std::string> args, const jobs::TagReading& reading
   return reporter.Finish();
 }
 
-int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading& reading,
+                      platform::Journal& journal) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(FromListOptions), parsed, error)) {
@@ -311,7 +313,7 @@ int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading&
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename-from-list", error);
-  CliHost host(files, reporter, reading);
+  CliHost host(files, reporter, reading, journal);
   const jobs::NamesText names = UnixTextToNamesText(*decoded);
 
   if (!parsed.Has("apply")) {

@@ -40,7 +40,8 @@ constexpr std::array<OptionSpec, 3> RepairOggOptions{{
 
 }  // namespace
 
-int RunRepairOgg(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunRepairOgg(std::span<const std::string> args, const jobs::TagReading& reading,
+                 platform::Journal& journal) {
   constexpr std::string_view Command = "repair-ogg";
   ParsedArgs parsed;
   std::string error;
@@ -52,7 +53,7 @@ int RunRepairOgg(std::span<const std::string> args, const jobs::TagReading& read
   std::vector<std::string> files;
   tags::TagWriteOptions writes;
   if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError(Command, error);
-  CliHost host(files, reporter, reading, writes);
+  CliHost host(files, reporter, reading, journal, writes);
   const bool dryRun = parsed.Has("dry-run");
   for (const std::string& path : files) {
     tags::TagFileEdit edit;

@@ -548,7 +548,8 @@ void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
 
 }  // namespace
 
-int RunShow(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunShow(std::span<const std::string> args, const jobs::TagReading& reading,
+            platform::Journal&) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(ShowOptions), parsed, error)) {

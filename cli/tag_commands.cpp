@@ -540,7 +540,8 @@ void ReportTagStep(const jobs::FileReport& report, CliHost& host, Reporter& repo
 
 }  // namespace
 
-int RunCopy(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunCopy(std::span<const std::string> args, const jobs::TagReading& reading,
+            platform::Journal& journal) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(CopyOptions), parsed, error)) {
@@ -568,7 +569,7 @@ int RunCopy(std::span<const std::string> args, const jobs::TagReading& reading) 
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError("copy", error);
-  CliHost host(files, reporter, reading, writes);
+  CliHost host(files, reporter, reading, journal, writes);
   if (parsed.Has("dry-run")) {
     const Planner plan = [v1ToV2, &reading](const std::string& path) {
       return v1ToV2 ? jobs::PlanCopyTagV1ToV2(path, reading.options)
@@ -664,7 +665,8 @@ std::unordered_map<std::string, std::uint32_t> NumberFiles(const jobs::FileList&
 
 }  // namespace
 
-int RunWrite(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunWrite(std::span<const std::string> args, const jobs::TagReading& reading,
+             platform::Journal& journal) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, WithFileOptions(WriteOptions), parsed, error)) {
@@ -688,7 +690,7 @@ int RunWrite(std::span<const std::string> args, const jobs::TagReading& reading)
   Reporter reporter;
   std::vector<std::string> files;
   if (!CollectFiles(parsed, files, reporter, error, &writes)) return UsageError("write", error);
-  CliHost host(files, reporter, reading, writes);
+  CliHost host(files, reporter, reading, journal, writes);
   // Pictures are saved as the files were before this run changes them.
   if (extractTo) {
     for (const std::string& path : files) ExtractPictures(path, *extractTo, dryRun, host, reporter);

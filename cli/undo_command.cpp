@@ -14,7 +14,6 @@
 #include "cli/report.h"
 #include "jobs/job_options.h"
 #include "jobs/undo_record.h"
-#include "platform/journal.h"
 #include "platform/undo_store.h"
 
 namespace vorel::cli {
@@ -132,7 +131,8 @@ void PrintSummary(const jobs::UndoOutcome& undone, const UndoCounts& counts) {
 
 }  // namespace
 
-int RunUndo(std::span<const std::string> args, const jobs::TagReading& reading) {
+int RunUndo(std::span<const std::string> args, const jobs::TagReading& reading,
+            platform::Journal& journal) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArguments(args, UndoOptions, parsed, error)) return UsageError("undo", error);
@@ -149,7 +149,7 @@ int RunUndo(std::span<const std::string> args, const jobs::TagReading& reading) 
   const bool quiet = parsed.Has("quiet");
 
   Result<jobs::UndoOutcome> undone =
-      jobs::UndoRun(platform::UndoFolder(), tags::TagWriteOptions{}, platform::ProcessJournal(),
+      jobs::UndoRun(platform::UndoFolder(), tags::TagWriteOptions{}, journal,
                     *reading.cache, number);
   if (!undone) {
     std::fprintf(stderr, "%s: undo: %s\n", ProgramName.data(), undone.error().Text().c_str());

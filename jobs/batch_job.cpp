@@ -68,14 +68,11 @@ BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& 
       r.fileIndex = fileIndex;
       r.path = EntryPath(files, entry);
       if (batch == nullptr) {
-        r.result = step(r.path, fileIndex);
+        r.result = step(r.path, fileIndex, nullptr);
         report(r);
       } else {
-        {
-          platform::WriteBatchScope scope(*batch);
-          batch->SetSlot(fileIndex);
-          r.result = step(r.path, fileIndex);
-        }
+        batch->SetSlot(fileIndex);
+        r.result = step(r.path, fileIndex, batch);
         held.push_back(std::move(r));
         if (batch->empty() || BatchFull(*batch)) carryOut();
       }

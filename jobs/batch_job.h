@@ -103,7 +103,10 @@ struct BatchRun {
 
 // A per-file step: the file's full path and its fileIndex (the count of
 // files processed before it), what the step did.
-using FileStep = std::function<StepResult(const std::string& path, std::uint32_t fileIndex)>;
+// The step's in-place writes go into `batch`, the loop's write batch (null:
+// each at once).
+using FileStep = std::function<StepResult(const std::string& path, std::uint32_t fileIndex,
+                                          platform::WriteBatch* batch)>;
 
 // Why a job refuses a file that is not named like an MP3 or Ogg file (the
 // window's list never holds one; a caller that hands one over gets this).
@@ -133,8 +136,8 @@ void CommitBatch(platform::WriteBatch& batch,
 // advanced, the progress back to 0. With nothing selected it ends at once.
 // An empty `step` runs the loop without reports. Starts no thread.
 //
-// With a `batch`, the steps run under it (platform::WriteBatchScope): their
-// in-place writes are carried out together, a chunk at a time (BatchFull),
+// With a `batch`, each step is handed it: their in-place writes are carried
+// out together, a chunk at a time (BatchFull),
 // and a file is reported, and the progress advanced past it, only once its
 // write is durable or has failed.
 [[nodiscard]] BatchRun RunOverSelection(BatchJobKind kind, bool showProgress,

@@ -176,12 +176,8 @@ BatchRun RunIndependentSteps(BatchJobKind kind, bool showProgress, const FileLis
             roomForTags.wait(lock, room);
             tagBytesInFlight += tagBytes;
           }
-          StepResult result;
-          {
-            platform::WriteBatchScope scope(batch);
-            batch.SetSlot(static_cast<std::uint32_t>(i));
-            result = step(paths[i], static_cast<std::uint32_t>(i));
-          }
+          batch.SetSlot(static_cast<std::uint32_t>(i));
+          StepResult result = step(paths[i], static_cast<std::uint32_t>(i), &batch);
           held.push_back({i, tagBytes, std::move(result)});
           if (batch.empty() || BatchFull(batch)) carryOut();
         }

@@ -48,70 +48,78 @@ std::size_t BatchStep::FindRow(std::uint32_t fileIndex, const std::string& path)
   return it == rowsByPath_.end() ? rows.size() : it->second;
 }
 
-StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileIndex) {
-  if (undo_ == nullptr) return Run(path, fileIndex);
+StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileIndex,
+                                 platform::WriteBatch* batch) {
+  tags::TagWriteContext to = writes_;
+  to.batch = batch;
+  if (undo_ == nullptr) return Run(path, fileIndex, to);
   StepResult result;
   {
     // The tag writers tell the recorder what they change.
     UndoRecorder::Scope scope(*undo_, fileIndex);
-    result = Run(path, fileIndex);
+    result = Run(path, fileIndex, to);
   }
   if (result.outcome == StepOutcome::Changed && !result.newPath.empty() && result.newPath != path)
     undo_->Renamed(path, result.newPath);
   return result;
 }
 
-StepResult BatchStep::Run(const std::string& path, std::uint32_t fileIndex) {
+StepResult BatchStep::Run(const std::string& path, std::uint32_t fileIndex,
+                          const tags::TagWriteContext& to) {
   if (const auto* preview = std::get_if<PreviewRenameJob>(&options_)) {
     // Row i belongs to file i: the row is made whatever the file is.
-    StepResult result = Step(*preview, path, fileIndex);
+    StepResult result = Step(*preview, path, fileIndex, to);
     if (!platform::IsAudioFileName(path)) return Failed(Error::Of(Error::Code::NotAudioFile));
     return result;
   }
   if (!platform::IsAudioFileName(path)) return Failed(Error::Of(Error::Code::NotAudioFile));
-  return std::visit([&](const auto& job) { return Step(job, path, fileIndex); }, options_);
+  return std::visit([&](const auto& job) { return Step(job, path, fileIndex, to); }, options_);
 }
 
-StepResult BatchStep::Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t) {
-  return CopyTagV1ToV2(path, reading_, writes_);
+StepResult BatchStep::Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t,
+                           const tags::TagWriteContext& to) {
+  return CopyTagV1ToV2(path, reading_, to);
 }
 
-StepResult BatchStep::Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t) {
-  return CopyTagV2ToV1(path, reading_, writes_);
+StepResult BatchStep::Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t,
+                           const tags::TagWriteContext& to) {
+  return CopyTagV2ToV1(path, reading_, to);
 }
 
 StepResult BatchStep::Step(const WriteTagsJob& job, const std::string& path,
-                           std::uint32_t fileIndex) {
-  if (!job.numbering) return ApplyTagEdits(path, job.form, reading_, writes_);
+                           std::uint32_t fileIndex, const tags::TagWriteContext& to) {
+  if (!job.numbering) return ApplyTagEdits(path, job.form, reading_, to);
   const std::vector<std::uint32_t>& numbers = job.numbering->numbers;
   const std::uint32_t number = fileIndex < numbers.size() ? numbers[fileIndex] : 0;
-  if (number == 0) return ApplyTagEdits(path, job.form, reading_, writes_);
-  return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number), reading_, writes_);
+  if (number == 0) return ApplyTagEdits(path, job.form, reading_, to);
+  return ApplyTagEdits(path, NumberedForm(job.form, *job.numbering, number), reading_, to);
 }
 
 StepResult BatchStep::Step(const PreviewRenameJob& job, const std::string& path,
-                           std::uint32_t fileIndex) {
+                           std::uint32_t fileIndex, const tags::TagWriteContext&) {
   return AddPreviewRow(path, fileIndex, job.options.random ? &order_ : nullptr, job.options,
                        reading_, *job.rows);
 }
 
 StepResult BatchStep::Step(const ApplyRenameJob& job, const std::string& path,
-                           std::uint32_t fileIndex) {
+                           std::uint32_t fileIndex, const tags::TagWriteContext& to) {
   // Each selected file takes the row that was made for it: a row of a file
   // that is no longer selected renames nothing, and a file the preview did
   // not list is left alone.
   const std::size_t row = FindRow(fileIndex, path);
-  return row < job.rows->size() ? ApplyPreviewRow(static_cast<std::uint32_t>(row), *job.rows)
-                                : Failed(Error::Of(Error::Code::NoPreviewRow));
+  return row < job.rows->size()
+             ? ApplyPreviewRow(static_cast<std::uint32_t>(row), *job.rows, to.journal)
+             : Failed(Error::Of(Error::Code::NoPreviewRow));
 }
 
-StepResult BatchStep::Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t) {
-  return TagsFromName(path, &writes_, job.options, reading_);
+StepResult BatchStep::Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t,
+                           const tags::TagWriteContext& to) {
+  return TagsFromName(path, &to, job.options, reading_);
 }
 
 StepResult BatchStep::Step(const RenameFromListJob&, const std::string& path,
-                           std::uint32_t fileIndex) {
-  return ApplyNameLine(path, fileIndex, nameLines_);
+                           std::uint32_t fileIndex, const tags::TagWriteContext& to) {
+  return ApplyNameLine(path, fileIndex, nameLines_, to.journal);
 }
 
 namespace {
@@ -147,9 +155,8 @@ BatchRun RunBatchJob(const BatchJob& job, const FileList& files, BatchProgress& 
     step.RecordUndo(&*undo);
   }
   SettlingProgress settling(progress, undo ? &*undo : nullptr);
-  auto each = [&step](const std::string& path, std::uint32_t fileIndex) {
-    return step(path, fileIndex);
-  };
+  auto each = [&step](const std::string& path, std::uint32_t fileIndex,
+                      platform::WriteBatch* batch) { return step(path, fileIndex, batch); };
   BatchRun run =
       step.Independent() && writes.journal != nullptr
           ? RunIndependentSteps(step.Kind(), job.showProgress, files, each, settling,

@@ -173,7 +173,10 @@ class BatchStep {
   bool ChangesFiles() const { return FactsOf(kind_).changesFiles; }
   // The steps tell `recorder` what they change (null: nobody).
   void RecordUndo(UndoRecorder* recorder) { undo_ = recorder; }
-  [[nodiscard]] StepResult operator()(const std::string& path, std::uint32_t fileIndex);
+  // The step of one file; its in-place writes go into `batch` (null: each
+  // at once).
+  [[nodiscard]] StepResult operator()(const std::string& path, std::uint32_t fileIndex,
+                                      platform::WriteBatch* batch);
 
  private:
   // The row made for a file: row `fileIndex` when it names the file (the
@@ -181,15 +184,23 @@ class BatchStep {
   // does; rows.size() when none does. The table is made at the first miss.
   std::size_t FindRow(std::uint32_t fileIndex, const std::string& path);
 
-  [[nodiscard]] StepResult Run(const std::string& path, std::uint32_t fileIndex);
+  [[nodiscard]] StepResult Run(const std::string& path, std::uint32_t fileIndex,
+                               const tags::TagWriteContext& to);
   // Each kind's step on an audio file.
-  StepResult Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t fileIndex);
-  StepResult Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t fileIndex);
-  StepResult Step(const WriteTagsJob& job, const std::string& path, std::uint32_t fileIndex);
-  StepResult Step(const PreviewRenameJob& job, const std::string& path, std::uint32_t fileIndex);
-  StepResult Step(const ApplyRenameJob& job, const std::string& path, std::uint32_t fileIndex);
-  StepResult Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t fileIndex);
-  StepResult Step(const RenameFromListJob&, const std::string& path, std::uint32_t fileIndex);
+  StepResult Step(const CopyV1ToV2Job&, const std::string& path, std::uint32_t fileIndex,
+                  const tags::TagWriteContext& to);
+  StepResult Step(const CopyV2ToV1Job&, const std::string& path, std::uint32_t fileIndex,
+                  const tags::TagWriteContext& to);
+  StepResult Step(const WriteTagsJob& job, const std::string& path, std::uint32_t fileIndex,
+                  const tags::TagWriteContext& to);
+  StepResult Step(const PreviewRenameJob& job, const std::string& path, std::uint32_t fileIndex,
+                  const tags::TagWriteContext& to);
+  StepResult Step(const ApplyRenameJob& job, const std::string& path, std::uint32_t fileIndex,
+                  const tags::TagWriteContext& to);
+  StepResult Step(const TagsFromNamesJob& job, const std::string& path, std::uint32_t fileIndex,
+                  const tags::TagWriteContext& to);
+  StepResult Step(const RenameFromListJob&, const std::string& path, std::uint32_t fileIndex,
+                  const tags::TagWriteContext& to);
 
   const JobOptions& options_;
   TagReading reading_;

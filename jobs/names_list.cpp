@@ -125,8 +125,9 @@ NamesText ReplaceInNamesText(std::string_view text, std::string_view what, std::
 
 std::vector<std::string_view> SplitNamesLines(std::string_view text) { return SplitLines(text); }
 
-StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex, std::string_view names) {
-  return ApplyNameLine(path, fileIndex, SplitLines(names));
+StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex, std::string_view names,
+                         platform::Journal* journal) {
+  return ApplyNameLine(path, fileIndex, SplitLines(names), journal);
 }
 
 std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t fileIndex,
@@ -146,7 +147,7 @@ Error NameLineRefusal(const std::string& path, std::uint32_t fileIndex,
 }
 
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
-                         const std::vector<std::string_view>& lines) {
+                         const std::vector<std::string_view>& lines, platform::Journal* journal) {
   if (fileIndex >= lines.size()) return Unchanged(Error::Message("no line for this file"));
   std::optional<std::string> newPath = NameLinePath(path, fileIndex, lines);
   if (!newPath) return Unchanged(Error::Message("the line gives no name"));
@@ -164,7 +165,7 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
   if (Error refused = NameLineRefusal(path, fileIndex, lines); !refused.empty()) {
     return Failed(std::move(refused));
   }
-  if (Result<void> renamed = platform::RenameNoReplace(path, result.newPath); !renamed) {
+  if (Result<void> renamed = platform::RenameNoReplace(path, result.newPath, journal); !renamed) {
     result.outcome = StepOutcome::Failed;
     result.why = renamed.error();
     result.newPath = path;

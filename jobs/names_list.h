@@ -11,6 +11,10 @@
 #include "jobs/masks.h"
 #include "jobs/step_result.h"
 
+namespace vorel::platform {
+class Journal;
+}  // namespace vorel::platform
+
 namespace vorel::jobs {
 
 // The names list: lines separated by CR LF; a lone CR or LF is an ordinary
@@ -45,8 +49,9 @@ NamesText ReplaceInNamesText(std::string_view text, std::string_view what,
 // fileIndex + 1, without the forbidden characters, and ".mp3" (an ".ogg"
 // file keeps its extension). No line, an empty line or a line of forbidden
 // characters only leaves the file as it is. Never replaces an existing file.
+// `journal` notes a rename by a second name (platform::RenameNoReplace).
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
-                         std::string_view names);
+                         std::string_view names, platform::Journal* journal);
 // The path ApplyNameLine renames the file to: nothing when no line, an
 // empty line or a line of forbidden characters only leaves it as it is (the
 // preview of the names list shows this before the run).
@@ -60,7 +65,7 @@ Error NameLineRefusal(const std::string& path, std::uint32_t fileIndex,
 // The same with the lines of the text split once (SplitNamesLines), so that
 // a run over many files reads the text once.
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
-                         const std::vector<std::string_view>& lines);
+                         const std::vector<std::string_view>& lines, platform::Journal* journal);
 
 // The lines of a names text, without their CR LF (views into `text`).
 std::vector<std::string_view> SplitNamesLines(std::string_view text);

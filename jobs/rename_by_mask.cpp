@@ -339,7 +339,8 @@ RenamePreviewList RenamePreviewRows::All(const std::function<void(std::size_t)>&
   return rows;
 }
 
-StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows) {
+StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows,
+                           platform::Journal* journal) {
   if (fileIndex >= rows.size()) return Failed(Error::Of(Error::Code::NoPreviewRow));
   const RenamePreviewRow& row = rows[fileIndex];
   struct stat st{};
@@ -358,7 +359,7 @@ StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& row
     result.newPath = row.path;
     return Failed(std::move(refused));
   }
-  if (Result<void> renamed = platform::RenameNoReplace(row.path, result.newPath); !renamed) {
+  if (Result<void> renamed = platform::RenameNoReplace(row.path, result.newPath, journal); !renamed) {
     result.outcome = StepOutcome::Failed;
     result.why = renamed.error();
     result.newPath = row.path;

@@ -16,6 +16,10 @@
 #include "jobs/tag_cache.h"
 #include "text/transform.h"
 
+namespace vorel::platform {
+class Journal;
+}  // namespace vorel::platform
+
 namespace vorel::jobs {
 
 // The options of renaming by mask, as the rename page holds them.
@@ -135,8 +139,10 @@ class RenamePreviewRows {
 
 // The ApplyRename step: renames the file of row `fileIndex` as the row shows.
 // Never replaces an existing file; an unchanged name is Unchanged; a name
-// that RefuseNewName refuses fails with its reason.
-StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows);
+// that RefuseNewName refuses fails with its reason. `journal` notes a rename
+// by a second name (platform::RenameNoReplace).
+StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows,
+                           platform::Journal* journal);
 
 // The path a file gets under `newName`: its folder, the name, and ".mp3" --
 // except that a file whose extension is ".ogg" in any letter case keeps its

@@ -266,7 +266,7 @@ template <typename Plan>
 StepResult PlanAndCarryOut(const std::string& path, Plan plan, const TagReading& reading,
                            const tags::TagWriteContext& to) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path, reading.options); !opened) {
+  if (Result<void> opened = edit.Open(path, reading.options, to.batch); !opened) {
     return Failed(opened.error());
   }
   return CarryOut(path, edit, plan(edit), *reading.cache, to);
@@ -277,7 +277,7 @@ template <typename Plan>
 StepResult CarryOutCopy(const std::string& path, Plan plan, const TagReading& reading,
                         const tags::TagWriteContext& to) {
   tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path, reading.options); !opened) {
+  if (Result<void> opened = edit.Open(path, reading.options, to.batch); !opened) {
     return Failed(opened.error());
   }
   TagEditPlan planned = plan(edit);

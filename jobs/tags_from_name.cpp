@@ -148,7 +148,7 @@ StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* ap
   // Both tags are read from the locked file (a tag that cannot be read
   // fails the step) and change in one step.
   tags::TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path, reading.options); !opened) {
+  if (Result<void> opened = edit.Open(path, reading.options, apply->batch); !opened) {
     return Failed(opened.error().empty() ? Error::Message("cannot read the file") : opened.error());
   }
   tags::TagV2& v2 = edit.v2;

@@ -549,10 +549,11 @@ bool IdentityOfPath(const std::string& path, platform::FileIdentity& identity) {
   return true;
 }
 
-UndoFileOutcome UndoContent(const UndoEntry& e, bool keepMtime, platform::Journal& journal,
+// The write in place goes into `batch`.
+UndoFileOutcome UndoContent(const UndoEntry& e, bool keepMtime, platform::WriteBatch& batch,
                             TagCache& cache) {
   platform::LockedFile file;
-  if (Result<void> opened = file.Open(e.path); !opened) {
+  if (Result<void> opened = file.Open(e.path, &batch); !opened) {
     const bool gone = opened.error().System() == ENOENT || opened.error().System() == ENOTDIR;
     return Make(gone ? Outcome::LeftAlone : Outcome::Failed, e.path, opened.error());
   }
@@ -570,7 +571,7 @@ UndoFileOutcome UndoContent(const UndoEntry& e, bool keepMtime, platform::Journa
   }
   cache.Forget(e.path);
   if (Result<void> put = platform::ReplaceEnds(file, head.size(), headBefore, tail.size(),
-                                               tailBefore, keepMtime, journal);
+                                               tailBefore, keepMtime, batch.journal(), &batch);
       !put) {
     return Make(Outcome::Failed, e.path, put.error());
   }
@@ -615,7 +616,7 @@ bool SameNode(const struct stat& st, const UndoEntry& e) {
          static_cast<std::uint64_t>(st.st_ino) == e.after.inode;
 }
 
-UndoFileOutcome UndoRename(const UndoEntry& e, TagCache& cache) {
+UndoFileOutcome UndoRename(const UndoEntry& e, platform::Journal& journal, TagCache& cache) {
   struct stat st {};
   if (::lstat(e.path.c_str(), &st) != 0) {
     const int error = errno;
@@ -630,7 +631,7 @@ UndoFileOutcome UndoRename(const UndoEntry& e, TagCache& cache) {
   if (!SameNode(st, e)) {
     return Make(Outcome::LeftAlone, e.path, Error::Of(Error::Code::ChangedByAnotherProgram));
   }
-  if (Result<void> renamed = platform::RenameNoReplace(e.path, e.oldPath); !renamed) {
+  if (Result<void> renamed = platform::RenameNoReplace(e.path, e.oldPath, &journal); !renamed) {
     return Make(Outcome::Failed, e.path, renamed.error());
   }
   cache.Forget(e.path);
@@ -703,11 +704,10 @@ Result<UndoOutcome> UndoRun(const std::string& folder, const tags::TagWriteOptio
       if (e->kind == UndoEntry::Kind::Rename) {
         // A name goes back only once the tags before it are written.
         if (!batch.empty()) commit();
-        o = UndoRename(*e, cache);
+        o = UndoRename(*e, journal, cache);
       } else {
-        platform::WriteBatchScope scope(batch);
         batch.SetSlot(static_cast<std::uint32_t>(outcome.files.size()));
-        o = UndoContent(*e, options.keepMtime, journal, cache);
+        o = UndoContent(*e, options.keepMtime, batch, cache);
       }
       outcome.files.push_back(std::move(o));
       entries.push_back(&*e);

@@ -102,7 +102,7 @@ std::uint64_t ContentHash(std::string_view bytes) {
 
 Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string_view head,
                          std::uint64_t tailLength, std::string_view tail, bool keepMtime,
-                         Journal& journal) {
+                         Journal& journal, WriteBatch* batch) {
   const std::uint64_t size = file.identity().size;
   if (headLength > size || tailLength > size - headLength) {
     return Error::Of(Error::Code::ChangedByAnotherProgram);
@@ -136,7 +136,7 @@ Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string
         change.newSize = size + tail.size();
       }
       if (change.regions.empty()) return {};
-      return Named(journal.ApplyInPlace(file, std::move(change)), file);
+      return Named(journal.ApplyInPlace(file, std::move(change), batch), file);
     }
   }
 

@@ -21,6 +21,7 @@
 namespace vorel::platform {
 
 class Journal;
+class WriteBatch;
 
 struct FileChange {
   const LockedFile* file = nullptr;  // locked, as read
@@ -53,9 +54,10 @@ void NoteChangeNotKept(const LockedFile& file, const Error& why);
 // under the journal when the head keeps its length (the tail may be cut off
 // or appended), else by a rewrite of the whole file through a temporary.
 // The file must still be as it was read; an error leaves it as it was.
+// With `batch` (of `journal`), a write in place goes into it.
 Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string_view head,
                          std::uint64_t tailLength, std::string_view tail, bool keepMtime,
-                         Journal& journal);
+                         Journal& journal, WriteBatch* batch = nullptr);
 
 // A 64-bit hash of bytes, to tell the content a run left from any other.
 std::uint64_t ContentHash(std::string_view bytes);

@@ -631,8 +631,6 @@ Journal::Counts Journal::counts() const {
 
 namespace {
 
-thread_local WriteBatch* currentBatch = nullptr;
-
 // Writes the change's new bytes and length (and the old time, when asked).
 Result<void> WriteChange(int fd, const InPlaceChange& change, const FileIdentity& before) {
   for (const Region& r : change.regions) {
@@ -761,10 +759,10 @@ std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t
   return next;
 }
 
-Result<void> Journal::ApplyInPlace(LockedFile& file, InPlaceChange change) {
+Result<void> Journal::ApplyInPlace(LockedFile& file, InPlaceChange change, WriteBatch* batch) {
   if (!file.writable()) return file.notWritableWhy();
-  if (currentBatch != nullptr && &currentBatch->journal_ == this) {
-    currentBatch->Add(std::move(file), std::move(change));
+  if (batch != nullptr && &batch->journal_ == this) {
+    batch->Add(std::move(file), std::move(change));
     return {};
   }
   std::vector<PendingWrite> one(1);
@@ -803,16 +801,6 @@ std::vector<WriteBatch::Outcome> WriteBatch::TakeOutcomes() {
   std::vector<Outcome> taken;
   taken.swap(outcomes_);
   return taken;
-}
-
-WriteBatchScope::WriteBatchScope(WriteBatch& batch)
-    : previous_(currentBatch), previousHook_(SetLockWaitHook(&batch)) {
-  currentBatch = &batch;
-}
-
-WriteBatchScope::~WriteBatchScope() {
-  currentBatch = previous_;
-  SetLockWaitHook(previousHook_);
 }
 
 // ---- where the journal lives ---------------------------------------------------
@@ -854,28 +842,6 @@ std::string OwnJournalFolder() {
   if (pw == nullptr || pw->pw_dir == nullptr || pw->pw_dir[0] != '/') return folder;
   const std::string own = std::string(pw->pw_dir) + "/.local/state/vorel";
   return OwnedAlongTheWay(own) ? own : folder;
-}
-
-Journal& ProcessJournal() {
-  static std::mutex mutex;
-  static std::unique_ptr<Journal> journal;
-  static std::string named;  // JournalFolder() when the folder was chosen
-  std::lock_guard<std::mutex> lock(mutex);
-  const std::string folder = JournalFolder();
-  if (!journal) {
-    named = folder;
-    journal = std::make_unique<Journal>(OwnJournalFolder());
-  } else if (named != folder) {
-    // Tests point XDG_STATE_HOME elsewhere between runs. A journal with
-    // entries in flight is kept (the entries finish into it).
-    named = folder;
-    std::unique_ptr<Journal> next = std::make_unique<Journal>(OwnJournalFolder());
-    journal.swap(next);
-    // `next` (the old journal) removes its file when it is idle. Entries
-    // in flight on another thread would still refer to it: the programs
-    // change the folder only between runs.
-  }
-  return *journal;
 }
 
 // ---- recovery -------------------------------------------------------------------

@@ -117,10 +117,10 @@ class Journal {
   // next start. The reason otherwise: the file then holds its old content
   // (or the journal can put it back).
   //
-  // On a thread with a WriteBatchScope of a batch of this journal, the file
-  // (its lock with it) and the change go into the batch instead, to be
-  // carried out with the batch's others; success then says only that.
-  Result<void> ApplyInPlace(LockedFile& file, InPlaceChange change);
+  // With `batch`, a batch of this journal, the file (its lock with it) and
+  // the change go into the batch instead, to be carried out with the
+  // batch's others; success then says only that.
+  Result<void> ApplyInPlace(LockedFile& file, InPlaceChange change, WriteBatch* batch = nullptr);
 
   // Notes a temporary file name before it is created, so that a leftover
   // after a crash is known to be ours; the number goes to Done afterwards.
@@ -200,17 +200,21 @@ class Journal {
 
 // The in-place writes of a run of steps on one thread, carried out together
 // (Journal::CarryOut): one journal sync for all of them instead of one each,
-// and the files written back to the disk at once. Each file stays locked
-// until its write is durable. The caller numbers the steps (SetSlot) and
-// learns each write's outcome after a Commit; a step's file is to be shown
-// as saved only then.
-class WriteBatch final : private LockWaitHook {
+// and the files written back to the disk at once. The caller holds it and
+// hands it to each write (Journal::ApplyInPlace) and to the opening of each
+// file (LockedFile::Open: before a wait for a file's lock the batch is
+// committed, letting go of its files). Each file stays locked until its
+// write is durable. The caller numbers the steps (SetSlot) and learns each
+// write's outcome after a Commit; a step's file is to be shown as saved
+// only then.
+class WriteBatch final : public LockWaitHook {
  public:
   explicit WriteBatch(Journal& journal) : journal_(journal) {}
   ~WriteBatch();  // carries out what is left
   WriteBatch(const WriteBatch&) = delete;
   WriteBatch& operator=(const WriteBatch&) = delete;
 
+  Journal& journal() const { return journal_; }
   // The step that the writes deferred from now on belong to.
   void SetSlot(std::uint32_t slot) { slot_ = slot; }
   bool empty() const { return writes_.empty(); }
@@ -232,7 +236,6 @@ class WriteBatch final : private LockWaitHook {
 
  private:
   friend class Journal;
-  friend class WriteBatchScope;
   void Add(LockedFile&& file, InPlaceChange&& change);
   // A thread about to wait for a file's lock lets go of the batch's first.
   void BeforeLockWait() override { Commit(); }
@@ -242,20 +245,6 @@ class WriteBatch final : private LockWaitHook {
   std::vector<Outcome> outcomes_;
   std::uint64_t bytes_ = 0;
   std::uint32_t slot_ = 0;
-};
-
-// While it lives, the in-place writes of the batch's journal on this thread
-// go into the batch, and a wait for a file's lock commits the batch first.
-class WriteBatchScope {
- public:
-  explicit WriteBatchScope(WriteBatch& batch);
-  ~WriteBatchScope();
-  WriteBatchScope(const WriteBatchScope&) = delete;
-  WriteBatchScope& operator=(const WriteBatchScope&) = delete;
-
- private:
-  WriteBatch* previous_;
-  LockWaitHook* previousHook_;
 };
 
 // $XDG_STATE_HOME/vorel, else ~/.local/state/vorel (an absolute
@@ -268,10 +257,6 @@ std::string JournalFolder();
 // the effective user's own home from the password database. The superuser
 // so neither uses a user's journals nor makes folders in the user's home.
 std::string OwnJournalFolder();
-
-// The journal of this process, in OwnJournalFolder() as it is at the first
-// call (a later change of the variable is followed while nothing is pending).
-Journal& ProcessJournal();
 
 // What a recovery did with one leftover entry, or with a journal.
 struct RecoveryNote {

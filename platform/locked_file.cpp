@@ -26,21 +26,13 @@ Result<void> RealPath(const std::string& path, std::string& real) {
   return {};
 }
 
-thread_local LockWaitHook* lockWaitHook = nullptr;
-
 }  // namespace
 
-LockWaitHook* SetLockWaitHook(LockWaitHook* hook) {
-  LockWaitHook* previous = lockWaitHook;
-  lockWaitHook = hook;
-  return previous;
-}
-
-int LockExclusively(int fd) {
-  LockWaitHook* hook = lockWaitHook;
+int LockExclusively(int fd, LockWaitHook* beforeWait) {
+  LockWaitHook* hook = beforeWait;
   while (::flock(fd, hook != nullptr ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
     if (errno == EWOULDBLOCK && hook != nullptr) {
-      // Held by someone else: what this thread holds goes first.
+      // Held by someone else: what the caller holds goes first.
       hook->BeforeLockWait();
       hook = nullptr;
       continue;
@@ -50,7 +42,7 @@ int LockExclusively(int fd) {
   return 0;
 }
 
-Result<void> LockedFile::Open(const std::string& path) {
+Result<void> LockedFile::Open(const std::string& path, LockWaitHook* beforeWait) {
   file_.reset(-1);
   if (path.empty()) return Error::FromErrno(ENOENT);
   // A writer that replaces the file gives its name a new inode; whoever
@@ -77,7 +69,7 @@ Result<void> LockedFile::Open(const std::string& path) {
       writable_ = false;
       notWritableWhy_ = Error::FromErrno(EACCES);
     }
-    if (const int error = LockExclusively(file_.fd()); error != 0) {
+    if (const int error = LockExclusively(file_.fd(), beforeWait); error != 0) {
       // A file system without flock (some network shares) still gets the
       // identity check before anything is replaced.
       if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {

@@ -35,12 +35,12 @@ FileIdentity IdentityOf(const struct stat& st);
 inline constexpr std::string_view ChangedByAnotherProgram =
     Error::TextOf(Error::Code::ChangedByAnotherProgram);
 
-// What a thread does before it waits for the lock of a file that someone
+// What a caller does before it waits for the lock of a file that someone
 // else holds. A write batch (platform/journal.h) that holds the locks of its
-// files sets it on its thread and carries out its writes there, letting go
-// of those locks: so no thread ever waits for a lock while it holds one, and
-// two runs that lock the same files in different orders cannot wait for each
-// other for ever.
+// files is handed to the opening of the next file and carries out its
+// writes first, letting go of those locks: so no thread ever waits for a
+// lock while it holds one, and two runs that lock the same files in
+// different orders cannot wait for each other for ever.
 class LockWaitHook {
  public:
   virtual void BeforeLockWait() = 0;
@@ -49,14 +49,11 @@ class LockWaitHook {
   ~LockWaitHook() = default;
 };
 
-// The hook of this thread (none: nullptr); returns the one it replaces.
-LockWaitHook* SetLockWaitHook(LockWaitHook* hook);
-
-// Takes the exclusive lock of `fd` as LockedFile::Open does: with a lock
-// wait hook on the thread, the hook runs before a wait for another's lock.
-// The error number when the lock cannot be had (ENOLCK, EOPNOTSUPP and
-// EINVAL: the file system has no locks).
-int LockExclusively(int fd);
+// Takes the exclusive lock of `fd` as LockedFile::Open does: `beforeWait`,
+// when given, runs before a wait for another's lock. The error number when
+// the lock cannot be had (ENOLCK, EOPNOTSUPP and EINVAL: the file system
+// has no locks).
+int LockExclusively(int fd, LockWaitHook* beforeWait = nullptr);
 
 // A regular file opened for its read-modify-write and held under an
 // exclusive advisory lock (flock) until it is closed. Another run of this
@@ -68,9 +65,9 @@ class LockedFile {
   // then fails with that reason), waits for the lock, and makes sure that
   // the name still leads to the locked file: a run that replaced the file
   // while we waited gave the name a new file, which is then opened instead.
-  // FIFOs, devices and folders are refused. With a lock wait hook on the
-  // thread, the hook runs before a wait for the lock.
-  Result<void> Open(const std::string& path);
+  // FIFOs, devices and folders are refused. `beforeWait`, when given, runs
+  // before a wait for the lock.
+  Result<void> Open(const std::string& path, LockWaitHook* beforeWait = nullptr);
 
   int fd() const { return file_.fd(); }
   bool writable() const { return writable_; }

@@ -29,19 +29,19 @@ bool SameFile(const std::string& a, const std::string& b) {
 // Takes the lock that a tag write holds on the regular file named `from`
 // (LockedFile), so that a rename never falls between a write's check of the
 // file and its swap. A write that replaced the file while we waited gave
-// the name a new file, whose lock is then taken instead. A write batch of
-// this thread lets go of its files first (LockWaitHook), so a rename of a
+// the name a new file, whose lock is then taken instead. `beforeWait` (a
+// write batch of the caller's) lets go of its files first, so a rename of a
 // file the batch holds does not wait for itself. Nothing is locked
 // for a name that is no regular file, one we may not read (its rename needs
 // no read permission), or on a file system without flock.
-FileHandle LockNamedFile(const std::string& from) {
+FileHandle LockNamedFile(const std::string& from, LockWaitHook* beforeWait) {
   for (int round = 0; round < 100; ++round) {
     struct stat named {};
     if (::lstat(from.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
     FileHandle file(
         ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd() < 0) return {};
-    if (LockExclusively(file.fd()) != 0) return {};
+    if (LockExclusively(file.fd(), beforeWait) != 0) return {};
     struct stat locked {};
     if (::fstat(file.fd(), &locked) == 0 && ::lstat(from.c_str(), &named) == 0 &&
         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
@@ -63,9 +63,10 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
-Result<void> RenameNoReplace(const std::string& from, const std::string& to) {
+Result<void> RenameNoReplace(const std::string& from, const std::string& to, Journal* journal,
+                             LockWaitHook* beforeWait) {
   if (from.empty() || to.empty()) return Fail(ENOENT);
-  const FileHandle lock = LockNamedFile(from);
+  const FileHandle lock = LockNamedFile(from, beforeWait);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     return {};
   int error = errno;
@@ -91,15 +92,14 @@ Result<void> RenameNoReplace(const std::string& from, const std::string& to) {
   struct stat st{};
   if (::lstat(from.c_str(), &st) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(error);  // folders have no hard links
-  Journal& journal = ProcessJournal();
   std::uint64_t note = 0;
-  if (journal.Usable()) {
+  if (journal != nullptr && journal->Usable()) {
     const std::string absoluteFrom = Absolute(from), absoluteTo = Absolute(to);
     if (!absoluteFrom.empty() && !absoluteTo.empty())
-      note = journal.NoteRename(IdentityOf(st), absoluteFrom, absoluteTo);
+      note = journal->NoteRename(IdentityOf(st), absoluteFrom, absoluteTo);
   }
   auto done = [&](Result<void> result) {
-    journal.Done(note);
+    if (journal != nullptr) journal->Done(note);
     return result;
   };
   if (::link(from.c_str(), to.c_str()) != 0) return done(Fail(errno));

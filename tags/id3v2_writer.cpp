@@ -558,7 +558,7 @@ Result<void> RewriteWithTagV2(const std::string& path, const TagV2* tag, std::ui
                               const TagWriteContext& to) {
   TagFileEdit edit;
   // The tags read are replaced or kept as bytes: their texts are not used.
-  if (Result<void> opened = edit.Open(path, ReadOptions{}); !opened) return opened;
+  if (Result<void> opened = edit.Open(path, ReadOptions{}, to.batch); !opened) return opened;
   // The record says how many bytes at the start are the old tag. If the
   // file no longer starts with a tag of exactly that size, dropping them
   // would cut audio or leave pieces of a tag: refuse.

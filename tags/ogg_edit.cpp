@@ -86,8 +86,9 @@ void TagFileEdit::NoteOggInPlace(const platform::InPlaceChange& change) {
   platform::NoteChange({&file_, before, after, {}, {}});
 }
 
-Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagWriteOptions& options,
-                                    platform::Journal* journal) {
+Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagWriteContext& to) {
+  const TagWriteOptions& options = to.options;
+  platform::Journal* journal = to.journal;
   if (v2Change == Change::Keep) {
     if (v1Change == Change::Keep) return {};
     return Error::Message("an Ogg file keeps its tags in its Vorbis comment and takes no ID3v1 tag");
@@ -115,7 +116,7 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
   if (plan->inPlace && journaled) {
     plan->change.keepMtime = options.keepMtime;
     if (platform::ObservingChanges()) NoteOggInPlace(plan->change);
-    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(plan->change)); !applied) {
+    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(plan->change), to.batch); !applied) {
       return applied;
     }
     lastInPlace_ = true;

@@ -97,12 +97,13 @@ std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
   return std::max<std::uint64_t>(padding * 16, 64 * 1024);
 }
 
-Result<void> TagFileEdit::Open(const std::string& path, const ReadOptions& options) {
+Result<void> TagFileEdit::Open(const std::string& path, const ReadOptions& options,
+                         platform::LockWaitHook* beforeWait) {
   readOptions_ = options;
   ClearTagV2(v2);
   ClearTagV1(v1);
   ogg_.reset();
-  if (Result<void> opened = file_.Open(path); !opened) return opened;
+  if (Result<void> opened = file_.Open(path, beforeWait); !opened) return opened;
   size_ = file_.identity().size;
   if (Result<bool> ogg = OpenOgg(); !ogg || *ogg) return ogg ? Result<void>() : Result<void>(ogg.error());
   if (const Result<void> read = ReadTagV2(v2, file_.fd(), size_, tagBytes_, readOptions_); !read) {
@@ -130,7 +131,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
   platform::Journal* journal = to.journal;
   lastInPlace_ = false;
   if (file_.fd() < 0) return Error::Message("the file is not open");
-  if (ogg_) return CommitOgg(v2Change, v1Change, options, journal);
+  if (ogg_) return CommitOgg(v2Change, v1Change, to);
   const std::uint64_t oldSpace = readTagSize_;  // 0: no usable tag
   if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
   if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;
@@ -215,7 +216,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
     }
     if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
     platform::NoteChange({&file_, headBefore, headAfter, tailBefore, tailAfter});
-    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change)); !applied) {
+    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change), to.batch); !applied) {
       return applied;
     }
     lastInPlace_ = true;
@@ -308,7 +309,7 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
       },
       replace);
   if (!replaced && !identityLost.empty()) {
-    replaced = RewriteInPlace(frames, copyFrom, v1Offset, newBlock, options, journal,
+    replaced = RewriteInPlace(frames, copyFrom, v1Offset, newBlock, to,
                               journaled ? Result<void>() : usable);
     if (!replaced) replaced = replaced.error().In(identityLost.Text());
   }
@@ -318,9 +319,8 @@ Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWrit
 
 Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_t copyFrom,
                                          std::uint64_t v1Offset, const std::string& newBlock,
-                                         const TagWriteOptions& options,
-                                         platform::Journal* journal, const Result<void>& usable) {
-  if (journal == nullptr) return Error::Message("it cannot be rewritten in place without the journal");
+                                         const TagWriteContext& to, const Result<void>& usable) {
+  if (to.journal == nullptr) return Error::Message("it cannot be rewritten in place without the journal");
   if (!usable) return usable.error().In("rewriting it in place needs the journal");
   const std::uint64_t audio = v1Offset - std::min(copyFrom, v1Offset);
   // The old bytes from the tag on go into the journal (and both contents
@@ -337,7 +337,7 @@ Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_
                static_cast<std::size_t>(audio));
   after += newBlock;
   platform::InPlaceChange change;
-  change.keepMtime = options.keepMtime;
+  change.keepMtime = to.options.keepMtime;
   change.newSize = after.size();
   const std::size_t common = std::min(before.size(), after.size());
   // The bytes past the common length are appended or cut off at the end.
@@ -350,7 +350,7 @@ Result<void> TagFileEdit::RewriteInPlace(const std::string& frames, std::uint64_
   AddDifference(change.regions, 0, std::move(before), std::move(after));
   if (!tail.before.empty() || !tail.after.empty()) change.regions.push_back(std::move(tail));
   if (change.regions.empty()) return {};
-  if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change)); !applied) {
+  if (Result<void> applied = to.journal->ApplyInPlace(file_, std::move(change), to.batch); !applied) {
     return applied;
   }
   lastInPlace_ = true;

@@ -37,11 +37,14 @@ class TagFileEdit {
  public:
   enum class Change { Keep, Write, Remove };
 
-  // Opens and locks the file and reads both tags under `options`. The error
-  // when the file cannot be opened or either tag cannot be read (a file
-  // without a tag is no failure). A commit writes the ID3v1 block in the
-  // code page of these options.
-  Result<void> Open(const std::string& path, const ReadOptions& options);
+  // Opens and locks the file and reads both tags under `options`;
+  // `beforeWait` (the write batch the caller hands its writes to) lets go of
+  // its files before a wait for this one's lock. The error when the file
+  // cannot be opened or either tag cannot be read (a file without a tag is
+  // no failure). A commit writes the ID3v1 block in the code page of these
+  // options.
+  Result<void> Open(const std::string& path, const ReadOptions& options,
+                    platform::LockWaitHook* beforeWait = nullptr);
 
   // The tags as read; edit them and commit.
   TagV2 v2;
@@ -66,16 +69,14 @@ class TagFileEdit {
  private:
   Result<void> RewriteInPlace(const std::string& frames, std::uint64_t copyFrom,
                               std::uint64_t v1Offset, const std::string& newBlock,
-                              const TagWriteOptions& options, platform::Journal* journal,
-                              const Result<void>& usable);
+                              const TagWriteContext& to, const Result<void>& usable);
 
   // Reads the Ogg stream's comment into `v2` when the file is one (true).
   Result<bool> OpenOgg();
   // Tells the thread's change observer (the undo record) what an in-place
   // write of the comment pages changes.
   void NoteOggInPlace(const platform::InPlaceChange& change);
-  Result<void> CommitOgg(Change v2Change, Change v1Change, const TagWriteOptions& options,
-                         platform::Journal* journal);
+  Result<void> CommitOgg(Change v2Change, Change v1Change, const TagWriteContext& to);
 
   ReadOptions readOptions_;
   std::shared_ptr<const OggComments> ogg_;

@@ -306,7 +306,7 @@ Result<void> ReadTagV1(TagV1& tag, FileReader& file, const ReadOptions& options)
 Result<void> WriteTagV1(const TagV1& tag, const std::string& path, const ReadOptions& options,
                         const TagWriteContext& to) {
   TagFileEdit edit;
-  if (Result<void> opened = edit.Open(path, options); !opened) return opened;
+  if (Result<void> opened = edit.Open(path, options, to.batch); !opened) return opened;
   // The block is replaced only where it still is (otherwise the last 128
   // bytes may by now be audio), and a file that already ends in a block
   // gets no second one.
@@ -320,7 +320,7 @@ Result<void> RemoveTagV1(const TagV1& tag, const std::string& path, const TagWri
   if (!tag.present) return {};
   TagFileEdit edit;
   // The texts of the tags read are not used: only whether the block is there.
-  if (Result<void> opened = edit.Open(path, ReadOptions{}); !opened) return opened;
+  if (Result<void> opened = edit.Open(path, ReadOptions{}, to.batch); !opened) return opened;
   // Only a block that is still there is cut off: the record may be older
   // than the file, and the last 128 bytes might by now be audio.
   if (!edit.v1.present) return Error::Of(Error::Code::NoTagV1ToRemove);

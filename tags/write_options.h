@@ -44,10 +44,13 @@ struct TagWriteOptions {
 
 // Where the writes of a file go, besides how: the program's journal (made
 // by the program's edge and owned there; null: there is none, and nothing
-// is written in place).
+// is written in place), and the write batch of that journal the caller
+// holds, into which the in-place writes go to be carried out with others
+// (null: each at once).
 struct TagWriteContext {
   TagWriteOptions options;
   platform::Journal* journal = nullptr;
+  platform::WriteBatch* batch = nullptr;
 };
 
 }  // namespace vorel::tags

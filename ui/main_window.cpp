@@ -68,7 +68,12 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   setAcceptDrops(true);
 
   folders_ = new FolderPanel(settings_, services_.browse, this);
-  operations_ = new OperationsPanel(settings_, pack_, *folders_, reading_, services_.makePage, this);
+  if (services_.journal == nullptr) {
+    ownJournal_ = std::make_unique<platform::Journal>(platform::OwnJournalFolder());
+    services_.journal = ownJournal_.get();
+  }
+  operations_ = new OperationsPanel(settings_, pack_, *folders_, reading_, *services_.journal,
+                                    services_.makePage, this);
   // The operations panel keeps its height at the bottom, the folder panel
   // takes the rest; the window has no minimum size.
   auto* panels = new QVBoxLayout(this);
@@ -114,7 +119,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   // Control+Z and the status bar's Undo button; a run that cannot be
   // undone says so at its end.
   undo_ = new UndoController(pack_, *this, *status_, *status_->Message(), operations_->TagWrites(),
-                             reading_.Cache());
+                             reading_.Cache(), *services_.journal);
   connect(operations_, &OperationsPanel::busyChanged, undo_, &UndoController::SetBusy);
   connect(operations_, &OperationsPanel::undoRecorded, undo_, &UndoController::ShowRecorded);
   connect(undo_, &UndoController::undone, this, [this] {

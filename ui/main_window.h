@@ -5,11 +5,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/language_pack.h"
+#include "platform/journal.h"
 #include "ui/tool_tips.h"
 #include "ui/window_reading.h"
 
@@ -30,6 +32,19 @@ class OperationsPanel;
 class Page;
 class PageHost;
 
+// What the main window takes from outside instead of the desktop's own.
+struct MainWindowServices {
+  // Creates each page; empty: the program's own pages.
+  std::function<Page*(int dialogId, PageHost& host, QWidget* parent)> makePage;
+  // BrowseForFolder: the chosen folder, or nothing when cancelled.
+  std::function<std::optional<std::string>(QWidget* owner, const std::string& start)> browse;
+  // Opens a link through the desktop.
+  std::function<void(const QUrl& url)> openUrl;
+  // The journal of the window's writes (the program's main makes it);
+  // null: the window keeps one of its own in platform::OwnJournalFolder().
+  platform::Journal* journal = nullptr;
+};
+
 // The main window: the folder panel above the operations panel, whose tab
 // control owns the five pages. The window puts them together and wires
 // them; it holds the language pack, the shortcuts, the Tab rule, the
@@ -37,14 +52,7 @@ class PageHost;
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
-  struct Services {
-    // Creates each page; empty: the program's own pages.
-    std::function<Page*(int dialogId, PageHost& host, QWidget* parent)> makePage;
-    // BrowseForFolder: the chosen folder, or nothing when cancelled.
-    std::function<std::optional<std::string>(QWidget* owner, const std::string& start)> browse;
-    // Opens a link through the desktop.
-    std::function<void(const QUrl& url)> openUrl;
-  };
+  using Services = MainWindowServices;
 
   MainWindow(config::SettingsStore& settings, std::string languageFolder, Services services = {});
   ~MainWindow() override;
@@ -97,6 +105,7 @@ class MainWindow : public QWidget {
   config::SettingsStore& settings_;
   std::string languageFolder_;
   Services services_;
+  std::unique_ptr<platform::Journal> ownJournal_;
   config::LanguagePack pack_;
   // The read options and the tag cache of everything the window reads.
   WindowReading reading_;

@@ -18,7 +18,6 @@
 
 #include "config/settings_store.h"
 #include "jobs/job_options.h"
-#include "platform/journal.h"
 #include "ui/file_selection.h"
 #include "ui/page_names_list.h"
 #include "ui/page_rename.h"
@@ -89,11 +88,13 @@ class OperationsPanel::WorkerProgress : public jobs::BatchProgress {
 
 OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
                                  const FileSelection& files, WindowReading& reading,
+                                 platform::Journal& journal,
                                  PageFactory makePage, QWidget* parent)
     : Dialog(102, parent),
       settings_(settings),
       tagWrites_(TagWriteOptionsOf(settings)),
       reading_(reading),
+      journal_(journal),
       pack_(pack),
       files_(files) {
   if (!makePage) makePage = MakeProgramPage;
@@ -304,7 +305,7 @@ void OperationsPanel::RunOnWindowThread(jobs::BatchJob job) {
 }
 
 tags::TagWriteContext OperationsPanel::Writes() const {
-  return {tagWrites_, &platform::ProcessJournal()};
+  return {tagWrites_, &journal_};
 }
 
 void OperationsPanel::FileProcessed(const jobs::FileReport& report) {

@@ -46,10 +46,10 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   using PageFactory = std::function<Page*(int dialogId, PageHost& host, QWidget* parent)>;
 
   // `makePage` empty: the program's own pages. The pages and the runs read
-  // tags through `reading`.
+  // tags through `reading`; the jobs write with `journal`.
   OperationsPanel(config::SettingsStore& settings, const config::LanguagePack& pack,
-                  const FileSelection& files, WindowReading& reading, PageFactory makePage,
-                  QWidget* parent);
+                  const FileSelection& files, WindowReading& reading, platform::Journal& journal,
+                  PageFactory makePage, QWidget* parent);
   ~OperationsPanel() override;
 
   // PageHost.
@@ -142,6 +142,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   config::SettingsStore& settings_;
   tags::TagWriteOptions tagWrites_;
   WindowReading& reading_;
+  platform::Journal& journal_;
   const config::LanguagePack& pack_;
   const FileSelection& files_;
   std::array<Page*, 5> pages_{};

@@ -194,7 +194,11 @@ int RunVorel(int argc, char** argv) {
   // A write that a killed run left half-done is put back before any file
   // is shown, and the user is told.
   const std::vector<std::string> recovered = tags::RecoverInterruptedWrites();
-  MainWindow window(settings, config::ChooseLanguageFolder(places));
+  // The journal of this program's in-place writes, which it holds while it runs.
+  platform::Journal journal(platform::OwnJournalFolder());
+  MainWindow::Services services;
+  services.journal = &journal;
+  MainWindow window(settings, config::ChooseLanguageFolder(places), std::move(services));
   window.Initialise(tail);
   if (!recovered.empty()) {
     std::string text;

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "config/language_pack.h"
-#include "platform/journal.h"
 #include "platform/undo_store.h"
 #include "ui/qt_text.h"
 #include "ui/status_texts.h"
@@ -105,8 +104,14 @@ void UndoOutcomeList::Show(const std::string& summary, const jobs::UndoOutcome& 
 
 UndoController::UndoController(const config::LanguagePack& pack, QWidget& window,
                                QWidget& statusBar, QLabel& message,
-                               const tags::TagWriteOptions& writes, jobs::TagCache& cache)
-    : QObject(&window), pack_(pack), message_(message), writes_(writes), cache_(cache) {
+                               const tags::TagWriteOptions& writes, jobs::TagCache& cache,
+                               platform::Journal& journal)
+    : QObject(&window),
+      pack_(pack),
+      message_(message),
+      writes_(writes),
+      cache_(cache),
+      journal_(journal) {
   button_ = new QPushButton(&statusBar);
   Number(button_, ButtonControl);
   button_->setAutoDefault(false);
@@ -145,7 +150,7 @@ void UndoController::Undo() {
   if (busy_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   Result<jobs::UndoOutcome> result =
-      jobs::UndoRun(platform::UndoFolder(), writes_, platform::ProcessJournal(), cache_);
+      jobs::UndoRun(platform::UndoFolder(), writes_, journal_, cache_);
   QApplication::restoreOverrideCursor();
   if (!result) {
     // An empty record is no failure: there is simply nothing to undo.

@@ -57,10 +57,11 @@ class UndoController : public QObject {
 
   // The button goes into `statusBar`'s row, before its last widget; the
   // shortcut is an action of `window`. `message` is the status bar's text.
-  // The undo writes as `writes` says at the time; `cache` forgets the files
-  // an undo puts back.
+  // The undo writes as `writes` says at the time, with `journal`; `cache`
+  // forgets the files an undo puts back.
   UndoController(const config::LanguagePack& pack, QWidget& window, QWidget& statusBar,
-                 QLabel& message, const tags::TagWriteOptions& writes, jobs::TagCache& cache);
+                 QLabel& message, const tags::TagWriteOptions& writes, jobs::TagCache& cache,
+                 platform::Journal& journal);
 
   void ApplyPack();
   // While a run goes, nothing is undone.
@@ -85,6 +86,7 @@ class UndoController : public QObject {
   QLabel& message_;
   const tags::TagWriteOptions& writes_;
   jobs::TagCache& cache_;
+  platform::Journal& journal_;
   QPushButton* button_;
   QAction* action_;
   UndoOutcomeList* outcome_;

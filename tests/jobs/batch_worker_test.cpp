@@ -280,7 +280,7 @@ TEST(BatchWorker, TagWritesShareOneJournalSyncAndAreReportedOnceWritten) {
   host.tagEdit.v2Fields[V2Title] = {true, "A new title"};
   host.tagEdit.writeV2 = true;
   host.tagEdit.writeV1 = false;
-  platform::Journal& journal = platform::ProcessJournal();
+  platform::Journal& journal = testsupport::TestJournal();
   ASSERT_TRUE(journal.Usable());
   const std::uint64_t syncs = journal.counts().syncs;
   host.Run(BatchJobKind::WriteTags);

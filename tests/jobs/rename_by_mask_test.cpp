@@ -301,7 +301,7 @@ TEST_P(ExtensionTest, StartsFromTheRealPath) {
   options.mask = "%1";
   options.tagSource = TagSource::V2;
   (void)AddPreviewRow(path, 0, nullptr, options, reading, rows);
-  StepResult r = ApplyPreviewRow(0, rows);
+  StepResult r = ApplyPreviewRow(0, rows, &testsupport::TestJournal());
   EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
   EXPECT_TRUE(Exists(dir / GetParam().renamed));
   EXPECT_FALSE(Exists(path));
@@ -380,10 +380,10 @@ TEST_F(RenameTest, UnchangedNameIsNoRename) {
   options.mask = "%1";
   options.tagSource = TagSource::V2;
   (void)AddPreviewRow(path, 0, nullptr, options, reading, rows);
-  StepResult r = ApplyPreviewRow(0, rows);
+  StepResult r = ApplyPreviewRow(0, rows, &testsupport::TestJournal());
   EXPECT_EQ(r.outcome, StepOutcome::Unchanged);
   EXPECT_TRUE(Exists(path));
-  EXPECT_EQ(ApplyPreviewRow(5, rows).outcome, StepOutcome::Failed);
+  EXPECT_EQ(ApplyPreviewRow(5, rows, &testsupport::TestJournal()).outcome, StepOutcome::Failed);
 }
 
 TEST_F(RenameTest, RepeatedPreviewReadsNoFileAgain) {

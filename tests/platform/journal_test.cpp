@@ -261,17 +261,17 @@ TEST(JournalTest, ALeftTemporaryIsRemovedOnlyWhenItIsTheRunsOwn) {
   }
 }
 
-// Locks the file and hands its overwrite at `offset` to the journal (into
-// the thread's batch, under a WriteBatchScope).
-bool Defer(Journal& journal, const std::string& path, std::uint64_t offset,
+// Locks the file (the batch let go of its files before a wait) and hands
+// its overwrite at `offset` to the batch.
+bool Defer(WriteBatch& batch, const std::string& path, std::uint64_t offset,
            const std::string& after) {
   LockedFile file;
-  if (!file.Open(path)) return false;
+  if (!file.Open(path, &batch)) return false;
   const std::string now = ReadFile(path);
   InPlaceChange change;
   change.newSize = now.size();
   change.regions.push_back({offset, now.substr(offset, after.size()), after});
-  return journal.ApplyInPlace(file, std::move(change)).ok();
+  return batch.journal().ApplyInPlace(file, std::move(change), &batch).ok();
 }
 
 TEST(WriteBatchTest, OneSyncForTheBatchAndAFailureFailsItsOwnFileOnly) {
@@ -287,10 +287,9 @@ TEST(WriteBatchTest, OneSyncForTheBatchAndAFailureFailsItsOwnFileOnly) {
   Journal journal(folder / "state");
   WriteBatch batch(journal);
   {
-    WriteBatchScope scope(batch);
     for (int i = 0; i < Files; ++i) {
       batch.SetSlot(static_cast<std::uint32_t>(10 + i));
-      ASSERT_TRUE(Defer(journal, paths[i], 600, Bytes(1500, 100 + i))) << i;
+      ASSERT_TRUE(Defer(batch, paths[i], 600, Bytes(1500, 100 + i))) << i;
     }
   }
   EXPECT_EQ(batch.size(), static_cast<std::size_t>(Files));
@@ -332,12 +331,11 @@ TEST(WriteBatchTest, ALockTheBatchHoldsIsLetGoBeforeTheThreadWaitsForIt) {
   Journal journal(folder / "state");
   WriteBatch batch(journal);
   {
-    WriteBatchScope scope(batch);
     batch.SetSlot(1);
-    ASSERT_TRUE(Defer(journal, path, 100, "first"));
+    ASSERT_TRUE(Defer(batch, path, 100, "first"));
     batch.SetSlot(2);
     // Reads the file after the first write is durable, so it writes on top.
-    ASSERT_TRUE(Defer(journal, link, 200, "second"));
+    ASSERT_TRUE(Defer(batch, link, 200, "second"));
     EXPECT_EQ(batch.size(), 1u);
   }
   batch.Commit();
@@ -369,10 +367,9 @@ TEST(WriteBatchTest, ABatchLargerThanTheJournalGoesInRounds) {
   const Journal::Counts before = journal.counts();
   WriteBatch batch(journal);
   {
-    WriteBatchScope scope(batch);
     for (int i = 0; i < Files; ++i) {
       batch.SetSlot(static_cast<std::uint32_t>(i));
-      ASSERT_TRUE(Defer(journal, paths[i], 0, Bytes(Change, 100 + i))) << i;
+      ASSERT_TRUE(Defer(batch, paths[i], 0, Bytes(Change, 100 + i))) << i;
     }
   }
   batch.Commit();

@@ -15,6 +15,7 @@
 #include "platform/rename.h"
 #include "support/outcome.h"
 #include "tests/support/files.h"
+#include "tests/support/writes.h"
 
 namespace vorel::platform {
 namespace {
@@ -92,12 +93,12 @@ TEST(RenameSameFile, ASpellingOfTheSameFileIsRenamedAndAHardLinkIsNot) {
   const std::string path = dir / "a.mp3";
   testsupport::WriteFile(path, "the file");
   const std::string spelling = dir / "./a.mp3";
-  EXPECT_TRUE(RenameNoReplace(path, spelling));
+  EXPECT_TRUE(RenameNoReplace(path, spelling, &testsupport::TestJournal()));
   EXPECT_EQ(testsupport::ReadFile(path), "the file");
 
   const std::string second = dir / "b.mp3";
   ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
-  const auto refused = RenameNoReplace(path, dir / "./a.mp3");
+  const auto refused = RenameNoReplace(path, dir / "./a.mp3", &testsupport::TestJournal());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().System(), EEXIST);
   EXPECT_TRUE(testsupport::Exists(path));

@@ -14,6 +14,7 @@
 #include "platform/rename.h"
 #include "tests/support/files.h"
 #include "support/outcome.h"
+#include "tests/support/writes.h"
 
 namespace vorel::platform {
 namespace {
@@ -33,7 +34,7 @@ class RenameNoReplaceTest : public ::testing::Test {
 TEST_F(RenameNoReplaceTest, RenamesToAFreeName) {
   Write("a", "one");
   Error why;
-  EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why)) << why;
+  EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b"), &testsupport::TestJournal()), &why)) << why;
   EXPECT_FALSE(Exists("a"));
   EXPECT_EQ(Read("b"), "one");
 }
@@ -42,7 +43,7 @@ TEST_F(RenameNoReplaceTest, NeverReplacesAnExistingFile) {
   Write("a", "one");
   Write("b", "two");
   Error why;
-  EXPECT_FALSE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why));
+  EXPECT_FALSE(testsupport::Done(RenameNoReplace(At("a"), At("b"), &testsupport::TestJournal()), &why));
   EXPECT_EQ(why.System(), EEXIST);
   EXPECT_EQ(Read("a"), "one");
   EXPECT_EQ(Read("b"), "two");
@@ -52,15 +53,15 @@ TEST_F(RenameNoReplaceTest, NeverReplacesAFolderOrALink) {
   Write("a", "one");
   ASSERT_EQ(::mkdir(At("d").c_str(), 0755), 0);
   ASSERT_EQ(::symlink("nowhere", At("l").c_str()), 0);
-  EXPECT_FALSE(RenameNoReplace(At("a"), At("d")));
-  EXPECT_FALSE(RenameNoReplace(At("a"), At("l")));  // a dangling link is a name too
+  EXPECT_FALSE(RenameNoReplace(At("a"), At("d"), &testsupport::TestJournal()));
+  EXPECT_FALSE(RenameNoReplace(At("a"), At("l"), &testsupport::TestJournal()));  // a dangling link is a name too
   EXPECT_EQ(Read("a"), "one");
 }
 
 TEST_F(RenameNoReplaceTest, HardLinksOfOneFileStayTwoNames) {
   Write("a", "one");
   ASSERT_EQ(::link(At("a").c_str(), At("b").c_str()), 0);
-  EXPECT_FALSE(RenameNoReplace(At("a"), At("b")));
+  EXPECT_FALSE(RenameNoReplace(At("a"), At("b"), &testsupport::TestJournal()));
   EXPECT_TRUE(Exists("a"));
   EXPECT_TRUE(Exists("b"));
 }
@@ -77,7 +78,7 @@ class RenameFailureTest : public RenameNoReplaceTest, public ::testing::WithPara
 TEST_P(RenameFailureTest, FailsWithTheReason) {
   Write("a", "one");
   Error why;
-  EXPECT_FALSE(testsupport::Done(RenameNoReplace(At(GetParam().from), At(GetParam().to)), &why));
+  EXPECT_FALSE(testsupport::Done(RenameNoReplace(At(GetParam().from), At(GetParam().to), &testsupport::TestJournal()), &why));
   EXPECT_EQ(why.System(), GetParam().why) << why;
   EXPECT_EQ(Read("a"), "one");
 }
@@ -101,7 +102,7 @@ TEST_F(RenameNoReplaceTest, AFailureKeepsTheErrorNumber) {
   } rows[] = {{"a", "b", EEXIST}, {"gone", "c", ENOENT}, {"a", std::string(300, 'x'), ENAMETOOLONG}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.to);
-    const Result<void> renamed = RenameNoReplace(At(row.from), At(row.to));
+    const Result<void> renamed = RenameNoReplace(At(row.from), At(row.to), &testsupport::TestJournal());
     ASSERT_FALSE(renamed);
     EXPECT_EQ(renamed.error().code(), Error::Code::System);
     EXPECT_EQ(renamed.error().System(), row.error);
@@ -118,7 +119,7 @@ TEST_F(RenameNoReplaceTest, WaitsForTheWriteOfTheFile) {
   std::atomic<bool> done{false};
   Result<void> renamed;
   std::thread renamer([&] {
-    renamed = RenameNoReplace(At("a"), At("b"));
+    renamed = RenameNoReplace(At("a"), At("b"), &testsupport::TestJournal());
     done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -134,29 +135,29 @@ TEST_F(RenameNoReplaceTest, WaitsForTheWriteOfTheFile) {
   EXPECT_EQ(Read("b"), "two");
 }
 
-// A rename on a thread whose write batch holds the file: the batch writes
-// and lets go of the file first, so the rename does not wait for itself.
+// A rename handed the caller's write batch that holds the file: the batch
+// writes and lets go of the file first, so the rename does not wait for
+// itself.
 TEST_F(RenameNoReplaceTest, AWriteBatchOfTheSameThreadGoesFirst) {
   Write("a", "one");
   Journal journal(dir / "state");
   WriteBatch batch(journal);
-  WriteBatchScope scope(batch);
   LockedFile file;
-  ASSERT_TRUE(file.Open(At("a")));
+  ASSERT_TRUE(file.Open(At("a"), &batch));
   InPlaceChange change;
   change.newSize = 3;
   change.regions.push_back({0, "one", "two"});
-  ASSERT_TRUE(journal.ApplyInPlace(file, std::move(change)));
+  ASSERT_TRUE(journal.ApplyInPlace(file, std::move(change), &batch));
   ASSERT_EQ(batch.size(), 1u);
   Error why;
-  EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b")), &why)) << why;
+  EXPECT_TRUE(testsupport::Done(RenameNoReplace(At("a"), At("b"), &journal, &batch), &why)) << why;
   EXPECT_TRUE(batch.empty());
   EXPECT_EQ(Read("b"), "two");
 }
 
 TEST(RenameNoReplace, EmptyPathsFail) {
   Error why;
-  EXPECT_FALSE(testsupport::Done(RenameNoReplace("", ""), &why));
+  EXPECT_FALSE(testsupport::Done(RenameNoReplace("", "", &testsupport::TestJournal()), &why));
   EXPECT_FALSE(why.empty());
 }
 

@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 3) return 2;
-  const auto renamed = vorel::platform::RenameNoReplace(argv[1], argv[2]);
+  // The program's own journal, as vorel-cli keeps one.
+  vorel::platform::Journal journal(vorel::platform::OwnJournalFolder());
+  const auto renamed = vorel::platform::RenameNoReplace(argv[1], argv[2], &journal);
   if (renamed) return 0;
   std::printf("%d\n", renamed.error().System());
   return 1;

@@ -8,7 +8,8 @@
 
 namespace vorel::testsupport {
 
-// The journal of this test program.
+// The journal of this test program, in platform::OwnJournalFolder(): a new
+// one whenever XDG_STATE_HOME names another folder than at the last call.
 platform::Journal& TestJournal();
 
 // Tag writes under `options` with TestJournal().

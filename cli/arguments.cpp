@@ -35,6 +35,70 @@ const OptionSpec* FindShort(std::span<const OptionSpec> options, char c) {
   return nullptr;
 }
 
+// An option as one argument gives it: the option, a value in the same
+// argument ("--mask=%1", "-s5"), and how the argument spelled it.
+struct GivenOption {
+  const OptionSpec* option = nullptr;
+  std::optional<std::string> inlineValue;
+  std::string shown;
+};
+
+// "--name" or "--name=value"; a name may be shortened to any beginning that
+// only one option has.
+std::optional<GivenOption> ParseLongOption(const std::string& arg, std::span<const OptionSpec> options,
+                                           std::string& error) {
+  GivenOption given;
+  std::string_view body = std::string_view(arg).substr(2);
+  std::size_t eq = body.find('=');
+  std::string_view name = body.substr(0, eq);
+  if (eq != std::string_view::npos) given.inlineValue = std::string(body.substr(eq + 1));
+  given.option = FindLong(options, name, error);
+  if (given.option == nullptr) return std::nullopt;
+  given.shown = "--" + std::string(given.option->name);
+  if (given.inlineValue && given.option->values == 0) {
+    error = "option '" + given.shown + "' takes no value";
+    return std::nullopt;
+  }
+  return given;
+}
+
+// Adds `values` as one more use of the option; an option that is not
+// repeatable may be given once.
+bool AddOnce(ParsedArgs& out, const GivenOption& given, std::vector<std::string> values,
+             std::string& error) {
+  auto& list = out.options[std::string(given.option->name)];
+  if (!list.empty() && !given.option->repeatable) {
+    error = "option '" + given.shown + "' given more than once";
+    return false;
+  }
+  list.push_back(std::move(values));
+  return true;
+}
+
+// Short switches may be bundled ("-rh"): each but the last is added to
+// `out` here, the last is given back. A short option with a value takes the
+// rest of the word or the next argument ("-s5", "-s 5").
+std::optional<GivenOption> ParseShortOptions(const std::string& arg, std::span<const OptionSpec> options,
+                                             ParsedArgs& out, std::string& error) {
+  GivenOption given;
+  std::size_t pos = 1;
+  while (pos < arg.size()) {
+    given.option = FindShort(options, arg[pos]);
+    if (given.option == nullptr) {
+      error = std::string("unknown option '-") + arg[pos] + "'";
+      return std::nullopt;
+    }
+    given.shown = std::string("-") + arg[pos];
+    ++pos;
+    if (given.option->values > 0) {
+      if (pos < arg.size()) given.inlineValue = arg.substr(pos);
+      break;
+    }
+    if (pos < arg.size() && !AddOnce(out, given, {}, error)) return std::nullopt;
+  }
+  return given;
+}
+
 }  // namespace
 
 bool ParsedArgs::Has(std::string_view name) const { return options.find(name) != options.end(); }
@@ -75,65 +139,21 @@ bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpe
       optionsEnded = true;
       continue;
     }
-
-    const OptionSpec* option = nullptr;
-    std::optional<std::string> inlineValue;
-    std::string shown;
-    if (arg[1] == '-') {
-      std::string_view body = std::string_view(arg).substr(2);
-      std::size_t eq = body.find('=');
-      std::string_view name = body.substr(0, eq);
-      if (eq != std::string_view::npos) inlineValue = std::string(body.substr(eq + 1));
-      option = FindLong(options, name, error);
-      if (option == nullptr) return false;
-      shown = "--" + std::string(option->name);
-      if (inlineValue && option->values == 0) {
-        error = "option '" + shown + "' takes no value";
-        return false;
-      }
-    } else {
-      // Short switches may be bundled ("-rh"); a short option with a value
-      // takes the rest of the word or the next argument ("-s5", "-s 5").
-      std::size_t pos = 1;
-      while (pos < arg.size()) {
-        option = FindShort(options, arg[pos]);
-        if (option == nullptr) {
-          error = std::string("unknown option '-") + arg[pos] + "'";
-          return false;
-        }
-        shown = std::string("-") + arg[pos];
-        ++pos;
-        if (option->values > 0) {
-          if (pos < arg.size()) inlineValue = arg.substr(pos);
-          break;
-        }
-        if (pos < arg.size()) {
-          auto& list = out.options[std::string(option->name)];
-          if (!list.empty() && !option->repeatable) {
-            error = "option '" + shown + "' given more than once";
-            return false;
-          }
-          list.emplace_back();
-        }
-      }
-    }
-
+    const std::optional<GivenOption> given =
+        arg[1] == '-' ? ParseLongOption(arg, options, error) : ParseShortOptions(arg, options, out, error);
+    if (!given) return false;
     std::vector<std::string> values;
-    if (inlineValue) values.push_back(*inlineValue);
-    while (static_cast<int>(values.size()) < option->values) {
+    if (given->inlineValue) values.push_back(*given->inlineValue);
+    while (static_cast<int>(values.size()) < given->option->values) {
       if (i + 1 >= args.size()) {
-        error = "option '" + shown + "' needs " +
-                (option->values == 1 ? std::string("a value") : std::to_string(option->values) + " values");
+        error = "option '" + given->shown + "' needs " +
+                (given->option->values == 1 ? std::string("a value")
+                                            : std::to_string(given->option->values) + " values");
         return false;
       }
       values.push_back(args[++i]);
     }
-    auto& list = out.options[std::string(option->name)];
-    if (!list.empty() && !option->repeatable) {
-      error = "option '" + shown + "' given more than once";
-      return false;
-    }
-    list.push_back(std::move(values));
+    if (!AddOnce(out, *given, std::move(values), error)) return false;
   }
   return true;
 }

@@ -88,46 +88,56 @@ Error RefuseNewName(std::string_view name) {
   return {};
 }
 
-std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
-                                                  const MaskFields& fields, bool& changed) {
-  // When no field text holds a "%" and every "%" of the mask starts a
-  // placeholder, no replacement can make or break another placeholder, and
-  // one scan gives the same text as the eight passes.
-  bool oneScan = text::IsValidUtf8(mask);
-  for (const auto& f : fields)
-    if (oneScan && f && f->find('%') != std::string::npos) oneScan = false;
-  std::array<std::size_t, FieldCount> counts{};
-  for (std::size_t i = 0; oneScan && i < mask.size(); ++i) {
+namespace {
+
+using PlaceholderCounts = std::array<std::size_t, FieldCount>;
+
+// How often each placeholder stands in the mask, when one scan gives the
+// same text as the eight passes: no field text holds a "%" and every "%" of
+// the mask starts a placeholder, so no replacement can make or break
+// another placeholder.
+std::optional<PlaceholderCounts> CountsForOneScan(const std::string& mask, const MaskFields& fields) {
+  if (!text::IsValidUtf8(mask)) return std::nullopt;
+  for (const auto& f : fields) {
+    if (f && f->find('%') != std::string::npos) return std::nullopt;
+  }
+  PlaceholderCounts counts{};
+  for (std::size_t i = 0; i < mask.size(); ++i) {
     if (mask[i] != '%') continue;
-    if (i + 1 < mask.size() && mask[i + 1] >= '0' && mask[i + 1] <= '7')
-      ++counts[static_cast<std::size_t>(mask[++i] - '0')];
-    else
-      oneScan = false;
+    if (i + 1 >= mask.size() || mask[i + 1] < '0' || mask[i + 1] > '7') return std::nullopt;
+    ++counts[static_cast<std::size_t>(mask[++i] - '0')];
   }
+  return counts;
+}
 
-  if (oneScan) {
-    std::size_t length = mask.size();
-    for (std::size_t n = 0; n < FieldCount; ++n) {
-      if (!fields[n] || counts[n] == 0) continue;
-      if (GrowsTooLong(length, counts[n], fields[n]->size())) return std::nullopt;
-      length = length - 2 * counts[n] + counts[n] * fields[n]->size();
-      changed = true;
-    }
-    std::string out;
-    out.reserve(length);
-    for (std::size_t i = 0; i < mask.size(); ++i) {
-      if (mask[i] != '%') {
-        out += mask[i];
-        continue;
-      }
-      const auto& field = fields[static_cast<std::size_t>(mask[i + 1] - '0')];
-      if (field) out += *field;
-      else out.append(mask, i, 2);  // an absent field keeps its placeholder
-      ++i;
-    }
-    return out;
+std::optional<std::string> SubstituteInOneScan(const std::string& mask, const MaskFields& fields,
+                                               const PlaceholderCounts& counts, bool& changed) {
+  std::size_t length = mask.size();
+  for (std::size_t n = 0; n < FieldCount; ++n) {
+    if (!fields[n] || counts[n] == 0) continue;
+    if (GrowsTooLong(length, counts[n], fields[n]->size())) return std::nullopt;
+    length = length - 2 * counts[n] + counts[n] * fields[n]->size();
+    changed = true;
   }
+  std::string out;
+  out.reserve(length);
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] != '%') {
+      out += mask[i];
+      continue;
+    }
+    const auto& field = fields[static_cast<std::size_t>(mask[i + 1] - '0')];
+    if (field) out += *field;
+    else out.append(mask, i, 2);  // an absent field keeps its placeholder
+    ++i;
+  }
+  return out;
+}
 
+// One pass per placeholder, %0 to %7, each over the text the passes before
+// made.
+std::optional<std::string> SubstituteByPasses(const std::string& mask, const MaskFields& fields,
+                                              bool& changed) {
   std::string text = mask;
   for (std::size_t n = 0; n < FieldCount; ++n) {
     if (!fields[n]) continue;
@@ -140,6 +150,16 @@ std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
     text = std::move(replaced);
   }
   return text;
+}
+
+}  // namespace
+
+std::optional<std::string> SubstitutePlaceholders(const std::string& mask,
+                                                  const MaskFields& fields, bool& changed) {
+  if (const std::optional<PlaceholderCounts> counts = CountsForOneScan(mask, fields)) {
+    return SubstituteInOneScan(mask, fields, *counts, changed);
+  }
+  return SubstituteByPasses(mask, fields, changed);
 }
 
 namespace {

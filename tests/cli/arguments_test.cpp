@@ -10,13 +10,14 @@
 namespace vorel::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 6> Specs{{
+constexpr std::array<OptionSpec, 7> Specs{{
     {"mask", 1, false, 0},
     {"set", 1, true, 0},
     {"replace", 2, false, 0},
     {"recursive", 0, false, 'r'},
     {"random", 0, false, 0},
     {"json", 0, false, 'j'},
+    {"size", 1, false, 's'},
 }};
 
 struct ParseRow {
@@ -79,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"DoubleDashEndsOptions", {"--", "--json", "-r"}, true, {"--json", "-r"}, ""},
         ParseRow{"LoneDashIsOperand", {"-", "a"}, true, {"-", "a"}, ""},
         ParseRow{"BundledShortSwitches", {"-rj", "a"}, true, {"a"}, "json=;recursive=;"},
-        ParseRow{"UnknownShort", {"-x"}, false, {}, "", "unknown option '-x'"}),
+        ParseRow{"UnknownShort", {"-x"}, false, {}, "", "unknown option '-x'"},
+        ParseRow{"ShortValueInTheWord", {"-s5", "a"}, true, {"a"}, "size=5;"},
+        ParseRow{"ShortValueInTheNextWord", {"-s", "5", "a"}, true, {"a"}, "size=5;"},
+        ParseRow{"BundledSwitchesThenAValue", {"-rjs5"}, true, {}, "json=;recursive=;size=5;"},
+        ParseRow{"BundledSwitchTwice", {"-rr"}, false, {}, "", "'-r' given more than once"},
+        ParseRow{"ShortValueMissing", {"a", "-s"}, false, {}, "", "'-s' needs a value"}),
     [](const ::testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
 
 TEST(ParseUnsignedTest, AcceptsOnlyPlainDecimalsThatFit32Bits) {

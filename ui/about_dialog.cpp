@@ -19,6 +19,60 @@
 
 namespace vorel::ui {
 
+namespace {
+
+// The version, release date, author, description, close button and the two
+// links; the description and the button from the pack where it has them.
+void FillTexts(Dialog& dialog, const config::LanguagePack& texts) {
+  dialog.setText(ids::about::Title, "Vorel " VOREL_VERSION);
+  std::vector<QWidget*> statics = dialog.controls(ids::about::Statics);
+  if (statics.size() >= 3) {
+    qobject_cast<QLabel*>(statics[0])->setText(QStringLiteral(VOREL_RELEASE_DATE_DOTTED));
+    qobject_cast<QLabel*>(statics[2])->setText(QStringLiteral(VOREL_AUTHOR));
+  }
+  if (statics.size() >= 2) {
+    auto* description = qobject_cast<QLabel*>(statics[1]);
+    description->setText(ToQt(texts.LookupPackTextOr(config::pack::about::Description, FromQt(description->text()))));
+  }
+  dialog.setText(ids::about::Close,
+                 texts.LookupPackTextOr(config::pack::about::Close, dialog.text(ids::about::Close)));
+  // A build without a mail address or web page shows neither line.
+  constexpr std::string_view kMail = VOREL_EMAIL;
+  constexpr std::string_view kWeb = VOREL_WEB;
+  qobject_cast<QLabel*>(dialog.control(ids::about::Mail))
+      ->setText(kMail.empty() ? QString() : QStringLiteral("mailto:" VOREL_EMAIL));
+  qobject_cast<QLabel*>(dialog.control(ids::about::Web))->setText(QStringLiteral(VOREL_WEB));
+  dialog.control(ids::about::Mail)->setVisible(!kMail.empty());
+  dialog.control(ids::about::Web)->setVisible(!kWeb.empty());
+}
+
+// The title bold, the links bold, 1.2 times as high and underlined, with
+// the hand cursor and `filter` watching their clicks. Dark red and dark
+// blue on a light face; lighter ones on a dark face.
+void StyleTitleAndLinks(Dialog& dialog, bool dark, QObject* filter) {
+  QFont bold = dialog.font();
+  bold.setWeight(QFont::Bold);
+  QFont link = bold;
+  link.setPixelSize(static_cast<int>(QFontInfo(bold).pixelSize() * 1.2));
+  link.setUnderline(true);
+  auto colour = [](QWidget* w, QColor c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+  };
+  dialog.control(ids::about::Title)->setFont(bold);
+  colour(dialog.control(ids::about::Title), dark ? QColor(240, 140, 130) : QColor(128, 0, 0));
+  for (ControlId id : {ids::about::Mail, ids::about::Web}) {
+    QWidget* w = dialog.control(id);
+    w->setFont(link);
+    colour(w, dark ? QColor(140, 170, 255) : QColor(0, 0, 160));
+    w->setCursor(Qt::PointingHandCursor);  // the hand only over the links
+    w->installEventFilter(filter);
+  }
+}
+
+}  // namespace
+
 AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUrl,
                          const config::LanguagePack* pack)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -34,55 +88,14 @@ AboutDialog::AboutDialog(QWidget* owner, std::function<void(const QUrl&)> openUr
   frame->addWidget(dialog_);
   frame->setSizeConstraint(QLayout::SetFixedSize);
 
-  // The background is the button face; the title is dark red and bold, the
-  // links dark blue in the bold font 1.2 times as high, underlined.
+  // The background is the button face.
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
   setAutoFillBackground(true);
 
-  dialog_->setText(ids::about::Title, "Vorel " VOREL_VERSION);
-  std::vector<QWidget*> statics = dialog_->controls(ids::about::Statics);
-  if (statics.size() >= 3) {
-    qobject_cast<QLabel*>(statics[0])->setText(QStringLiteral(VOREL_RELEASE_DATE_DOTTED));
-    qobject_cast<QLabel*>(statics[2])->setText(QStringLiteral(VOREL_AUTHOR));
-  }
-  if (statics.size() >= 2) {
-    auto* description = qobject_cast<QLabel*>(statics[1]);
-    description->setText(ToQt(texts.LookupPackTextOr(config::pack::about::Description, FromQt(description->text()))));
-  }
-  dialog_->setText(ids::about::Close,
-                   texts.LookupPackTextOr(config::pack::about::Close, dialog_->text(ids::about::Close)));
-  // A build without a mail address or web page shows neither line.
-  constexpr std::string_view kMail = VOREL_EMAIL;
-  constexpr std::string_view kWeb = VOREL_WEB;
-  qobject_cast<QLabel*>(dialog_->control(ids::about::Mail))
-      ->setText(kMail.empty() ? QString() : QStringLiteral("mailto:" VOREL_EMAIL));
-  qobject_cast<QLabel*>(dialog_->control(ids::about::Web))->setText(QStringLiteral(VOREL_WEB));
-  dialog_->control(ids::about::Mail)->setVisible(!kMail.empty());
-  dialog_->control(ids::about::Web)->setVisible(!kWeb.empty());
-
-  QFont bold = dialog_->font();
-  bold.setWeight(QFont::Bold);
-  QFont link = bold;
-  link.setPixelSize(static_cast<int>(QFontInfo(bold).pixelSize() * 1.2));
-  link.setUnderline(true);
-  auto colour = [](QWidget* w, QColor c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-  };
-  dialog_->control(ids::about::Title)->setFont(bold);
-  // Dark red and dark blue on a light face; lighter ones on a dark face.
-  const bool dark = IsDarkPalette(face);
-  colour(dialog_->control(ids::about::Title), dark ? QColor(240, 140, 130) : QColor(128, 0, 0));
-  for (ControlId id : {ids::about::Mail, ids::about::Web}) {
-    QWidget* w = dialog_->control(id);
-    w->setFont(link);
-    colour(w, dark ? QColor(140, 170, 255) : QColor(0, 0, 160));
-    w->setCursor(Qt::PointingHandCursor);  // the hand only over the links
-    w->installEventFilter(this);
-  }
+  FillTexts(*dialog_, texts);
+  StyleTitleAndLinks(*dialog_, IsDarkPalette(face), this);
   connect(dialog_->controlAs<QPushButton>(ids::about::Close), &QPushButton::clicked, this,
           &QWidget::close);
 

@@ -90,6 +90,190 @@ std::vector<std::thread> StartWorkers(std::size_t pieces, const std::function<vo
   return threads;
 }
 
+namespace {
+
+// One run of RunIndependentSteps: the files, what the threads share, and
+// the parts of the run.
+class IndependentRun {
+ public:
+  IndependentRun(BatchJobKind kind, bool showProgress, std::vector<std::string> paths,
+                 const FileStep& step, BatchProgress& progress, platform::Journal& journal)
+      : kind_(kind),
+        showProgress_(showProgress),
+        paths_(std::move(paths)),
+        groups_(GroupBySameFile(paths_)),
+        step_(step),
+        progress_(progress),
+        journal_(journal),
+        results_(paths_.size()),
+        finished_(paths_.size(), 0),
+        caller_(std::this_thread::get_id()) {
+    const std::size_t threadsWanted = (groups_.size() + MinFilesPerThread - 1) / MinFilesPerThread;
+    threadCount_ = std::max<std::size_t>(1, WorkerCount(threadsWanted));
+    runLength_ =
+        std::clamp<std::size_t>((groups_.size() + threadCount_ - 1) / threadCount_, 1, BatchFiles);
+  }
+
+  // Starts the threads (or, for want of them, runs the steps on this one).
+  std::vector<std::thread> Start();
+  // Reports the files in list order as they are done; the run's counts.
+  void ReportInOrder(BatchRun& run);
+
+ private:
+  // A step done whose write may wait in the thread's batch.
+  struct Held {
+    std::size_t index;
+    std::uint64_t tagBytes;
+    StepResult result;
+  };
+
+  // Whether to start no further chunk. Only the calling thread asks the
+  // caller (it does so when it runs the steps itself, for want of threads).
+  bool Stopping() {
+    if (!stop_ && std::this_thread::get_id() == caller_ && progress_.StopRequested()) stop_ = true;
+    return stop_.load();
+  }
+  // One thread: chunks of consecutive groups until none is left or the run
+  // stops.
+  void Work();
+  // The step of file `i` under `batch`, once the tags in flight leave room.
+  void RunStep(std::size_t i, platform::WriteBatch& batch, std::vector<Held>& held);
+  // The batch carried out and the held results handed over: a file's
+  // result is handed over only once its write is durable or failed.
+  void CarryOut(platform::WriteBatch& batch, std::vector<Held>& held);
+
+  const BatchJobKind kind_;
+  const bool showProgress_;
+  const std::vector<std::string> paths_;
+  const std::vector<std::vector<std::size_t>> groups_;
+  const FileStep& step_;
+  BatchProgress& progress_;
+  platform::Journal& journal_;
+  std::vector<StepResult> results_;  // under `mutex_`
+  std::vector<char> finished_;       // under `mutex_`
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t tagBytesInFlight_ = 0;  // under `mutex_`
+  std::condition_variable roomForTags_;
+  std::size_t workersRunning_ = 0;  // under `mutex_`
+  std::atomic<bool> stop_{false};
+  const std::thread::id caller_;
+  std::size_t threadCount_ = 1;
+  std::size_t runLength_ = 1;
+  std::atomic<std::size_t> nextGroup_{0};
+};
+
+void IndependentRun::CarryOut(platform::WriteBatch& batch, std::vector<Held>& held) {
+  CommitBatch(batch, [&](std::uint32_t slot) -> StepResult* {
+    for (Held& h : held) {
+      if (h.index == slot) return &h.result;
+    }
+    return nullptr;
+  });
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Held& h : held) {
+    tagBytesInFlight_ -= h.tagBytes;
+    results_[h.index] = std::move(h.result);
+    finished_[h.index] = 1;
+  }
+  held.clear();
+  roomForTags_.notify_all();
+  changed_.notify_all();
+}
+
+void IndependentRun::RunStep(std::size_t i, platform::WriteBatch& batch, std::vector<Held>& held) {
+  const std::uint64_t tagBytes = TagBytesOf(paths_[i]);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto room = [&] {
+      return tagBytesInFlight_ == 0 || tagBytesInFlight_ + tagBytes <= TagBytesInFlight;
+    };
+    if (!room() && !held.empty()) {
+      // Never wait while holding: what this thread holds goes first.
+      lock.unlock();
+      CarryOut(batch, held);
+      lock.lock();
+    }
+    roomForTags_.wait(lock, room);
+    tagBytesInFlight_ += tagBytes;
+  }
+  batch.SetSlot(static_cast<std::uint32_t>(i));
+  StepResult result = step_(paths_[i], static_cast<std::uint32_t>(i), &batch);
+  held.push_back({i, tagBytes, std::move(result)});
+  if (batch.empty() || BatchFull(batch)) CarryOut(batch, held);
+}
+
+void IndependentRun::Work() {
+  platform::WriteBatch batch(journal_);
+  std::vector<Held> held;  // steps whose writes may wait in the batch
+  while (!Stopping()) {
+    const std::size_t first = nextGroup_.fetch_add(runLength_);
+    if (first >= groups_.size()) break;
+    const std::size_t last = std::min(groups_.size(), first + runLength_);
+    for (std::size_t g = first; g < last; ++g) {
+      for (std::size_t i : groups_[g]) {
+        if (held.empty() && Stopping()) break;
+        RunStep(i, batch, held);
+      }
+    }
+    CarryOut(batch, held);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  --workersRunning_;
+  changed_.notify_all();
+}
+
+std::vector<std::thread> IndependentRun::Start() {
+  std::vector<std::thread> threads;
+  if (paths_.empty() || Stopping()) return threads;
+  workersRunning_ = threadCount_;
+  threads = StartWorkers(threadCount_, [this] { Work(); });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workersRunning_ -= threadCount_ - threads.size();
+  }
+  if (threads.empty()) {
+    workersRunning_ = 1;
+    Work();
+  }
+  return threads;
+}
+
+void IndependentRun::ReportInOrder(BatchRun& run) {
+  // Reports go out in list order, each as soon as its file and all before
+  // it are done; a file no thread started (the run stopped) is skipped.
+  std::uint32_t reported = 0;
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    if (!stop_ && progress_.StopRequested()) stop_ = true;
+    FileReport report;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (finished_[i] == 0 && workersRunning_ > 0) {
+        changed_.wait_for(lock, StopPoll);
+        if (!stop_) {
+          lock.unlock();
+          if (progress_.StopRequested()) stop_ = true;
+          lock.lock();
+        }
+      }
+      if (finished_[i] == 0) {
+        run.stopped = true;
+        continue;
+      }
+      report.result = std::move(results_[i]);
+    }
+    report.kind = kind_;
+    report.fileIndex = static_cast<std::uint32_t>(i);
+    report.path = paths_[i];
+    progress_.FileProcessed(report);
+    ++reported;
+    if (showProgress_) progress_.SetProgressPosition(reported);
+  }
+  run.processedFiles = reported;
+}
+
+}  // namespace
+
 BatchRun RunIndependentSteps(BatchJobKind kind, bool showProgress, const FileList& files,
                              const FileStep& step, BatchProgress& progress,
                              platform::Journal& journal) {
@@ -104,136 +288,10 @@ BatchRun RunIndependentSteps(BatchJobKind kind, bool showProgress, const FileLis
   run.selectedEntries = SelectedEntryCount(files);
   if (run.selectedEntries == 0) return run;
 
-  const std::vector<std::vector<std::size_t>> groups = GroupBySameFile(paths);
-  std::vector<StepResult> results(count);
-  std::vector<char> finished(count, 0);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::uint64_t tagBytesInFlight = 0;  // under `mutex`
-  std::condition_variable roomForTags;
-  std::size_t workersRunning = 0;  // under `mutex`
-  std::atomic<bool> stop{false};
-  const std::thread::id caller = std::this_thread::get_id();
-
-  const std::size_t threadsWanted = (groups.size() + MinFilesPerThread - 1) / MinFilesPerThread;
-  const std::size_t threadCount = std::max<std::size_t>(1, WorkerCount(threadsWanted));
-  const std::size_t runLength =
-      std::clamp<std::size_t>((groups.size() + threadCount - 1) / threadCount, 1, BatchFiles);
-  std::atomic<std::size_t> nextGroup{0};
-
-  // Whether to start no further chunk. Only the calling thread asks the
-  // caller (it does so when it runs the steps itself, for want of threads).
-  auto stopping = [&] {
-    if (!stop && std::this_thread::get_id() == caller && progress.StopRequested()) stop = true;
-    return stop.load();
-  };
-
-  auto work = [&] {
-    platform::WriteBatch batch(journal);
-    struct Done {
-      std::size_t index;
-      std::uint64_t tagBytes;
-      StepResult result;
-    };
-    std::vector<Done> held;  // steps whose writes may wait in the batch
-    // A file's result is handed over only once its write is durable or failed.
-    auto carryOut = [&] {
-      CommitBatch(batch, [&](std::uint32_t slot) -> StepResult* {
-        for (Done& d : held) {
-          if (d.index == slot) return &d.result;
-        }
-        return nullptr;
-      });
-      std::lock_guard<std::mutex> lock(mutex);
-      for (Done& d : held) {
-        tagBytesInFlight -= d.tagBytes;
-        results[d.index] = std::move(d.result);
-        finished[d.index] = 1;
-      }
-      held.clear();
-      roomForTags.notify_all();
-      changed.notify_all();
-    };
-    while (!stopping()) {
-      const std::size_t first = nextGroup.fetch_add(runLength);
-      if (first >= groups.size()) break;
-      const std::size_t last = std::min(groups.size(), first + runLength);
-      for (std::size_t g = first; g < last; ++g) {
-        for (std::size_t i : groups[g]) {
-          if (held.empty() && stopping()) break;
-          const std::uint64_t tagBytes = TagBytesOf(paths[i]);
-          {
-            std::unique_lock<std::mutex> lock(mutex);
-            auto room = [&] {
-              return tagBytesInFlight == 0 || tagBytesInFlight + tagBytes <= TagBytesInFlight;
-            };
-            if (!room() && !held.empty()) {
-              // Never wait while holding: what this thread holds goes first.
-              lock.unlock();
-              carryOut();
-              lock.lock();
-            }
-            roomForTags.wait(lock, room);
-            tagBytesInFlight += tagBytes;
-          }
-          batch.SetSlot(static_cast<std::uint32_t>(i));
-          StepResult result = step(paths[i], static_cast<std::uint32_t>(i), &batch);
-          held.push_back({i, tagBytes, std::move(result)});
-          if (batch.empty() || BatchFull(batch)) carryOut();
-        }
-      }
-      carryOut();
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    --workersRunning;
-    changed.notify_all();
-  };
-
-  std::vector<std::thread> threads;
-  if (count > 0 && !stopping()) {
-    workersRunning = threadCount;
-    threads = StartWorkers(threadCount, work);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      workersRunning -= threadCount - threads.size();
-    }
-    if (threads.empty()) {
-      workersRunning = 1;
-      work();
-    }
-  }
-
-  // Reports go out in list order, each as soon as its file and all before
-  // it are done; a file no thread started (the run stopped) is skipped.
-  std::uint32_t reported = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!stop && progress.StopRequested()) stop = true;
-    FileReport report;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (finished[i] == 0 && workersRunning > 0) {
-        changed.wait_for(lock, StopPoll);
-        if (!stop) {
-          lock.unlock();
-          if (progress.StopRequested()) stop = true;
-          lock.lock();
-        }
-      }
-      if (finished[i] == 0) {
-        run.stopped = true;
-        continue;
-      }
-      report.result = std::move(results[i]);
-    }
-    report.kind = kind;
-    report.fileIndex = static_cast<std::uint32_t>(i);
-    report.path = paths[i];
-    progress.FileProcessed(report);
-    ++reported;
-    if (showProgress) progress.SetProgressPosition(reported);
-  }
+  IndependentRun independent(kind, showProgress, std::move(paths), step, progress, journal);
+  std::vector<std::thread> threads = independent.Start();
+  independent.ReportInOrder(run);
   for (std::thread& thread : threads) thread.join();
-  run.processedFiles = reported;
 
   progress.SetProgressPosition(0);
   run.endAction = EndActionOf(kind);

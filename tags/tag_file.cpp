@@ -90,6 +90,36 @@ void KeepCheaperLayout(const TagV2& tag, const TagWriteOptions& options, std::st
   if (largeFirstEnd - largeFirstBegin > slotEnd - slotBegin + smallBytes) after = std::move(slotOrder);
 }
 
+// The new content of a rewritten file: `frames` (the new tag and its
+// padding; empty: none), the bytes of `fd` from `copyFrom` up to `v1Offset`
+// (the audio, the old tag with it when it stays), `newBlock` (the ID3v1
+// block; empty: none).
+Result<void> WriteWholeFile(platform::FileSink& out, int fd, const std::string& frames,
+                            std::uint64_t copyFrom, std::uint64_t v1Offset,
+                            const std::string& newBlock) {
+  if (!frames.empty()) {
+    if (Result<void> written = out.Write(frames); !written) return written;
+  }
+  std::vector<char> buffer(static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(v1Offset - std::min(copyFrom, v1Offset), 1, CopyBuffer)));
+  for (std::uint64_t offset = copyFrom; offset < v1Offset;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), v1Offset - offset));
+    std::size_t got = 0;
+    if (Result<void> read = platform::ReadAt(fd, buffer.data(), want, offset, got); !read) {
+      return read;
+    }
+    // The file got shorter.
+    if (got == 0) return Error::Of(Error::Code::ChangedByAnotherProgram);
+    if (Result<void> written = out.Write(std::string_view(buffer.data(), got)); !written) {
+      return written;
+    }
+    offset += got;
+  }
+  if (newBlock.empty()) return {};
+  return out.Write(newBlock);
+}
+
 }  // namespace
 
 std::uint64_t KeptPaddingLimit(std::uint64_t padding) {
@@ -127,190 +157,205 @@ Result<void> TagFileEdit::Open(const std::string& path, const ReadOptions& optio
 }
 
 Result<void> TagFileEdit::Commit(Change v2Change, Change v1Change, const TagWriteContext& to) {
-  const TagWriteOptions& options = to.options;
-  platform::Journal* journal = to.journal;
   lastInPlace_ = false;
   if (file_.fd() < 0) return Error::Message("the file is not open");
   if (ogg_) return CommitOgg(v2Change, v1Change, to);
-  const std::uint64_t oldSpace = readTagSize_;  // 0: no usable tag
-  if (v2Change == Change::Remove && oldSpace == 0) v2Change = Change::Keep;
-  if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;
-  if (v2Change == Change::Keep && v1Change == Change::Keep) return {};
-  if (!file_.writable()) return file_.notWritableWhy();
-
-  std::string frames;  // the new tag, header and frames, without padding
-  std::size_t largeBytes = 0;  // the large frames in front in `frames`
-  if (v2Change == Change::Write && v2.truncated) {
-    // Its end is unknown: a new tag in front of it would hide it.
-    return Error::Of(Error::Code::TagV2PastEnd);
+  CommitPlan plan;
+  if (Result<void> planned = PlanCommit(v2Change, v1Change, to.options, plan); !planned) {
+    return planned;
   }
-  if (v2Change == Change::Write && v2.framesUnread) {
-    return Error::Of(Error::Code::TagV2FramesUnread);
-  }
-  // With padding, a tag is laid out with its large frames first, so that
-  // the next text edit fits in place and moves only the small frames;
-  // without padding every write is a whole rewrite and the frames keep the
-  // slot order.
-  const TagLayout layout = options.padding > 0 ? TagLayout::LargeFirst : TagLayout::SlotOrder;
-  if (v2Change == Change::Write) {
-    frames = BuildTagV2(v2, options, layout, &largeBytes);
-    if (frames.size() - 10 > MaxFramesSize) return Error::Message("the tag is larger than ID3v2 allows");
-  }
-  const std::uint64_t v1Offset = readV1Present_ ? size_ - TagV1BlockSize : size_;
-  const std::uint64_t audioBegin = std::min(oldSpace, v1Offset);
-
-  // In place: the new frames fit into the old tag's space and not too much
-  // padding is left, and the journal can hold the old bytes; the ID3v1
-  // block changes at the end in any case.
-  const bool v2InPlace =
-      v2Change == Change::Keep ||
-      (v2Change == Change::Write && oldSpace > 0 && frames.size() <= oldSpace &&
-       oldSpace - frames.size() <= KeptPaddingLimit(options.padding) && oldSpace <= v1Offset &&
-       oldSpace <= platform::MaxInPlaceBytes);
+  if (plan.nothing) return {};
+  platform::Journal* journal = to.journal;
   const Result<void> usable = journal != nullptr ? journal->Usable() : Result<void>(Error());
-  const bool journaled = usable.ok();
-  if (v2InPlace && journal != nullptr && !journaled && !journal->Unavailable()) {
+  if (plan.v2InPlace && journal != nullptr && !usable && !journal->Unavailable()) {
     // The journal's disk fails or is full: the file is left alone rather
     // than written without a way back.
     return usable.error();
   }
-  if (v2InPlace && journaled) {
-    platform::InPlaceChange change;
-    std::string headBefore, headAfter;  // for an observer of the change
-    change.keepMtime = options.keepMtime;
-    change.newSize = size_;
-    if (v2Change == Change::Write) {
-      // The tag as read holds the whole space unless the file has a hole.
-      std::string before = std::move(tagBytes_);
-      if (before.size() != oldSpace) {
-        if (Result<void> read = ReadExactlyAt(file_.fd(), before, oldSpace, 0); !read) return read;
-      }
-      SetHeaderSize(frames, oldSpace - 10);
-      frames.resize(static_cast<std::size_t>(oldSpace), '\0');
-      if (largeBytes > 0) KeepCheaperLayout(v2, options, before, frames, largeBytes);
-      if (platform::ObservingChanges()) {
-        headBefore = before;
-        headAfter = frames;
-      }
-      AddDifference(change.regions, 0, std::move(before), std::move(frames));
-    }
-    const std::string oldBlock(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize);
-    const std::string_view tailBefore = readV1Present_ ? std::string_view(oldBlock) : "";
-    std::string tailAfter(tailBefore);  // for an observer of the change
-    if (v1Change == Change::Write) {
-      const auto block = readV1Present_
-                             ? RenderTagV1(v1, readV1_, readV1Block_, readOptions_.codePage)
-                             : RenderTagV1(v1, readOptions_.codePage);
-      const std::string newBlock(reinterpret_cast<const char*>(block.data()), TagV1BlockSize);
-      tailAfter = newBlock;
-      if (readV1Present_) {
-        AddDifference(change.regions, v1Offset, oldBlock, newBlock);
-      } else {
-        change.regions.push_back({size_, {}, newBlock});
-        change.newSize = size_ + TagV1BlockSize;
-      }
-    } else if (v1Change == Change::Remove) {
-      change.regions.push_back({v1Offset, oldBlock, {}});
-      change.newSize = v1Offset;
-      tailAfter.clear();
-    }
-    if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
-    platform::NoteChange({&file_, headBefore, headAfter, tailBefore, tailAfter});
-    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(change), to.batch); !applied) {
-      return applied;
-    }
-    lastInPlace_ = true;
-    file_.Close();
-    return {};
-  }
+  if (plan.v2InPlace && usable) return WriteInPlace(plan, to);
+  return Rewrite(plan, to, usable);
+}
 
-  // A rewrite of the whole file: the new tag with padding (or the old tag,
-  // or none), the audio, the ID3v1 block.
-  std::uint64_t copyFrom = audioBegin;
+Result<void> TagFileEdit::PlanCommit(Change v2Change, Change v1Change,
+                                     const TagWriteOptions& options, CommitPlan& plan) const {
+  plan.oldSpace = readTagSize_;  // 0: no usable tag
+  if (v2Change == Change::Remove && plan.oldSpace == 0) v2Change = Change::Keep;
+  if (v1Change == Change::Remove && !readV1Present_) v1Change = Change::Keep;
+  plan.v2Change = v2Change;
+  plan.v1Change = v1Change;
+  plan.nothing = v2Change == Change::Keep && v1Change == Change::Keep;
+  if (plan.nothing) return {};
+  if (!file_.writable()) return file_.notWritableWhy();
   if (v2Change == Change::Write) {
+    // Its end is unknown: a new tag in front of it would hide it.
+    if (v2.truncated) return Error::Of(Error::Code::TagV2PastEnd);
+    if (v2.framesUnread) return Error::Of(Error::Code::TagV2FramesUnread);
+    // With padding, a tag is laid out with its large frames first, so that
+    // the next text edit fits in place and moves only the small frames;
+    // without padding every write is a whole rewrite and the frames keep
+    // the slot order.
+    const TagLayout layout = options.padding > 0 ? TagLayout::LargeFirst : TagLayout::SlotOrder;
+    plan.frames = BuildTagV2(v2, options, layout, &plan.largeBytes);
+    if (plan.frames.size() - 10 > MaxFramesSize) {
+      return Error::Message("the tag is larger than ID3v2 allows");
+    }
+  }
+  plan.v1Offset = readV1Present_ ? size_ - TagV1BlockSize : size_;
+  plan.audioBegin = std::min(plan.oldSpace, plan.v1Offset);
+  plan.v2InPlace = v2Change == Change::Keep ||
+                   (v2Change == Change::Write && NewTagFitsInPlace(plan, options.padding));
+  return {};
+}
+
+bool TagFileEdit::NewTagFitsInPlace(const CommitPlan& plan, std::uint64_t padding) {
+  // The new frames fit into the old tag's space and not too much padding is
+  // left, and the journal can hold the old bytes; the ID3v1 block changes
+  // at the end in any case.
+  const std::uint64_t oldSpace = plan.oldSpace;
+  return oldSpace > 0 && plan.frames.size() <= oldSpace &&
+         oldSpace - plan.frames.size() <= KeptPaddingLimit(padding) &&
+         oldSpace <= plan.v1Offset && oldSpace <= platform::MaxInPlaceBytes;
+}
+
+std::string TagFileEdit::ReadV1Bytes() const {
+  if (!readV1Present_) return {};
+  return std::string(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize);
+}
+
+std::string TagFileEdit::NewV1Bytes(Change v1Change) const {
+  if (v1Change == Change::Keep) return ReadV1Bytes();
+  if (v1Change == Change::Remove) return {};
+  const auto block = readV1Present_ ? RenderTagV1(v1, readV1_, readV1Block_, readOptions_.codePage)
+                                    : RenderTagV1(v1, readOptions_.codePage);
+  return std::string(reinterpret_cast<const char*>(block.data()), TagV1BlockSize);
+}
+
+Result<void> TagFileEdit::PlanHeadInPlace(CommitPlan& plan, const TagWriteOptions& options,
+                                          platform::InPlaceChange& change,
+                                          std::string& headBefore, std::string& headAfter) {
+  if (plan.v2Change != Change::Write) return {};
+  // The tag as read holds the whole space unless the file has a hole.
+  std::string before = std::move(tagBytes_);
+  if (before.size() != plan.oldSpace) {
+    if (Result<void> read = ReadExactlyAt(file_.fd(), before, plan.oldSpace, 0); !read) return read;
+  }
+  std::string& after = plan.frames;
+  SetHeaderSize(after, plan.oldSpace - 10);
+  after.resize(static_cast<std::size_t>(plan.oldSpace), '\0');
+  if (plan.largeBytes > 0) KeepCheaperLayout(v2, options, before, after, plan.largeBytes);
+  if (platform::ObservingChanges()) {
+    headBefore = before;
+    headAfter = after;
+  }
+  AddDifference(change.regions, 0, std::move(before), std::move(after));
+  return {};
+}
+
+void TagFileEdit::PlanV1InPlace(const CommitPlan& plan, const std::string& oldBlock,
+                                const std::string& newBlock,
+                                platform::InPlaceChange& change) const {
+  if (plan.v1Change == Change::Write) {
+    if (readV1Present_) {
+      AddDifference(change.regions, plan.v1Offset, oldBlock, newBlock);
+    } else {
+      change.regions.push_back({size_, {}, newBlock});
+      change.newSize = size_ + TagV1BlockSize;
+    }
+  } else if (plan.v1Change == Change::Remove) {
+    change.regions.push_back({plan.v1Offset, oldBlock, {}});
+    change.newSize = plan.v1Offset;
+  }
+}
+
+Result<void> TagFileEdit::WriteInPlace(CommitPlan& plan, const TagWriteContext& to) {
+  platform::InPlaceChange change;
+  std::string headBefore, headAfter;  // for an observer of the change
+  change.keepMtime = to.options.keepMtime;
+  change.newSize = size_;
+  if (Result<void> head = PlanHeadInPlace(plan, to.options, change, headBefore, headAfter); !head) {
+    return head;
+  }
+  const std::string oldBlock = ReadV1Bytes();
+  const std::string newBlock = NewV1Bytes(plan.v1Change);
+  PlanV1InPlace(plan, oldBlock, newBlock, change);
+  if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
+  platform::NoteChange({&file_, headBefore, headAfter, oldBlock, newBlock});
+  if (Result<void> applied = to.journal->ApplyInPlace(file_, std::move(change), to.batch);
+      !applied) {
+    return applied;
+  }
+  lastInPlace_ = true;
+  file_.Close();
+  return {};
+}
+
+void TagFileEdit::NoteTemporaries(platform::ReplaceOptions& replace, platform::Journal* journal,
+                                  std::vector<std::uint64_t>& notes) const {
+  const platform::FileIdentity target = file_.identity();
+  const std::uint32_t owner = file_.uid();
+  // The identity is copied: the callback runs after this function has ended.
+  replace.naming = [&notes, journal, target, owner](const std::string& folder,
+                                                     const std::string& name) {
+    notes.push_back(journal->NoteTemporary(target, folder, name, owner));
+  };
+  // The name last noted is the one the temporary got.
+  replace.named_file = [&notes, journal](const platform::FileIdentity& temporary) {
+    if (!notes.empty()) journal->NoteTemporaryFile(notes.back(), temporary);
+  };
+  replace.named_done = [&notes, journal] {
+    for (std::uint64_t n : notes) journal->Done(n);
+    notes.clear();
+  };
+}
+
+Result<void> TagFileEdit::NoteRewrite(const CommitPlan& plan, const std::string& newBlock) {
+  if (!platform::ObservingChanges()) return {};
+  std::string headBefore;
+  if (plan.v2Change != Change::Keep) {
+    if (Result<void> read = ReadExactlyAt(file_.fd(), headBefore, plan.audioBegin, 0); !read) {
+      return read;
+    }
+  }
+  platform::NoteChange({&file_, headBefore, plan.frames, ReadV1Bytes(), newBlock});
+  return {};
+}
+
+Result<void> TagFileEdit::Rewrite(CommitPlan& plan, const TagWriteContext& to,
+                                  const Result<void>& usable) {
+  // The new tag with padding (or the old tag, or none), the audio, the
+  // ID3v1 block.
+  std::uint64_t copyFrom = plan.audioBegin;
+  std::string& frames = plan.frames;
+  if (plan.v2Change == Change::Write) {
     const std::uint64_t padding =
-        std::min<std::uint64_t>(options.padding, MaxFramesSize - (frames.size() - 10));
+        std::min<std::uint64_t>(to.options.padding, MaxFramesSize - (frames.size() - 10));
     SetHeaderSize(frames, frames.size() - 10 + padding);
     frames.resize(frames.size() + static_cast<std::size_t>(padding), '\0');
-  } else if (v2Change == Change::Keep) {
+  } else if (plan.v2Change == Change::Keep) {
     copyFrom = 0;
   }
-  std::string newBlock;
-  if (v1Change == Change::Write) {
-    const auto block = readV1Present_
-                           ? RenderTagV1(v1, readV1_, readV1Block_, readOptions_.codePage)
-                           : RenderTagV1(v1, readOptions_.codePage);
-    newBlock.assign(reinterpret_cast<const char*>(block.data()), TagV1BlockSize);
-  } else if (v1Change == Change::Keep && readV1Present_) {
-    newBlock.assign(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize);
-  }
+  const std::string newBlock = NewV1Bytes(plan.v1Change);
 
   std::vector<std::uint64_t> notes;
   platform::ReplaceOptions replace;
-  replace.keepMtime = options.keepMtime;
-  if (journaled) {
-    const platform::FileIdentity target = file_.identity();
-    const std::uint32_t owner = file_.uid();
-    // The identity is copied: the callback runs after this block has ended.
-    replace.naming = [&notes, journal, target, owner](const std::string& folder,
-                                                       const std::string& name) {
-      notes.push_back(journal->NoteTemporary(target, folder, name, owner));
-    };
-    // The name last noted is the one the temporary got.
-    replace.named_file = [&notes, journal](const platform::FileIdentity& temporary) {
-      if (!notes.empty()) journal->NoteTemporaryFile(notes.back(), temporary);
-    };
-    replace.named_done = [&] {
-      for (std::uint64_t n : notes) journal->Done(n);
-      notes.clear();
-    };
-  }
+  replace.keepMtime = to.options.keepMtime;
+  if (usable) NoteTemporaries(replace, to.journal, notes);
   // A file with several names, or whose owner or attributes a new file
   // cannot get, is rewritten into its own inode instead.
   Error identityLost;
   replace.identityLost = &identityLost;
-  if (platform::ObservingChanges()) {
-    std::string headBefore;
-    if (v2Change != Change::Keep) {
-      if (Result<void> read = ReadExactlyAt(file_.fd(), headBefore, audioBegin, 0); !read) {
-        return read;
-      }
-    }
-    const std::string oldBlock =
-        readV1Present_ ? std::string(reinterpret_cast<const char*>(readV1Block_.data()), TagV1BlockSize)
-                       : std::string();
-    platform::NoteChange({&file_, headBefore, frames, oldBlock, newBlock});
-  }
+  if (Result<void> noted = NoteRewrite(plan, newBlock); !noted) return noted;
   const int fd = file_.fd();
+  const std::uint64_t v1Offset = plan.v1Offset;
   Result<void> replaced = platform::ReplaceLockedFile(
       file_,
-      [&](platform::FileSink& out) -> Result<void> {
-        if (!frames.empty()) {
-          if (Result<void> written = out.Write(frames); !written) return written;
-        }
-        std::vector<char> buffer(static_cast<std::size_t>(
-            std::clamp<std::uint64_t>(v1Offset - std::min(copyFrom, v1Offset), 1, CopyBuffer)));
-        for (std::uint64_t offset = copyFrom; offset < v1Offset;) {
-          const std::size_t want =
-              static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), v1Offset - offset));
-          std::size_t got = 0;
-          if (Result<void> read = platform::ReadAt(fd, buffer.data(), want, offset, got); !read) {
-            return read;
-          }
-          // The file got shorter.
-          if (got == 0) return Error::Of(Error::Code::ChangedByAnotherProgram);
-          if (Result<void> written = out.Write(std::string_view(buffer.data(), got)); !written) {
-            return written;
-          }
-          offset += got;
-        }
-        if (newBlock.empty()) return {};
-        return out.Write(newBlock);
+      [&](platform::FileSink& out) {
+        return WriteWholeFile(out, fd, frames, copyFrom, v1Offset, newBlock);
       },
       replace);
   if (!replaced && !identityLost.empty()) {
     replaced = RewriteInPlace(frames, copyFrom, v1Offset, newBlock, to,
-                              journaled ? Result<void>() : usable);
+                              usable ? Result<void>() : usable);
     if (!replaced) replaced = replaced.error().In(identityLost.Text());
   }
   file_.Close();

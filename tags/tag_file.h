@@ -7,6 +7,7 @@
 
 #include "platform/journal.h"
 #include "platform/locked_file.h"
+#include "platform/safe_replace.h"
 #include "tags/tag_v1.h"
 #include "tags/tag_v2.h"
 #include "tags/write_options.h"
@@ -67,6 +68,46 @@ class TagFileEdit {
   bool oggHasId3() const;
 
  private:
+  // What one commit writes, from the tags as read and the changes asked for.
+  struct CommitPlan {
+    Change v2Change = Change::Keep;
+    Change v1Change = Change::Keep;
+    bool nothing = false;      // both Keep once what is not there is not removed
+    std::string frames;        // the new tag, header and frames, without padding
+    std::size_t largeBytes = 0;     // the large frames in front in `frames`
+    std::uint64_t oldSpace = 0;     // the space of the tag as read (0: none)
+    std::uint64_t v1Offset = 0;     // where the ID3v1 block is or would go
+    std::uint64_t audioBegin = 0;   // behind the tag as read
+    bool v2InPlace = false;    // the new tag fits the old one's space
+  };
+  // The plan, or why the changes cannot be written.
+  Result<void> PlanCommit(Change v2Change, Change v1Change, const TagWriteOptions& options,
+                          CommitPlan& plan) const;
+  // The plan's new tag can take the old one's space, with `padding` chosen.
+  static bool NewTagFitsInPlace(const CommitPlan& plan, std::uint64_t padding);
+  // The in-place write under the journal: the tag in its old space (its
+  // bytes that differ) and the ID3v1 block replaced, appended or cut off.
+  Result<void> WriteInPlace(CommitPlan& plan, const TagWriteContext& to);
+  // The tag's part of it; `headBefore` and `headAfter` for an observer.
+  Result<void> PlanHeadInPlace(CommitPlan& plan, const TagWriteOptions& options,
+                               platform::InPlaceChange& change, std::string& headBefore,
+                               std::string& headAfter);
+  // The ID3v1 block's part, from its bytes before and after.
+  void PlanV1InPlace(const CommitPlan& plan, const std::string& oldBlock,
+                     const std::string& newBlock, platform::InPlaceChange& change) const;
+  // The ID3v1 block as read (empty: none) and as the file ends after the
+  // change (empty: none).
+  std::string ReadV1Bytes() const;
+  std::string NewV1Bytes(Change v1Change) const;
+  // The rewrite of the whole file through a temporary (the journal notes
+  // the temporary when `usable`), or in place when the file's identity
+  // cannot go over to a new file.
+  Result<void> Rewrite(CommitPlan& plan, const TagWriteContext& to, const Result<void>& usable);
+  // The journal's notes of the rewrite's temporary files, kept in `notes`.
+  void NoteTemporaries(platform::ReplaceOptions& replace, platform::Journal* journal,
+                       std::vector<std::uint64_t>& notes) const;
+  // Tells the thread's change observer what the rewrite changes.
+  Result<void> NoteRewrite(const CommitPlan& plan, const std::string& newBlock);
   Result<void> RewriteInPlace(const std::string& frames, std::uint64_t copyFrom,
                               std::uint64_t v1Offset, const std::string& newBlock,
                               const TagWriteContext& to, const Result<void>& usable);

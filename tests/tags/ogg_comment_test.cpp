@@ -363,6 +363,86 @@ TEST_F(OggFileTest, ADamagedAudioPageStaysDamagedWhenRenumbered) {
   EXPECT_EQ(newPages.back().crc, testsupport::OggPageCrc(after.substr(newPages.back().offset, newPages.back().size)));
 }
 
+// What follows the header pages, in a stream whose comment grows by a page
+// or more: a page of the stream (renumbered), or bytes that go on as they are.
+struct TrailPiece {
+  std::string bytes;
+  bool renumbered;
+};
+
+struct TrailRow {
+  const char* name;
+  // Indices 0-2 are the stream's audio pages (2 its last); others are the
+  // bytes of the row's own.
+  std::vector<int> order;
+  std::vector<std::string> own;
+};
+
+class OggTrailTest : public OggFileTest, public ::testing::WithParamInterface<TrailRow> {};
+
+// Only the stream's own pages up to its last one get new numbers (with a
+// right CRC); bytes that are no page, pages of another stream, a page past
+// the stream's last and one cut short at the end of the file stay as they
+// were.
+TEST_P(OggTrailTest, OnlyTheStreamsPagesAreRenumbered) {
+  const TrailRow& row = GetParam();
+  OggFileLayout layout;
+  layout.comments = {"TITLE=a"};
+  layout.headerSegments = 2;
+  const std::string base = OggFileBytes(layout);
+  const auto basePages = OggPagesOf(base);
+  ASSERT_GE(basePages.size(), 3u);
+  const std::size_t audio = basePages.size() - 3;
+  std::string bytes = base.substr(0, basePages[audio].offset);
+  std::vector<TrailPiece> pieces;
+  for (const int i : row.order) {
+    if (i < 3) {
+      pieces.push_back({base.substr(basePages[audio + i].offset, basePages[audio + i].size), true});
+    } else {
+      pieces.push_back({row.own[i - 3], false});
+    }
+    bytes += pieces.back().bytes;
+  }
+  WriteFile(path, bytes);
+  ASSERT_TRUE(Set(SlotTitle, std::string(2000, 't')).ok());
+  const std::string after = ReadFile(path);
+  EXPECT_EQ(Read().text[SlotTitle], std::string(2000, 't'));
+
+  // The page lists stop at the same place: they differ by the header pages
+  // (the new ones hold more lacing values each).
+  const auto shift = static_cast<std::int64_t>(OggPagesOf(after).size()) -
+                     static_cast<std::int64_t>(OggPagesOf(bytes).size());
+  ASSERT_NE(shift, 0);
+  std::string trail;
+  for (const TrailPiece& piece : pieces) {
+    if (!piece.renumbered) {
+      trail += piece.bytes;
+      continue;
+    }
+    const testsupport::OggPageView p = OggPagesOf(piece.bytes).front();
+    trail += testsupport::OggPageBytes(p.flags, p.granule, p.serial,
+                                       static_cast<std::uint32_t>(p.sequence + shift), p.lacing, p.body);
+  }
+  ASSERT_GE(after.size(), trail.size());
+  EXPECT_EQ(after.substr(after.size() - trail.size()), trail);
+}
+
+const std::string OtherStreamPage = testsupport::OggPageBytes(0, 50, 77, 1, "\x04", "else");
+const std::string PageAfterTheLast = testsupport::OggPageBytes(0, 900, 0x1234abcd, 1, "\x04", "more");
+
+INSTANTIATE_TEST_SUITE_P(
+    Trails, OggTrailTest,
+    ::testing::Values(TrailRow{"pages_only", {0, 1, 2}, {}},
+                      TrailRow{"bytes_between_pages", {0, 3, 1, 2}, {"no page here"}},
+                      TrailRow{"a_capture_that_begins_no_page", {0, 3, 1, 2}, {"xOggS!not a page"}},
+                      // Past what is read at once.
+                      TrailRow{"megabytes_that_are_no_page", {0, 3, 1, 2}, {std::string(1500000, 'j')}},
+                      TrailRow{"another_streams_page", {0, 3, 1, 2}, {OtherStreamPage}},
+                      TrailRow{"a_page_past_the_last", {0, 1, 2, 3}, {PageAfterTheLast}},
+                      TrailRow{"a_page_cut_short_at_the_end", {0, 1, 2, 3}, {PageAfterTheLast.substr(0, 30)}},
+                      TrailRow{"bytes_at_the_end", {0, 1, 2, 3}, {"TRAILING"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BadFileRow {
   const char* name;
   std::string bytes;

@@ -45,6 +45,130 @@ Result<void> Named(Result<void> applied, const LockedFile& file) {
   return NameFullDisk(applied.error(), file.path());
 }
 
+// The ends ReplaceEnds puts in: `head` over the first `headLength` bytes of
+// a file of `size` bytes, `tail` over its last `tailLength`.
+struct Ends {
+  std::uint64_t headLength;
+  std::string_view head;
+  std::uint64_t tailLength;
+  std::string_view tail;
+  std::uint64_t size;
+
+  std::uint64_t TailOffset() const { return size - tailLength; }
+  // The head keeps its length, and the tail is overwritten, cut off or
+  // appended: the bytes between stay where they are.
+  bool FitInPlace() const {
+    return head.size() == headLength && (tail.size() == tailLength || tail.empty() || tailLength == 0);
+  }
+};
+
+// In place under the journal (in `batch`, if any): the bytes of the ends
+// that change.
+Result<void> OverwriteEnds(LockedFile& file, const Ends& ends, bool keepMtime, Journal& journal,
+                           WriteBatch* batch) {
+  const std::uint64_t tailOffset = ends.TailOffset();
+  InPlaceChange change;
+  change.keepMtime = keepMtime;
+  change.newSize = ends.size;
+  std::string now;
+  if (Result<void> read = ReadExactly(file.fd(), now, ends.headLength, 0); !read) return read;
+  AddOverwrite(change.regions, 0, now, ends.head);
+  if (Result<void> read = ReadExactly(file.fd(), now, ends.tailLength, tailOffset); !read) {
+    return read;
+  }
+  if (ends.tail.size() == ends.tailLength) {
+    AddOverwrite(change.regions, tailOffset, now, ends.tail);
+  } else if (ends.tail.empty()) {
+    change.regions.push_back({tailOffset, std::move(now), {}});
+    change.newSize = tailOffset;
+  } else {
+    change.regions.push_back({ends.size, {}, std::string(ends.tail)});
+    change.newSize = ends.size + ends.tail.size();
+  }
+  if (change.regions.empty()) return {};
+  return Named(journal.ApplyInPlace(file, std::move(change), batch), file);
+}
+
+// The bytes [from, to) of the file into `out`, a megabyte at most at a time.
+Result<void> CopyBetween(int fd, FileSink& out, std::uint64_t from, std::uint64_t to) {
+  std::vector<char> buffer(
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(to - from, 1, CopyBuffer)));
+  for (std::uint64_t offset = from; offset < to;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - offset));
+    std::size_t got = 0;
+    if (Result<void> read = ReadAt(fd, buffer.data(), want, offset, got); !read) return read;
+    if (got == 0) return Error::Of(Error::Code::ChangedByAnotherProgram);
+    if (Result<void> written = out.Write(std::string_view(buffer.data(), got)); !written) {
+      return written;
+    }
+    offset += got;
+  }
+  return {};
+}
+
+// A rewrite through a temporary: the new head, the middle as it is, the new
+// tail. With a journal (none: nullptr) the temporary's name is noted in it
+// until the rewrite is done. Where a new file could not stand in for the
+// old one, `identityLost` says why.
+Result<void> RewriteWithEnds(LockedFile& file, const Ends& ends, bool keepMtime, Journal* journal,
+                             Error& identityLost) {
+  std::vector<std::uint64_t> notes;
+  ReplaceOptions replace;
+  replace.keepMtime = keepMtime;
+  if (journal != nullptr) {
+    const FileIdentity target = file.identity();
+    const std::uint32_t owner = file.uid();
+    replace.naming = [&notes, journal, target, owner](const std::string& folder,
+                                                       const std::string& name) {
+      notes.push_back(journal->NoteTemporary(target, folder, name, owner));
+    };
+    replace.named_done = [&notes, journal] {
+      for (std::uint64_t n : notes) journal->Done(n);
+      notes.clear();
+    };
+  }
+  replace.identityLost = &identityLost;
+  const int fd = file.fd();
+  return ReplaceLockedFile(
+      file,
+      [&](FileSink& out) -> Result<void> {
+        if (Result<void> written = out.Write(ends.head); !written) return written;
+        if (Result<void> copied = CopyBetween(fd, out, ends.headLength, ends.TailOffset()); !copied) {
+          return copied;
+        }
+        return out.Write(ends.tail);
+      },
+      replace);
+}
+
+// The whole file changed in place under the journal, as the rewrite would
+// have left it; `identityLost` says why it was not rewritten.
+Result<void> OverwriteWhole(LockedFile& file, const Ends& ends, bool keepMtime,
+                            const Error& identityLost, Journal& journal) {
+  if (ends.size > MaxInPlaceBytes) {
+    return Error::Message("rewriting it in place needs more than the " +
+                          std::to_string(MaxInPlaceBytes >> 20) + " MiB the journal holds of one file")
+        .In(identityLost.Text());
+  }
+  std::string before;
+  if (Result<void> read = ReadExactly(file.fd(), before, ends.size, 0); !read) return read;
+  std::string after(ends.head);
+  after.append(before, static_cast<std::size_t>(ends.headLength),
+               static_cast<std::size_t>(ends.TailOffset() - ends.headLength));
+  after += ends.tail;
+  InPlaceChange change;
+  change.keepMtime = keepMtime;
+  change.newSize = after.size();
+  // The bytes past the common length are appended or cut off at the end.
+  const std::size_t common = std::min(before.size(), after.size());
+  Region end{common, before.substr(common), after.substr(common)};
+  AddOverwrite(change.regions, 0, std::string_view(before).substr(0, common),
+               std::string_view(after).substr(0, common));
+  if (!end.before.empty() || !end.after.empty()) change.regions.push_back(std::move(end));
+  if (change.regions.empty()) return {};
+  return Named(journal.ApplyInPlace(file, std::move(change)), file);
+}
+
 }  // namespace
 
 ChangeObserver* SetChangeObserver(ChangeObserver* observer) {
@@ -108,78 +232,18 @@ Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string
     return Error::Of(Error::Code::ChangedByAnotherProgram);
   }
   if (!file.writable()) return file.notWritableWhy();
-  const std::uint64_t tailOffset = size - tailLength;
+  const Ends ends{headLength, head, tailLength, tail, size};
 
-  // In place: the head keeps its length, and the tail is overwritten, cut
-  // off or appended.
-  const bool tailInPlace = tail.size() == tailLength || tail.empty() || tailLength == 0;
-  if (head.size() == headLength && tailInPlace) {
+  if (ends.FitInPlace()) {
     const Result<void> usable = journal.Usable();
     if (!usable && !journal.Unavailable()) return usable.error().In("cannot write the journal");
-    if (usable) {
-      InPlaceChange change;
-      change.keepMtime = keepMtime;
-      change.newSize = size;
-      std::string now;
-      if (Result<void> read = ReadExactly(file.fd(), now, headLength, 0); !read) return read;
-      AddOverwrite(change.regions, 0, now, head);
-      if (Result<void> read = ReadExactly(file.fd(), now, tailLength, tailOffset); !read) {
-        return read;
-      }
-      if (tail.size() == tailLength) {
-        AddOverwrite(change.regions, tailOffset, now, tail);
-      } else if (tail.empty()) {
-        change.regions.push_back({tailOffset, std::move(now), {}});
-        change.newSize = tailOffset;
-      } else {
-        change.regions.push_back({size, {}, std::string(tail)});
-        change.newSize = size + tail.size();
-      }
-      if (change.regions.empty()) return {};
-      return Named(journal.ApplyInPlace(file, std::move(change), batch), file);
-    }
+    if (usable) return OverwriteEnds(file, ends, keepMtime, journal, batch);
   }
 
-  // A rewrite: the new head, the middle as it is, the new tail.
-  std::vector<std::uint64_t> notes;
-  ReplaceOptions replace;
-  replace.keepMtime = keepMtime;
   const Result<void> usable = journal.Usable();
-  if (usable) {
-    const FileIdentity target = file.identity();
-    const std::uint32_t owner = file.uid();
-    replace.naming = [&notes, &journal, target, owner](const std::string& folder,
-                                                        const std::string& name) {
-      notes.push_back(journal.NoteTemporary(target, folder, name, owner));
-    };
-    replace.named_done = [&] {
-      for (std::uint64_t n : notes) journal.Done(n);
-      notes.clear();
-    };
-  }
   Error identityLost;
-  replace.identityLost = &identityLost;
-  const int fd = file.fd();
-  const Result<void> replaced = ReplaceLockedFile(
-      file,
-      [&](FileSink& out) -> Result<void> {
-        if (Result<void> written = out.Write(head); !written) return written;
-        std::vector<char> buffer(static_cast<std::size_t>(
-            std::clamp<std::uint64_t>(tailOffset - headLength, 1, CopyBuffer)));
-        for (std::uint64_t offset = headLength; offset < tailOffset;) {
-          const auto want =
-              static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), tailOffset - offset));
-          std::size_t got = 0;
-          if (Result<void> read = ReadAt(fd, buffer.data(), want, offset, got); !read) return read;
-          if (got == 0) return Error::Of(Error::Code::ChangedByAnotherProgram);
-          if (Result<void> written = out.Write(std::string_view(buffer.data(), got)); !written) {
-            return written;
-          }
-          offset += got;
-        }
-        return out.Write(tail);
-      },
-      replace);
+  const Result<void> replaced =
+      RewriteWithEnds(file, ends, keepMtime, usable ? &journal : nullptr, identityLost);
   if (replaced || identityLost.empty()) {
     file.Close();
     return replaced;
@@ -187,28 +251,7 @@ Result<void> ReplaceEnds(LockedFile& file, std::uint64_t headLength, std::string
   // A file that a new one cannot stand in for (several names, an owner or
   // attributes a new file cannot get) is changed itself, under the journal.
   if (!usable) return usable.error().In("rewriting it in place needs the journal");
-  if (size > MaxInPlaceBytes) {
-    return Error::Message("rewriting it in place needs more than the " +
-                          std::to_string(MaxInPlaceBytes >> 20) + " MiB the journal holds of one file")
-        .In(identityLost.Text());
-  }
-  std::string before;
-  if (Result<void> read = ReadExactly(file.fd(), before, size, 0); !read) return read;
-  std::string after(head);
-  after.append(before, static_cast<std::size_t>(headLength),
-               static_cast<std::size_t>(tailOffset - headLength));
-  after += tail;
-  InPlaceChange change;
-  change.keepMtime = keepMtime;
-  change.newSize = after.size();
-  // The bytes past the common length are appended or cut off at the end.
-  const std::size_t common = std::min(before.size(), after.size());
-  Region end{common, before.substr(common), after.substr(common)};
-  AddOverwrite(change.regions, 0, std::string_view(before).substr(0, common),
-               std::string_view(after).substr(0, common));
-  if (!end.before.empty() || !end.after.empty()) change.regions.push_back(std::move(end));
-  if (change.regions.empty()) return {};
-  return Named(journal.ApplyInPlace(file, std::move(change)), file);
+  return OverwriteWhole(file, ends, keepMtime, identityLost, journal);
 }
 
 }  // namespace vorel::platform

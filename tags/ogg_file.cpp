@@ -83,6 +83,223 @@ Result<std::uint64_t> StreamEnd(const ReadBytes& read, std::uint64_t fileSize,
   return fileSize;
 }
 
+Error CutShort() { return Error::Message("the Ogg file is cut short before its headers end"); }
+
+// The page that begins the stream at `offset`, which must be its first.
+Result<void> ReadFirstPage(const ReadBytes& read, std::uint64_t offset, std::uint64_t end,
+                           OggPage& page) {
+  Result<PageAt> first = ReadPageAt(read, offset, end, page);
+  if (!first) return first.error();
+  if (*first == PageAt::NotAPage) return Error::Message("no Ogg page at the start of the stream");
+  if (*first == PageAt::Truncated) return CutShort();
+  if ((page.flags & OggPage::FirstPage) == 0) return Error::Message("the Ogg stream lacks its first page");
+  return {};
+}
+
+// The header packets of one stream, gathered page by page into `out`:
+// packet 0 is the identification header, 1 the comments; Vorbis has its
+// setup header as packet 2. The pages from the one where the comments begin
+// to the one where the last header ends make the range kept in `out`, with
+// the packets' places in their joined bodies.
+class HeaderPackets {
+ public:
+  explicit HeaderPackets(OggComments& out) : out_(out) {}
+
+  // One page of the stream, at `pageOffset` in the file.
+  void Take(const OggPage& page, std::uint64_t pageOffset) {
+    std::size_t at = 0;
+    bool pageInRange = inRange_;
+    for (std::size_t i = 0; i < page.lacing.size() && !done_; ++i) {
+      const std::size_t value = static_cast<unsigned char>(page.lacing[i]);
+      if (packetIndex_ == 1 && !inRange_) {
+        pageInRange = true;
+        BeginRange(page, pageOffset, at);
+      }
+      const std::string_view chunk = std::string_view(page.body).substr(at, value);
+      if (packetIndex_ == 0) idPacket_.append(chunk);
+      if (packetIndex_ == 1) comment_.append(chunk);
+      at += value;
+      if (value < 255) EndPacket(at, i + 1 < page.lacing.size());
+    }
+    if (pageInRange) KeepPage(page, pageOffset);
+  }
+
+  // The last header has ended.
+  bool Done() const { return done_; }
+  const std::string& Comment() const { return comment_; }
+
+ private:
+  void BeginRange(const OggPage& page, std::uint64_t pageOffset, std::size_t at) {
+    inRange_ = true;
+    out_.offsets.push_back(pageOffset);
+    out_.pages.push_back(page);
+    rangeBytes_ = 0;
+    packetBegin_ = at;
+  }
+
+  // The packet ends `at` bytes into the page's body; `moreOnPage`: lacing
+  // values follow it on the page.
+  void EndPacket(std::size_t at, bool moreOnPage) {
+    if (packetIndex_ == 0) {
+      out_.codec = OggCodecOf(idPacket_);
+      if (out_.codec == OggCodec::Vorbis) lastHeader_ = 2;
+    }
+    if (packetIndex_ >= 1) {
+      out_.packets.emplace_back(packetBegin_, rangeBytes_ + at);
+      packetBegin_ = rangeBytes_ + at;
+    }
+    if (packetIndex_ == lastHeader_) {
+      done_ = true;
+      out_.lastPacketOpen = moreOnPage;
+    }
+    ++packetIndex_;
+  }
+
+  void KeepPage(const OggPage& page, std::uint64_t pageOffset) {
+    if (out_.pages.empty() || out_.offsets.back() != pageOffset) {
+      out_.offsets.push_back(pageOffset);
+      out_.pages.push_back(page);
+    }
+    if (!done_) rangeBytes_ += page.body.size();
+  }
+
+  OggComments& out_;
+  std::string idPacket_;
+  std::string comment_;
+  std::size_t packetIndex_ = 0;
+  std::size_t lastHeader_ = 1;
+  bool inRange_ = false;
+  std::size_t rangeBytes_ = 0;   // body bytes of the pages in the range so far
+  std::size_t packetBegin_ = 0;  // where the packet being read begins, in the range
+  bool done_ = false;
+};
+
+constexpr std::size_t CopyChunk = std::size_t{1} << 20;
+
+// The bytes [from, to) of the file into `out`, a megabyte at most at a time.
+Result<void> CopyRange(const ReadBytes& read, std::uint64_t from, std::uint64_t to,
+                       platform::FileSink& out) {
+  while (from < to) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(CopyChunk, to - from));
+    Result<std::string> bytes = ReadRange(read, from, want);
+    if (!bytes) return bytes.error();
+    // The file got shorter.
+    if (bytes->empty()) return Error::Of(Error::Code::ChangedByAnotherProgram);
+    if (Result<void> w = out.Write(*bytes); !w) return w;
+    from += bytes->size();
+  }
+  return {};
+}
+
+// The bytes of the file up to `end`, read a megabyte at a time, kept at
+// least a whole page ahead of where the reading stands.
+class ReadAhead {
+ public:
+  ReadAhead(const ReadBytes& read, std::uint64_t from, std::uint64_t end)
+      : read_(read), bufferAt_(from), end_(end) {}
+
+  // The bytes from `at` on (`at` at or past where the last call stood).
+  Result<std::string_view> From(std::uint64_t at) {
+    if (at + MaxPageSize > BufferEnd() && BufferEnd() < end_) {
+      buffer_.erase(0, static_cast<std::size_t>(at - bufferAt_));
+      bufferAt_ = at;
+      const std::uint64_t want = std::min<std::uint64_t>(CopyChunk, end_ - BufferEnd());
+      Result<std::string> more = ReadRange(read_, BufferEnd(), static_cast<std::size_t>(want));
+      if (!more) return more.error();
+      if (more->empty()) return Error::Of(Error::Code::ChangedByAnotherProgram);
+      buffer_ += *more;
+    }
+    return std::string_view(buffer_).substr(static_cast<std::size_t>(at - bufferAt_));
+  }
+
+  // Every byte up to the end is in the buffer.
+  bool AllRead() const { return BufferEnd() >= end_; }
+
+ private:
+  std::uint64_t BufferEnd() const { return bufferAt_ + buffer_.size(); }
+
+  const ReadBytes& read_;
+  std::string buffer_;
+  std::uint64_t bufferAt_;
+  std::uint64_t end_;
+};
+
+// Writes gathered into pieces of about a megabyte, not one write each.
+class GatheredWrites {
+ public:
+  explicit GatheredWrites(platform::FileSink& out) : out_(out) {}
+
+  Result<void> Put(std::string_view bytes) {
+    pending_ += bytes;
+    if (pending_.size() < CopyChunk) return {};
+    const Result<void> w = out_.Write(pending_);
+    pending_.clear();
+    return w;
+  }
+
+  Result<void> Flush() {
+    if (pending_.empty()) return {};
+    return out_.Write(pending_);
+  }
+
+ private:
+  platform::FileSink& out_;
+  std::string pending_;
+};
+
+// How many of the bytes at the front of `rest`, where no whole page is
+// (`parsed`), go on unchanged: up to the next "OggS", else all that is read
+// when the rest of the file is (a page cut short at its end goes on too),
+// else all but the last three, which may begin the next page.
+std::size_t NoPageLength(std::string_view rest, PageRead parsed, bool allRead) {
+  const std::size_t next = parsed == PageRead::NotAPage ? rest.find("OggS", 1) : std::string_view::npos;
+  if (next != std::string_view::npos) return next;
+  return allRead ? rest.size() : std::max<std::size_t>(1, rest.size() - 3);
+}
+
+// The page with its sequence number moved by `shift`, its CRC carried over.
+std::string RenumberedPage(const OggPage& page, std::int64_t shift) {
+  OggPage renumbered = page;
+  renumbered.sequence = static_cast<std::uint32_t>(static_cast<std::int64_t>(page.sequence) + shift);
+  std::string pageBytes = RenderOggPage(renumbered);
+  // RenderOggPage computes the CRC; the carried one goes in its place.
+  const std::uint32_t carried = CarriedOggCrc(page, renumbered);
+  for (std::size_t i = 0; i < 4; ++i) {
+    pageBytes[22 + i] = static_cast<char>((carried >> (8 * i)) & 0xFF);
+  }
+  return pageBytes;
+}
+
+// The file from `from` to the stream's end into `out`: every page of the
+// stream up to its last gets its number moved by `shift`; pages of other
+// streams, and bytes that are no page, go on as they are.
+Result<void> CopyRenumbered(const ReadBytes& read, const OggComments& ogg, std::uint64_t from,
+                            std::int64_t shift, platform::FileSink& out) {
+  ReadAhead input(read, from, ogg.streamEnd);
+  GatheredWrites output(out);
+  bool streamEnded = false;
+  for (std::uint64_t at = from; at < ogg.streamEnd;) {
+    Result<std::string_view> rest = input.From(at);
+    if (!rest) return rest.error();
+    OggPage page;
+    const PageRead parsed = ParseOggPage(*rest, page);
+    if (parsed != PageRead::Page) {
+      const std::size_t length = NoPageLength(*rest, parsed, input.AllRead());
+      if (Result<void> w = output.Put(rest->substr(0, length)); !w) return w;
+      at += length;
+      continue;
+    }
+    if (page.serial == ogg.serial && !streamEnded) {
+      if (Result<void> w = output.Put(RenumberedPage(page, shift)); !w) return w;
+      if (page.flags & OggPage::LastPage) streamEnded = true;
+    } else if (Result<void> w = output.Put(rest->substr(0, page.Size())); !w) {
+      return w;
+    }
+    at += page.Size();
+  }
+  return output.Flush();
+}
+
 }  // namespace
 
 ReadBytes ReadBytesOf(FileReader& file) {
@@ -122,80 +339,28 @@ Result<OggComments> ReadOggComments(const ReadBytes& read, std::uint64_t fileSiz
   if (!end) return end.error();
   out.streamEnd = *end;
 
-  const auto cutShort = [] { return Error::Message("the Ogg file is cut short before its headers end"); };
-  std::uint64_t offset = streamStart;
   OggPage page;
-  Result<PageAt> first = ReadPageAt(read, offset, out.streamEnd, page);
-  if (!first) return first.error();
-  if (*first == PageAt::NotAPage) return Error::Message("no Ogg page at the start of the stream");
-  if (*first == PageAt::Truncated) return cutShort();
-  if ((page.flags & OggPage::FirstPage) == 0) return Error::Message("the Ogg stream lacks its first page");
+  if (Result<void> first = ReadFirstPage(read, streamStart, out.streamEnd, page); !first) {
+    return first.error();
+  }
   out.serial = page.serial;
-
-  // Packets are gathered page by page; pages of other streams (a file with
-  // several) are passed over. Packet 0 is the identification header, 1 the
-  // comments; Vorbis has its setup header as packet 2.
-  std::string idPacket;
-  std::size_t packetIndex = 0;
-  std::size_t lastHeader = 1;
-  bool inRange = false;
-  std::size_t rangeBytes = 0;  // body bytes of the pages in the range so far
-  std::size_t packetBegin = 0;  // where the packet being read begins, in the range
-  std::string comment;
-  bool done = false;
-  bool firstPage = true;
-  while (!done) {
+  // Pages of other streams (a file with several) are passed over.
+  HeaderPackets headers(out);
+  std::uint64_t offset = streamStart;
+  for (bool firstPage = true; !headers.Done(); firstPage = false) {
     if (!firstPage) {
       Result<PageAt> next = ReadPageAt(read, offset, out.streamEnd, page);
       if (!next) return next.error();
-      if (*next != PageAt::Page) return cutShort();
+      if (*next != PageAt::Page) return CutShort();
     }
-    firstPage = false;
     const std::uint64_t pageOffset = offset;
     offset += page.Size();
     if (page.serial != out.serial) continue;
-    std::size_t at = 0;
-    bool pageInRange = inRange;
-    for (std::size_t i = 0; i < page.lacing.size() && !done; ++i) {
-      const std::size_t value = static_cast<unsigned char>(page.lacing[i]);
-      if (packetIndex == 1 && !inRange) {
-        inRange = pageInRange = true;
-        out.offsets.push_back(pageOffset);
-        out.pages.push_back(page);
-        rangeBytes = 0;
-        packetBegin = at;
-      }
-      const std::string_view chunk = std::string_view(page.body).substr(at, value);
-      if (packetIndex == 0) idPacket.append(chunk);
-      if (packetIndex == 1) comment.append(chunk);
-      at += value;
-      if (value < 255) {
-        if (packetIndex == 0) {
-          out.codec = OggCodecOf(idPacket);
-          if (out.codec == OggCodec::Vorbis) lastHeader = 2;
-        }
-        if (packetIndex >= 1) {
-          out.packets.emplace_back(packetBegin, rangeBytes + at);
-          packetBegin = rangeBytes + at;
-        }
-        if (packetIndex == lastHeader) {
-          done = true;
-          out.lastPacketOpen = i + 1 < page.lacing.size();
-        }
-        ++packetIndex;
-      }
-    }
-    if (pageInRange) {
-      if (out.pages.empty() || out.offsets.back() != pageOffset) {
-        out.offsets.push_back(pageOffset);
-        out.pages.push_back(page);
-      }
-      if (!done) rangeBytes += page.body.size();
-    }
-    if ((page.flags & OggPage::LastPage) != 0 && !done) return cutShort();
+    headers.Take(page, pageOffset);
+    if ((page.flags & OggPage::LastPage) != 0 && !headers.Done()) return CutShort();
   }
-  out.packetSize = comment.size();
-  Result<VorbisComment> parsed = ParseVorbisComment(out.codec, comment);
+  out.packetSize = headers.Comment().size();
+  Result<VorbisComment> parsed = ParseVorbisComment(out.codec, headers.Comment());
   if (!parsed) return parsed.error();
   out.comment = std::move(*parsed);
   return out;
@@ -324,89 +489,10 @@ Result<void> WriteRewrittenOgg(const ReadBytes& read, const OggComments& ogg, co
                                platform::FileSink& out) {
   const std::uint64_t headersBegin = ogg.offsets.front();
   const std::uint64_t headersEnd = ogg.offsets.back() + ogg.pages.back().Size();
-  constexpr std::size_t Chunk = std::size_t{1} << 20;
-  const auto copy = [&](std::uint64_t from, std::uint64_t to) -> Result<void> {
-    std::string buffer;
-    while (from < to) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, to - from));
-      Result<std::string> bytes = ReadRange(read, from, want);
-      if (!bytes) return bytes.error();
-      // The file got shorter.
-      if (bytes->empty()) return Error::Of(Error::Code::ChangedByAnotherProgram);
-      if (Result<void> w = out.Write(*bytes); !w) return w;
-      from += bytes->size();
-    }
-    return {};
-  };
-  if (Result<void> r = copy(ogg.streamStart, headersBegin); !r) return r;
+  if (Result<void> r = CopyRange(read, ogg.streamStart, headersBegin, out); !r) return r;
   if (Result<void> w = out.Write(plan.headerPages); !w) return w;
-  if (plan.sequenceShift == 0) return copy(headersEnd, ogg.streamEnd);
-
-  // Every later page of the stream gets its new number; pages of other
-  // streams, and bytes that are no page, go on as they are. The pages go out
-  // in pieces of about a megabyte, not one write each.
-  std::string pending;
-  const auto put = [&](std::string_view bytes) -> Result<void> {
-    pending += bytes;
-    if (pending.size() < Chunk) return {};
-    const Result<void> w = out.Write(pending);
-    pending.clear();
-    return w;
-  };
-  std::string buffer;
-  std::uint64_t bufferAt = headersEnd;
-  std::uint64_t at = headersEnd;
-  bool streamEnded = false;
-  while (at < ogg.streamEnd) {
-    // Keep at least a whole page ahead in the buffer.
-    if (at + MaxPageSize > bufferAt + buffer.size() && bufferAt + buffer.size() < ogg.streamEnd) {
-      buffer.erase(0, static_cast<std::size_t>(at - bufferAt));
-      bufferAt = at;
-      const std::uint64_t want =
-          std::min<std::uint64_t>(Chunk, ogg.streamEnd - (bufferAt + buffer.size()));
-      Result<std::string> more =
-          ReadRange(read, bufferAt + buffer.size(), static_cast<std::size_t>(want));
-      if (!more) return more.error();
-      if (more->empty()) return Error::Of(Error::Code::ChangedByAnotherProgram);
-      buffer += *more;
-    }
-    const std::string_view rest =
-        std::string_view(buffer).substr(static_cast<std::size_t>(at - bufferAt));
-    OggPage page;
-    const PageRead parsed = ParseOggPage(rest, page);
-    if (parsed != PageRead::Page) {
-      // Not a page here: the bytes up to the next "OggS" (or the end) go
-      // on unchanged; a page cut short at the end of the file too.
-      std::size_t next =
-          parsed == PageRead::NotAPage ? rest.find("OggS", 1) : std::string_view::npos;
-      if (next == std::string_view::npos) {
-        next = bufferAt + buffer.size() >= ogg.streamEnd
-                   ? rest.size()
-                   : std::max<std::size_t>(1, rest.size() - 3);
-      }
-      if (Result<void> w = put(rest.substr(0, next)); !w) return w;
-      at += next;
-      continue;
-    }
-    if (page.serial == ogg.serial && !streamEnded) {
-      OggPage renumbered = page;
-      renumbered.sequence =
-          static_cast<std::uint32_t>(static_cast<std::int64_t>(page.sequence) + plan.sequenceShift);
-      std::string pageBytes = RenderOggPage(renumbered);
-      // RenderOggPage computes the CRC; the carried one goes in its place.
-      const std::uint32_t carried = CarriedOggCrc(page, renumbered);
-      for (std::size_t i = 0; i < 4; ++i) {
-        pageBytes[22 + i] = static_cast<char>((carried >> (8 * i)) & 0xFF);
-      }
-      if (Result<void> w = put(pageBytes); !w) return w;
-      if (page.flags & OggPage::LastPage) streamEnded = true;
-    } else if (Result<void> w = put(rest.substr(0, page.Size())); !w) {
-      return w;
-    }
-    at += page.Size();
-  }
-  if (pending.empty()) return {};
-  return out.Write(pending);
+  if (plan.sequenceShift == 0) return CopyRange(read, headersEnd, ogg.streamEnd, out);
+  return CopyRenumbered(read, ogg, headersEnd, plan.sequenceShift, out);
 }
 
 }  // namespace vorel::tags

@@ -499,10 +499,16 @@ struct alignas(64) Shown {
 // and every one before it are made. No thread waits for the output: the
 // reader that makes the next part in line takes it and every one made
 // behind it, while the others read on, at most Window files ahead of the
-// last part taken. `take` runs on one thread at a time.
+// last part taken: enough that a reader the system sets aside for a while
+// (a busy machine, a file that waits on the disk) seldom holds the others
+// up. `take` runs on one thread at a time.
 template <typename Make, typename Take>
 void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
-  constexpr std::size_t Window = 1024;
+  constexpr std::size_t Window = 4096;
+  // A part's room is kept for the next file in its slot, unless it grew
+  // past this (a file with long lyrics), so that the window's memory stays
+  // near Window times a usual part.
+  constexpr std::size_t KeptRoom = 64 * 1024;
   std::vector<Shown> slots(std::min(Window, count));
   // The file handed out next, and the parts taken: each on a line of its
   // own, as every reader writes the first and reads the second.
@@ -529,7 +535,11 @@ void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
       // The slot is free once the part Window places before it is taken.
       for (std::size_t t; k >= (t = taken.load()) + slots.size();) taken.wait(t);
       Shown& slot = slots[k % slots.size()];
-      slot.out.clear();
+      if (slot.out.capacity() > KeptRoom) {
+        std::string().swap(slot.out);
+      } else {
+        slot.out.clear();
+      }
       slot.why.clear();
       slot.read = make(k, file, slot);
       slot.made.store(k + 1);

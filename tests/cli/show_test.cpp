@@ -3,12 +3,11 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -423,27 +422,41 @@ TEST_F(CliShowTest, FilesReadTogetherAreShownInTheOrderGiven) {
   }
 }
 
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // A run over more files than the readers hold at once gives, byte for
 // byte, what showing the files one at a time gives: every part in the order
 // given, the failures in their place on standard error as well, in text and
-// in JSON, with files of every kind and missing ones among them.
+// in JSON, with files of every kind and missing ones among them. The files
+// are of a few kinds, each part that of the first file of its kind shown
+// alone with its own name put in, so that the names alone tell the order.
 TEST_F(CliShowTest, ManyFilesShowExactlyAsOneAtATime) {
-  constexpr int Count = 1100;
+  constexpr int Count = 4500;
+  constexpr int Kinds = 28;
   std::vector<std::string> files;
   for (int i = 0; i < Count; ++i) {
-    const std::string file = dir / ("f" + std::to_string(i) + ".mp3");
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d.mp3", i);
+    const std::string file = dir / name;
+    const int kind = i % Kinds;
     V1Fields v1;
-    v1.title = "old " + std::to_string(i);
-    const std::string v2 = Id3v23Tag({{"TIT2", "title " + std::to_string(i)},
-                                      {"TPE1", std::string(static_cast<std::size_t>(i % 9), 'a')},
-                                      {"COMM", i % 3 == 0 ? "note" : ""}},
-                                     i % 4 * 8);
-    switch (i % 7) {
+    v1.title = "old " + std::to_string(kind);
+    const std::string v2 = Id3v23Tag({{"TIT2", "title " + std::to_string(kind)},
+                                      {"TPE1", std::string(static_cast<std::size_t>(kind % 9), 'a')},
+                                      {"COMM", kind % 3 == 0 ? "note" : ""}},
+                                     kind % 4 * 8);
+    switch (kind % 7) {
       case 0: break;  // missing
       case 1: WriteFile(file, MpegFrames(2)); break;
       case 2: WriteFile(file, MpegFrames(3) + Id3v1Block(v1)); break;
       case 3: WriteFile(file, v2); break;  // no audio
-      default: WriteFile(file, v2 + MpegFrames(1 + i % 5) + Id3v1Block(v1));
+      default: WriteFile(file, v2 + MpegFrames(1 + kind % 5) + Id3v1Block(v1));
     }
     files.push_back(file);
   }
@@ -457,33 +470,30 @@ TEST_F(CliShowTest, ManyFilesShowExactlyAsOneAtATime) {
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
     const bool json = mode.command.size() == 2;
-    // One at a time, several runs at once to keep the test short.
-    std::vector<RunResult> alone(files.size());
-    std::atomic<std::size_t> next{0};
-    auto runAlone = [&] {
-      for (std::size_t k; (k = next.fetch_add(1)) < files.size();) {
-        std::vector<std::string> args = mode.command;
-        args.push_back(files[k]);
-        alone[k] = RunCli(args);
+    std::vector<RunResult> alone;
+    for (int kind = 0; kind < Kinds; ++kind) {
+      std::vector<std::string> args = mode.command;
+      args.push_back(files[static_cast<std::size_t>(kind)]);
+      alone.push_back(RunCli(args));
+      if (json) {
+        std::string& part = alone.back().out;
+        ASSERT_TRUE(part.starts_with(jsonHead) && part.ends_with(jsonTail)) << part;
+        part = part.substr(jsonHead.size(), part.size() - jsonHead.size() - jsonTail.size());
       }
-    };
-    std::vector<std::thread> runners;
-    for (int t = 0; t < 8; ++t) runners.emplace_back(runAlone);
-    for (std::thread& t : runners) t.join();
-
+    }
     std::string out = json ? jsonHead : std::string();
     std::string err;
     for (std::size_t k = 0; k < files.size(); ++k) {
-      std::string part = alone[k].out;
-      if (json) {
-        ASSERT_TRUE(part.starts_with(jsonHead) && part.ends_with(jsonTail)) << part;
-        part = part.substr(jsonHead.size(), part.size() - jsonHead.size() - jsonTail.size());
-        if (k > 0) out += ",\n";
-      } else if (!part.empty() && !out.empty()) {
+      const RunResult& first = alone[k % Kinds];
+      const std::string& name = files[k % Kinds];
+      const std::string part = ReplaceAll(first.out, name, files[k]);
+      if (json && k > 0) {
+        out += ",\n";
+      } else if (!json && !part.empty() && !out.empty()) {
         out += "\n";
       }
       out += part;
-      err += alone[k].err;
+      err += ReplaceAll(first.err, name, files[k]);
     }
     if (json) out += jsonTail;
 

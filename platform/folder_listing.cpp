@@ -273,6 +273,20 @@ bool ListingLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
+std::optional<std::size_t> FindFoldedInOrder(const std::vector<std::string>& sorted,
+                                             std::string_view name) {
+  const std::string key = ListingSortKey(name);
+  const std::string fold = FoldCase(name);
+  auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
+                             [](const std::string& entry, const std::string& k) {
+                               return ListingSortKey(entry) < k;
+                             });
+  for (; at != sorted.end() && ListingSortKey(*at) == key; ++at) {
+    if (FoldCase(*at) == fold) return static_cast<std::size_t>(at - sorted.begin());
+  }
+  return std::nullopt;
+}
+
 bool IsAudioFileName(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);

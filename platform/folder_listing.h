@@ -40,6 +40,12 @@ std::string ListingSortKey(std::string_view name);
 // have equal folds.
 std::string FoldCase(std::string_view name);
 
+// In `sorted`, names in `ListingLess` order, the index of the first that
+// equals `name` without regard to letter case (FoldCase), found by halves:
+// names that fold alike have equal sort keys, so they stand together.
+std::optional<std::size_t> FindFoldedInOrder(const std::vector<std::string>& sorted,
+                                             std::string_view name);
+
 // Whether a name ends in ".mp3" or ".ogg", compared without regard to case.
 bool IsAudioFileName(std::string_view name);
 

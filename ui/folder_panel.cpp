@@ -253,14 +253,25 @@ void FolderPanel::StartTreeListing(bool moveFocus) {
   auto listing = std::make_shared<TreeListing>();
   listing->folder = list_.currentFolder;
   listing->moveFocus = moveFocus;
+  listing->focusedFile = focusedFile_;
   // The tree's walk polls the listing's own cancel flag, which the runner
   // sets when it stops the job.
   const bool started = listingRunner_.Start(
       [this, listing](JobRunner::Context& job) {
-        const Result<void> listed =
-            platform::ListAudioTree(listing->folder, listing->result, &listing->progress);
+        platform::FolderListing result;
+        const Result<void> listed = platform::ListAudioTree(listing->folder, result, &listing->progress);
         listing->listed = listed.ok();
         if (!listed) listing->why = listed.error();
+        if (listed && listing->focusedFile) {
+          listing->focusEntry = platform::FindFoldedInOrder(result.files, *listing->focusedFile);
+        }
+        if (listed) {
+          listing->entries.reserve(1 + result.files.size());
+          listing->entries.push_back({std::string(), jobs::KindUp, false});
+          for (std::string& path : result.files) {
+            listing->entries.push_back({std::move(path), jobs::KindFile, false});
+          }
+        }
         job.Post([this, listing] { TreeListingEnded(*listing); });
       },
       [listing] { listing->progress.cancel = true; });
@@ -282,23 +293,27 @@ void FolderPanel::StartTreeListing(bool moveFocus) {
 void FolderPanel::TreeListingEnded(TreeListing& done) {
   listing_.reset();
   listingTicks_->stop();
+  const bool shown = done.listed && done.folder == list_.currentFolder;
   if (done.listed) {
-    emit listingFinished(done.result.files.size());
+    emit listingFinished(done.entries.size() - 1);
   } else {
     emit listingFailed(done.why);
   }
-  if (done.listed && done.folder == list_.currentFolder) {
+  if (shown) {
     model_->BeginRefill();
-    list_.entries.reserve(1 + done.result.files.size());
-    for (std::string& path : done.result.files) {
-      list_.entries.push_back({std::move(path), jobs::KindFile, false});
-    }
+    list_.entries.swap(done.entries);
     ++selectionGeneration_;
     model_->EndRefill();
   }
   const bool moved = reselectMovesFocus_;
   reselectMovesFocus_ = done.moveFocus;
-  ReselectFocused();
+  if (shown && done.focusedFile == focusedFile_) {
+    // ReselectFocused, with the entry the job found (1 + its file's index).
+    SelectEntry(done.focusEntry ? static_cast<int>(*done.focusEntry) + 1 : 0);
+    if (reselectMovesFocus_) FileListView()->setFocus();
+  } else {
+    ReselectFocused();
+  }
   reselectMovesFocus_ = moved;
 }
 

@@ -296,6 +296,25 @@ TEST(StagedListing, FindsTheFirstRowThatFoldsLikeAName) {
   }
 }
 
+TEST(FindFoldedInOrder, FindsTheFirstNameThatEqualsWithoutCase) {
+  Names sorted = {"/m/007.mp3", "/m/7.mp3", "/m/A/b.mp3", "/m/a/B.mp3", "/m/a/b.mp3",
+                  "/m/\xD0\xAF.mp3", "/m/z.mp3"};
+  std::sort(sorted.begin(), sorted.end(), ListingLess);
+  struct Row {
+    const char* name;
+    std::optional<std::string> found;
+  } rows[] = {{"/M/A/B.MP3", "/m/A/b.mp3"}, {"/m/7.MP3", "/m/7.mp3"}, {"/m/07.mp3", std::nullopt},
+              {"/m/\xD1\x8F.mp3", "/m/\xD0\xAF.mp3"}, {"/m/Z.mp3", "/m/z.mp3"},
+              {"/m/y.mp3", std::nullopt}, {"", std::nullopt}};
+  for (const Row& row : rows) {
+    const std::optional<std::size_t> at = FindFoldedInOrder(sorted, row.name);
+    ASSERT_EQ(at.has_value(), row.found.has_value()) << row.name;
+    if (at) {
+      EXPECT_EQ(sorted[*at], *row.found) << row.name;
+    }
+  }
+}
+
 struct OrderRow {
   const char* name;
   Names input;

@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(Slurp(path).substr(third.tagSize) == audio);
 
-  Check(RemoveTagV2(third, path).ok());
+  Check(RemoveTagV2(third, path, writes).ok());
   Check(Slurp(path) == audio);
   Check(access((path + "~").c_str(), F_OK) != 0);
   return 0;

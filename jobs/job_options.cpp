@@ -53,12 +53,10 @@ StepResult BatchStep::operator()(const std::string& path, std::uint32_t fileInde
   tags::TagWriteContext to = writes_;
   to.batch = batch;
   if (undo_ == nullptr) return Run(path, fileIndex, to);
-  StepResult result;
-  {
-    // The tag writers tell the recorder what they change.
-    UndoRecorder::Scope scope(*undo_, fileIndex);
-    result = Run(path, fileIndex, to);
-  }
+  // The tag writers tell the recorder what they change.
+  UndoRecorder::StepObserver observer(*undo_, fileIndex);
+  to.observer = &observer;
+  const StepResult result = Run(path, fileIndex, to);
   if (result.outcome == StepOutcome::Changed && !result.newPath.empty() && result.newPath != path)
     undo_->Renamed(path, result.newPath);
   return result;

@@ -167,8 +167,6 @@ std::string Absolute(const std::string& path) {
   return cwd == "/" ? "/" + path : cwd + "/" + path;
 }
 
-thread_local std::uint32_t currentSlot = 0;
-
 std::string InodeKey(std::uint64_t device, std::uint64_t inode) {
   return "i:" + std::to_string(device) + ":" + std::to_string(inode);
 }
@@ -315,16 +313,6 @@ Result<UndoRunRecord> DecodeUndoRun(std::string_view bytes, bool headerOnly) {
 
 // ---- Recording a run --------------------------------------------------------
 
-UndoRecorder::Scope::Scope(UndoRecorder& recorder, std::uint32_t slot)
-    : previous_(platform::SetChangeObserver(&recorder)), previousSlot_(currentSlot) {
-  currentSlot = slot;
-}
-
-UndoRecorder::Scope::~Scope() {
-  platform::SetChangeObserver(previous_);
-  currentSlot = previousSlot_;
-}
-
 void UndoRecorder::Drop(Capture& c, Error why) {
   c.dropped = true;
   bytes_ -= c.entry.head.beforeMiddle.size() + c.entry.tail.beforeMiddle.size();
@@ -333,7 +321,7 @@ void UndoRecorder::Drop(Capture& c, Error why) {
   if (!why.empty()) notRecorded_.emplace_back(c.entry.path, std::move(why));
 }
 
-void UndoRecorder::Changing(const platform::FileChange& change) {
+void UndoRecorder::Changing(const platform::FileChange& change, std::uint32_t slot) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (tooLarge_) return;
   const platform::FileIdentity& now = change.file->identity();
@@ -366,7 +354,7 @@ void UndoRecorder::Changing(const platform::FileChange& change) {
   }
 
   Capture c;
-  c.slot = currentSlot;
+  c.slot = slot;
   c.entry.kind = UndoEntry::Kind::Content;
   c.entry.path = change.file->path();
   c.entry.beforeSize = beforeSize;

@@ -99,24 +99,28 @@ Result<UndoRunRecord> DecodeUndoRun(std::string_view bytes, bool headerOnly = fa
 
 // Gathers the before states of one run's files while it goes, from any
 // number of threads, and stores them when it ends.
-class UndoRecorder final : private platform::ChangeObserver {
+class UndoRecorder final {
  public:
   explicit UndoRecorder(BatchJobKind kind) : kind_(kind) {}
   UndoRecorder(const UndoRecorder&) = delete;
   UndoRecorder& operator=(const UndoRecorder&) = delete;
 
-  // While it lives, the changes writers make on this thread belong to the
-  // file numbered `slot` in the run.
-  class Scope {
+  // What the writers of the file numbered `slot` in the run are handed
+  // (tags::TagWriteContext::observer): the changes they tell it belong to
+  // that file.
+  class StepObserver final : public platform::ChangeObserver {
    public:
-    Scope(UndoRecorder& recorder, std::uint32_t slot);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
+    StepObserver(UndoRecorder& recorder, std::uint32_t slot) : recorder_(recorder), slot_(slot) {}
+    void Changing(const platform::FileChange& change) override {
+      recorder_.Changing(change, slot_);
+    }
+    void NotKept(const platform::LockedFile& file, const Error& why) override {
+      recorder_.NotKept(file, why);
+    }
 
    private:
-    platform::ChangeObserver* previous_;
-    std::uint32_t previousSlot_;
+    UndoRecorder& recorder_;
+    std::uint32_t slot_;
   };
 
   // A rename the run made.
@@ -136,8 +140,8 @@ class UndoRecorder final : private platform::ChangeObserver {
     std::uint64_t afterSize = 0;
     UndoEntry entry;
   };
-  void Changing(const platform::FileChange& change) override;
-  void NotKept(const platform::LockedFile& file, const Error& why) override;
+  void Changing(const platform::FileChange& change, std::uint32_t slot);
+  void NotKept(const platform::LockedFile& file, const Error& why);
   void Drop(Capture& c, Error why);
 
   BatchJobKind kind_;

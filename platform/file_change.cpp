@@ -13,7 +13,6 @@ namespace vorel::platform {
 
 namespace {
 
-thread_local ChangeObserver* currentObserver = nullptr;
 
 constexpr std::size_t CopyBuffer = std::size_t{1} << 20;
 
@@ -170,22 +169,6 @@ Result<void> OverwriteWhole(LockedFile& file, const Ends& ends, bool keepMtime,
 }
 
 }  // namespace
-
-ChangeObserver* SetChangeObserver(ChangeObserver* observer) {
-  ChangeObserver* previous = currentObserver;
-  currentObserver = observer;
-  return previous;
-}
-
-bool ObservingChanges() { return currentObserver != nullptr; }
-
-void NoteChange(const FileChange& change) {
-  if (currentObserver != nullptr) currentObserver->Changing(change);
-}
-
-void NoteChangeNotKept(const LockedFile& file, const Error& why) {
-  if (currentObserver != nullptr) currentObserver->NotKept(file, why);
-}
 
 std::uint64_t ContentHash(std::string_view bytes) {
   // Four lanes of 64-bit words, 32 bytes a step, mixed at the end, so that

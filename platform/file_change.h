@@ -29,7 +29,9 @@ struct FileChange {
   std::string_view tailBefore, tailAfter;
 };
 
-// Told of each change a writer on this thread is about to make.
+// Told of each change a writer is about to make; the caller of the writes
+// hands it to them (tags::TagWriteContext::observer), and a writer gathers
+// the bytes before and after only when it has one.
 class ChangeObserver {
  public:
   virtual void Changing(const FileChange& change) = 0;
@@ -40,14 +42,6 @@ class ChangeObserver {
  protected:
   ~ChangeObserver() = default;
 };
-
-// The observer of this thread (none: nullptr); returns the one it replaces.
-ChangeObserver* SetChangeObserver(ChangeObserver* observer);
-// Whether this thread has one: a writer only gathers the bytes then.
-bool ObservingChanges();
-// Tells this thread's observer, if any.
-void NoteChange(const FileChange& change);
-void NoteChangeNotKept(const LockedFile& file, const Error& why);
 
 // Replaces the first `headLength` bytes of the locked file by `head` and its
 // last `tailLength` bytes by `tail`, the bytes between staying: in place

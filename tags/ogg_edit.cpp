@@ -63,13 +63,14 @@ Result<bool> TagFileEdit::OpenOgg() {
   return true;
 }
 
-void TagFileEdit::NoteOggInPlace(const platform::InPlaceChange& change) {
+void TagFileEdit::NoteOggInPlace(const platform::InPlaceChange& change,
+                                 platform::ChangeObserver& observer) {
   // The pages keep their layout: the head of the file up to the last
   // changed byte, before and after.
   std::uint64_t end = 0;
   for (const platform::Region& r : change.regions) {
     if (r.before.size() != r.after.size()) {
-      platform::NoteChangeNotKept(file_, Error::Message("the Ogg stream changes its length"));
+      observer.NotKept(file_, Error::Message("the Ogg stream changes its length"));
       return;
     }
     end = std::max<std::uint64_t>(end, r.offset + r.before.size());
@@ -77,13 +78,13 @@ void TagFileEdit::NoteOggInPlace(const platform::InPlaceChange& change) {
   std::string before(static_cast<std::size_t>(end), '\0');
   std::size_t got = 0;
   if (!platform::ReadAt(file_.fd(), before.data(), before.size(), 0, got) || got != before.size()) {
-    platform::NoteChangeNotKept(file_, Error::Of(Error::Code::ChangedByAnotherProgram));
+    observer.NotKept(file_, Error::Of(Error::Code::ChangedByAnotherProgram));
     return;
   }
   std::string after = before;
   for (const platform::Region& r : change.regions)
     after.replace(static_cast<std::size_t>(r.offset), r.after.size(), r.after);
-  platform::NoteChange({&file_, before, after, {}, {}});
+  observer.Changing({&file_, before, after, {}, {}});
 }
 
 Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagWriteContext& to) {
@@ -115,7 +116,7 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
   }
   if (plan->inPlace && journaled) {
     plan->change.keepMtime = options.keepMtime;
-    if (platform::ObservingChanges()) NoteOggInPlace(plan->change);
+    if (to.observer != nullptr) NoteOggInPlace(plan->change, *to.observer);
     if (Result<void> applied = journal->ApplyInPlace(file_, std::move(plan->change), to.batch); !applied) {
       return applied;
     }
@@ -142,10 +143,10 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
       notes.clear();
     };
   }
-  if (platform::ObservingChanges()) {
+  if (to.observer != nullptr) {
     // The later pages get new numbers and CRCs: the file's old bytes are
     // not its ends before.
-    platform::NoteChangeNotKept(file_, Error::Message("the Ogg stream's pages are laid out anew"));
+    to.observer->NotKept(file_, Error::Message("the Ogg stream's pages are laid out anew"));
   }
   const ReadBytes read = ReadBytesOf(file_.fd());
   const OggComments& ogg = *ogg_;

@@ -231,6 +231,7 @@ std::string TagFileEdit::NewV1Bytes(Change v1Change) const {
 }
 
 Result<void> TagFileEdit::PlanHeadInPlace(CommitPlan& plan, const TagWriteOptions& options,
+                                          const platform::ChangeObserver* observer,
                                           platform::InPlaceChange& change,
                                           std::string& headBefore, std::string& headAfter) {
   if (plan.v2Change != Change::Write) return {};
@@ -243,7 +244,7 @@ Result<void> TagFileEdit::PlanHeadInPlace(CommitPlan& plan, const TagWriteOption
   SetHeaderSize(after, plan.oldSpace - 10);
   after.resize(static_cast<std::size_t>(plan.oldSpace), '\0');
   if (plan.largeBytes > 0) KeepCheaperLayout(v2, options, before, after, plan.largeBytes);
-  if (platform::ObservingChanges()) {
+  if (observer != nullptr) {
     headBefore = before;
     headAfter = after;
   }
@@ -272,14 +273,18 @@ Result<void> TagFileEdit::WriteInPlace(CommitPlan& plan, const TagWriteContext& 
   std::string headBefore, headAfter;  // for an observer of the change
   change.keepMtime = to.options.keepMtime;
   change.newSize = size_;
-  if (Result<void> head = PlanHeadInPlace(plan, to.options, change, headBefore, headAfter); !head) {
+  if (Result<void> head =
+          PlanHeadInPlace(plan, to.options, to.observer, change, headBefore, headAfter);
+      !head) {
     return head;
   }
   const std::string oldBlock = ReadV1Bytes();
   const std::string newBlock = NewV1Bytes(plan.v1Change);
   PlanV1InPlace(plan, oldBlock, newBlock, change);
   if (change.regions.empty() && change.newSize == size_) return {};  // same bytes
-  platform::NoteChange({&file_, headBefore, headAfter, oldBlock, newBlock});
+  if (to.observer != nullptr) {
+    to.observer->Changing({&file_, headBefore, headAfter, oldBlock, newBlock});
+  }
   if (Result<void> applied = to.journal->ApplyInPlace(file_, std::move(change), to.batch);
       !applied) {
     return applied;
@@ -308,15 +313,16 @@ void TagFileEdit::NoteTemporaries(platform::ReplaceOptions& replace, platform::J
   };
 }
 
-Result<void> TagFileEdit::NoteRewrite(const CommitPlan& plan, const std::string& newBlock) {
-  if (!platform::ObservingChanges()) return {};
+Result<void> TagFileEdit::NoteRewrite(const CommitPlan& plan, const std::string& newBlock,
+                                      platform::ChangeObserver* observer) {
+  if (observer == nullptr) return {};
   std::string headBefore;
   if (plan.v2Change != Change::Keep) {
     if (Result<void> read = ReadExactlyAt(file_.fd(), headBefore, plan.audioBegin, 0); !read) {
       return read;
     }
   }
-  platform::NoteChange({&file_, headBefore, plan.frames, ReadV1Bytes(), newBlock});
+  observer->Changing({&file_, headBefore, plan.frames, ReadV1Bytes(), newBlock});
   return {};
 }
 
@@ -344,7 +350,7 @@ Result<void> TagFileEdit::Rewrite(CommitPlan& plan, const TagWriteContext& to,
   // cannot get, is rewritten into its own inode instead.
   Error identityLost;
   replace.identityLost = &identityLost;
-  if (Result<void> noted = NoteRewrite(plan, newBlock); !noted) return noted;
+  if (Result<void> noted = NoteRewrite(plan, newBlock, to.observer); !noted) return noted;
   const int fd = file_.fd();
   const std::uint64_t v1Offset = plan.v1Offset;
   Result<void> replaced = platform::ReplaceLockedFile(

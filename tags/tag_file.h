@@ -90,6 +90,7 @@ class TagFileEdit {
   Result<void> WriteInPlace(CommitPlan& plan, const TagWriteContext& to);
   // The tag's part of it; `headBefore` and `headAfter` for an observer.
   Result<void> PlanHeadInPlace(CommitPlan& plan, const TagWriteOptions& options,
+                               const platform::ChangeObserver* observer,
                                platform::InPlaceChange& change, std::string& headBefore,
                                std::string& headAfter);
   // The ID3v1 block's part, from its bytes before and after.
@@ -106,17 +107,18 @@ class TagFileEdit {
   // The journal's notes of the rewrite's temporary files, kept in `notes`.
   void NoteTemporaries(platform::ReplaceOptions& replace, platform::Journal* journal,
                        std::vector<std::uint64_t>& notes) const;
-  // Tells the thread's change observer what the rewrite changes.
-  Result<void> NoteRewrite(const CommitPlan& plan, const std::string& newBlock);
+  // Tells the change observer (when there is one) what the rewrite changes.
+  Result<void> NoteRewrite(const CommitPlan& plan, const std::string& newBlock,
+                           platform::ChangeObserver* observer);
   Result<void> RewriteInPlace(const std::string& frames, std::uint64_t copyFrom,
                               std::uint64_t v1Offset, const std::string& newBlock,
                               const TagWriteContext& to, const Result<void>& usable);
 
   // Reads the Ogg stream's comment into `v2` when the file is one (true).
   Result<bool> OpenOgg();
-  // Tells the thread's change observer (the undo record) what an in-place
-  // write of the comment pages changes.
-  void NoteOggInPlace(const platform::InPlaceChange& change);
+  // Tells `observer` (the undo record) what an in-place write of the
+  // comment pages changes.
+  void NoteOggInPlace(const platform::InPlaceChange& change, platform::ChangeObserver& observer);
   Result<void> CommitOgg(Change v2Change, Change v1Change, const TagWriteContext& to);
 
   ReadOptions readOptions_;

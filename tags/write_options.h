@@ -10,6 +10,7 @@
 #include "vorel_defaults.h"
 
 namespace vorel::platform {
+class ChangeObserver;
 class Journal;
 class WriteBatch;
 }  // namespace vorel::platform
@@ -44,13 +45,15 @@ struct TagWriteOptions {
 
 // Where the writes of a file go, besides how: the program's journal (made
 // by the program's edge and owned there; null: there is none, and nothing
-// is written in place), and the write batch of that journal the caller
-// holds, into which the in-place writes go to be carried out with others
-// (null: each at once).
+// is written in place), the write batch of that journal the caller holds,
+// into which the in-place writes go to be carried out with others (null:
+// each at once), and who is told of each change before it is made (the
+// run's undo record; null: nobody).
 struct TagWriteContext {
   TagWriteOptions options;
   platform::Journal* journal = nullptr;
   platform::WriteBatch* batch = nullptr;
+  platform::ChangeObserver* observer = nullptr;
 };
 
 }  // namespace vorel::tags

@@ -15,6 +15,7 @@
 // With --benchmark_min_time (the short run of CI) it makes one run over 100
 // files. The load average is printed before and after.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,13 @@ struct Library {
       paths.push_back(path);
       list << path << '\n';
     }
+    list.close();
+    // The new files reach the disk before the first run: otherwise that run's
+    // syncs carry the files' whole first write-back, and only the tool that
+    // happens to run first pays it.
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) std::abort();
+    ::close(fd);
   }
   ~Library() {
     std::error_code ignored;

@@ -388,27 +388,41 @@ void FolderPanel::StartFolderListing(platform::FolderReader reader, bool moveFoc
       FolderRowsCame(*later, found, laterFocus, true, moveFocus);
     });
   });
-  if (!started) return;
+  if (!started) {
+    // No thread for it: the folder is listed here, at once.
+    read->Read(std::numeric_limits<std::size_t>::max());
+    platform::FolderListing& rows = read->Names();
+    platform::SortListing(rows);
+    AppendRows(rows);
+    const bool moved = reselectMovesFocus_;
+    reselectMovesFocus_ = moveFocus;
+    ReselectFocused();
+    reselectMovesFocus_ = moved;
+    return;
+  }
   emit listingCounted(0);
+}
+
+void FolderPanel::AppendRows(platform::FolderListing& rows) {
+  const std::size_t count = rows.folders.size() + rows.files.size();
+  if (count == 0) return;
+  const int first = static_cast<int>(list_.entries.size());
+  model_->BeginAppend(first, first + static_cast<int>(count) - 1);
+  list_.entries.reserve(list_.entries.size() + count);
+  for (std::string& name : rows.folders) {
+    list_.entries.push_back({std::move(name), jobs::KindFolder, false});
+  }
+  for (std::string& name : rows.files) {
+    list_.entries.push_back({std::move(name), jobs::KindFile, false});
+  }
+  model_->EndAppend();
+  entryPaths_.reset();
+  ++selectionGeneration_;
 }
 
 void FolderPanel::FolderRowsCame(platform::FolderListing& rows, bool focusFound,
                                  std::optional<std::size_t> focusRow, bool last, bool moveFocus) {
-  const std::size_t count = rows.folders.size() + rows.files.size();
-  if (count > 0) {
-    const int first = static_cast<int>(list_.entries.size());
-    model_->BeginAppend(first, first + static_cast<int>(count) - 1);
-    list_.entries.reserve(list_.entries.size() + count);
-    for (std::string& name : rows.folders) {
-      list_.entries.push_back({std::move(name), jobs::KindFolder, false});
-    }
-    for (std::string& name : rows.files) {
-      list_.entries.push_back({std::move(name), jobs::KindFile, false});
-    }
-    model_->EndAppend();
-    entryPaths_.reset();
-    ++selectionGeneration_;
-  }
+  AppendRows(rows);
   const std::size_t files = static_cast<std::size_t>(
       std::count_if(list_.entries.begin(), list_.entries.end(),
                     [](const jobs::FileListEntry& entry) { return entry.kind == jobs::KindFile; }));

@@ -126,6 +126,8 @@ class FolderPanel : public Dialog, public FileSelection {
   // row among the folder's (the up entry not counted) once it is known.
   void FolderRowsCame(platform::FolderListing& rows, bool focusFound,
                       std::optional<std::size_t> focusRow, bool last, bool moveFocus);
+  // Adds the rows at the end of the list: folders, then files.
+  void AppendRows(platform::FolderListing& rows);
   void FillWithDrives();
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   // The page's reaction to a change of the selection or of the current entry.

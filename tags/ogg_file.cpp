@@ -324,9 +324,11 @@ std::optional<std::uint64_t> OggStreamStart(const ReadBytes& read, std::uint64_t
   if (tagSize == 0 || tagSize + 4 > fileSize) return std::nullopt;
   // As much as the MPEG analysis reads first behind the tag, so that the
   // two share one read of a file's reader.
-  std::string behind(static_cast<std::size_t>(std::min<std::uint64_t>(4096, fileSize - tagSize)), '\0');
-  if (!read(behind.data(), behind.size(), tagSize, got) || got < 4) return std::nullopt;
-  if (!behind.starts_with("OggS")) return std::nullopt;
+  // On the stack: this runs for every MP3 file with an ID3v2 tag.
+  std::array<char, 4096> behind;
+  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(behind.size(), fileSize - tagSize));
+  if (!read(behind.data(), count, tagSize, got) || got < 4) return std::nullopt;
+  if (std::string_view(behind.data(), 4) != "OggS") return std::nullopt;
   return tagSize;
 }
 

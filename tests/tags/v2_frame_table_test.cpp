@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tags/eight_bit.h"
+#include "tags/id3v2_frame_table.h"
 #include "tags/id3v2_frames.h"
 #include "tags/tag_file.h"
 #include "tags/tag_v2.h"
@@ -288,6 +289,78 @@ TEST(FrameListing, CarriedEightBitTextsReadInTheFilesPage) {
     EXPECT_TRUE(listed);
   }
 }
+
+// One frame between versions 3 and 4: the flags, the group byte, the size
+// indicators, the encodings version 3 lacks, the bodies too short for
+// their layout (carried as they are) and the frames a chapter holds.
+struct ConversionRow {
+  const char* name;
+  const char* id;
+  std::uint8_t from, to;
+  std::uint16_t flags;
+  std::string body;
+  std::optional<std::pair<std::uint16_t, std::string>> converted;  // none: not convertible
+};
+
+class FrameConversionTest : public ::testing::TestWithParam<ConversionRow> {};
+
+TEST_P(FrameConversionTest, FlagsAndBodyAsTheTargetVersionHasThem) {
+  const ConversionRow& r = GetParam();
+  const std::optional<RawFrame> out = ConvertFrame({r.id, r.flags, r.body}, r.from, r.to);
+  ASSERT_EQ(out.has_value(), r.converted.has_value());
+  if (!out) return;
+  EXPECT_EQ(out->id, r.id);
+  EXPECT_EQ(out->flags, r.converted->first);
+  EXPECT_EQ(out->body, r.converted->second);
+}
+
+const std::string kChapterTimes = "\0\0\0\0\0\0\x03\xE8\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"_b;
+
+const ConversionRow kConversions[] = {
+    {"same_version", "TPE2", 3, 3, 0x0020, "\x09\0Band"_b, {{0x0020, "\x09\0Band"_b}}},
+    // Version 4 to 3.
+    {"v4_compressed", "TPE2", 4, 3, 0x0009, "\0\0\0\x05xxxx"_b, std::nullopt},
+    {"v4_encrypted", "TPE2", 4, 3, 0x0004, "\x01\0Band"_b, std::nullopt},
+    {"v4_status_flags", "MCDI", 4, 3, 0x7000, "\x01\x02"_b, {{0xE000, "\x01\x02"_b}}},
+    {"v4_grouped", "TPE2", 4, 3, 0x0040, "\x07\0Band"_b, {{0x0020, "\x07\0Band"_b}}},
+    {"v4_grouped_without_its_byte", "TPE2", 4, 3, 0x0040, "", std::nullopt},
+    {"v4_data_length", "TPE2", 4, 3, 0x0001, "\0\0\0\x05\0Band"_b, {{0x0000, "\0Band"_b}}},
+    {"v4_data_length_cut", "TPE2", 4, 3, 0x0001, "\0\0\0"_b, std::nullopt},
+    {"v4_grouped_data_length", "TPE2", 4, 3, 0x0041, "\x07\0\0\0\x05\x03" "Band"_b,
+     {{0x0020, "\x07\x01\xFF\xFE" "B\0a\0n\0d\0"_b}}},
+    {"v4_utf8_user_url", "WXXX", 4, 3, 0, "\x03home\0http://x.example/"_b,
+     {{0, "\x01\xFF\xFEh\0o\0m\0e\0\0\0http://x.example/"_b}}},
+    {"v4_utf16be_comment", "COMM", 4, 3, 0, "\x02" "eng\0d\0\0\0v"_b,
+     {{0, "\x01" "eng\xFF\xFE" "d\0\0\0\xFF\xFEv\0"_b}}},
+    {"v4_latin1_comment", "COMM", 4, 3, 0, "\0engd\0v"_b, {{0, "\0engd\0v"_b}}},
+    {"v4_comment_without_its_language", "COMM", 4, 3, 0, "\x03" "en"_b, {{0, "\x03" "en"_b}}},
+    {"v4_picture_without_its_type", "APIC", 4, 3, 0, "\x03image/png\0"_b, {{0, "\x03image/png\0"_b}}},
+    {"v4_unknown_encoding", "TPE2", 4, 3, 0, "\x04" "Band"_b, {{0, "\x04" "Band"_b}}},
+    {"v4_chapter_too_short", "CHAP", 4, 3, 0, "ch0\0\0\0\0\0"_b, {{0, "ch0\0\0\0\0\0"_b}}},
+    {"v4_table_of_contents_too_short", "CTOC", 4, 3, 0, "toc\0\x03"_b, {{0, "toc\0\x03"_b}}},
+    {"v4_chapter_with_its_frames", "CHAP", 4, 3, 0, "ch0\0"_b + kChapterTimes + Frame4("TIT2", "\x03Hi"_b),
+     {{0, "ch0\0"_b + kChapterTimes + Frame3("TIT2", "\x01\xFF\xFEH\0i\0"_b)}}},
+    {"v4_chapter_with_frames_that_overrun_it", "CHAP", 4, 3, 0,
+     "ch0\0"_b + kChapterTimes + "TIT2\0\0\0\x7F\0\0\x03Hi"_b,
+     {{0, "ch0\0"_b + kChapterTimes + "TIT2\0\0\0\x7F\0\0\x03Hi"_b}}},
+    {"v4_table_of_contents_with_its_frames", "CTOC", 4, 3, 0,
+     "toc\0\x03\x01" "ch0\0"_b + Frame4("TIT2", "\x03Hi"_b),
+     {{0, "toc\0\x03\x01" "ch0\0"_b + Frame3("TIT2", "\x01\xFF\xFEH\0i\0"_b)}}},
+    // Version 3 to 4.
+    {"v3_encrypted", "TPE2", 3, 4, 0x0040, "\x01\0Band"_b, std::nullopt},
+    {"v3_status_flags", "MCDI", 3, 4, 0xE000, "\x01\x02"_b, {{0x7000, "\x01\x02"_b}}},
+    {"v3_compressed", "TPE2", 3, 4, 0x0080, "\0\0\x01\0zzz"_b, {{0x0009, "\0\0\x02\0zzz"_b}}},
+    {"v3_compressed_cut", "TPE2", 3, 4, 0x0080, "\0\0\x01"_b, std::nullopt},
+    {"v3_compressed_grouped", "TPE2", 3, 4, 0x00A0, "\0\0\0\x03\x09zzz"_b,
+     {{0x0049, "\x09\0\0\0\x03zzz"_b}}},
+    {"v3_grouped", "TPE2", 3, 4, 0x0020, "\x09\0Band"_b, {{0x0040, "\x09\0Band"_b}}},
+    {"v3_grouped_without_its_byte", "TPE2", 3, 4, 0x0020, "", std::nullopt},
+    {"v3_utf16_kept", "COMM", 3, 4, 0, "\x01" "eng\xFF\xFE" "d\0\0\0\xFF\xFEv\0"_b,
+     {{0, "\x01" "eng\xFF\xFE" "d\0\0\0\xFF\xFEv\0"_b}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameConversionTest, ::testing::ValuesIn(kConversions),
+                         [](const ::testing::TestParamInfo<ConversionRow>& info) { return info.param.name; });
 
 // The conversions by the table of mutagen's update_to_v23 and update_to_v24.
 TEST(VersionConversion, DatesPeopleAndVersionOnlyFrames) {

@@ -362,6 +362,81 @@ const ConversionRow kConversions[] = {
 INSTANTIATE_TEST_SUITE_P(Frames, FrameConversionTest, ::testing::ValuesIn(kConversions),
                          [](const ::testing::TestParamInfo<ConversionRow>& info) { return info.param.name; });
 
+// An edit is checked before any file is touched.
+struct EditCheckRow {
+  const char* name;
+  FrameEdit edit;
+  bool accepted;
+};
+
+FrameEdit EditOf(FrameEdit::Kind kind, std::string id, std::string text = {}, std::string language = {}) {
+  FrameEdit e;
+  e.kind = kind;
+  e.id = std::move(id);
+  e.text = std::move(text);
+  e.language = std::move(language);
+  return e;
+}
+
+FrameEdit PictureEdit(std::string mime, std::optional<std::uint8_t> type,
+                      FrameEdit::Kind kind = FrameEdit::Kind::AddPicture) {
+  FrameEdit e;
+  e.kind = kind;
+  e.mime = std::move(mime);
+  e.pictureType = type;
+  return e;
+}
+
+class EditCheckTest : public ::testing::TestWithParam<EditCheckRow> {};
+
+TEST_P(EditCheckTest, AcceptsOrRefusesWithAReason) {
+  const EditCheckRow& r = GetParam();
+  const Result<void> checked = CheckFrameEdit(r.edit);
+  EXPECT_EQ(checked.ok(), r.accepted);
+  if (!checked) {
+    EXPECT_FALSE(checked.error().Text().empty());
+  }
+}
+
+using K = FrameEdit::Kind;
+const std::uint8_t LastPictureType = PictureTypeCount - 1;
+
+const EditCheckRow kEditChecks[] = {
+    {"text_frame", EditOf(K::SetText, "TPE2", "x"), true},
+    {"url_frame", EditOf(K::SetText, "WOAR", "http://x/"), true},
+    {"lower_case_id", EditOf(K::SetText, "tpe2", "x"), false},
+    {"three_letter_id", EditOf(K::SetText, "TP2", "x"), false},
+    {"id_of_five", EditOf(K::Remove, "TPE21"), false},
+    {"id_beginning_with_a_digit", EditOf(K::Remove, "1ABC"), false},
+    {"remove_any_valid_id", EditOf(K::Remove, "APIC"), true},
+    {"user_text_by_set_text", EditOf(K::SetText, "TXXX", "x"), false},
+    {"user_url_by_set_text", EditOf(K::SetText, "WXXX", "x"), false},
+    {"comment_by_set_text", EditOf(K::SetText, "COMM", "x"), false},
+    {"user_text_needs_no_id", EditOf(K::SetUserText, "", "x"), true},
+    {"language_lower_case", EditOf(K::SetComment, "", "x", "eng"), true},
+    {"language_upper_case", EditOf(K::SetLyrics, "", "x", "ENG"), true},
+    {"language_of_two", EditOf(K::SetComment, "", "x", "en"), false},
+    {"language_with_a_digit", EditOf(K::SetComment, "", "x", "e1g"), false},
+    {"rating", EditOf(K::SetRating, "", "255"), true},
+    {"rating_and_count", EditOf(K::SetRating, "", "0/123456789"), true},
+    {"rating_removed", EditOf(K::SetRating, "", ""), true},
+    {"rating_past_255", EditOf(K::SetRating, "", "256"), false},
+    {"rating_of_four_digits", EditOf(K::SetRating, "", "0255"), false},
+    {"rating_not_a_number", EditOf(K::SetRating, "", "high"), false},
+    {"rating_with_an_empty_count", EditOf(K::SetRating, "", "200/"), false},
+    {"count_without_a_rating", EditOf(K::SetRating, "", "/5"), false},
+    {"count_of_ten_digits", EditOf(K::SetRating, "", "1/1234567890"), false},
+    {"picture", PictureEdit("image/png", 3), true},
+    {"picture_of_no_known_type", PictureEdit("", 3), false},
+    {"picture_of_the_last_type", PictureEdit("image/png", LastPictureType), true},
+    {"picture_type_past_the_last", PictureEdit("image/png", PictureTypeCount), false},
+    {"removed_pictures_type_past_the_last", PictureEdit("", PictureTypeCount, K::RemovePictures), false},
+    {"every_picture_removed", PictureEdit("", std::nullopt, K::RemovePictures), true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, EditCheckTest, ::testing::ValuesIn(kEditChecks),
+                         [](const ::testing::TestParamInfo<EditCheckRow>& info) { return info.param.name; });
+
 // The conversions by the table of mutagen's update_to_v23 and update_to_v24.
 TEST(VersionConversion, DatesPeopleAndVersionOnlyFrames) {
   TagV2 v4;

@@ -169,89 +169,131 @@ std::string WideForV3(unsigned char encoding, std::string_view s, bool terminate
 std::optional<std::string> ConvertEmbedded(std::string_view area, std::uint8_t from,
                                            std::uint8_t to, int depth);
 
+// A user text frame: its values joined by "/".
+std::string UserTextForV3(unsigned char encoding, std::string_view body) {
+  std::string_view rest = body.substr(1);
+  if (encoding < 2 && Strings(encoding, rest).size() <= 2) return std::string(body);
+  const std::string_view description = TakeFrameString(encoding, rest);
+  std::vector<std::string> values;
+  for (std::string_view s : Strings(encoding, rest)) {
+    values.push_back(encoding == 0 ? std::string(s) : DecodeFrameString(encoding, s, DecodeNoPage));
+  }
+  if (encoding == 0) return '\0' + std::string(description) + '\0' + Joined(values);
+  return '\x01' + WideForV3(encoding, description, true) + EncodeFrameString(1, Joined(values), false);
+}
+
+// A list of people: every string in UTF-16.
+std::string PeopleForV3(unsigned char encoding, std::string_view body) {
+  if (encoding < 2) return std::string(body);
+  std::string out = "\x01";
+  for (std::string_view s : Strings(encoding, body.substr(1))) out += WideForV3(encoding, s, true);
+  return out;
+}
+
+// The layouts below hold strings in UTF-16BE or UTF-8 (encodings 2 and 3)
+// that become UTF-16; their other bytes stay.
+
+std::string DescribedForV3(unsigned char encoding, std::string_view body) {
+  std::string_view rest = body.substr(1);
+  if (rest.size() < 3) return std::string(body);
+  const std::string language(rest.substr(0, 3));
+  rest.remove_prefix(3);
+  const std::string_view description = TakeFrameString(encoding, rest);
+  const std::string_view value = TakeFrameString(encoding, rest);
+  return '\x01' + language + WideForV3(encoding, description, true) + WideForV3(encoding, value, false);
+}
+
+std::string PictureForV3(unsigned char encoding, std::string_view body) {
+  std::string_view rest = body.substr(1);
+  const std::string_view mime = TakeFrameString(0, rest);
+  if (rest.empty()) return std::string(body);
+  const char type = rest[0];
+  rest.remove_prefix(1);
+  const std::string_view description = TakeFrameString(encoding, rest);
+  return '\x01' + std::string(mime) + '\0' + type + WideForV3(encoding, description, true) +
+         std::string(rest);
+}
+
+std::string UserUrlForV3(unsigned char encoding, std::string_view body) {
+  std::string_view rest = body.substr(1);
+  const std::string_view description = TakeFrameString(encoding, rest);
+  return '\x01' + WideForV3(encoding, description, true) + std::string(rest);
+}
+
+std::string ObjectForV3(unsigned char encoding, std::string_view body) {
+  std::string_view rest = body.substr(1);
+  const std::string_view mime = TakeFrameString(0, rest);
+  const std::string_view file = TakeFrameString(encoding, rest);
+  const std::string_view description = TakeFrameString(encoding, rest);
+  return '\x01' + std::string(mime) + '\0' + WideForV3(encoding, file, true) +
+         WideForV3(encoding, description, true) + std::string(rest);
+}
+
+// The body of a frame of `layout` that begins with its text encoding (0-3)
+// in the form version 3 has.
+std::string BodyForV3(std::string_view id, FrameLayout layout, unsigned char encoding,
+                      std::string_view body) {
+  switch (layout) {
+    case FrameLayout::Text:
+      return TextBodyForV3(id, encoding, body.substr(1));
+    case FrameLayout::UserText:
+      return UserTextForV3(encoding, body);
+    case FrameLayout::People:
+      return PeopleForV3(encoding, body);
+    default:
+      break;
+  }
+  if (encoding < 2) return std::string(body);
+  switch (layout) {
+    case FrameLayout::Described:
+      return DescribedForV3(encoding, body);
+    case FrameLayout::Picture:
+      return PictureForV3(encoding, body);
+    case FrameLayout::UserUrl:
+      return UserUrlForV3(encoding, body);
+    case FrameLayout::Object:
+      return ObjectForV3(encoding, body);
+    default:
+      return std::string(body);
+  }
+}
+
+// A chapter or table of contents with the frames it holds converted; as it
+// was when its head is cut short or its frames do not parse.
+std::string FrameHolderIn(FrameLayout layout, std::string_view body, std::uint8_t from,
+                          std::uint8_t to, int depth) {
+  std::string_view rest = body;
+  TakeFrameString(0, rest);
+  if (layout == FrameLayout::Chapter) {
+    // The start and end times and offsets.
+    if (rest.size() < 16) return std::string(body);
+    rest.remove_prefix(16);
+  } else {
+    // The flags, the count of entries and the entries' IDs.
+    if (rest.size() < 2) return std::string(body);
+    const auto count = static_cast<unsigned char>(rest[1]);
+    rest.remove_prefix(2);
+    for (unsigned i = 0; i < count && !rest.empty(); ++i) TakeFrameString(0, rest);
+  }
+  const std::size_t head = body.size() - rest.size();
+  std::optional<std::string> inner = ConvertEmbedded(rest, from, to, depth + 1);
+  if (!inner) return std::string(body);
+  return std::string(body.substr(0, head)) + *inner;
+}
+
 // The body of a frame (in the form RawFrame holds, content only) in
 // version `to`; none when the frame cannot be written there.
 std::optional<std::string> ConvertContent(std::string_view id, std::string_view body,
                                           std::uint8_t from, std::uint8_t to, int depth) {
   const FrameLayout layout = LayoutOf(id);
   if (layout == FrameLayout::Chapter || layout == FrameLayout::TableOfContents) {
-    std::string_view rest = body;
-    TakeFrameString(0, rest);
-    if (layout == FrameLayout::Chapter) {
-      if (rest.size() < 16) return std::string(body);
-      rest.remove_prefix(16);
-    } else {
-      if (rest.size() < 2) return std::string(body);
-      const auto count = static_cast<unsigned char>(rest[1]);
-      rest.remove_prefix(2);
-      for (unsigned i = 0; i < count && !rest.empty(); ++i) TakeFrameString(0, rest);
-    }
-    const std::size_t head = body.size() - rest.size();
-    std::optional<std::string> inner = ConvertEmbedded(rest, from, to, depth + 1);
-    if (!inner) return std::string(body);
-    return std::string(body.substr(0, head)) + *inner;
+    return FrameHolderIn(layout, body, from, to, depth);
   }
+  // Version 4 reads every encoding of version 3.
   if (to >= 4 || body.empty()) return std::string(body);
   const auto encoding = static_cast<unsigned char>(body[0]);
   if (encoding > 3) return std::string(body);
-  std::string_view rest = body.substr(1);
-  switch (layout) {
-    case FrameLayout::Text:
-      return TextBodyForV3(id, encoding, rest);
-    case FrameLayout::UserText: {
-      if (encoding < 2 && Strings(encoding, rest).size() <= 2) return std::string(body);
-      const std::string_view description = TakeFrameString(encoding, rest);
-      std::vector<std::string> values;
-      for (std::string_view s : Strings(encoding, rest)) {
-        values.push_back(encoding == 0 ? std::string(s) : DecodeFrameString(encoding, s, DecodeNoPage));
-      }
-      if (encoding == 0) return '\0' + std::string(description) + '\0' + Joined(values);
-      return '\x01' + WideForV3(encoding, description, true) +
-             EncodeFrameString(1, Joined(values), false);
-    }
-    case FrameLayout::People: {
-      if (encoding < 2) return std::string(body);
-      std::string out = "\x01";
-      for (std::string_view s : Strings(encoding, rest)) out += WideForV3(encoding, s, true);
-      return out;
-    }
-    default:
-      break;
-  }
-  if (encoding < 2) return std::string(body);
-  switch (layout) {
-    case FrameLayout::Described: {
-      if (rest.size() < 3) return std::string(body);
-      const std::string language(rest.substr(0, 3));
-      rest.remove_prefix(3);
-      const std::string_view description = TakeFrameString(encoding, rest);
-      const std::string_view value = TakeFrameString(encoding, rest);
-      return '\x01' + language + WideForV3(encoding, description, true) +
-             WideForV3(encoding, value, false);
-    }
-    case FrameLayout::Picture: {
-      const std::string_view mime = TakeFrameString(0, rest);
-      if (rest.empty()) return std::string(body);
-      const char type = rest[0];
-      rest.remove_prefix(1);
-      const std::string_view description = TakeFrameString(encoding, rest);
-      return '\x01' + std::string(mime) + '\0' + type + WideForV3(encoding, description, true) +
-             std::string(rest);
-    }
-    case FrameLayout::UserUrl: {
-      const std::string_view description = TakeFrameString(encoding, rest);
-      return '\x01' + WideForV3(encoding, description, true) + std::string(rest);
-    }
-    case FrameLayout::Object: {
-      const std::string_view mime = TakeFrameString(0, rest);
-      const std::string_view file = TakeFrameString(encoding, rest);
-      const std::string_view description = TakeFrameString(encoding, rest);
-      return '\x01' + std::string(mime) + '\0' + WideForV3(encoding, file, true) +
-             WideForV3(encoding, description, true) + std::string(rest);
-    }
-    default:
-      return std::string(body);
-  }
+  return BodyForV3(id, layout, encoding, body);
 }
 
 // Frames may hold frames, which may hold frames; past this depth the
@@ -280,6 +322,68 @@ std::optional<std::string> ConvertEmbedded(std::string_view area, std::uint8_t f
       out += FrameBytes(converted->id, converted->flags, converted->body, to);
     }
   }
+  return out;
+}
+
+// Version 4 to 3: status flags one bit up, the group byte first, the
+// data-length indicator dropped; a compressed or encrypted frame cannot go.
+std::optional<RawFrame> FrameToV3(const RawFrame& raw, std::uint8_t from, std::uint8_t to) {
+  if (raw.flags & (V4Compressed | V4Encrypted)) return std::nullopt;
+  std::string_view body = raw.body;
+  std::string group;
+  RawFrame out{raw.id, 0, {}};
+  if (raw.flags & 0x4000) out.flags |= 0x8000;
+  if (raw.flags & 0x2000) out.flags |= 0x4000;
+  if (raw.flags & 0x1000) out.flags |= 0x2000;
+  if (raw.flags & V4Grouped) {
+    if (body.empty()) return std::nullopt;
+    group = std::string(body.substr(0, 1));
+    body.remove_prefix(1);
+    out.flags |= V3Grouped;
+  }
+  if (raw.flags & V4DataLength) {
+    if (body.size() < 4) return std::nullopt;
+    body.remove_prefix(4);
+  }
+  std::optional<std::string> content = ConvertContent(raw.id, body, from, to, 0);
+  if (!content) return std::nullopt;
+  out.body = group + *content;
+  return out;
+}
+
+// Version 3 to 4: status flags one bit down, the group byte first; a
+// compressed frame's body goes as it is behind a data-length indicator; an
+// encrypted frame cannot go.
+std::optional<RawFrame> FrameToV4(const RawFrame& raw, std::uint8_t from, std::uint8_t to) {
+  if (raw.flags & V3Encrypted) return std::nullopt;
+  std::string_view body = raw.body;
+  std::string group;
+  RawFrame out{raw.id, 0, {}};
+  if (raw.flags & 0x8000) out.flags |= 0x4000;
+  if (raw.flags & 0x4000) out.flags |= 0x2000;
+  if (raw.flags & 0x2000) out.flags |= 0x1000;
+  std::string size;
+  if (raw.flags & V3Compressed) {
+    // Version 3 puts the decompressed size first, version 4 a syncsafe
+    // data-length indicator after the group byte.
+    if (body.size() < 4) return std::nullopt;
+    size = SyncsafeText(RenderSyncsafe(BigEndian32(body.substr(0, 4))));
+    body.remove_prefix(4);
+    out.flags |= V4Compressed | V4DataLength;
+  }
+  if (raw.flags & V3Grouped) {
+    if (body.empty()) return std::nullopt;
+    group = std::string(body.substr(0, 1));
+    body.remove_prefix(1);
+    out.flags |= V4Grouped;
+  }
+  if (raw.flags & V3Compressed) {
+    out.body = group + size + std::string(body);
+    return out;
+  }
+  std::optional<std::string> content = ConvertContent(raw.id, body, from, to, 0);
+  if (!content) return std::nullopt;
+  out.body = group + *content;
   return out;
 }
 
@@ -529,58 +633,7 @@ bool OnlyInVersion3(std::string_view id) {
 
 std::optional<RawFrame> ConvertFrame(const RawFrame& raw, std::uint8_t from, std::uint8_t to) {
   if (from == to) return raw;
-  std::string_view body = raw.body;
-  std::string group;
-  RawFrame out{raw.id, 0, {}};
-  if (from >= 4) {
-    // Version 4 to 3: status flags one bit up, the group byte first.
-    if (raw.flags & (V4Compressed | V4Encrypted)) return std::nullopt;
-    if (raw.flags & 0x4000) out.flags |= 0x8000;
-    if (raw.flags & 0x2000) out.flags |= 0x4000;
-    if (raw.flags & 0x1000) out.flags |= 0x2000;
-    if (raw.flags & V4Grouped) {
-      if (body.empty()) return std::nullopt;
-      group = std::string(body.substr(0, 1));
-      body.remove_prefix(1);
-      out.flags |= V3Grouped;
-    }
-    if (raw.flags & V4DataLength) {
-      if (body.size() < 4) return std::nullopt;
-      body.remove_prefix(4);
-    }
-    std::optional<std::string> content = ConvertContent(raw.id, body, from, to, 0);
-    if (!content) return std::nullopt;
-    out.body = group + *content;
-    return out;
-  }
-  // Version 3 to 4.
-  if (raw.flags & V3Encrypted) return std::nullopt;
-  if (raw.flags & 0x8000) out.flags |= 0x4000;
-  if (raw.flags & 0x4000) out.flags |= 0x2000;
-  if (raw.flags & 0x2000) out.flags |= 0x1000;
-  std::string size;
-  if (raw.flags & V3Compressed) {
-    // Version 3 puts the decompressed size first, version 4 a syncsafe
-    // data-length indicator after the group byte.
-    if (body.size() < 4) return std::nullopt;
-    size = SyncsafeText(RenderSyncsafe(BigEndian32(body.substr(0, 4))));
-    body.remove_prefix(4);
-    out.flags |= V4Compressed | V4DataLength;
-  }
-  if (raw.flags & V3Grouped) {
-    if (body.empty()) return std::nullopt;
-    group = std::string(body.substr(0, 1));
-    body.remove_prefix(1);
-    out.flags |= V4Grouped;
-  }
-  if (raw.flags & V3Compressed) {
-    out.body = group + size + std::string(body);
-    return out;
-  }
-  std::optional<std::string> content = ConvertContent(raw.id, body, from, to, 0);
-  if (!content) return std::nullopt;
-  out.body = group + *content;
-  return out;
+  return from >= 4 ? FrameToV3(raw, from, to) : FrameToV4(raw, from, to);
 }
 
 }  // namespace vorel::tags

@@ -284,45 +284,59 @@ bool IsValidFrameId(std::string_view id) {
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
+namespace {
+
+// The ID of an edit that names one: four letters A-Z or digits; one that
+// SetText sets is a text or URL frame other than TXXX and WXXX.
+Result<void> CheckEditedId(const FrameEdit& edit) {
+  using Kind = FrameEdit::Kind;
+  if (edit.kind != Kind::SetText && edit.kind != Kind::Remove) return {};
+  if (!IsValidFrameId(edit.id)) {
+    return Error::Message("'" + edit.id + "' is no frame ID (four letters A-Z or digits)");
+  }
+  if (edit.kind != Kind::SetText) return {};
+  const bool text = edit.id[0] == 'T' && edit.id != "TXXX";
+  const bool url = edit.id[0] == 'W' && edit.id != "WXXX";
+  if (!text && !url) {
+    return Error::Message("'" + edit.id +
+                          "' is not a frame that can be set here (text frames T..., URL frames W..., "
+                          "TXXX, WXXX, COMM and POPM; USLT and APIC have their own options)");
+  }
+  return {};
+}
+
+bool IsLanguage(const std::string& language) {
+  return language.size() == 3 && std::all_of(language.begin(), language.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
+bool IsNumberOfDigits(const std::string& s, std::size_t most) {
+  return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// POPM's "RATING" (0-255) or "RATING/COUNT" (a play count of nine digits at
+// most).
+bool IsRating(const std::string& t) {
+  const std::size_t slash = t.find('/');
+  const std::string rating = t.substr(0, slash);
+  const std::string count = slash == std::string::npos ? std::string() : t.substr(slash + 1);
+  return IsNumberOfDigits(rating, 3) && std::stoul(rating) <= 255 &&
+         (slash == std::string::npos || IsNumberOfDigits(count, 9));
+}
+
+}  // namespace
+
 Result<void> CheckFrameEdit(const FrameEdit& edit) {
   using Kind = FrameEdit::Kind;
-  if (edit.kind == Kind::SetText || edit.kind == Kind::Remove) {
-    if (!IsValidFrameId(edit.id)) {
-      return Error::Message("'" + edit.id + "' is no frame ID (four letters A-Z or digits)");
-    }
+  if (Result<void> id = CheckEditedId(edit); !id) return id;
+  if (!edit.language.empty() && !IsLanguage(edit.language)) {
+    return Error::Message("a language is three letters (ISO 639-2, e.g. eng), not '" + edit.language +
+                          "'");
   }
-  if (edit.kind == Kind::SetText) {
-    const bool text = edit.id[0] == 'T' && edit.id != "TXXX";
-    const bool url = edit.id[0] == 'W' && edit.id != "WXXX";
-    if (!text && !url) {
-      return Error::Message("'" + edit.id +
-                            "' is not a frame that can be set here (text frames T..., URL frames W..., "
-                            "TXXX, WXXX, COMM and POPM; USLT and APIC have their own options)");
-    }
-  }
-  if (!edit.language.empty()) {
-    const bool letters = edit.language.size() == 3 &&
-                         std::all_of(edit.language.begin(), edit.language.end(), [](char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-                         });
-    if (!letters) {
-      return Error::Message("a language is three letters (ISO 639-2, e.g. eng), not '" + edit.language +
-                            "'");
-    }
-  }
-  if (edit.kind == Kind::SetRating && !edit.text.empty()) {
-    const std::string& t = edit.text;
-    const std::size_t slash = t.find('/');
-    const std::string rating = t.substr(0, slash);
-    const std::string count = slash == std::string::npos ? std::string() : t.substr(slash + 1);
-    auto digits = [](const std::string& s, std::size_t most) {
-      return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (!digits(rating, 3) || std::stoul(rating) > 255 ||
-        (slash != std::string::npos && !digits(count, 9))) {
-      return Error::Message("POPM takes RATING or RATING/COUNT (a rating from 0 to 255, a play count), not '" +
-                            edit.text + "'");
-    }
+  if (edit.kind == Kind::SetRating && !edit.text.empty() && !IsRating(edit.text)) {
+    return Error::Message("POPM takes RATING or RATING/COUNT (a rating from 0 to 255, a play count), not '" +
+                          edit.text + "'");
   }
   if (edit.kind == Kind::AddPicture && edit.mime.empty()) {
     return Error::Message("not a JPEG, PNG, GIF, WebP or BMP picture");

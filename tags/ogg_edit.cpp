@@ -96,13 +96,7 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
   }
   if (!file_.writable()) return file_.notWritableWhy();
   VorbisComment comment = ogg_->comment;
-  if (v2Change == Change::Remove) {
-    comment.comments.clear();
-  } else if (Result<void> applied = ApplySlotEdits(comment, oggRead_, v2); !applied) {
-    return applied;
-  } else {
-    comment.comments.insert(comment.comments.end(), oggPictures_.begin(), oggPictures_.end());
-  }
+  if (Result<void> made = MakeOggComment(v2Change, comment); !made) return made;
   if (comment.comments == ogg_->comment.comments && !oggHasId3()) return {};  // same bytes
   Result<OggWrite> plan = PlanOggWrite(*ogg_, comment, options.padding, KeptPaddingLimit(options.padding));
   if (!plan) return plan.error();
@@ -114,25 +108,43 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
     // than written without a way back.
     return usable.error().In("cannot write the journal");
   }
-  if (plan->inPlace && journaled) {
-    plan->change.keepMtime = options.keepMtime;
-    if (to.observer != nullptr) NoteOggInPlace(plan->change, *to.observer);
-    if (Result<void> applied = journal->ApplyInPlace(file_, std::move(plan->change), to.batch); !applied) {
-      return applied;
-    }
-    lastInPlace_ = true;
-    file_.Close();
-    return {};
-  }
+  if (plan->inPlace && journaled) return WriteOggInPlace(*plan, to);
   if (plan->inPlace) {
     // No journal to be had here: the pages are laid out anew in a rewrite.
     plan = PlanOggWrite(*ogg_, comment, options.padding, KeptPaddingLimit(options.padding), false);
     if (!plan) return plan.error();
   }
+  return RewriteOgg(*plan, to, journaled);
+}
 
+Result<void> TagFileEdit::MakeOggComment(Change v2Change, VorbisComment& comment) const {
+  if (v2Change == Change::Remove) {
+    comment.comments.clear();
+    return {};
+  }
+  if (Result<void> applied = ApplySlotEdits(comment, oggRead_, v2); !applied) return applied;
+  comment.comments.insert(comment.comments.end(), oggPictures_.begin(), oggPictures_.end());
+  return {};
+}
+
+Result<void> TagFileEdit::WriteOggInPlace(OggWrite& plan, const TagWriteContext& to) {
+  plan.change.keepMtime = to.options.keepMtime;
+  if (to.observer != nullptr) NoteOggInPlace(plan.change, *to.observer);
+  if (Result<void> applied = to.journal->ApplyInPlace(file_, std::move(plan.change), to.batch);
+      !applied) {
+    return applied;
+  }
+  lastInPlace_ = true;
+  file_.Close();
+  return {};
+}
+
+Result<void> TagFileEdit::RewriteOgg(const OggWrite& plan, const TagWriteContext& to,
+                                     bool journaled) {
+  platform::Journal* journal = to.journal;
   std::vector<std::uint64_t> notes;
   platform::ReplaceOptions replace;
-  replace.keepMtime = options.keepMtime;
+  replace.keepMtime = to.options.keepMtime;
   if (journaled) {
     const platform::FileIdentity target = file_.identity();
     replace.naming = [&notes, journal, target](const std::string& folder, const std::string& name) {
@@ -150,9 +162,8 @@ Result<void> TagFileEdit::CommitOgg(Change v2Change, Change v1Change, const TagW
   }
   const ReadBytes read = ReadBytesOf(file_.fd());
   const OggComments& ogg = *ogg_;
-  const OggWrite& write = *plan;
   const Result<void> replaced = platform::ReplaceLockedFile(
-      file_, [&](platform::FileSink& out) { return WriteRewrittenOgg(read, ogg, write, out); },
+      file_, [&](platform::FileSink& out) { return WriteRewrittenOgg(read, ogg, plan, out); },
       replace);
   file_.Close();
   return replaced;

@@ -15,6 +15,7 @@
 namespace vorel::tags {
 
 struct OggComments;  // tags/ogg_file.h
+struct OggWrite;     // tags/ogg_file.h
 
 // The most padding an in-place write leaves; a tag that shrinks by more
 // gives the space back through a rewrite with the usual padding.
@@ -120,6 +121,14 @@ class TagFileEdit {
   // comment pages changes.
   void NoteOggInPlace(const platform::InPlaceChange& change, platform::ChangeObserver& observer);
   Result<void> CommitOgg(Change v2Change, Change v1Change, const TagWriteContext& to);
+  // The comment a commit writes: the slots as edited and the pictures of a
+  // tag in front, or none.
+  Result<void> MakeOggComment(Change v2Change, VorbisComment& comment) const;
+  // The comment pages written over in place under the journal.
+  Result<void> WriteOggInPlace(OggWrite& plan, const TagWriteContext& to);
+  // The stream rewritten through a temporary (noted in the journal when
+  // `journaled`).
+  Result<void> RewriteOgg(const OggWrite& plan, const TagWriteContext& to, bool journaled);
 
   ReadOptions readOptions_;
   std::shared_ptr<const OggComments> ogg_;

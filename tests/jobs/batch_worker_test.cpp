@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 #include <set>
+#include <thread>
 
 #include "fixtures.h"
 #include "jobs/job_options.h"
@@ -297,6 +298,64 @@ TEST(BatchWorker, TagWritesShareOneJournalSyncAndAreReportedOnceWritten) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"pos 0", "range 6", "pos 1", "pos 2", "pos 3",
                                                   "pos 4", "pos 5", "pos 6", "pos 0", "show",
                                                   "enable"}));
+}
+
+// Two runs at once in one process, each with its own write options: every
+// file is written as its own run says (version, text form, padding), the
+// other run's options notwithstanding.
+TEST(BatchWorker, RunsAtOnceWriteUnderTheirOwnOptions) {
+  struct Row {
+    tags::TagWriteOptions options;
+    char version;
+    std::string titleFrame;  // TIT2's header and body
+  };
+  const std::string title = "\xd0\x9f\xd1\x80\xd0\xb8";  // "При"
+  const std::vector<Row> rows = {
+      {{.version = tags::V2Version::V24, .textForm = tags::V2TextForm::OldPlayers, .padding = 0},
+       4, std::string("TIT2\0\0\0\x04\0\0\0\xcf\xf0\xe8", 14)},
+      {{.version = tags::V2Version::V23, .textForm = tags::V2TextForm::Unicode, .padding = 0},
+       3, std::string("TIT2\0\0\0\x09\0\0\x01\xff\xfe\x1f\x04\x40\x04\x38\x04", 19)},
+  };
+  constexpr int Files = 24;  // several threads for each run
+  TempFolder dir;
+  std::vector<FileList> lists(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    lists[r].allFilesMode = true;
+    for (int i = 0; i < Files; ++i) {
+      const std::string path = dir / (std::to_string(r) + "-" + std::to_string(i) + ".mp3");
+      testsupport::WriteFile(path, testsupport::Id3v23Tag({{"TIT2", "old"}}, 256) +
+                                       testsupport::MpegFrames(4));
+      lists[r].entries.push_back({path, KindFile, true});
+    }
+  }
+  TagEditForm form;
+  form.writeV2 = true;
+  form.v2Fields[V2Title] = {true, title};
+  std::vector<BatchRun> runs(rows.size());
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      threads.emplace_back([&, r] {
+        TagCache cache;
+        BatchProgress progress;
+        runs[r] = RunBatchJob(MakeBatchJob(WriteTagsJob{form}), lists[r], progress,
+                              TagReading{{}, &cache}, testsupport::Writes(rows[r].options));
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(runs[r].processedFiles, static_cast<std::uint32_t>(Files)) << r;
+    for (const FileListEntry& entry : lists[r].entries) {
+      const std::string bytes = testsupport::ReadFile(entry.text);
+      ASSERT_GE(bytes.size(), 10 + rows[r].titleFrame.size()) << entry.text;
+      EXPECT_EQ(bytes[3], rows[r].version) << entry.text;
+      // Without padding the tag holds the one frame and nothing more.
+      EXPECT_EQ(bytes.substr(10, rows[r].titleFrame.size()), rows[r].titleFrame) << entry.text;
+      EXPECT_EQ(bytes.substr(10 + rows[r].titleFrame.size(), 4), testsupport::MpegFrames(4).substr(0, 4))
+          << entry.text;
+    }
+  }
 }
 
 TEST(BatchWorker, TheRenameOfAFileThatIsNotAudioIsRefused) {

@@ -50,7 +50,7 @@ struct PreviewOfList {
   void Refresh() {
     BatchProgress none;
     (void)RefreshRenamePreview(files, rename, static_cast<std::uint32_t>(std::time(nullptr)),
-                               preview, none, TagReading{{}, &cache});
+                               preview, none, TagReading{{}, cache});
   }
 };
 

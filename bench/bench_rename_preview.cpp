@@ -232,7 +232,7 @@ void BM_CorePreviewRepeated(benchmark::State& state) {
   jobs::RenamePreviewList preview;
   jobs::BatchProgress none;
   jobs::TagCache cache;
-  const jobs::TagReading reading{{}, &cache};
+  const jobs::TagReading reading{{}, cache};
   const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
   (void)jobs::RefreshRenamePreview(files, options, seed, preview, none, reading);
   for (auto _ : state) {

@@ -144,7 +144,7 @@ int RunCli(std::span<const std::string> given) {
     // The journal of this run's in-place writes, in the folder as it is now.
     platform::Journal journal(platform::OwnJournalFolder());
     return command.run(std::span<const std::string>(args).subspan(1),
-                       jobs::TagReading{readOptions, &cache}, journal);
+                       jobs::TagReading{readOptions, cache}, journal);
   }
   if (first.starts_with("-")) return UsageError("", "unknown option '" + first + "'");
   return UsageError("", "unknown command '" + first + "'");

@@ -56,7 +56,7 @@ void CliHost::ReadAhead() {
   auto work = [&] {
     for (std::size_t i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1)) {
       // Both tags are read and kept whichever the run then takes.
-      (void)reading_.cache->LoadValues(paths[i], jobs::TagSource::V2AndV1, reading_.options);
+      (void)reading_.cache.LoadValues(paths[i], jobs::TagSource::V2AndV1, reading_.options);
     }
   };
   // Without a thread the run reads every file itself.

@@ -150,7 +150,7 @@ int RunUndo(std::span<const std::string> args, const jobs::TagReading& reading,
 
   Result<jobs::UndoOutcome> undone =
       jobs::UndoRun(platform::UndoFolder(), tags::TagWriteOptions{}, journal,
-                    *reading.cache, number);
+                    reading.cache, number);
   if (!undone) {
     std::fprintf(stderr, "%s: undo: %s\n", ProgramName.data(), undone.error().Text().c_str());
     return ExitUsage;

@@ -214,7 +214,7 @@ std::string NewNameFor(const std::string& path, std::string oldName, std::uint32
                        const TagReading& reading, Error* why, Error* unreadable = nullptr) {
   MaskFields fields;
   NameFields values =
-      reading.cache->LoadValues(path, options.tagSource, reading.options, unreadable);
+      reading.cache.LoadValues(path, options.tagSource, reading.options, unreadable);
   for (std::size_t i = 0; i < MainFieldCount; ++i) fields[i] = std::move(values[i]);
   fields[6] = oldName;
   // An ID3v2 track "3/12" is track 3 of 12: the name takes the 3, not the
@@ -333,7 +333,8 @@ void RenamePreviewRows::SetFiles(std::shared_ptr<const std::vector<std::string>>
 void RenamePreviewRows::SetOptions(RenameOptions options, RandomOrder order, TagReading reading) {
   options_ = std::move(options);
   order_ = std::move(order);
-  reading_ = reading;
+  readOptions_ = reading.options;
+  cache_ = &reading.cache;
   made_.clear();
 }
 
@@ -341,7 +342,7 @@ const RenamePreviewRow& RenamePreviewRows::Row(std::size_t i) {
   auto it = made_.find(i);
   if (it != made_.end()) return it->second;
   RenamePreviewRow row = MakePreviewRow(PathOf(i), static_cast<std::uint32_t>(i),
-                                        options_.random ? &order_ : nullptr, options_, reading_);
+                                        options_.random ? &order_ : nullptr, options_, Reading());
   return made_.emplace(i, std::move(row)).first->second;
 }
 
@@ -353,7 +354,7 @@ RenamePreviewList RenamePreviewRows::All(const std::function<void(std::size_t)>&
     rows.push_back(it != made_.end() ? it->second
                                      : MakePreviewRow(PathOf(i), static_cast<std::uint32_t>(i),
                                                       options_.random ? &order_ : nullptr,
-                                                      options_, reading_));
+                                                      options_, Reading()));
     if (onRow) onRow(i + 1);
   }
   return rows;

@@ -127,13 +127,17 @@ class RenamePreviewRows {
 
  private:
   const std::string& PathOf(std::size_t i) const { return (*paths_)[picks_[i]]; }
+  TagReading Reading() const { return TagReading{readOptions_, *cache_}; }
 
   std::shared_ptr<const std::vector<std::string>> paths_ =
       std::make_shared<const std::vector<std::string>>();
   std::vector<std::uint32_t> picks_;
   RenameOptions options_;
   RandomOrder order_;
-  TagReading reading_;
+  // How the rows read tags (SetOptions): kept as its parts, so that the
+  // rows can be assigned.
+  tags::ReadOptions readOptions_;
+  TagCache* cache_ = nullptr;
   std::unordered_map<std::size_t, RenamePreviewRow> made_;
 };
 

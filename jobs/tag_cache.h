@@ -118,7 +118,7 @@ class TagCache {
 // files they change.
 struct TagReading {
   tags::ReadOptions options;
-  TagCache* cache = nullptr;  // never null
+  TagCache& cache;
 };
 
 }  // namespace vorel::jobs

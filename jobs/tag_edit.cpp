@@ -269,7 +269,7 @@ StepResult PlanAndCarryOut(const std::string& path, Plan plan, const TagReading&
   if (Result<void> opened = edit.Open(path, reading.options, to.batch); !opened) {
     return Failed(opened.error());
   }
-  return CarryOut(path, edit, plan(edit), *reading.cache, to);
+  return CarryOut(path, edit, plan(edit), reading.cache, to);
 }
 
 // A copy is asked for: done, it changed the file, whatever the texts were.
@@ -282,7 +282,7 @@ StepResult CarryOutCopy(const std::string& path, Plan plan, const TagReading& re
   }
   TagEditPlan planned = plan(edit);
   if (!planned.note.empty()) return Unchanged(planned.note);
-  const StepResult result = CarryOut(path, edit, std::move(planned), *reading.cache, to);
+  const StepResult result = CarryOut(path, edit, std::move(planned), reading.cache, to);
   return result.ok() ? Changed() : result;
 }
 

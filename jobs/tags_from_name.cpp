@@ -129,7 +129,7 @@ StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* ap
 
   if (apply == nullptr) {
     Error unreadable;
-    NameFields values = reading.cache->LoadValues(path, source, reading.options, &unreadable);
+    NameFields values = reading.cache.LoadValues(path, source, reading.options, &unreadable);
     NameFields result = MergeFields(parsed, values, options.method);
     if (preview) {
       for (std::size_t i = 0; i < MainFieldCount; ++i)
@@ -169,7 +169,7 @@ StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* ap
   for (std::size_t i = 0; i < MainFieldCount; ++i)
     if (options.fixed[i]) result[i] = options.fixedTexts[i];
 
-  reading.cache->Forget(path);
+  reading.cache.Forget(path);
   using Change = tags::TagFileEdit::Change;
   if (ReadsV2(source)) {
     // Slots outside the six keep what the file held.

@@ -23,7 +23,7 @@ namespace vorel::ui {
 
 QString TagMark(const std::string& path, const QString& none, const jobs::TagReading& reading) {
   const jobs::FileTagFields fields =
-      reading.cache->Load(path, jobs::TagSource::V2AndV1, reading.options);
+      reading.cache.Load(path, jobs::TagSource::V2AndV1, reading.options);
   if (!fields.readError.empty()) return QStringLiteral("?");
   QStringList parts;
   if (fields.v1Present) parts << QStringLiteral("v1");

@@ -12,7 +12,7 @@ namespace vorel::ui {
 // run gets the options as they are at its start (Reading()).
 class WindowReading {
  public:
-  jobs::TagReading Reading() { return jobs::TagReading{options_, &cache_}; }
+  jobs::TagReading Reading() { return jobs::TagReading{options_, cache_}; }
   const tags::ReadOptions& Options() const { return options_; }
   // New options apply from the next read; what the cache kept was read
   // under the old ones and goes.

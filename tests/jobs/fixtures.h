@@ -64,7 +64,7 @@ class RecordingHost : public BatchProgress {
   // How the runs read tags: this caller's options and tag cache.
   tags::ReadOptions readOptions;
   TagCache cache;
-  TagReading Reading() { return TagReading{readOptions, &cache}; }
+  TagReading Reading() { return TagReading{readOptions, cache}; }
 
   std::vector<std::string> calls;  // "range N", "pos N", "show", "refresh", ...
   std::vector<FileReport> reports;

@@ -35,7 +35,7 @@ class RenameTest : public ::testing::Test {
  protected:
   // The tag cache of the reads below, as the program's edge owns one.
   TagCache cache;
-  TagReading reading{{}, &cache};
+  TagReading reading{{}, cache};
 
   std::string MakeFile(const std::string& name, const Frames& frames,
                        const std::optional<V1Fields>& v1 = std::nullopt, int seed = 0) {
@@ -437,8 +437,8 @@ TEST_F(RenameTest, CacheEntriesAnswerOnlyTheirOwnReadOptions) {
   RenameOptions options;
   options.mask = "%1";
   options.tagSource = TagSource::V2;
-  const TagReading cp1251{{text::CodePageChoice::Cp1251}, &cache};
-  const TagReading cp1252{{text::CodePageChoice::Cp1252}, &cache};
+  const TagReading cp1251{{text::CodePageChoice::Cp1251}, cache};
+  const TagReading cp1252{{text::CodePageChoice::Cp1252}, cache};
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, cp1251), "Кино");
   EXPECT_EQ(ComputeNewName(path, 0, nullptr, options, cp1252), "Êèíî");
   const std::uint64_t reads = cache.FileReads();

@@ -31,7 +31,7 @@ class TagEditTest : public ::testing::Test {
  protected:
   // The steps' tag cache, as the program's edge owns one.
   TagCache cache;
-  TagReading reading{{}, &cache};
+  TagReading reading{{}, cache};
   const tags::TagWriteContext writes = testsupport::Writes();
 
   std::string Make(const Frames& frames, const std::optional<V1Fields>& v1, int seed = 0) {
@@ -381,7 +381,7 @@ namespace {
 TEST(ShortFiles, GetTagsAroundTheirBytes) {
   testsupport::TempFolder dir;
   TagCache cache;
-  const TagReading reading{{}, &cache};
+  const TagReading reading{{}, cache};
   for (const std::string& bytes : {std::string(), std::string("abc"), std::string(9, 'x')}) {
     SCOPED_TRACE(bytes.size());
     const std::string edited = dir / "edited.mp3", named = dir / "01. Song.mp3";

@@ -127,7 +127,7 @@ class TagsFromNameTest : public ::testing::Test {
   TempFolder dir;
   // The steps' tag cache, as the program's edge owns one.
   TagCache cache;
-  TagReading reading{{}, &cache};
+  TagReading reading{{}, cache};
 };
 
 TEST_F(TagsFromNameTest, MethodsMergeWithTheFileValues) {

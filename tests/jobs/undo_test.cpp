@@ -58,7 +58,7 @@ class UndoRecordTest : public ::testing::Test {
   TempFolder dir;
   // The runs' and the undo's tag cache, as the program's edge owns one.
   TagCache cache;
-  TagReading reading{{}, &cache};
+  TagReading reading{{}, cache};
   std::unique_ptr<testsupport::ScopedEnv> state_;
 };
 

@@ -287,7 +287,7 @@ class ViewsTest : public QObject {
       options.replaceWhat = "a";
       options.replaceWith = row.with;
       model.ShowFiles(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{path}),
-                      {0}, options, {}, jobs::TagReading{{}, &cache});
+                      {0}, options, {}, jobs::TagReading{{}, cache});
       QCOMPARE(model.index(0, ui::RenamePreviewModel::NewNameColumn).data().toString(),
                QString::fromUtf8(row.shown));
     }

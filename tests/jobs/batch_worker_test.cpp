@@ -339,7 +339,7 @@ TEST(BatchWorker, RunsAtOnceWriteUnderTheirOwnOptions) {
         TagCache cache;
         BatchProgress progress;
         runs[r] = RunBatchJob(MakeBatchJob(WriteTagsJob{form}), lists[r], progress,
-                              TagReading{{}, &cache}, testsupport::Writes(rows[r].options));
+                              TagReading{{}, cache}, testsupport::Writes(rows[r].options));
       });
     }
     for (std::thread& thread : threads) thread.join();

@@ -538,6 +538,7 @@ struct TreeFolder {
   std::vector<std::unique_ptr<TreeFolder>> folders;  // the entries' subfolders
   bool entriesOrderPaths = true;  // see above
   std::size_t files = 0;          // the audio files among the entries
+  std::size_t below = 0;          // the audio files of the whole tree below
 
   std::string_view Name(const Entry& entry) const {
     return std::string_view(names).substr(entry.offset, entry.size);
@@ -604,8 +605,6 @@ class TreeWalk {
     return {};
   }
 
-  std::size_t Files() const { return files_.load(std::memory_order_relaxed); }
-
  private:
   // Threads beside the caller's: started one by one while more folders
   // wait than threads read, so a small tree is read on the caller's alone.
@@ -642,7 +641,12 @@ class TreeWalk {
           Work(own);
         });
       }
-      if (!folder->folders.empty() || reading_ == 0) changed_.notify_all();
+      // A waiting thread for each new folder; all of them at the end.
+      if (reading_ == 0 && pending_.empty()) {
+        changed_.notify_all();
+      } else {
+        for (std::size_t i = 0; i < folder->folders.size(); ++i) changed_.notify_one();
+      }
     }
   }
 
@@ -687,7 +691,6 @@ class TreeWalk {
     });
     close(fd);
     SortTreeEntries(folder, scratch);
-    files_.fetch_add(folder.files, std::memory_order_relaxed);
     if (progress_) progress_->files.fetch_add(folder.files, std::memory_order_relaxed);
     return {};
   }
@@ -700,12 +703,11 @@ class TreeWalk {
   std::vector<std::thread> helpers_;
   bool ending_ = false;               // the caller's thread has stopped taking folders
   std::atomic<bool> cancelled_{false};
-  std::atomic<std::size_t> files_{0};
 };
 
-// Appends every audio file below `top` to `files`, sorted by their full
-// paths: for a folder whose entries do not order the paths below it.
-void AppendSortedBelow(const TreeFolder& top, std::vector<std::string>& files) {
+// Every audio file below `top`, sorted by their full paths: for a folder
+// whose entries do not order the paths below it.
+std::vector<std::string> SortedFilesBelow(const TreeFolder& top) {
   std::vector<std::string> paths;
   SortKeys keys;
   struct Below {
@@ -732,40 +734,96 @@ void AppendSortedBelow(const TreeFolder& top, std::vector<std::string>& files) {
     }
   }
   SortByKeys(paths, keys);
-  std::move(paths.begin(), paths.end(), std::back_inserter(files));
+  return paths;
 }
 
-// Appends the audio files of the read tree below `root` to `files` in the
-// order of their full paths. An explicit stack keeps deep trees off the
-// call stack.
-void AppendTreeFiles(const TreeFolder& root, std::vector<std::string>& files) {
-  struct At {
-    const TreeFolder* folder;
-    std::size_t next;  // the entry to take next
-  };
-  std::vector<At> stack{{&root, 0}};
+// One folder's part of the list of every file: from `at` on, the folder's
+// own files, with room left for each subfolder's; or, for a folder whose
+// entries do not order the paths below it, every file below it sorted.
+struct FilesPart {
+  const TreeFolder* folder;
+  std::size_t at;
+};
+
+// Counts the files below every folder (`below`) and gives each folder's
+// part, `total` the count of every file. Explicit stacks keep deep trees
+// off the call stack.
+std::vector<FilesPart> PlanFiles(TreeFolder& root, std::size_t& total) {
+  std::vector<TreeFolder*> folders{&root};
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    for (const auto& sub : folders[i]->folders) folders.push_back(sub.get());
+  }
+  // Every subfolder stands after its folder: backwards, each is counted
+  // before the folder above it.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    TreeFolder& folder = **it;
+    folder.below = folder.files;
+    for (const auto& sub : folder.folders) folder.below += sub->below;
+  }
+  total = root.below;
+  std::vector<FilesPart> parts;
+  parts.reserve(folders.size());
+  std::vector<FilesPart> stack{{&root, 0}};
   while (!stack.empty()) {
-    At& at = stack.back();
-    const TreeFolder& folder = *at.folder;
-    if (!folder.entriesOrderPaths) {
-      AppendSortedBelow(folder, files);
-      stack.pop_back();
-      continue;
+    const FilesPart part = stack.back();
+    stack.pop_back();
+    parts.push_back(part);
+    if (!part.folder->entriesOrderPaths) continue;
+    std::size_t at = part.at;
+    for (const TreeFolder::Entry& entry : part.folder->entries) {
+      if (!entry.folder) {
+        ++at;
+        continue;
+      }
+      stack.push_back({entry.folder, at});
+      at += entry.folder->below;
     }
-    if (at.next == folder.entries.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TreeFolder::Entry& entry = folder.entries[at.next++];
+  }
+  return parts;
+}
+
+// Writes one folder's part into `files`.
+void FillFilesPart(const FilesPart& part, std::vector<std::string>& files) {
+  const TreeFolder& folder = *part.folder;
+  if (!folder.entriesOrderPaths) {
+    std::vector<std::string> sorted = SortedFilesBelow(folder);
+    std::move(sorted.begin(), sorted.end(), files.begin() + static_cast<std::ptrdiff_t>(part.at));
+    return;
+  }
+  std::size_t at = part.at;
+  for (const TreeFolder::Entry& entry : folder.entries) {
     if (entry.folder) {
-      stack.push_back({entry.folder, 0});
+      at += entry.folder->below;
       continue;
     }
-    std::string path;
+    std::string& path = files[at++];
     path.reserve(folder.path.size() + entry.size);
     path.append(folder.path).append(folder.Name(entry));
-    files.push_back(std::move(path));
   }
+}
+
+// The audio files of the read tree below `root` in the order of their full
+// paths. Each folder's part has its place, so a large tree's paths are made
+// on several threads.
+void MakeTreeFiles(TreeFolder& root, std::vector<std::string>& files) {
+  std::size_t total = 0;
+  const std::vector<FilesPart> parts = PlanFiles(root, total);
+  files.resize(total);
+  std::atomic<std::size_t> next{0};
+  auto fill = [&] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
+      FillFilesPart(parts[i], files);
+    }
+  };
+  constexpr std::size_t FilesPerThread = 1000;
+  const std::size_t helpers = std::min<std::size_t>(
+      {total / FilesPerThread, std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1u,
+       parts.size() - 1});
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(fill);
+  fill();
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace
@@ -780,8 +838,7 @@ Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
   root.path = WithTrailingSlash(folder);
   TreeWalk walk(progress);
   if (Result<void> walked = walk.Run(root); !walked) return walked;
-  out.files.reserve(walk.Files());
-  AppendTreeFiles(root, out.files);
+  MakeTreeFiles(root, out.files);
   return {};
 }
 

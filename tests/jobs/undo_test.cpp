@@ -164,6 +164,30 @@ TEST_F(UndoRecordTest, ADamagedRunIsSetAsideAndTheRunBeforeItCanStillBeUndone) {
   EXPECT_EQ(ReadFile(song).find("First"), std::string::npos);
 }
 
+TEST_F(UndoRecordTest, ARunTheRecordLacksIsRefusedAndNothingIsCarriedOut) {
+  const std::string song = dir / "song.mp3";
+  WriteFile(song, Song("old", 200));
+  ASSERT_TRUE(WriteTitle({song}, "First").undo.recorded);
+  const BatchRun second = WriteTitle({song}, "Second");
+  ASSERT_TRUE(second.undo.recorded);
+  const std::string afterSecond = ReadFile(song);
+
+  Result<UndoOutcome> missing =
+      UndoRun(Folder(), {}, testsupport::TestJournal(), cache, second.undo.number + 1);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code(), Error::Code::Message);
+  EXPECT_EQ(ReadFile(song), afterSecond);
+  Result<std::vector<UndoRunInfo>> runs = ListUndoRuns(Folder());
+  ASSERT_TRUE(runs);
+  EXPECT_EQ(runs->size(), 2u);
+
+  // The run named goes back, not merely the last one.
+  Result<UndoOutcome> named = UndoRun(Folder(), {}, testsupport::TestJournal(), cache, second.undo.number);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->number, second.undo.number);
+  EXPECT_NE(ReadFile(song).find("First"), std::string::npos);
+}
+
 TEST_F(UndoRecordTest, ATitleEditBesideACoverKeepsAFewBytes) {
   // In place the cover moves by a few bytes; rewritten (no padding) it goes
   // in front of the title.

@@ -40,27 +40,13 @@ std::u32string_view LiteralAt(std::u32string_view mask, std::size_t from) {
   return mask.substr(from, end - from);
 }
 
-bool ReadsV2(TagSource s) { return s == TagSource::V2 || s == TagSource::V2AndV1; }
-bool ReadsV1(TagSource s) { return s == TagSource::V1 || s == TagSource::V2AndV1; }
+using ParsedName = std::array<std::optional<std::u32string>, MainFieldCount>;
 
-}  // namespace
-
-NameFields ParseNameByMask(const std::string& path, const TagsFromNameOptions& options) {
-  NameFields fields;
-  if (path.empty()) return fields;
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return fields;
-  std::string_view raw = std::string_view(path).substr(0, dot);
-  if (!options.usePath) {
-    std::size_t slash = raw.rfind('/');
-    if (slash != std::string_view::npos) raw = raw.substr(slash + 1);
-  }
-
-  // A literal character of the mask stands for one character of the name;
-  // both are walked by code points.
-  std::u32string name = Decode(text::ToValidUtf8(raw));
-  std::u32string mask = Decode(options.mask);
-  std::array<std::optional<std::u32string>, MainFieldCount> parsed;
+// The part of the name each placeholder of the mask stands for. A literal
+// character of the mask stands for one character of the name; both are
+// walked by code points.
+ParsedName SplitByMask(std::u32string name, std::u32string mask) {
+  ParsedName parsed;
   std::size_t p = 0;
   while (p + 1 < mask.size()) {
     if (IsPlaceholder(mask, p)) {
@@ -86,16 +72,95 @@ NameFields ParseNameByMask(const std::string& path, const TagsFromNameOptions& o
     }
     ++p;
   }
+  return parsed;
+}
 
+// A field as parsed, with the replacement and the text transform applied.
+std::string FieldText(const std::u32string& parsed, const TagsFromNameOptions& options) {
+  std::string field = Encode(parsed);
+  if (!field.empty()) {
+    field = text::ReplaceAll(std::move(field), options.replaceWhat, options.replaceWith);
+    if (auto transformed = text::ApplyTextTransform(field, options.transform))
+      field = std::move(*transformed);
+  }
+  return field;
+}
+
+bool ReadsV2(TagSource s) { return s == TagSource::V2 || s == TagSource::V2AndV1; }
+bool ReadsV1(TagSource s) { return s == TagSource::V1 || s == TagSource::V2AndV1; }
+
+// The fields a run would write, for the preview (the fixed ones left
+// out), from the tags as the cache holds them; a file that cannot be read
+// fails, its preview still shown.
+StepResult PreviewFromName(const std::string& path, const NameFields& parsed,
+                           const TagsFromNameOptions& options, const TagReading& reading,
+                           NameFields* preview) {
+  Error unreadable;
+  NameFields values = reading.cache.LoadValues(path, options.tagSource, reading.options, &unreadable);
+  NameFields result = MergeFields(parsed, values, options.method);
+  if (preview) {
+    for (std::size_t i = 0; i < MainFieldCount; ++i)
+      (*preview)[i] = options.fixed[i] ? std::nullopt
+                                       : std::optional<std::string>(result[i].value_or(""));
+  }
+  if (!unreadable.empty()) return Failed(std::move(unreadable));
+  return Unchanged();
+}
+
+// The fields of the tags the edit read, as far as `source` reads them.
+FileTagFields HeldFields(const tags::TagFileEdit& edit, TagSource source) {
+  const tags::TagV2& v2 = edit.v2;
+  const tags::TagV1& v1 = edit.v1;
+  FileTagFields held;
+  held.v2Loaded = ReadsV2(source);
+  held.v2Usable = ReadsV2(source) && v2.present;
+  for (std::size_t i = 0; i < MainFieldCount; ++i)
+    if (held.v2Usable) held.v2[i] = v2.text[MainFieldSlots[i]];
+  held.v1Loaded = true;
+  held.v1Present = v1.present;
+  held.v1Track = v1.track;
+  held.v1Texts = {v1.title, v1.artist, v1.album, v1.year, v1.comment};
+  return held;
+}
+
+// The six fields into the ID3v2 tag; its other slots keep what the file
+// held.
+void PutIntoV2(const NameFields& result, tags::TagV2& v2) {
   for (std::size_t i = 0; i < MainFieldCount; ++i) {
-    if (!parsed[i]) continue;
-    std::string field = Encode(*parsed[i]);
-    if (!field.empty()) {
-      field = text::ReplaceAll(std::move(field), options.replaceWhat, options.replaceWith);
-      if (auto transformed = text::ApplyTextTransform(field, options.transform))
-        field = std::move(*transformed);
-    }
-    fields[i] = std::move(field);
+    std::optional<std::string> text = result[i];
+    if (text && text->empty()) text.reset();  // an empty text writes no frame
+    tags::SetTagText(v2, MainFieldSlots[i], std::move(text));
+  }
+}
+
+// The six fields into the ID3v1 tag, each cut to its width; the genre stays.
+void PutIntoV1(const NameFields& result, tags::TagV1& v1) {
+  if (result[0]) v1.track = LeadingNumber(*result[0]);
+  auto text = [&](std::size_t i) {
+    return result[i] ? std::string_view(*result[i]) : std::string_view();
+  };
+  tags::CopyFixedField(v1.title, text(1), tags::TitleWidth);
+  tags::CopyFixedField(v1.artist, text(2), tags::ArtistWidth);
+  tags::CopyFixedField(v1.album, text(3), tags::AlbumWidth);
+  tags::CopyFixedField(v1.year, text(4), tags::YearWidth);
+  tags::CopyFixedField(v1.comment, text(5), tags::CommentWidth);
+}
+
+}  // namespace
+
+NameFields ParseNameByMask(const std::string& path, const TagsFromNameOptions& options) {
+  NameFields fields;
+  if (path.empty()) return fields;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return fields;
+  std::string_view raw = std::string_view(path).substr(0, dot);
+  if (!options.usePath) {
+    std::size_t slash = raw.rfind('/');
+    if (slash != std::string_view::npos) raw = raw.substr(slash + 1);
+  }
+  const ParsedName parsed = SplitByMask(Decode(text::ToValidUtf8(raw)), Decode(options.mask));
+  for (std::size_t i = 0; i < MainFieldCount; ++i) {
+    if (parsed[i]) fields[i] = FieldText(*parsed[i], options);
   }
   return fields;
 }
@@ -126,21 +191,7 @@ StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* ap
                         NameFields* preview) {
   const NameFields parsed = ParseNameByMask(path, options);
   const TagSource source = options.tagSource;
-
-  if (apply == nullptr) {
-    Error unreadable;
-    NameFields values = reading.cache.LoadValues(path, source, reading.options, &unreadable);
-    NameFields result = MergeFields(parsed, values, options.method);
-    if (preview) {
-      for (std::size_t i = 0; i < MainFieldCount; ++i)
-        (*preview)[i] = options.fixed[i] ? std::nullopt
-                                         : std::optional<std::string>(result[i].value_or(""));
-    }
-    // The preview is still shown; the caller learns the file cannot be written.
-    if (!unreadable.empty()) return Failed(std::move(unreadable));
-    return Unchanged();
-  }
-
+  if (apply == nullptr) return PreviewFromName(path, parsed, options, reading, preview);
   if (!ReadsV2(source) && !ReadsV1(source)) {
     return Unchanged(Error::Message("no tag version chosen"));
   }
@@ -151,45 +202,15 @@ StepResult TagsFromName(const std::string& path, const tags::TagWriteContext* ap
   if (Result<void> opened = edit.Open(path, reading.options, apply->batch); !opened) {
     return Failed(opened.error().empty() ? Error::Message("cannot read the file") : opened.error());
   }
-  tags::TagV2& v2 = edit.v2;
-  tags::TagV1& v1 = edit.v1;
-  if (!ReadsV1(source)) tags::ClearTagV1(v1);
-
-  FileTagFields held;
-  held.v2Loaded = ReadsV2(source);
-  held.v2Usable = ReadsV2(source) && v2.present;
-  for (std::size_t i = 0; i < MainFieldCount; ++i)
-    if (held.v2Usable) held.v2[i] = v2.text[MainFieldSlots[i]];
-  held.v1Loaded = true;
-  held.v1Present = v1.present;
-  held.v1Track = v1.track;
-  held.v1Texts = {v1.title, v1.artist, v1.album, v1.year, v1.comment};
-
-  NameFields result = MergeFields(parsed, FileValues(held, source), options.method);
+  if (!ReadsV1(source)) tags::ClearTagV1(edit.v1);
+  NameFields result = MergeFields(parsed, FileValues(HeldFields(edit, source), source), options.method);
   for (std::size_t i = 0; i < MainFieldCount; ++i)
     if (options.fixed[i]) result[i] = options.fixedTexts[i];
 
   reading.cache.Forget(path);
+  if (ReadsV2(source)) PutIntoV2(result, edit.v2);
+  if (ReadsV1(source)) PutIntoV1(result, edit.v1);
   using Change = tags::TagFileEdit::Change;
-  if (ReadsV2(source)) {
-    // Slots outside the six keep what the file held.
-    for (std::size_t i = 0; i < MainFieldCount; ++i) {
-      std::optional<std::string> text = result[i];
-      if (text && text->empty()) text.reset();  // an empty text writes no frame
-      tags::SetTagText(v2, MainFieldSlots[i], std::move(text));
-    }
-  }
-  if (ReadsV1(source)) {
-    if (result[0]) v1.track = LeadingNumber(*result[0]);
-    auto text = [&](std::size_t i) {
-      return result[i] ? std::string_view(*result[i]) : std::string_view();
-    };
-    tags::CopyFixedField(v1.title, text(1), tags::TitleWidth);
-    tags::CopyFixedField(v1.artist, text(2), tags::ArtistWidth);
-    tags::CopyFixedField(v1.album, text(3), tags::AlbumWidth);
-    tags::CopyFixedField(v1.year, text(4), tags::YearWidth);
-    tags::CopyFixedField(v1.comment, text(5), tags::CommentWidth);
-  }
   if (Result<void> written = edit.Commit(ReadsV2(source) ? Change::Write : Change::Keep,
                                          ReadsV1(source) ? Change::Write : Change::Keep,
                                          *apply);

@@ -79,6 +79,81 @@ std::string_view WithoutTrailingZeros(std::string_view bytes) {
   return bytes.substr(0, n);
 }
 
+// The ends are compared in whole blocks while they are equal, then by byte.
+constexpr std::size_t CompareBlock = 256;
+
+// How many bytes `a` and `b` share at their front.
+std::size_t CommonFront(std::string_view a, std::string_view b) {
+  const std::size_t shortest = std::min(a.size(), b.size());
+  std::size_t front = 0;
+  while (shortest - front >= CompareBlock && std::memcmp(&a[front], &b[front], CompareBlock) == 0)
+    front += CompareBlock;
+  while (front < shortest && a[front] == b[front]) ++front;
+  return front;
+}
+
+// How many bytes `a` and `b` share at their back, `room` at most.
+std::size_t CommonBack(std::string_view a, std::string_view b, std::size_t room) {
+  std::size_t back = 0;
+  while (room - back >= CompareBlock &&
+         std::memcmp(&a[a.size() - back - CompareBlock], &b[b.size() - back - CompareBlock],
+                     CompareBlock) == 0)
+    back += CompareBlock;
+  while (back < room && a[a.size() - 1 - back] == b[b.size() - 1 - back]) ++back;
+  return back;
+}
+
+// A run of `length` bytes of the middle before, at `start`, that the end
+// after holds at `from`.
+struct MovedRun {
+  std::size_t start = 0, from = 0, length = 0;
+};
+
+constexpr std::size_t Probe = 64;
+constexpr std::size_t WorthMoving = 4096;
+
+// The run through the probe at `probeAt` of the middle, which the end after
+// holds at `found`, grown to both sides while the bytes agree.
+MovedRun GrowRun(std::string_view middle, std::string_view after, std::size_t probeAt,
+                 std::size_t found) {
+  std::size_t start = probeAt, from = found;
+  while (start > 0 && from > 0 && middle[start - 1] == after[from - 1]) {
+    --start;
+    --from;
+  }
+  std::size_t length = probeAt + Probe - start;
+  while (start + length < middle.size() && from + length < after.size() &&
+         middle[start + length] == after[from + length])
+    ++length;
+  return {start, from, length};
+}
+
+// A large frame that moved (the writer puts pictures in front of the
+// texts): the longest run of the middle before (which stood `front` bytes
+// into the end) that the end after holds too, found from a few probes.
+MovedRun LongestMovedRun(std::string_view middle, std::string_view after, std::size_t front) {
+  MovedRun best;
+  // The last bytes first (a frame that ended the old frames), looked for
+  // from the back, then the first ones and a few between.
+  for (const std::size_t eighth : {8, 0, 4, 1, 2, 3, 5, 6, 7}) {
+    if (middle.size() < WorthMoving || best.length + WorthMoving >= middle.size()) break;
+    const std::size_t probeAt = std::min(middle.size() * eighth / 8, middle.size() - Probe);
+    if (best.length > 0 && probeAt >= best.start && probeAt < best.start + best.length) continue;
+    const std::string_view probe = middle.substr(probeAt, Probe);
+    // Where it stood unmoved (only a byte in front of it changed, such as
+    // the tag's size), else where the bytes after hold it.
+    const std::size_t unmoved = front + probeAt;
+    const std::size_t found = unmoved + Probe <= after.size() && after.substr(unmoved, Probe) == probe
+                                  ? unmoved
+                              : eighth == 8 ? after.rfind(probe)
+                                            : after.find(probe);
+    if (found == std::string_view::npos) continue;
+    const MovedRun run = GrowRun(middle, after, probeAt, found);
+    if (run.length > best.length) best = run;
+  }
+  return best;
+}
+
 // The end before and after one change, less what both share at their
 // front and back.
 UndoEnd MakeEnd(std::string_view wholeBefore, std::string_view wholeAfter) {
@@ -90,66 +165,19 @@ UndoEnd MakeEnd(std::string_view wholeBefore, std::string_view wholeAfter) {
   const std::string_view before = WithoutTrailingZeros(wholeBefore);
   const std::string_view after = WithoutTrailingZeros(wholeAfter);
   end.beforeZeros = wholeBefore.size() - before.size();
-  const std::size_t shortest = std::min(before.size(), after.size());
-  // Whole blocks while they are equal, then the bytes.
-  constexpr std::size_t Block = 256;
-  std::size_t front = 0;
-  while (shortest - front >= Block && std::memcmp(&before[front], &after[front], Block) == 0)
-    front += Block;
-  while (front < shortest && before[front] == after[front]) ++front;
-  std::size_t back = 0;
-  while (shortest - front - back >= Block &&
-         std::memcmp(&before[before.size() - back - Block], &after[after.size() - back - Block],
-                     Block) == 0)
-    back += Block;
-  while (back < shortest - front &&
-         before[before.size() - 1 - back] == after[after.size() - 1 - back])
-    ++back;
+  const std::size_t front = CommonFront(before, after);
+  const std::size_t back = CommonBack(before, after, std::min(before.size(), after.size()) - front);
   end.keptFront = front;
   end.keptBack = back;
   const std::string_view middle = before.substr(front, before.size() - front - back);
-  // A large frame that moved (the writer puts pictures in front of the
-  // texts): the longest run of the bytes before that the bytes after hold
-  // too, found from a few probes, stands for itself.
-  constexpr std::size_t Probe = 64;
-  constexpr std::size_t WorthMoving = 4096;
-  std::size_t bestStart = 0, bestFrom = 0, bestLength = 0;
-  // The last bytes first (a frame that ended the old frames), looked for
-  // from the back, then the first ones and a few between.
-  for (const std::size_t eighth : {8, 0, 4, 1, 2, 3, 5, 6, 7}) {
-    if (middle.size() < WorthMoving || bestLength + WorthMoving >= middle.size()) break;
-    const std::size_t probeAt = std::min(middle.size() * eighth / 8, middle.size() - Probe);
-    if (bestLength > 0 && probeAt >= bestStart && probeAt < bestStart + bestLength) continue;
-    const std::string_view probe = middle.substr(probeAt, Probe);
-    // Where it stood unmoved (only a byte in front of it changed, such as
-    // the tag's size), else where the bytes after hold it.
-    const std::size_t unmoved = front + probeAt;
-    const std::size_t found = unmoved + Probe <= after.size() && after.substr(unmoved, Probe) == probe
-                                  ? unmoved
-                              : eighth == 8 ? after.rfind(probe)
-                                            : after.find(probe);
-    if (found == std::string_view::npos) continue;
-    std::size_t start = probeAt, from = found;
-    while (start > 0 && from > 0 && middle[start - 1] == after[from - 1]) {
-      --start;
-      --from;
-    }
-    std::size_t length = probeAt + Probe - start;
-    while (start + length < middle.size() && from + length < after.size() &&
-           middle[start + length] == after[from + length])
-      ++length;
-    if (length > bestLength) {
-      bestStart = start;
-      bestFrom = from;
-      bestLength = length;
-    }
-  }
-  if (bestLength >= WorthMoving) {
-    end.movedAt = bestStart;
-    end.movedFrom = bestFrom;
-    end.movedLength = bestLength;
-    end.beforeMiddle = std::string(middle.substr(0, bestStart));
-    end.beforeMiddle.append(middle.substr(bestStart + bestLength));
+  // A moved run long enough stands for itself.
+  const MovedRun moved = LongestMovedRun(middle, after, front);
+  if (moved.length >= WorthMoving) {
+    end.movedAt = moved.start;
+    end.movedFrom = moved.from;
+    end.movedLength = moved.length;
+    end.beforeMiddle = std::string(middle.substr(0, moved.start));
+    end.beforeMiddle.append(middle.substr(moved.start + moved.length));
     return end;
   }
   end.beforeMiddle = std::string(middle);
@@ -629,6 +657,81 @@ UndoFileOutcome UndoRename(const UndoEntry& e, platform::Journal& journal, TagCa
   return o;
 }
 
+// The run `number` of the store (0: the last one, whose number it is set
+// to), read and decoded; a run that does not decode is set aside.
+Result<UndoRunRecord> ReadUndoRun(platform::UndoStore& store, const std::string& folder,
+                                  std::uint64_t& number) {
+  Result<std::vector<platform::UndoRunFile>> files = store.List();
+  if (!files) return files.error();
+  if (files->empty()) return Error::Message("there is no run to undo");
+  if (number == 0) number = files->back().number;
+  if (std::none_of(files->begin(), files->end(),
+                   [number](const platform::UndoRunFile& f) { return f.number == number; })) {
+    return Error::Message("there is no run " + std::to_string(number) + " in the undo record");
+  }
+  // A run's file is never larger than a run may take, with its framing.
+  Result<std::string> bytes = store.Read(number, UndoRunLimit + 64);
+  if (!bytes) return bytes.error();
+  Result<UndoRunRecord> run = DecodeUndoRun(*bytes);
+  if (!run) {
+    // Never carried out, and set aside so that the runs before it can
+    // still be undone.
+    (void)store.SetAside(number);
+    return Error::Of(Error::Code::UndoRunDamaged).With(std::to_string(number)).With(folder);
+  }
+  return run;
+}
+
+// Every entry of the run undone, the last first, each file's outcome in
+// `outcome.files`; the entry of each. The writes in place go to the disk
+// together, a chunk of files at a time (one journal sync for each chunk),
+// as a run's do; a file counts as put back once its write is durable.
+std::vector<const UndoEntry*> UndoEntries(const UndoRunRecord& run,
+                                          const tags::TagWriteOptions& options,
+                                          platform::Journal& journal, TagCache& cache,
+                                          UndoOutcome& outcome) {
+  std::vector<const UndoEntry*> entries;
+  platform::WriteBatch batch(journal);
+  auto commit = [&] {
+    batch.Commit();
+    for (const platform::WriteBatch::Outcome& o : batch.TakeOutcomes()) {
+      if (o.ok || o.slot >= outcome.files.size()) continue;
+      outcome.files[o.slot].kind = Outcome::Failed;
+      outcome.files[o.slot].why = o.why;
+    }
+  };
+  for (auto e = run.entries.rbegin(); e != run.entries.rend(); ++e) {
+    UndoFileOutcome o;
+    if (e->kind == UndoEntry::Kind::Rename) {
+      // A name goes back only once the tags before it are written.
+      if (!batch.empty()) commit();
+      o = UndoRename(*e, journal, cache);
+    } else {
+      batch.SetSlot(static_cast<std::uint32_t>(outcome.files.size()));
+      o = UndoContent(*e, options.keepMtime, batch, cache);
+    }
+    outcome.files.push_back(std::move(o));
+    entries.push_back(&*e);
+    if (BatchFull(batch)) commit();
+  }
+  commit();
+  return entries;
+}
+
+// The files whose content is as the run before left it again (put back, or
+// found so), with their identity now.
+std::vector<Handover> HandoversOf(const UndoOutcome& outcome,
+                                  const std::vector<const UndoEntry*>& entries) {
+  std::vector<Handover> handovers;
+  for (std::size_t i = 0; i < outcome.files.size(); ++i) {
+    const UndoFileOutcome& o = outcome.files[i];
+    if (entries[i]->kind != UndoEntry::Kind::Content) continue;
+    if (o.kind != Outcome::PutBack && o.kind != Outcome::AlreadyBack) continue;
+    if (Handover h{entries[i], {}}; IdentityOfPath(entries[i]->path, h.identity)) handovers.push_back(h);
+  }
+  return handovers;
+}
+
 }  // namespace
 
 Result<std::vector<UndoRunInfo>> ListUndoRuns(const std::string& folder) {
@@ -651,68 +754,16 @@ Result<UndoOutcome> UndoRun(const std::string& folder, const tags::TagWriteOptio
                             platform::Journal& journal, TagCache& cache, std::uint64_t number) {
   platform::UndoStore store;
   if (Result<void> opened = store.Open(folder); !opened) return opened.error();
-  Result<std::vector<platform::UndoRunFile>> files = store.List();
-  if (!files) return files.error();
-  if (files->empty()) return Error::Message("there is no run to undo");
-  if (number == 0) number = files->back().number;
-  if (std::none_of(files->begin(), files->end(),
-                   [number](const platform::UndoRunFile& f) { return f.number == number; })) {
-    return Error::Message("there is no run " + std::to_string(number) + " in the undo record");
-  }
-  // A run's file is never larger than a run may take, with its framing.
-  Result<std::string> bytes = store.Read(number, UndoRunLimit + 64);
-  if (!bytes) return bytes.error();
-  Result<UndoRunRecord> run = DecodeUndoRun(*bytes);
-  if (!run) {
-    // Never carried out, and set aside so that the runs before it can
-    // still be undone.
-    (void)store.SetAside(number);
-    return Error::Of(Error::Code::UndoRunDamaged).With(std::to_string(number)).With(folder);
-  }
+  Result<UndoRunRecord> run = ReadUndoRun(store, folder, number);
+  if (!run) return run.error();
 
   UndoOutcome outcome;
   outcome.number = number;
   outcome.kind = run->kind;
-  // The writes in place go to the disk together, a chunk of files at a
-  // time (one journal sync for each chunk), as a run's do; a file counts as
-  // put back once its write is durable.
-  std::vector<const UndoEntry*> entries;
-  {
-    platform::WriteBatch batch(journal);
-    auto commit = [&] {
-      batch.Commit();
-      for (const platform::WriteBatch::Outcome& o : batch.TakeOutcomes()) {
-        if (o.ok || o.slot >= outcome.files.size()) continue;
-        outcome.files[o.slot].kind = Outcome::Failed;
-        outcome.files[o.slot].why = o.why;
-      }
-    };
-    for (auto e = run->entries.rbegin(); e != run->entries.rend(); ++e) {
-      UndoFileOutcome o;
-      if (e->kind == UndoEntry::Kind::Rename) {
-        // A name goes back only once the tags before it are written.
-        if (!batch.empty()) commit();
-        o = UndoRename(*e, journal, cache);
-      } else {
-        batch.SetSlot(static_cast<std::uint32_t>(outcome.files.size()));
-        o = UndoContent(*e, options.keepMtime, batch, cache);
-      }
-      outcome.files.push_back(std::move(o));
-      entries.push_back(&*e);
-      if (BatchFull(batch)) commit();
-    }
-    commit();
-  }
-  bool failed = false;
-  std::vector<Handover> handovers;
-  for (std::size_t i = 0; i < outcome.files.size(); ++i) {
-    const UndoFileOutcome& o = outcome.files[i];
-    failed = failed || o.kind == Outcome::Failed;
-    if (entries[i]->kind != UndoEntry::Kind::Content) continue;
-    if (o.kind != Outcome::PutBack && o.kind != Outcome::AlreadyBack) continue;
-    if (Handover h{entries[i], {}}; IdentityOfPath(entries[i]->path, h.identity)) handovers.push_back(h);
-  }
-  HandOver(store, number, handovers);
+  const std::vector<const UndoEntry*> entries = UndoEntries(*run, options, journal, cache, outcome);
+  HandOver(store, number, HandoversOf(outcome, entries));
+  const bool failed = std::any_of(outcome.files.begin(), outcome.files.end(),
+                                  [](const UndoFileOutcome& o) { return o.kind == Outcome::Failed; });
   outcome.removed = !failed && store.Remove(number).ok();
   return outcome;
 }

@@ -400,6 +400,36 @@ class PagesTest : public QObject {
     }
   }
 
+  // The rename preview made after the code page changed reads in the new
+  // page, though its rows were made before the change.
+  void theRenamePreviewFollowsTheCodePage() {
+    TempHome home;
+    const std::string folder = home.MakeFolder("pages");
+    WriteFile(folder + "/k.mp3",
+              MpegFrames(4) + Id3v1Block(V1Fields{"\xCA\xE8\xED\xEE", "", "", "", "", 1, 255}));
+    // The names from the ID3v1 tag.
+    WriteFile(home.Path("Vorel.ini"), "[GrRen]\r\nTag=0\r\n");
+    Window w(home.Path("Vorel.ini"), folder);
+    ui::Page& page = w.page(1);
+    auto& model = static_cast<ui::RenamePage&>(page).Controller().PreviewModel();
+    w.ShowPage(1);
+    w.SelectOnly("k.mp3");
+    Combo(page, ui::ids::shared::Mask)->setEditText(QStringLiteral("%1"));
+    QCOMPARE(model.index(0, ui::RenamePreviewModel::NewNameColumn).data().toString(),
+             QStringLiteral("Кино"));
+    const struct {
+      int index;
+      const char* name;
+    } rows[] = {{2, "Êèíî"}, {1, "Кино"}, {0, "Кино"}};
+    for (const auto& row : rows) {
+      w.ShowPage(4);
+      Combo(w.page(4), ui::ids::settings::CodePage)->setCurrentIndex(row.index);
+      w.ShowPage(1);
+      QCOMPARE(model.index(0, ui::RenamePreviewModel::NewNameColumn).data().toString(),
+               QString::fromUtf8(row.name));
+    }
+  }
+
   // --- Rename -----------------------------------------------------------
 
   void presetChosenFromTheListRebuildsThePreviewAtOnce() {

@@ -662,10 +662,18 @@ void Journal::CarryOut(std::vector<PendingWrite>& writes) {
 }
 
 std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t first) {
-  // The records, each made outside the lock (it copies the old bytes and
-  // hashes the new ones, which other threads need not wait for).
   std::vector<PendingWrite*> recorded;
   std::uint64_t last = 0;
+  const std::size_t next = RecordRound(writes, first, recorded, last);
+  if (recorded.empty() || !RecordsDurable(recorded, last)) return next;
+  WriteRecorded(recorded);
+  return next;
+}
+
+std::size_t Journal::RecordRound(std::vector<PendingWrite>& writes, std::size_t first,
+                                 std::vector<PendingWrite*>& recorded, std::uint64_t& last) {
+  // The records, each made outside the lock (it copies the old bytes and
+  // hashes the new ones, which other threads need not wait for).
   std::size_t next = first;
   for (; next < writes.size(); ++next) {
     PendingWrite& w = writes[next];
@@ -696,37 +704,41 @@ std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t
     ++pending_;
     recorded.push_back(&w);
   }
-  if (recorded.empty()) return next;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (const Result<void> durable = WaitDurableLocked(lock, last); !durable) {
-      // No file is touched; a record that reached the disk names a file in
-      // its old state.
-      for (PendingWrite* w : recorded) {
-        w->ok = false;
-        w->why = durable.error();
-        DoneLocked(w->entry);
-      }
-      return next;
-    }
-  }
+  return next;
+}
 
+bool Journal::RecordsDurable(const std::vector<PendingWrite*>& recorded, std::uint64_t last) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const Result<void> durable = WaitDurableLocked(lock, last);
+  if (durable) return true;
+  // No file is touched; a record that reached the disk names a file in its
+  // old state.
+  for (PendingWrite* w : recorded) {
+    w->ok = false;
+    w->why = durable.error();
+    DoneLocked(w->entry);
+  }
+  return false;
+}
+
+void Journal::FailWrite(PendingWrite& w, const Error& cause) {
   // A write that fails is undone at once; what cannot be undone stays in
   // the journal for the next start.
-  auto fail = [&](PendingWrite& w, const Error& cause) {
-    const bool undone = UndoChange(w.file.fd(), w.change, w.file.identity());
-    const Error reason = NameFullDisk(cause, w.file.path());
-    w.ok = false;
-    w.why = undone ? reason
-                   : Error::Message(reason.Text() + " (the file could not be put back yet; the journal " +
-                                    path() + " keeps its old bytes for the next start)");
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (undone) {
-      DoneLocked(w.entry);
-    } else {
-      ++stuck_;
-    }
-  };
+  const bool undone = UndoChange(w.file.fd(), w.change, w.file.identity());
+  const Error reason = NameFullDisk(cause, w.file.path());
+  w.ok = false;
+  w.why = undone ? reason
+                 : Error::Message(reason.Text() + " (the file could not be put back yet; the journal " +
+                                  path() + " keeps its old bytes for the next start)");
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (undone) {
+    DoneLocked(w.entry);
+  } else {
+    ++stuck_;
+  }
+}
+
+void Journal::WriteRecorded(const std::vector<PendingWrite*>& recorded) {
   for (PendingWrite* w : recorded) {
     // The sync may have taken a while: the file is checked again right
     // before its bytes are written.
@@ -738,7 +750,7 @@ std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t
     }
     if (const Result<void> written = WriteChange(w->file.fd(), w->change, w->file.identity());
         !written) {
-      fail(*w, written.error());
+      FailWrite(*w, written.error());
     }
   }
   // The disk gets every file's new bytes at once; each sync below then
@@ -751,12 +763,11 @@ std::size_t Journal::CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t
   for (PendingWrite* w : recorded) {
     if (!w->ok) continue;
     if (const Result<void> synced = SyncData(w->file.fd()); !synced) {
-      fail(*w, synced.error());
+      FailWrite(*w, synced.error());
       continue;
     }
     Done(w->entry);
   }
-  return next;
 }
 
 Result<void> Journal::ApplyInPlace(LockedFile& file, InPlaceChange change, WriteBatch* batch) {

@@ -163,6 +163,18 @@ class Journal {
   void CarryOut(std::vector<PendingWrite>& writes);
   // One round from `first` on; the first write it left for the next.
   std::size_t CarryOutFrom(std::vector<PendingWrite>& writes, std::size_t first);
+  // The round's records written (not yet durable): those of `recorded`,
+  // the end of the last in `last`; the first write left for the next round.
+  std::size_t RecordRound(std::vector<PendingWrite>& writes, std::size_t first,
+                          std::vector<PendingWrite*>& recorded, std::uint64_t& last);
+  // Until the records up to `last` are durable; false (every write failed,
+  // no file touched) when they cannot be made so.
+  bool RecordsDurable(const std::vector<PendingWrite*>& recorded, std::uint64_t last);
+  // Each recorded file written, checked once more first, then made durable
+  // and its entry marked done.
+  void WriteRecorded(const std::vector<PendingWrite*>& recorded);
+  // A write that failed for `cause`, undone from the old bytes.
+  void FailWrite(PendingWrite& w, const Error& cause);
   Result<void> EnsureOpenLocked();
   // Writes a record behind the others (not yet durable); with `waitWith`
   // it may first wait for the writes in flight to end so that a long

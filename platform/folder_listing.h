@@ -142,7 +142,8 @@ struct ListingProgress {
 // not followed, so a link loop ends; a folder that cannot be entered is left
 // out. File systems of the kernel's state (proc, sysfs, cgroup...) are not
 // walked: they hold no audio files and would make "/" endless. Fails only
-// when `folder` itself cannot be opened.
+// when `folder` itself cannot be opened. A tree of many folders is read on
+// up to eight threads (the caller's and seven more).
 Result<void> ListAudioTree(const std::string& folder, FolderListing& out,
                            ListingProgress* progress = nullptr);
 

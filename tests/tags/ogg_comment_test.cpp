@@ -443,6 +443,44 @@ INSTANTIATE_TEST_SUITE_P(
                       TrailRow{"bytes_at_the_end", {0, 1, 2, 3}, {"TRAILING"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Headers whose pages cannot be laid out anew: the comment is read, and one
+// that no longer fits in place is refused with the file as it was.
+TEST_F(OggFileTest, HeadersThatCannotBeLaidOutAnewRefuseAGrowingComment) {
+  const std::string head = "OpusHead\x01\x02\x38\x01\x80\xbb" + std::string(5, '\0');
+  const std::string tags = "OpusTags" + Le32(1) + "v" + Le32(1) + Le32(7) + "TITLE=a";
+  const std::string longTags = "OpusTags" + Le32(1) + "v" + Le32(1) + Le32(290) + "TITLE=" + std::string(284, 'a');
+  const auto lacing = [](std::initializer_list<std::size_t> sizes) {
+    std::string out;
+    for (std::size_t n : sizes) out += static_cast<char>(n);
+    return out;
+  };
+  const std::string audio = testsupport::OggPageBytes(4, 100, 9, 3, lacing({5}), "audio");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string title;
+  } rows[] = {
+      // The comment begins on the page of the identification header.
+      {"sharing_the_first_page",
+       testsupport::OggPageBytes(2, 0, 9, 0, lacing({head.size(), tags.size()}), head + tags) + audio, "a"},
+      // Another stream's page stands between the comment's two pages.
+      {"interleaved_with_another_stream",
+       testsupport::OggPageBytes(2, 0, 9, 0, lacing({head.size()}), head) +
+           testsupport::OggPageBytes(0, 0, 9, 1, lacing({255}), longTags.substr(0, 255)) +
+           testsupport::OggPageBytes(2, 0, 7, 0, lacing({4}), "else") +
+           testsupport::OggPageBytes(1, 0, 9, 2, lacing({longTags.size() - 255}), longTags.substr(255)) +
+           audio,
+       std::string(284, 'a')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(path, row.bytes);
+    EXPECT_EQ(Read().text[SlotTitle], row.title);
+    EXPECT_FALSE(Set(SlotTitle, std::string(2000, 't')).ok());
+    EXPECT_EQ(ReadFile(path), row.bytes);
+  }
+}
+
 struct BadFileRow {
   const char* name;
   std::string bytes;

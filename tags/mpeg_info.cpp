@@ -134,6 +134,74 @@ bool IsValidFrameHeader(std::uint32_t header) {
          FrequencyIndex(header) != 3 && Emphasis(header) != 2;
 }
 
+namespace {
+
+// The first valid frame header among the positions 0 ... SearchWindow
+// behind `audioStart`, each needing four bytes of the `available` ones: its
+// position and header. The first frame nearly always sits right at the
+// start, so the window is read in growing pieces, each overlapping the last
+// by three bytes.
+Result<bool> FindFirstFrame(FileReader& file, std::uint64_t audioStart, std::uint64_t available,
+                            std::uint64_t& position, std::uint32_t& header) {
+  const std::uint64_t limit = SearchWindow + 4 < available ? SearchWindow + 4 : available;
+  std::unique_ptr<unsigned char[]> piece;
+  std::size_t capacity = 0;
+  std::size_t pieceSize = FirstPiece;
+  std::uint64_t base = 0;
+  while (base < limit) {
+    const std::size_t want =
+        static_cast<std::size_t>(limit - base < pieceSize ? limit - base : pieceSize);
+    if (capacity < want) {
+      piece.reset(new unsigned char[want]);
+      capacity = want;
+    }
+    std::size_t bytes = 0;
+    if (Result<void> read = file.ReadAt(piece.get(), want, audioStart + base, bytes); !read) {
+      return read.error();
+    }
+    if (bytes < 4) break;
+    for (std::size_t p = 0; p + 4 <= bytes; ++p) {
+      if (IsValidFrameHeader(BigEndian32(piece.get() + p))) {
+        position = base + p;
+        header = BigEndian32(piece.get() + p);
+        return true;
+      }
+    }
+    if (bytes < want || base + bytes >= limit) break;
+    base += bytes - 3;
+    pieceSize = pieceSize * 4 < MaxPiece ? pieceSize * 4 : MaxPiece;
+  }
+  return false;
+}
+
+// The Xing or Info header that follows the side information of the first
+// frame, at `frameAt`.
+void ReadXingOrInfo(FileReader& file, std::uint64_t frameAt, MpegInfo& info) {
+  const std::uint64_t xingOffset = frameAt + 4 + SideInfoSize(info.header);
+  unsigned char xing[12] = {};
+  std::size_t got = 0;
+  const bool haveXing = file.ReadAt(xing, sizeof xing, xingOffset, got) && got == sizeof xing;
+  if (haveXing && std::memcmp(xing, "Xing", 4) == 0) {
+    info.isVbr = true;
+    if (BigEndian32(xing + 4) & 1u) info.xingFrames = BigEndian32(xing + 8);
+  } else if (haveXing && std::memcmp(xing, "Info", 4) == 0) {
+    // An "Info" header is not a Xing header, and the stream stays constant,
+    // but the encoder gives its frame whatever bitrate holds it (24 kbit/s
+    // in front of a 16 kbit/s stream at 8000 Hz): the stream's own header is
+    // that of the next frame, when it is one of the same stream.
+    unsigned char next[4] = {};
+    const std::uint64_t nextOffset = frameAt + FrameLength(info.header);
+    if (file.ReadAt(next, sizeof next, nextOffset, got) && got == sizeof next) {
+      const std::uint32_t word = BigEndian32(next);
+      if (IsValidFrameHeader(word) && (word & 0xFFFE0C00u) == (info.header & 0xFFFE0C00u)) {
+        info.header = word;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Result<void> ReadMpegInfo(MpegInfo& info, const std::string& path) {
   info = MpegInfo{};
   FileReader file;
@@ -151,64 +219,11 @@ Result<void> ReadMpegInfo(MpegInfo& info, FileReader& file) {
   info.audioSize = info.fileSize - audioStart;
   if (HasTagV1Block(file, audioStart, info.fileSize)) info.audioSize -= TagV1BlockSize;
 
-  // Candidate positions audioStart + 0 ... audioStart + SearchWindow, each
-  // needing four bytes of the file. The first frame nearly always sits right
-  // at the start, so the window is read in growing pieces, each overlapping
-  // the last by three bytes.
-  const std::uint64_t available = info.fileSize - audioStart;
-  const std::uint64_t limit = SearchWindow + 4 < available ? SearchWindow + 4 : available;
-  std::unique_ptr<unsigned char[]> piece;
-  std::size_t capacity = 0;
-  std::size_t pieceSize = FirstPiece;
-  std::uint64_t base = 0;
   std::uint64_t position = 0;
-  bool found = false;
-  while (!found && base < limit) {
-    const std::size_t want =
-        static_cast<std::size_t>(limit - base < pieceSize ? limit - base : pieceSize);
-    if (capacity < want) {
-      piece.reset(new unsigned char[want]);
-      capacity = want;
-    }
-    std::size_t bytes = 0;
-    if (Result<void> read = file.ReadAt(piece.get(), want, audioStart + base, bytes); !read) return read;
-    if (bytes < 4) break;
-    for (std::size_t p = 0; p + 4 <= bytes; ++p) {
-      if (IsValidFrameHeader(BigEndian32(piece.get() + p))) {
-        position = base + p;
-        info.header = BigEndian32(piece.get() + p);
-        found = true;
-        break;
-      }
-    }
-    if (bytes < want || base + bytes >= limit) break;
-    base += bytes - 3;
-    pieceSize = pieceSize * 4 < MaxPiece ? pieceSize * 4 : MaxPiece;
-  }
-  if (!found) return Error::Of(Error::Code::NoMpegFrame);
-
-  // The Xing header follows the side information of the first frame.
-  const std::uint64_t xingOffset = audioStart + position + 4 + SideInfoSize(info.header);
-  unsigned char xing[12] = {};
-  std::size_t got = 0;
-  const bool haveXing = file.ReadAt(xing, sizeof xing, xingOffset, got) && got == sizeof xing;
-  if (haveXing && std::memcmp(xing, "Xing", 4) == 0) {
-    info.isVbr = true;
-    if (BigEndian32(xing + 4) & 1u) info.xingFrames = BigEndian32(xing + 8);
-  } else if (haveXing && std::memcmp(xing, "Info", 4) == 0) {
-    // An "Info" header is not a Xing header, and the stream stays constant,
-    // but the encoder gives its frame whatever bitrate holds it (24 kbit/s
-    // in front of a 16 kbit/s stream at 8000 Hz): the stream's own header is
-    // that of the next frame, when it is one of the same stream.
-    unsigned char next[4] = {};
-    const std::uint64_t nextOffset = audioStart + position + FrameLength(info.header);
-    if (file.ReadAt(next, sizeof next, nextOffset, got) && got == sizeof next) {
-      const std::uint32_t word = BigEndian32(next);
-      if (IsValidFrameHeader(word) && (word & 0xFFFE0C00u) == (info.header & 0xFFFE0C00u)) {
-        info.header = word;
-      }
-    }
-  }
+  Result<bool> found = FindFirstFrame(file, audioStart, info.fileSize - audioStart, position, info.header);
+  if (!found) return found.error();
+  if (!*found) return Error::Of(Error::Code::NoMpegFrame);
+  ReadXingOrInfo(file, audioStart + position, info);
   return {};
 }
 

@@ -300,6 +300,74 @@ Result<void> CopyRenumbered(const ReadBytes& read, const OggComments& ogg, std::
   return output.Flush();
 }
 
+// The comment in place of the old one, `padding` bytes of zeros behind it:
+// the pages keep their lacing, only the bytes of their bodies change.
+OggWrite PlanInPlace(const OggComments& ogg, const VorbisComment& comment, std::uint64_t padding) {
+  OggWrite plan;
+  plan.inPlace = true;
+  const auto [commentBegin, commentEnd] = ogg.packets.front();
+  const std::string packet = RenderVorbisComment(comment, padding);
+  std::size_t base = 0;
+  for (std::size_t i = 0; i < ogg.pages.size(); ++i) {
+    const OggPage& before = ogg.pages[i];
+    OggPage after = before;
+    const std::size_t from = std::max(base, commentBegin);
+    const std::size_t to = std::min(base + before.body.size(), commentEnd);
+    if (from < to) {
+      after.body.replace(from - base, to - from, packet, from - commentBegin, to - from);
+    }
+    base += before.body.size();
+    if (after.body == before.body) continue;
+    std::string oldBytes = RenderOggPage(before);
+    // The stored CRC, which matched (checked before).
+    plan.change.regions.push_back({ogg.offsets[i], std::move(oldBytes), RenderOggPage(after)});
+  }
+  plan.change.newSize = ogg.fileSize;
+  return plan;
+}
+
+// Whether the header pages can be laid out anew: they hold the headers
+// from the comment on and nothing else, one after the other.
+Result<void> CanLayOutAnew(const OggComments& ogg) {
+  if (ogg.packets.front().first != 0 || (ogg.pages.front().flags & OggPage::Continued) != 0 ||
+      ogg.lastPacketOpen) {
+    return Error::Message("the Ogg stream's headers share their pages with other packets; "
+                          "the comment does not fit in place and the pages cannot be laid out anew");
+  }
+  for (std::size_t i = 1; i < ogg.pages.size(); ++i) {
+    if (ogg.offsets[i] != ogg.offsets[i - 1] + ogg.pages[i - 1].Size()) {
+      return Error::Message("the Ogg file holds several streams whose header pages interleave; "
+                            "the comment does not fit in place");
+    }
+  }
+  return {};
+}
+
+// New header pages: the comment with `padding` bytes of zeros, then the
+// headers after it as they were; the later pages' numbers move by as many
+// pages as the headers take more or fewer.
+OggWrite PlanNewPages(const OggComments& ogg, const VorbisComment& comment, std::uint64_t padding) {
+  OggWrite plan;
+  std::size_t bodies = 0;
+  for (const OggPage& p : ogg.pages) bodies += p.body.size();
+  std::string joined;
+  joined.reserve(bodies);
+  for (const OggPage& p : ogg.pages) joined += p.body;
+  const std::string packet = RenderVorbisComment(comment, padding);
+  std::vector<std::string_view> packets{packet};
+  for (std::size_t i = 1; i < ogg.packets.size(); ++i) {
+    packets.push_back(std::string_view(joined).substr(
+        ogg.packets[i].first, ogg.packets[i].second - ogg.packets[i].first));
+  }
+  const OggPage& first = ogg.pages.front();
+  const std::vector<OggPage> pages =
+      PaginatePackets(packets, first.version, ogg.serial, first.sequence, ogg.pages.back().granule);
+  for (const OggPage& p : pages) plan.headerPages += RenderOggPage(p);
+  plan.sequenceShift =
+      static_cast<std::int64_t>(pages.size()) - static_cast<std::int64_t>(ogg.pages.size());
+  return plan;
+}
+
 }  // namespace
 
 ReadBytes ReadBytesOf(FileReader& file) {
@@ -429,62 +497,15 @@ Result<OggWrite> PlanOggWrite(const OggComments& ogg, const VorbisComment& comme
       return Error::Of(Error::Code::OggBadChecksum).With(std::to_string(ogg.offsets[i]));
     }
   }
-  OggWrite plan;
   const std::uint64_t size = VorbisCommentSize(comment);
   const auto [commentBegin, commentEnd] = ogg.packets.front();
   const std::uint64_t oldSize = commentEnd - commentBegin;
   if (inPlaceAllowed && !ogg.hasId3Front() && !ogg.hasId3Back() && size <= oldSize &&
       oldSize - size <= keptPaddingLimit) {
-    // The pages keep their lacing: only the bytes of their bodies change.
-    plan.inPlace = true;
-    const std::string packet = RenderVorbisComment(comment, oldSize - size);
-    std::size_t base = 0;
-    for (std::size_t i = 0; i < ogg.pages.size(); ++i) {
-      const OggPage& before = ogg.pages[i];
-      OggPage after = before;
-      const std::size_t from = std::max(base, commentBegin);
-      const std::size_t to = std::min(base + before.body.size(), commentEnd);
-      if (from < to) {
-        after.body.replace(from - base, to - from, packet, from - commentBegin, to - from);
-      }
-      base += before.body.size();
-      if (after.body == before.body) continue;
-      std::string oldBytes = RenderOggPage(before);
-      // The stored CRC, which matched (checked above).
-      plan.change.regions.push_back({ogg.offsets[i], std::move(oldBytes), RenderOggPage(after)});
-    }
-    plan.change.newSize = ogg.fileSize;
-    return plan;
+    return PlanInPlace(ogg, comment, oldSize - size);
   }
-  if (commentBegin != 0 || (ogg.pages.front().flags & OggPage::Continued) != 0 ||
-      ogg.lastPacketOpen) {
-    return Error::Message("the Ogg stream's headers share their pages with other packets; "
-                          "the comment does not fit in place and the pages cannot be laid out anew");
-  }
-  for (std::size_t i = 1; i < ogg.pages.size(); ++i) {
-    if (ogg.offsets[i] != ogg.offsets[i - 1] + ogg.pages[i - 1].Size()) {
-      return Error::Message("the Ogg file holds several streams whose header pages interleave; "
-                            "the comment does not fit in place");
-    }
-  }
-  std::size_t bodies = 0;
-  for (const OggPage& p : ogg.pages) bodies += p.body.size();
-  std::string joined;
-  joined.reserve(bodies);
-  for (const OggPage& p : ogg.pages) joined += p.body;
-  const std::string packet = RenderVorbisComment(comment, padding);
-  std::vector<std::string_view> packets{packet};
-  for (std::size_t i = 1; i < ogg.packets.size(); ++i) {
-    packets.push_back(std::string_view(joined).substr(
-        ogg.packets[i].first, ogg.packets[i].second - ogg.packets[i].first));
-  }
-  const OggPage& first = ogg.pages.front();
-  const std::vector<OggPage> pages =
-      PaginatePackets(packets, first.version, ogg.serial, first.sequence, ogg.pages.back().granule);
-  for (const OggPage& p : pages) plan.headerPages += RenderOggPage(p);
-  plan.sequenceShift =
-      static_cast<std::int64_t>(pages.size()) - static_cast<std::int64_t>(ogg.pages.size());
-  return plan;
+  if (Result<void> anew = CanLayOutAnew(ogg); !anew) return anew.error();
+  return PlanNewPages(ogg, comment, padding);
 }
 
 Result<void> WriteRewrittenOgg(const ReadBytes& read, const OggComments& ogg, const OggWrite& plan,

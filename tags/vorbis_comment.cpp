@@ -83,6 +83,67 @@ std::optional<std::string> JoinedValues(const VorbisComment& comment, std::strin
   return joined;
 }
 
+// The packet from its vendor on: behind the codec's own prefix (Vorbis,
+// Opus) or metadata block header (FLAC).
+Result<std::string_view> FieldsOf(OggCodec codec, std::string_view packet) {
+  switch (codec) {
+    case OggCodec::Vorbis:
+    case OggCodec::Opus:
+      if (!packet.starts_with(PrefixOf(codec))) {
+        return Error::Message("the Ogg " + std::string(OggCodecName(codec)) +
+                              " stream has no comment header where it should be");
+      }
+      return packet.substr(PrefixOf(codec).size());
+    case OggCodec::Flac:
+      // A metadata block header of type 4 (VORBIS_COMMENT), the last bit the "last block" flag.
+      if (packet.size() < 4 || (static_cast<unsigned char>(packet[0]) & 0x7F) != 4) {
+        return Error::Message("the Ogg FLAC stream has no comment block where it should be");
+      }
+      return packet.substr(4);
+    case OggCodec::Speex:
+      break;
+    case OggCodec::Other:
+      return Error::Message("the Ogg stream is not Vorbis, Opus, Speex or FLAC");
+  }
+  return packet;
+}
+
+// A 32-bit little-endian number taken off the front of `rest`.
+bool TakeLe32(std::string_view& rest, std::uint32_t& value) {
+  if (rest.size() < 4) return false;
+  value = Le32(rest, 0);
+  rest.remove_prefix(4);
+  return true;
+}
+
+// A string behind its 32-bit length taken off the front of `rest`.
+bool TakeSized(std::string_view& rest, std::string_view& value) {
+  std::uint32_t size = 0;
+  if (!TakeLe32(rest, size) || size > rest.size()) return false;
+  value = rest.substr(0, size);
+  rest.remove_prefix(size);
+  return true;
+}
+
+// The vendor, the count and the comments; false where they are cut short.
+bool TakeVendorAndComments(std::string_view& rest, VorbisComment& out) {
+  std::string_view vendor;
+  if (!TakeSized(rest, vendor)) return false;
+  out.vendor.assign(vendor);
+  std::uint32_t count = 0;
+  if (!TakeLe32(rest, count)) return false;
+  // Each comment takes at least its 4-byte length: a count the packet cannot
+  // hold is refused before anything is reserved.
+  if (count > rest.size() / 4) return false;
+  out.comments.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string_view comment;
+    if (!TakeSized(rest, comment)) return false;
+    out.comments.emplace_back(comment);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view OggCodecName(OggCodec codec) {
@@ -112,50 +173,10 @@ OggCodec OggCodecOf(std::string_view firstPacket) {
 Result<VorbisComment> ParseVorbisComment(OggCodec codec, std::string_view packet) {
   VorbisComment out;
   out.codec = codec;
-  std::string_view rest = packet;
-  switch (codec) {
-    case OggCodec::Vorbis:
-    case OggCodec::Opus:
-      if (!rest.starts_with(PrefixOf(codec))) {
-        return Error::Message("the Ogg " + std::string(OggCodecName(codec)) +
-                              " stream has no comment header where it should be");
-      }
-      rest.remove_prefix(PrefixOf(codec).size());
-      break;
-    case OggCodec::Flac:
-      // A metadata block header of type 4 (VORBIS_COMMENT), the last bit the "last block" flag.
-      if (rest.size() < 4 || (static_cast<unsigned char>(rest[0]) & 0x7F) != 4) {
-        return Error::Message("the Ogg FLAC stream has no comment block where it should be");
-      }
-      rest.remove_prefix(4);
-      break;
-    case OggCodec::Speex:
-      break;
-    case OggCodec::Other:
-      return Error::Message("the Ogg stream is not Vorbis, Opus, Speex or FLAC");
-  }
-  const auto truncated = [] { return Error::Message("the Ogg comment header is cut short"); };
-  if (rest.size() < 4) return truncated();
-  const std::uint32_t vendorSize = Le32(rest, 0);
-  rest.remove_prefix(4);
-  if (vendorSize > rest.size()) return truncated();
-  out.vendor.assign(rest.substr(0, vendorSize));
-  rest.remove_prefix(vendorSize);
-  if (rest.size() < 4) return truncated();
-  const std::uint32_t count = Le32(rest, 0);
-  rest.remove_prefix(4);
-  // Each comment takes at least its 4-byte length: a count the packet cannot
-  // hold is refused before anything is reserved.
-  if (count > rest.size() / 4) return truncated();
-  out.comments.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (rest.size() < 4) return truncated();
-    const std::uint32_t size = Le32(rest, 0);
-    rest.remove_prefix(4);
-    if (size > rest.size()) return truncated();
-    out.comments.emplace_back(rest.substr(0, size));
-    rest.remove_prefix(size);
-  }
+  Result<std::string_view> fields = FieldsOf(codec, packet);
+  if (!fields) return fields.error();
+  std::string_view rest = *fields;
+  if (!TakeVendorAndComments(rest, out)) return Error::Message("the Ogg comment header is cut short");
   if (codec == OggCodec::Vorbis) {
     if (rest.empty() || (static_cast<unsigned char>(rest[0]) & 1) == 0) {
       return Error::Message("the Ogg Vorbis comment header lacks its framing bit");

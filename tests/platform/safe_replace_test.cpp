@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/safe_replace.h"
+#include "support/files.h"
 #include "support/outcome.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,39 @@ TEST_F(SafeReplaceTest, AFileWithTwoNames) {
   Error why;
   ASSERT_TRUE(testsupport::Done(WriteFileAtomically(Path("a"), "new"), &why)) << why;
   EXPECT_EQ(Slurp(Path("a")), "new");
+}
+
+// A file whose owner a new file cannot get (another user's, writable to
+// all): a caller that can change the file itself is told so before
+// anything is written and no temporary is left; without one the new file
+// keeps what it can and the content goes in.
+TEST_F(SafeReplaceTest, AFileWhoseOwnerANewFileCannotGet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  Put(Path("a"), "old");
+  ASSERT_EQ(::chmod(Path("a").c_str(), 0666), 0);
+  const std::optional<std::string> seen = testsupport::RunAsNobodyText([&] {
+    const ContentWriter write = [](FileSink& out) { return out.Write("new"); };
+    std::string out;
+    {
+      LockedFile file;
+      if (!file.Open(Path("a"))) return std::string("cannot open");
+      Error lost;
+      ReplaceOptions options;
+      options.identityLost = &lost;
+      out += ReplaceLockedFile(file, write, options) ? "replaced" : "refused";
+      out += lost.empty() ? " without a reason" : "";
+    }
+    out += " " + Slurp(Path("a")) + " " + std::to_string(testsupport::ListNames(dir_).size());
+    {
+      LockedFile file;
+      if (!file.Open(Path("a"))) return out + " cannot open";
+      out += ReplaceLockedFile(file, write, ReplaceOptions{}) ? " replaced" : " refused";
+    }
+    return out + " " + Slurp(Path("a"));
+  });
+  if (!seen) GTEST_SKIP() << "cannot give up root here";
+  EXPECT_EQ(*seen, "refused old 1 replaced new");
 }
 
 TEST(FileSink, RefusesAfterAFailure) {

@@ -303,6 +303,48 @@ Result<void> KeepIdentity(int temp, const LockedFile& file) {
   return {};
 }
 
+// The temporary gets what the file has (owner, group, attributes, exactly
+// its permission bits), or a new file's mode. Where it cannot and the caller
+// can change the file itself (identityLost), that is told before any
+// content is written; without a way to change the file itself, the new
+// file keeps what it could get: the content is what matters.
+Result<void> GiveIdentity(int temp, const Target& target, const LockedFile* locked,
+                          const ReplaceOptions& options) {
+  if (locked) {
+    if (Result<void> kept = KeepIdentity(temp, *locked); !kept && options.identityLost) {
+      *options.identityLost = kept.error();
+      return kept.error();
+    }
+    return {};
+  }
+  if (::fchmod(temp, target.mode) != 0) return Error::FromErrno(errno);
+  return {};
+}
+
+// The new content into the temporary, with the old modification time when
+// asked, made durable.
+Result<void> WriteContent(int temp, const Target& target, const ContentWriter& write,
+                          const ReplaceOptions& options) {
+  FileSink sink(temp);
+  if (const Result<void> written = write(sink); !written) {
+    return written.error().empty() ? Error::Message("writing the new content failed") : written.error();
+  }
+  if (options.keepMtime && target.exists) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, target.mtime};
+    if (::futimens(temp, times) != 0) return Error::FromErrno(errno);
+  }
+  if (::fsync(temp) != 0) return Error::FromErrno(errno);
+  return {};
+}
+
+// The named temporary in the place of the file, or under the new name.
+Result<void> PutInPlace(Temporary& temp, const Target& target, const LockedFile* locked) {
+  // The lock keeps other runs of this program out; another program may
+  // still have changed or replaced the file since it was read.
+  if (locked) return temp.PutInPlaceOf(target.name, *locked);
+  return temp.LinkAsNew(target.name);
+}
+
 Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
                              const ContentWriter& write, const ReplaceOptions& options) {
   FileHandle folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -323,43 +365,18 @@ Result<void> WriteAndReplace(const Target& target, const LockedFile* locked,
   if (Result<void> made = temp.Create(S_IRUSR | S_IWUSR, options); !made) {
     return fail(made.error());
   }
-
-  if (locked) {
-    if (Result<void> kept = KeepIdentity(temp.fd(), *locked); !kept && options.identityLost) {
-      // Before any content is written: the caller changes the file itself.
-      *options.identityLost = kept.error();
-      return fail(kept.error());
-    }
-    // Without a way to change the file itself, the new file keeps what it
-    // could get; the content is what matters.
-  } else if (::fchmod(temp.fd(), target.mode) != 0) {
-    return fail(Error::FromErrno(errno));
+  if (Result<void> given = GiveIdentity(temp.fd(), target, locked, options); !given) {
+    return fail(given.error());
   }
-
-  FileSink sink(temp.fd());
-  if (const Result<void> written = write(sink); !written) {
-    return fail(written.error().empty() ? Error::Message("writing the new content failed")
-                                        : written.error());
+  if (Result<void> written = WriteContent(temp.fd(), target, write, options); !written) {
+    return fail(written.error());
   }
-  if (options.keepMtime && target.exists) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, target.mtime};
-    if (::futimens(temp.fd(), times) != 0) return fail(Error::FromErrno(errno));
-  }
-  if (::fsync(temp.fd()) != 0) return fail(Error::FromErrno(errno));
   if (Result<void> named = temp.Name(options); !named) return fail(named.error());
   if (struct stat made {}; options.named_file && ::fstat(temp.fd(), &made) == 0) {
     options.named_file(IdentityOf(made));
   }
   if (Result<void> closed = temp.CloseFile(); !closed) return fail(closed.error());
-  if (locked) {
-    // The lock keeps other runs of this program out; another program may
-    // still have changed or replaced the file since it was read.
-    if (Result<void> placed = temp.PutInPlaceOf(target.name, *locked); !placed) {
-      return fail(placed.error());
-    }
-  } else if (Result<void> linked = temp.LinkAsNew(target.name); !linked) {
-    return fail(linked.error());
-  }
+  if (Result<void> placed = PutInPlace(temp, target, locked); !placed) return fail(placed.error());
   if (journaled && options.named_done && !temp.leftBehind()) options.named_done();
   // Make the rename itself durable. The file already has its new content
   // under its name, so a folder that cannot be synced is no failure.

@@ -255,6 +255,71 @@ bool AddAssignments(const ParsedArgs& parsed, std::string_view option, tags::Fra
   return true;
 }
 
+// --picture-type, when given: a number from 0 to 20.
+bool ParsePictureType(const ParsedArgs& parsed, std::optional<std::uint8_t>& pictureType,
+                      std::string& error) {
+  auto type = parsed.Value("picture-type");
+  if (!type) return true;
+  std::uint32_t n = 0;
+  if (!ParseUnsigned(*type, n) || n >= tags::PictureTypeCount) {
+    error = "--picture-type needs a number from 0 to 20, got '" + DisplayPath(*type) + "'";
+    return false;
+  }
+  pictureType = static_cast<std::uint8_t>(n);
+  return true;
+}
+
+// USLT from the text file --lyrics names, when given.
+bool AddLyrics(const ParsedArgs& parsed, const std::string& description, const std::string& language,
+               std::vector<tags::FrameEdit>& edits, std::string& error) {
+  auto file = parsed.Value("lyrics");
+  if (!file) return true;
+  const Result<std::string> bytes = ReadNamesInput(*file);
+  if (!bytes) {
+    error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + bytes.error().Text();
+    return false;
+  }
+  tags::FrameEdit edit;
+  edit.kind = tags::FrameEdit::Kind::SetLyrics;
+  Result<std::string> decoded = DecodeTextInput(*bytes);
+  if (!decoded) {
+    error = "--lyrics '" + DisplayPath(*file) + "': " + decoded.error().Text();
+    return false;
+  }
+  edit.text = std::move(*decoded);
+  // Lines end in LF on this platform; the frame keeps them so.
+  while (edit.text.ends_with('\n')) edit.text.pop_back();
+  edit.description = description;
+  edit.language = language;
+  edits.push_back(std::move(edit));
+  return true;
+}
+
+// APIC from the picture file --picture names, when given.
+bool AddPicture(const ParsedArgs& parsed, const std::string& description,
+                std::optional<std::uint8_t> pictureType, std::vector<tags::FrameEdit>& edits,
+                std::string& error) {
+  auto file = parsed.Value("picture");
+  if (!file) return true;
+  tags::FrameEdit edit;
+  edit.kind = tags::FrameEdit::Kind::AddPicture;
+  Result<std::string> data = ReadNamesInput(*file);
+  if (!data) {
+    error = "cannot read --picture '" + DisplayPath(*file) + "': " + data.error().Text();
+    return false;
+  }
+  edit.data = std::move(*data);
+  edit.mime = std::string(tags::PictureMimeType(edit.data));
+  edit.description = description;
+  edit.pictureType = pictureType;
+  if (const Result<void> checked = tags::CheckFrameEdit(edit); !checked) {
+    error = "--picture '" + DisplayPath(*file) + "': " + checked.error().Text();
+    return false;
+  }
+  edits.push_back(std::move(edit));
+  return true;
+}
+
 // The frame edits of the command line, in a fixed order: text frames,
 // TXXX, COMM, USLT, pictures, removals last.
 bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edits,
@@ -264,56 +329,13 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
   const std::string description = parsed.Value("description").value_or(std::string());
   if (!CheckUtf8Argument("--description", description, error)) return false;
   std::optional<std::uint8_t> pictureType;
-  if (auto type = parsed.Value("picture-type")) {
-    std::uint32_t n = 0;
-    if (!ParseUnsigned(*type, n) || n >= tags::PictureTypeCount) {
-      error = "--picture-type needs a number from 0 to 20, got '" + DisplayPath(*type) + "'";
-      return false;
-    }
-    pictureType = static_cast<std::uint8_t>(n);
-  }
+  if (!ParsePictureType(parsed, pictureType, error)) return false;
   if (!AddAssignments(parsed, "frame", Kind::SetText, language, edits, error) ||
       !AddAssignments(parsed, "user-text", Kind::SetUserText, language, edits, error) ||
-      !AddAssignments(parsed, "comment", Kind::SetComment, language, edits, error)) {
+      !AddAssignments(parsed, "comment", Kind::SetComment, language, edits, error) ||
+      !AddLyrics(parsed, description, language, edits, error) ||
+      !AddPicture(parsed, description, pictureType, edits, error)) {
     return false;
-  }
-  if (auto file = parsed.Value("lyrics")) {
-    const Result<std::string> bytes = ReadNamesInput(*file);
-    if (!bytes) {
-      error = "cannot read --lyrics '" + DisplayPath(*file) + "': " + bytes.error().Text();
-      return false;
-    }
-    tags::FrameEdit edit;
-    edit.kind = Kind::SetLyrics;
-    Result<std::string> decoded = DecodeTextInput(*bytes);
-    if (!decoded) {
-      error = "--lyrics '" + DisplayPath(*file) + "': " + decoded.error().Text();
-      return false;
-    }
-    edit.text = std::move(*decoded);
-    // Lines end in LF on this platform; the frame keeps them so.
-    while (edit.text.ends_with('\n')) edit.text.pop_back();
-    edit.description = description;
-    edit.language = language;
-    edits.push_back(std::move(edit));
-  }
-  if (auto file = parsed.Value("picture")) {
-    tags::FrameEdit edit;
-    edit.kind = Kind::AddPicture;
-    Result<std::string> data = ReadNamesInput(*file);
-    if (!data) {
-      error = "cannot read --picture '" + DisplayPath(*file) + "': " + data.error().Text();
-      return false;
-    }
-    edit.data = std::move(*data);
-    edit.mime = std::string(tags::PictureMimeType(edit.data));
-    edit.description = description;
-    edit.pictureType = pictureType;
-    if (const Result<void> checked = tags::CheckFrameEdit(edit); !checked) {
-      error = "--picture '" + DisplayPath(*file) + "': " + checked.error().Text();
-      return false;
-    }
-    edits.push_back(std::move(edit));
   }
   if (parsed.Has("remove-pictures")) {
     tags::FrameEdit edit;
@@ -327,6 +349,7 @@ bool ParseFrameEdits(const ParsedArgs& parsed, std::vector<tags::FrameEdit>& edi
     edit.id = id;
     edits.push_back(std::move(edit));
   }
+  // A picture was checked with its file's name.
   for (const tags::FrameEdit& edit : edits) {
     if (edit.kind == Kind::AddPicture) continue;
     if (const Result<void> checked = tags::CheckFrameEdit(edit); !checked) {

@@ -61,37 +61,29 @@ std::string Absolute(const std::string& path) {
   return absolute;
 }
 
-}  // namespace
-
-Result<void> RenameNoReplace(const std::string& from, const std::string& to, Journal* journal,
-                             LockWaitHook* beforeWait) {
-  if (from.empty() || to.empty()) return Fail(ENOENT);
-  const FileHandle lock = LockNamedFile(from, beforeWait);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return {};
-  int error = errno;
-  if (error == EEXIST) {
-    // Only a spelling of the same file may be "replaced": that renames it.
-    if (from != to && SameFile(from, to)) {
-      struct stat st{};
-      // Two hard links of one file are two names; renaming one onto the
-      // other would drop a name, so only a single-link file goes this way.
-      if (::lstat(from.c_str(), &st) == 0 && st.st_nlink == 1 &&
-          ::rename(from.c_str(), to.c_str()) == 0)
-        return {};
-    }
-    return Fail(EEXIST);
+// Where the new name exists: only a spelling of the same file may be
+// "replaced", which renames it.
+Result<void> RenameOntoItself(const std::string& from, const std::string& to) {
+  if (from != to && SameFile(from, to)) {
+    struct stat st{};
+    // Two hard links of one file are two names; renaming one onto the
+    // other would drop a name, so only a single-link file goes this way.
+    if (::lstat(from.c_str(), &st) == 0 && st.st_nlink == 1 && ::rename(from.c_str(), to.c_str()) == 0)
+      return {};
   }
-  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return Fail(error);
+  return Fail(EEXIST);
+}
 
-  // The file system has no no-replace rename: a second name, then drop the
-  // first. link() fails when the new name exists, so nothing is replaced.
-  // The journal notes the rename first, so that a kill between the two
-  // steps does not leave the file under both names: the recovery at the
-  // next start drops the old one.
+// On a file system without a no-replace rename (it failed with
+// `renameError`): a second name, then drop the first. link() fails when
+// the new name exists, so nothing is replaced. The journal notes the
+// rename first, so that a kill between the two steps does not leave the
+// file under both names: the recovery at the next start drops the old one.
+Result<void> RenameByLink(const std::string& from, const std::string& to, int renameError,
+                          Journal* journal) {
   struct stat st{};
   if (::lstat(from.c_str(), &st) != 0) return Fail(errno);
-  if (S_ISDIR(st.st_mode)) return Fail(error);  // folders have no hard links
+  if (S_ISDIR(st.st_mode)) return Fail(renameError);  // folders have no hard links
   std::uint64_t note = 0;
   if (journal != nullptr && journal->Usable()) {
     const std::string absoluteFrom = Absolute(from), absoluteTo = Absolute(to);
@@ -109,6 +101,20 @@ Result<void> RenameNoReplace(const std::string& from, const std::string& to, Jou
     return done(Fail(unlinkError));
   }
   return done({});
+}
+
+}  // namespace
+
+Result<void> RenameNoReplace(const std::string& from, const std::string& to, Journal* journal,
+                             LockWaitHook* beforeWait) {
+  if (from.empty() || to.empty()) return Fail(ENOENT);
+  const FileHandle lock = LockNamedFile(from, beforeWait);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return {};
+  const int error = errno;
+  if (error == EEXIST) return RenameOntoItself(from, to);
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return Fail(error);
+  return RenameByLink(from, to, error, journal);
 }
 
 }  // namespace vorel::platform

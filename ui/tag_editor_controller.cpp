@@ -312,28 +312,10 @@ void TagEditorController::SelectGenre(const std::string& name) {
   combo->setCurrentIndex(-1);
 }
 
-void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path) {
-  if (!path) return;
-  const std::optional<std::string> extension = ExtensionOf(*path);
-  if (!extension) return;
-  const text::TextTransform transform = PageTransform();
-  const bool wasShowing = std::exchange(showing_, true);
-
-  if (host_.SelectedFileCount() >= 2) {
-    std::pair<std::uint64_t, std::string> key{host_.SelectionGeneration(), *path};
-    if (shownSelection_ != key) {
-      ShowSelection(transform);
-      ClearTagEditorFields(FieldGroup::Stream);
-      ShowStream(*path, *extension);
-      shownSelection_ = std::move(key);
-    }
-    showing_ = wasShowing;
-    return;
-  }
-  shownSelection_.reset();
-
+// The ID3v2 fields of one file, or none.
+void TagEditorController::ShowFileV2(const std::string& path, const text::TextTransform& transform) {
   tags::TagV2 v2;
-  if (tags::ReadTagV2(v2, *path, host_.Reading().options) && v2.present) {
+  if (tags::ReadTagV2(v2, path, host_.Reading().options) && v2.present) {
     SetTagBox(v2Box_, 1, 1);
     for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
       ShowFieldText(V2RowControls[i].field, V2RowControls[i].lock,
@@ -343,9 +325,12 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   } else {
     ClearTagEditorFields(FieldGroup::V2);
   }
+}
 
+// The ID3v1 fields of one file, or none; track and year as stored.
+void TagEditorController::ShowFileV1(const std::string& path, const text::TextTransform& transform) {
   tags::TagV1 v1;
-  if (tags::ReadTagV1(v1, *path, host_.Reading().options) && v1.present) {
+  if (tags::ReadTagV1(v1, path, host_.Reading().options) && v1.present) {
     SetTagBox(v1Box_, 1, 1);
     for (const Row& row : v1Rows_) SetDifferent(row, false);
     const auto shownAsRead = [this](jobs::V1Row row, const std::string& text) {
@@ -366,7 +351,30 @@ void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path
   } else {
     ClearTagEditorFields(FieldGroup::V1);
   }
+}
 
+void TagEditorController::ShowFocusedFile(const std::optional<std::string>& path) {
+  if (!path) return;
+  const std::optional<std::string> extension = ExtensionOf(*path);
+  if (!extension) return;
+  const text::TextTransform transform = PageTransform();
+  const bool wasShowing = std::exchange(showing_, true);
+
+  if (host_.SelectedFileCount() >= 2) {
+    std::pair<std::uint64_t, std::string> key{host_.SelectionGeneration(), *path};
+    if (shownSelection_ != key) {
+      ShowSelection(transform);
+      ClearTagEditorFields(FieldGroup::Stream);
+      ShowStream(*path, *extension);
+      shownSelection_ = std::move(key);
+    }
+    showing_ = wasShowing;
+    return;
+  }
+  shownSelection_.reset();
+
+  ShowFileV2(*path, transform);
+  ShowFileV1(*path, transform);
   ClearTagEditorFields(FieldGroup::Stream);
   ShowStream(*path, *extension);
   showing_ = wasShowing;
@@ -405,34 +413,31 @@ struct SelectionPart {
   std::size_t haveV1 = 0, haveV2 = 0;
 };
 
-}  // namespace
+// Adds one file to the part. A file without the tag, or one that cannot be
+// read, has empty fields. Both tags are read from one open of the file.
+void AddFile(const std::string& path, const tags::ReadOptions& options, SelectionPart& part) {
+  tags::FileReader file;
+  const bool opened = static_cast<bool>(file.Open(path));
+  tags::TagV2 v2;
+  const bool hasV2 = opened && tags::ReadTagV2(v2, file, options) && v2.present;
+  part.haveV2 += hasV2 ? 1 : 0;
+  for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
+    const auto& text = v2.text[jobs::V2FieldRows[i].slot];
+    part.v2[i].Add(hasV2 && text ? *text : std::string());
+  }
+  tags::TagV1 v1;
+  const bool hasV1 = opened && tags::ReadTagV1(v1, file, options) && v1.present;
+  part.haveV1 += hasV1 ? 1 : 0;
+  const std::array<std::string, jobs::V1RowCount> v1Texts{
+      std::to_string(v1.track), v1.title, v1.artist, v1.album, v1.year, v1.comment,
+      std::string(tags::GenreName(v1.genre))};
+  for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
+    part.v1[i].Add(hasV1 ? v1Texts[i] : std::string());
+  }
+}
 
-void TagEditorController::ShowSelection(const text::TextTransform& transform) {
-  const std::vector<std::string> paths = SelectedPaths(host_.Files());
-  const tags::ReadOptions options = host_.Reading().options;
-  const std::vector<SelectionPart> parts =
-      ReadInPieces<SelectionPart>(paths, [&options](const std::string& path, SelectionPart& part) {
-        // A file without the tag, or one that cannot be read, has empty
-        // fields. Both tags are read from one open of the file.
-        tags::FileReader file;
-        const bool opened = static_cast<bool>(file.Open(path));
-        tags::TagV2 v2;
-        const bool hasV2 = opened && tags::ReadTagV2(v2, file, options) && v2.present;
-        part.haveV2 += hasV2 ? 1 : 0;
-        for (std::size_t i = 0; i < jobs::V2RowCount; ++i) {
-          const auto& text = v2.text[jobs::V2FieldRows[i].slot];
-          part.v2[i].Add(hasV2 && text ? *text : std::string());
-        }
-        tags::TagV1 v1;
-        const bool hasV1 = opened && tags::ReadTagV1(v1, file, options) && v1.present;
-        part.haveV1 += hasV1 ? 1 : 0;
-        const std::array<std::string, jobs::V1RowCount> v1Texts{
-            std::to_string(v1.track), v1.title, v1.artist, v1.album, v1.year, v1.comment,
-            std::string(tags::GenreName(v1.genre))};
-        for (std::size_t i = 0; i < jobs::V1RowCount; ++i) {
-          part.v1[i].Add(hasV1 ? v1Texts[i] : std::string());
-        }
-      });
+// The parts, in their order, as one.
+SelectionPart Joined(const std::vector<SelectionPart>& parts) {
   SelectionPart all;
   for (const SelectionPart& part : parts) {
     all.haveV2 += part.haveV2;
@@ -440,6 +445,16 @@ void TagEditorController::ShowSelection(const text::TextTransform& transform) {
     for (std::size_t i = 0; i < jobs::V2RowCount; ++i) all.v2[i].Add(part.v2[i]);
     for (std::size_t i = 0; i < jobs::V1RowCount; ++i) all.v1[i].Add(part.v1[i]);
   }
+  return all;
+}
+
+}  // namespace
+
+void TagEditorController::ShowSelection(const text::TextTransform& transform) {
+  const std::vector<std::string> paths = SelectedPaths(host_.Files());
+  const tags::ReadOptions options = host_.Reading().options;
+  const SelectionPart all = Joined(ReadInPieces<SelectionPart>(
+      paths, [&options](const std::string& path, SelectionPart& part) { AddFile(path, options, part); }));
   SetTagBox(v2Box_, all.haveV2, paths.size());
   SetTagBox(v1Box_, all.haveV1, paths.size());
 

@@ -94,6 +94,8 @@ class TagEditorController : public QObject {
   void SelectGenre(const std::string& name);
   void ShowStream(const std::string& path, const std::string& extension);
   void ShowSelection(const text::TextTransform& transform);
+  void ShowFileV2(const std::string& path, const text::TextTransform& transform);
+  void ShowFileV1(const std::string& path, const text::TextTransform& transform);
   // The user changed a field's text: with several files selected, the
   // field is locked; a tag whose box is unticked is ticked again, so the
   // field is written.

@@ -279,6 +279,51 @@ int RunRename(std::span<const std::string> args, const jobs::TagReading& reading
   return reporter.Finish();
 }
 
+namespace {
+
+// The names file read and decoded.
+Result<std::string> ReadNamesText(const std::string& namesFile) {
+  const Result<std::string> raw = ReadNamesInput(namesFile);
+  if (!raw) return raw.error();
+  return DecodeTextInput(*raw);
+}
+
+// What rename-from-list would do: line i + 1 for file i, without the
+// characters a name cannot hold.
+void PreviewNamesList(CliHost& host, Reporter& reporter, const std::vector<std::string>& files,
+                      const jobs::NamesText& names) {
+  const std::vector<std::string_view> lines = jobs::SplitNamesLines(names);
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const bool hasLine = i < lines.size();
+    std::string name = hasLine ? text::RemoveForbiddenNameChars(std::string(lines[i])) : std::string();
+    if (name.empty()) {
+      host.Print(DisplayPath(files[i]) + " (keeps its name: " + (hasLine ? "empty line" : "no line") +
+                 ")");
+      continue;
+    }
+    auto line = PreviewLine(files[i], jobs::RenamedPath(files[i], name), taken);
+    if (!line) {
+      host.Detail(DisplayPath(files[i]) + " (keeps its name)");
+      continue;
+    }
+    if (const Error refused = jobs::NameLineRefusal(files[i], static_cast<std::uint32_t>(i), lines);
+        !refused.empty()) {
+      *line += " (refused: " + refused.Text() + ")";
+    }
+    host.Print(*line);
+    // A file that --apply could not rename is reported here as well.
+    struct stat st {};
+    if (::lstat(files[i].c_str(), &st) != 0) {
+      reporter.Fail("cannot rename", files[i], Error::FromErrno(errno).Text());
+    } else if (S_ISDIR(st.st_mode)) {
+      reporter.Fail("cannot rename", files[i], Error::FromErrno(EISDIR).Text());
+    }
+  }
+}
+
+}  // namespace
+
 int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading& reading,
                       platform::Journal& journal) {
   ParsedArgs parsed;
@@ -295,15 +340,7 @@ int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading&
   if (*namesFile == "-" && parsed.Value("files-from") == std::optional<std::string>("-")) {
     return UsageError("rename-from-list", "--names and --files-from cannot both read standard input");
   }
-
-  const Result<std::string> raw = ReadNamesInput(*namesFile);
-  if (!raw) {
-    Reporter reporter;
-    reporter.Fail("cannot read", *namesFile, raw.error().Text());
-    return reporter.ExitCode();
-  }
-
-  const Result<std::string> decoded = DecodeTextInput(*raw);
+  const Result<std::string> decoded = ReadNamesText(*namesFile);
   if (!decoded) {
     Reporter reporter;
     reporter.Fail("cannot read", *namesFile, decoded.error().Text());
@@ -315,41 +352,10 @@ int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading&
   if (!CollectFiles(parsed, files, reporter, error)) return UsageError("rename-from-list", error);
   CliHost host(files, reporter, reading, journal);
   const jobs::NamesText names = UnixTextToNamesText(*decoded);
-
   if (!parsed.Has("apply")) {
-    // What the job would do: line i + 1 for file i, without the characters
-    // a name cannot hold.
-    const std::vector<std::string_view> lines = jobs::SplitNamesLines(names);
-    std::set<std::string> taken;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const bool hasLine = i < lines.size();
-      std::string name = hasLine ? text::RemoveForbiddenNameChars(std::string(lines[i])) : std::string();
-      if (name.empty()) {
-        host.Print(DisplayPath(files[i]) + " (keeps its name: " +
-                   (hasLine ? "empty line" : "no line") + ")");
-        continue;
-      }
-      auto line = PreviewLine(files[i], jobs::RenamedPath(files[i], name), taken);
-      if (!line) {
-        host.Detail(DisplayPath(files[i]) + " (keeps its name)");
-        continue;
-      }
-      if (const Error refused = jobs::NameLineRefusal(files[i], static_cast<std::uint32_t>(i), lines);
-          !refused.empty()) {
-        *line += " (refused: " + refused.Text() + ")";
-      }
-      host.Print(*line);
-      // A file that --apply could not rename is reported here as well.
-      struct stat st {};
-      if (::lstat(files[i].c_str(), &st) != 0) {
-        reporter.Fail("cannot rename", files[i], Error::FromErrno(errno).Text());
-      } else if (S_ISDIR(st.st_mode)) {
-        reporter.Fail("cannot rename", files[i], Error::FromErrno(EISDIR).Text());
-      }
-    }
+    PreviewNamesList(host, reporter, files, names);
     return reporter.Finish();
   }
-
   RunRenames(host, reporter, jobs::MakeBatchJob(jobs::RenameFromListJob{names}));
   return reporter.Finish();
 }

@@ -156,9 +156,8 @@ TagEditPlan PlanCopyV2ToV1(tags::TagFileEdit& edit) {
   return plan;
 }
 
-TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
-  TagEditPlan plan = PlanFrom(edit);
-
+// The ID3v2 fields and frame edits of the form, or the tag removed.
+void PlanV2Edits(TagEditPlan& plan, const TagEditForm& form) {
   tags::TagV2& v2 = plan.newV2;
   if (form.writeV2) {
     for (std::size_t row = 0; row < V2RowCount; ++row) {
@@ -177,7 +176,10 @@ TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
   } else if (plan.oldV2.present) {
     plan.removeV2 = true;
   }
+}
 
+// The ID3v1 fields of the form, or the tag removed.
+void PlanV1Edits(TagEditPlan& plan, const TagEditForm& form) {
   tags::TagV1& v1 = plan.newV1;
   if (form.writeV1) {
     auto resolve = [&](V1Row row, const std::string& current,
@@ -211,6 +213,12 @@ TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
   } else if (plan.oldV1.present) {
     plan.removeV1 = true;
   }
+}
+
+TagEditPlan PlanEdits(tags::TagFileEdit& edit, const TagEditForm& form) {
+  TagEditPlan plan = PlanFrom(edit);
+  PlanV2Edits(plan, form);
+  PlanV1Edits(plan, form);
   // An Ogg file's tags are its Vorbis comment, which the ID3v2 fields stand
   // for; it never gets an ID3v1 tag.
   if (edit.isOgg()) plan.writeV1 = plan.removeV1 = false;

@@ -349,6 +349,24 @@ void UndoRecorder::Drop(Capture& c, Error why) {
   if (!why.empty()) notRecorded_.emplace_back(c.entry.path, std::move(why));
 }
 
+UndoRecorder::Capture* UndoRecorder::EarlierCaptureOf(const platform::FileChange& change) {
+  const platform::FileIdentity& now = change.file->identity();
+  for (const std::string& key : {"p:" + change.file->path(), InodeKey(now.device, now.inode)}) {
+    auto it = lastByPath_.find(key);
+    if (it == lastByPath_.end()) continue;
+    Capture& earlier = captures_[it->second];
+    const UndoEntry& e = earlier.entry;
+    if (earlier.dropped || earlier.afterSize != now.size ||
+        e.head.afterLength != change.headBefore.size() ||
+        e.head.afterHash != platform::ContentHash(change.headBefore) ||
+        e.tail.afterLength != change.tailBefore.size() ||
+        e.tail.afterHash != platform::ContentHash(change.tailBefore))
+      continue;
+    return &earlier;
+  }
+  return nullptr;
+}
+
 void UndoRecorder::Changing(const platform::FileChange& change, std::uint32_t slot) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (tooLarge_) return;
@@ -361,24 +379,14 @@ void UndoRecorder::Changing(const platform::FileChange& change, std::uint32_t sl
 
   // A file this run has changed already (the same file given twice): the
   // record keeps the state the run found it in.
-  for (const std::string& key : {"p:" + change.file->path(), InodeKey(now.device, now.inode)}) {
-    auto it = lastByPath_.find(key);
-    if (it == lastByPath_.end()) continue;
-    Capture& earlier = captures_[it->second];
-    const UndoEntry& e = earlier.entry;
-    if (earlier.dropped || earlier.afterSize != now.size ||
-        e.head.afterLength != headBefore.size() ||
-        e.head.afterHash != platform::ContentHash(headBefore) ||
-        e.tail.afterLength != tailBefore.size() ||
-        e.tail.afterHash != platform::ContentHash(tailBefore))
-      continue;
+  if (Capture* earlier = EarlierCaptureOf(change)) {
+    const UndoEntry& e = earlier->entry;
     mergedHead = e.head.Before(change.headBefore);
     mergedTail = e.tail.Before(change.tailBefore);
     headBefore = mergedHead;
     tailBefore = mergedTail;
     beforeSize = e.beforeSize;
-    Drop(earlier, {});
-    break;
+    Drop(*earlier, {});
   }
 
   Capture c;

@@ -140,6 +140,9 @@ class UndoRecorder final {
     std::uint64_t afterSize = 0;
     UndoEntry entry;
   };
+  // The capture of this run whose file the change finds as that capture
+  // left it (the same file given twice), if any.
+  Capture* EarlierCaptureOf(const platform::FileChange& change);
   void Changing(const platform::FileChange& change, std::uint32_t slot);
   void NotKept(const platform::LockedFile& file, const Error& why);
   void Drop(Capture& c, Error why);

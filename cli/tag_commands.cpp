@@ -686,6 +686,25 @@ std::unordered_map<std::string, std::uint32_t> NumberFiles(const jobs::FileList&
   return numberOf;
 }
 
+// What write would do to each file (numbered where asked), shown and not
+// written.
+void DryRunWrite(const std::vector<std::string>& files, const jobs::TagEditForm& form,
+                 const std::optional<jobs::TrackNumbering>& numbering,
+                 const std::unordered_map<std::string, std::uint32_t>& numberOf,
+                 const jobs::TagReading& reading, CliHost& host, Reporter& reporter) {
+  DryRun(
+      files,
+      [&form, &numbering, &numberOf, &reading](const std::string& path) {
+        const auto number = numberOf.find(path);
+        if (!numbering || number == numberOf.end()) {
+          return jobs::PlanTagEdits(path, form, reading.options);
+        }
+        return jobs::PlanTagEdits(path, jobs::NumberedForm(form, *numbering, number->second),
+                                  reading.options);
+      },
+      host, reporter, false);
+}
+
 }  // namespace
 
 int RunWrite(std::span<const std::string> args, const jobs::TagReading& reading,
@@ -722,17 +741,7 @@ int RunWrite(std::span<const std::string> args, const jobs::TagReading& reading,
   std::unordered_map<std::string, std::uint32_t> numberOf;
   if (numbering) numberOf = NumberFiles(host.files, *numbering);
   if (dryRun) {
-    DryRun(
-        files,
-        [&form, &numbering, &numberOf, &reading](const std::string& path) {
-          const auto number = numberOf.find(path);
-          if (!numbering || number == numberOf.end()) {
-            return jobs::PlanTagEdits(path, form, reading.options);
-          }
-          return jobs::PlanTagEdits(path, jobs::NumberedForm(form, *numbering, number->second),
-                                    reading.options);
-        },
-        host, reporter, false);
+    DryRunWrite(files, form, numbering, numberOf, reading, host, reporter);
     return reporter.Finish();
   }
   host.onFile = [&](const jobs::FileReport& report) { ReportTagStep(report, host, reporter, false); };

@@ -314,6 +314,62 @@ Result<void> CreateDesktopShortcut(const ShellPlaces& places, std::string_view d
   return {};
 }
 
+namespace {
+
+// In the grandchild (between fork and exec: async-signal-safe calls only):
+// standard input and output from /dev/null, then the program; the errno of
+// a failed exec goes to `report`.
+[[noreturn]] void ExecDetached(const char* program, char* const* argv, int fdLimit, int report) {
+  int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    if (null > 2) ::close(null);
+  }
+  // The new program gets none of this one's files (the window system's
+  // connection, open audio files) beyond the standard three.
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < fdLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  ::execv(program, argv);
+  int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+// In the middle process: a session of its own, the grandchild forked, and
+// out, so that the new process is reparented when this one ends and nobody
+// has to wait for it.
+[[noreturn]] void StartGrandchild(const char* program, char* const* argv, int fdLimit, int report) {
+  ::setsid();
+  pid_t child = ::fork();
+  if (child < 0) {
+    int error = errno;
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(1);
+  }
+  if (child == 0) ExecDetached(program, argv, fdLimit, report);
+  ::_exit(0);
+}
+
+// After the middle process ended: the pipe closed at the exec
+// (close-on-exec) or carries the errno of a failure.
+Result<void> StartReported(pid_t middle, int report) {
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report);
+  if (got == static_cast<ssize_t>(sizeof error)) return SetErrno(error);
+  return {};
+}
+
+}  // namespace
+
 Result<void> StartDetached(const std::string& program, const std::vector<std::string>& arguments) {
   // Everything the new process needs is prepared here: between fork and
   // exec only async-signal-safe calls are allowed.
@@ -336,46 +392,10 @@ Result<void> StartDetached(const std::string& program, const std::vector<std::st
   }
   if (middle == 0) {
     ::close(report[0]);
-    ::setsid();
-    pid_t child = ::fork();
-    if (child < 0) {
-      int error = errno;
-      (void)!::write(report[1], &error, sizeof error);
-      ::_exit(1);
-    }
-    if (child == 0) {
-      int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        if (null > 2) ::close(null);
-      }
-      // The new program gets none of this one's files (the window system's
-      // connection, open audio files) beyond the standard three.
-      if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        for (int fd = 3; fd < fdLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      }
-      ::execv(program.c_str(), argv.data());
-      int error = errno;
-      (void)!::write(report[1], &error, sizeof error);
-      ::_exit(127);
-    }
-    // The new process is reparented when this one ends, so nobody has to wait for it.
-    ::_exit(0);
+    StartGrandchild(program.c_str(), argv.data(), fdLimit, report[1]);
   }
   ::close(report[1]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  // The pipe closes at the exec (close-on-exec) or carries the errno of a failure.
-  int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error)) return SetErrno(error);
-  return {};
+  return StartReported(middle, report[0]);
 }
 
 Result<void> RestartProgram() {

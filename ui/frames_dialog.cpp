@@ -37,14 +37,66 @@ QString NameOf(const std::string& path) {
   return FileNameToQt(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
+QString PackText(const config::LanguagePack& pack, int key, const char* fallback) {
+  return ToQt(pack.LookupPackTextOr(views::text::Section, key, fallback));
+}
+
+// The ID3v1 row, its fields below it; "none" without a tag.
+QList<QStandardItem*> V1Rows(const tags::TagV1& v1, const QString& none) {
+  QList<QStandardItem*> v1Row = Row({QStringLiteral("ID3v1"), QString(), QString(),
+                                     v1.present ? QString() : none, QString()});
+  QStandardItem* v1Group = v1Row.front();
+  if (v1.present) {
+    const std::pair<const char*, std::string> fields[] = {
+        {"Track", std::to_string(v1.track)}, {"Title", v1.title},   {"Artist", v1.artist},
+        {"Album", v1.album},                 {"Year", v1.year},     {"Genre", std::string(tags::GenreName(v1.genre))},
+        {"Comment", v1.comment}};
+    for (const auto& [label, value] : fields)
+      v1Group->appendRow(Row({QString::fromLatin1(label), QString(), QString(), ToQt(value), QString()}));
+  }
+  return v1Row;
+}
+
+// A frame's value as the list shows it: a picture by its type, MIME type
+// and size.
+QString FrameValue(const tags::FrameInfo& frame, const config::LanguagePack& pack) {
+  if (frame.pictureType) {
+    return PackText(pack, views::text::FirstPictureType + *frame.pictureType,
+                    std::string(tags::PictureTypeName(*frame.pictureType)).c_str()) +
+           QLatin1String(", ") + ToQt(frame.mime) + QLatin1String(", ") +
+           PackText(pack, views::text::PictureBytes, "%1 bytes")
+               .arg(static_cast<qulonglong>(frame.data.size()));
+  }
+  if (frame.hasText) return ToQt(frame.text);
+  return QString();
+}
+
+// The ID3v2 row with the tag's size, its frames below it, listed as
+// `vorel-cli show` lists them; why it cannot be read, or "none".
+QList<QStandardItem*> V2Rows(const Result<tags::TagV2>& v2, const config::LanguagePack& pack,
+                             const QString& none) {
+  if (!v2) return Row({QStringLiteral("ID3v2"), QString(), QString(), ToQt(v2.error().Text())});
+  if (!v2->present) return Row({QStringLiteral("ID3v2"), QString(), QString(), none, QString()});
+  const std::vector<tags::FrameInfo> frames = tags::ListFrames(*v2, tags::TagWriteOptions{});
+  auto* v2Group = new QStandardItem(QStringLiteral("ID3v2.%1").arg(v2->version));
+  v2Group->setEditable(false);
+  QList<QStandardItem*> header{v2Group};
+  for (int i = 0; i < 3; ++i) header << new QStandardItem();
+  header << new QStandardItem(QString::number(static_cast<qulonglong>(v2->tagSize)));
+  for (QStandardItem* item : header) item->setEditable(false);
+  for (const tags::FrameInfo& frame : frames) {
+    v2Group->appendRow(Row({ToQt(frame.id), ToQt(frame.language), ToQt(frame.description),
+                            FrameValue(frame, pack), QString::number(static_cast<qulonglong>(frame.size))}));
+  }
+  return header;
+}
+
 }  // namespace
 
 FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& pack,
                            const tags::ReadOptions& options, QWidget* parent)
     : QDialog(parent), rows_(new QStandardItemModel(this)), view_(new QTreeView(this)) {
-  auto text = [&pack](int key, const char* fallback) {
-    return ToQt(pack.LookupPackTextOr(views::text::Section, key, fallback));
-  };
+  auto text = [&pack](int key, const char* fallback) { return PackText(pack, key, fallback); };
   setWindowTitle(text(views::text::FramesOf, "Frames of %1").arg(NameOf(path)));
   namespace t = views::text;
   rows_->setHorizontalHeaderLabels({text(t::FrameHeading, "Frame"), text(t::LanguageHeading, "Lang."),
@@ -58,48 +110,8 @@ FramesDialog::FramesDialog(const std::string& path, const config::LanguagePack& 
   } else {
     tags::TagV1 v1;
     (void)tags::ReadTagV1(v1, file, options);  // no block: the record says none
-    QList<QStandardItem*> v1Row = Row({QStringLiteral("ID3v1"), QString(), QString(),
-                                       v1.present ? QString() : none, QString()});
-    QStandardItem* v1Group = v1Row.front();
-    if (v1.present) {
-      const std::pair<const char*, std::string> fields[] = {
-          {"Track", std::to_string(v1.track)}, {"Title", v1.title},   {"Artist", v1.artist},
-          {"Album", v1.album},                 {"Year", v1.year},     {"Genre", std::string(tags::GenreName(v1.genre))},
-          {"Comment", v1.comment}};
-      for (const auto& [label, value] : fields)
-        v1Group->appendRow(Row({QString::fromLatin1(label), QString(), QString(), ToQt(value), QString()}));
-    }
-    rows_->appendRow(v1Row);
-
-    Result<tags::TagV2> v2 = jobs::ReadTagV2ForWrite(file, options);
-    if (!v2) {
-      rows_->appendRow(Row({QStringLiteral("ID3v2"), QString(), QString(), ToQt(v2.error().Text())}));
-    } else if (v2->present) {
-      // Listed as `vorel-cli show` lists them.
-      const std::vector<tags::FrameInfo> frames = tags::ListFrames(*v2, tags::TagWriteOptions{});
-      auto* v2Group = new QStandardItem(QStringLiteral("ID3v2.%1").arg(v2->version));
-      v2Group->setEditable(false);
-      QList<QStandardItem*> header{v2Group};
-      for (int i = 0; i < 3; ++i) header << new QStandardItem();
-      header << new QStandardItem(QString::number(static_cast<qulonglong>(v2->tagSize)));
-      for (QStandardItem* item : header) item->setEditable(false);
-      for (const tags::FrameInfo& frame : frames) {
-        QString value;
-        if (frame.pictureType) {
-          value = text(views::text::FirstPictureType + *frame.pictureType,
-                       std::string(tags::PictureTypeName(*frame.pictureType)).c_str()) +
-                  QLatin1String(", ") + ToQt(frame.mime) + QLatin1String(", ") +
-                  text(views::text::PictureBytes, "%1 bytes").arg(static_cast<qulonglong>(frame.data.size()));
-        } else if (frame.hasText) {
-          value = ToQt(frame.text);
-        }
-        v2Group->appendRow(Row({ToQt(frame.id), ToQt(frame.language), ToQt(frame.description),
-                                value, QString::number(static_cast<qulonglong>(frame.size))}));
-      }
-      rows_->appendRow(header);
-    } else {
-      rows_->appendRow(Row({QStringLiteral("ID3v2"), QString(), QString(), none, QString()}));
-    }
+    rows_->appendRow(V1Rows(v1, none));
+    rows_->appendRow(V2Rows(jobs::ReadTagV2ForWrite(file, options), pack, none));
   }
 
   view_->setModel(rows_);

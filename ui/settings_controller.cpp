@@ -50,7 +50,9 @@ void SettingsController::Report(const Result<void>& done) {
   problem_ = done ? std::string() : done.error().Text();
 }
 
-void SettingsController::ConnectControls() {
+// The desktop's file and folder verbs with their captions, and the
+// launcher.
+void SettingsController::ConnectDesktopControls() {
   // The boxes show what their last click did; the caption reaches the
   // desktop when the box is next ticked.
   if (auto* box = page_.controlAs<QAbstractButton>(ids::settings::FileVerb)) {
@@ -84,6 +86,10 @@ void SettingsController::ConnectControls() {
       Report(platform::CreateDesktopShortcut(places_(), comment));
     });
   }
+}
+
+// The settings of tag reads and writes.
+void SettingsController::ConnectTagControls() {
   // The code page of 8-bit tags applies from the next file read or written.
   if (auto* combo = page_.controlAs<QComboBox>(ids::settings::CodePage)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -128,6 +134,11 @@ void SettingsController::ConnectControls() {
       TakeFileWriteSettings();
     });
   }
+}
+
+void SettingsController::ConnectControls() {
+  ConnectDesktopControls();
+  ConnectTagControls();
   if (auto* combo = page_.controlAs<QComboBox>(ids::settings::Language)) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
       if (index >= 0) SwitchLanguage(combo->itemData(index).toByteArray().toStdString());

@@ -48,6 +48,8 @@ class SettingsController : public QObject {
 
  private:
   void ConnectControls();
+  void ConnectDesktopControls();
+  void ConnectTagControls();
   void Report(const Result<void>& done);
   // The padding and the keep-file-times choice from the settings into the
   // window's write options, and the choice of hidden names into the renames.

@@ -465,19 +465,19 @@ std::string EncodeFrameString(unsigned char encoding, std::string_view utf8, boo
   return out;
 }
 
-std::optional<FrameFields> ParseFrameBody(std::string_view id, std::string_view content,
-                                          EightBitDecoderRef eightBit) {
-  FrameFields f;
-  const FrameLayout layout = LayoutOf(id);
-  auto decode = [&](std::string_view s) { return DecodeFrameString(f.encoding, s, eightBit); };
+namespace {
+
+// The fields of a body whose layout begins with no text encoding; false
+// for the layouts that begin with one.
+bool ParsePlainBody(FrameLayout layout, std::string_view content, FrameFields& f) {
   std::string_view rest = content;
   switch (layout) {
     case FrameLayout::Url:
       f.url = Latin1(TakeFrameString(0, rest));
-      return f;
+      return true;
     case FrameLayout::Popularimeter: {
       f.owner = Latin1(TakeFrameString(0, rest));
-      if (rest.empty()) return f;
+      if (rest.empty()) return true;
       f.rating = static_cast<std::uint8_t>(rest[0]);
       rest.remove_prefix(1);
       if (!rest.empty() && rest.size() <= 8) {
@@ -485,25 +485,29 @@ std::optional<FrameFields> ParseFrameBody(std::string_view id, std::string_view 
         for (char c : rest) n = (n << 8) | static_cast<unsigned char>(c);
         f.count = n;
       }
-      return f;
+      return true;
     }
     case FrameLayout::Owned:
       f.owner = Latin1(TakeFrameString(0, rest));
       f.data = std::string(rest);
-      return f;
+      return true;
     case FrameLayout::Chapter:
     case FrameLayout::TableOfContents:
       f.elementId = Latin1(TakeFrameString(0, rest));
-      return f;
+      return true;
     case FrameLayout::Binary:
       f.data = std::string(content);
-      return f;
+      return true;
     default:
-      break;
+      return false;
   }
-  if (rest.empty()) return std::nullopt;
-  f.encoding = static_cast<unsigned char>(rest[0]);
-  rest.remove_prefix(1);
+}
+
+// The fields of a body whose layout begins with its text encoding (in
+// `f.encoding`), from `rest` behind it.
+std::optional<FrameFields> ParseEncodedBody(FrameLayout layout, std::string_view rest, FrameFields f,
+                                            EightBitDecoderRef eightBit) {
+  auto decode = [&](std::string_view s) { return DecodeFrameString(f.encoding, s, eightBit); };
   switch (layout) {
     case FrameLayout::Text:
     case FrameLayout::People:
@@ -549,6 +553,18 @@ std::optional<FrameFields> ParseFrameBody(std::string_view id, std::string_view 
     default:
       return f;
   }
+}
+
+}  // namespace
+
+std::optional<FrameFields> ParseFrameBody(std::string_view id, std::string_view content,
+                                          EightBitDecoderRef eightBit) {
+  FrameFields f;
+  const FrameLayout layout = LayoutOf(id);
+  if (ParsePlainBody(layout, content, f)) return f;
+  if (content.empty()) return std::nullopt;
+  f.encoding = static_cast<unsigned char>(content[0]);
+  return ParseEncodedBody(layout, content.substr(1), std::move(f), eightBit);
 }
 
 std::string FrameIdentity(std::string_view id, const FrameFields& f) {

@@ -54,63 +54,68 @@ std::string JoinValues(const std::vector<std::string>& values) {
   return out;
 }
 
-// A frame as the listing shows it, by the frame table's layout of its body.
+// The parsed fields of a frame as the listing shows them, by the frame
+// table's layout of its body. The fields are moved out: a picture's bytes
+// are not copied.
+void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info) {
+  info.description = std::move(f.description);
+  info.language = std::move(f.language);
+  const FrameLayout layout = LayoutOf(raw.id);
+  switch (layout) {
+    case FrameLayout::Url:
+    case FrameLayout::UserUrl:
+      info.text = f.url;
+      info.values = {std::move(f.url)};
+      info.hasText = true;
+      break;
+    case FrameLayout::Text:
+    case FrameLayout::UserText:
+    case FrameLayout::Described:
+      info.text = layout == FrameLayout::Described && !f.values.empty() ? f.values[0]
+                                                                         : JoinValues(f.values);
+      info.values = std::move(f.values);
+      info.hasText = true;
+      break;
+    case FrameLayout::People:
+      // Role and name pairs: "role: name" each.
+      for (std::size_t i = 0; i + 1 < f.values.size(); i += 2) {
+        info.values.push_back(f.values[i] + ": " + f.values[i + 1]);
+      }
+      info.text = JoinValues(info.values);
+      info.hasText = true;
+      break;
+    case FrameLayout::Picture:
+      info.mime = std::move(f.mime);
+      info.pictureType = f.pictureType;
+      info.data = std::move(f.data);
+      break;
+    case FrameLayout::Popularimeter:
+      info.description = std::move(f.owner);
+      info.text = std::to_string(f.rating);
+      if (f.count) info.text += "/" + std::to_string(*f.count);
+      info.hasText = true;
+      break;
+    case FrameLayout::Owned:
+      info.description = std::move(f.owner);
+      break;
+    case FrameLayout::Chapter:
+    case FrameLayout::TableOfContents:
+      info.description = std::move(f.elementId);
+      break;
+    default:
+      break;
+  }
+}
+
+// A frame as the listing shows it.
 FrameInfo Describe(const RawFrame& raw, std::uint8_t version, text::CodePage page) {
   FrameInfo info;
   info.id = raw.id;
   info.size = raw.body.size();
   const std::optional<std::string_view> content = FrameContent(raw, version);
   if (!content || content->empty()) return info;
-  // The fields are moved out of the parse: a picture's bytes are not copied.
   std::optional<FrameFields> f = ParseFrameBody(raw.id, *content, EightBitDecoderOf(page));
-  if (!f) return info;
-  info.description = std::move(f->description);
-  info.language = std::move(f->language);
-  const FrameLayout layout = LayoutOf(raw.id);
-  switch (layout) {
-    case FrameLayout::Url:
-    case FrameLayout::UserUrl:
-      info.text = f->url;
-      info.values = {std::move(f->url)};
-      info.hasText = true;
-      break;
-    case FrameLayout::Text:
-    case FrameLayout::UserText:
-    case FrameLayout::Described:
-      info.text = layout == FrameLayout::Described && !f->values.empty() ? f->values[0]
-                                                                         : JoinValues(f->values);
-      info.values = std::move(f->values);
-      info.hasText = true;
-      break;
-    case FrameLayout::People:
-      // Role and name pairs: "role: name" each.
-      for (std::size_t i = 0; i + 1 < f->values.size(); i += 2) {
-        info.values.push_back(f->values[i] + ": " + f->values[i + 1]);
-      }
-      info.text = JoinValues(info.values);
-      info.hasText = true;
-      break;
-    case FrameLayout::Picture:
-      info.mime = std::move(f->mime);
-      info.pictureType = f->pictureType;
-      info.data = std::move(f->data);
-      break;
-    case FrameLayout::Popularimeter:
-      info.description = std::move(f->owner);
-      info.text = std::to_string(f->rating);
-      if (f->count) info.text += "/" + std::to_string(*f->count);
-      info.hasText = true;
-      break;
-    case FrameLayout::Owned:
-      info.description = std::move(f->owner);
-      break;
-    case FrameLayout::Chapter:
-    case FrameLayout::TableOfContents:
-      info.description = std::move(f->elementId);
-      break;
-    default:
-      break;
-  }
+  if (f) ShowFields(raw, std::move(*f), info);
   return info;
 }
 

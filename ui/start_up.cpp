@@ -154,21 +154,39 @@ void ApplyRenameSettings(const config::SettingsStore& settings) {
   jobs::SetAllowLeadingDot(settings.ReadInt(config::keys::RenameAllowLeadingDot) != 0);
 }
 
-int RunVorel(int argc, char** argv) {
-  // Help and version need no display; Qt's options are not known yet, so
-  // only these two are looked for before the application object exists.
+namespace {
+
+// Help and version need no display; Qt's options are not known yet, so
+// only these two are looked for before the application object exists.
+// Whether one was asked for (and answered).
+bool AnsweredWithoutDisplay(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
       std::fputs(UsageText().c_str(), stdout);
-      return 0;
+      return true;
     }
     if (arg == "--version") {
       std::printf("vorel %s\n", VOREL_VERSION);
-      return 0;
+      return true;
     }
   }
+  return false;
+}
+
+// The writes put back at the start, told in one message.
+void TellRecovered(QWidget& window, const std::vector<std::string>& recovered) {
+  if (recovered.empty()) return;
+  std::string text;
+  for (const std::string& line : recovered) text += line + "\n";
+  QMessageBox::information(&window, QStringLiteral("Vorel"), QString::fromStdString(text));
+}
+
+}  // namespace
+
+int RunVorel(int argc, char** argv) {
+  if (AnsweredWithoutDisplay(argc, argv)) return 0;
   // Relative paths are taken against the folder the program was started
   // in, before start-up changes the working folder.
   const std::string startFolder = StartFolder();
@@ -200,11 +218,7 @@ int RunVorel(int argc, char** argv) {
   services.journal = &journal;
   MainWindow window(settings, config::ChooseLanguageFolder(places), std::move(services));
   window.Initialise(tail);
-  if (!recovered.empty()) {
-    std::string text;
-    for (const std::string& line : recovered) text += line + "\n";
-    QMessageBox::information(&window, QStringLiteral("Vorel"), QString::fromStdString(text));
-  }
+  TellRecovered(window, recovered);
   return QApplication::exec();
 }
 

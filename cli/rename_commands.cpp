@@ -28,6 +28,10 @@ namespace vorel::cli {
 
 namespace {
 
+// vorel-cli gives no file a hidden name: a new name that starts with "." is
+// refused (the help texts say so).
+constexpr jobs::NameRules CliNameRules{};
+
 constexpr std::string_view RenameHelp =
     "Usage: vorel-cli rename --mask MASK [OPTION]... PATH...\n"
     "Show the new name of each file, built from MASK; with --apply rename them.\n"
@@ -243,6 +247,7 @@ int RunRename(std::span<const std::string> args, const jobs::TagReading& reading
   jobs::RenameOptions options;
   std::optional<std::uint32_t> seed;
   if (!ParseRenameOptions(parsed, options, seed, error)) return UsageError("rename", error);
+  options.nameRules = CliNameRules;
 
   Reporter reporter;
   std::vector<std::string> files;
@@ -275,7 +280,8 @@ int RunRename(std::span<const std::string> args, const jobs::TagReading& reading
   }
 
   // Rename from the rows just shown, exactly as the window's execute does.
-  RunRenames(host, reporter, jobs::MakeBatchJob(jobs::ApplyRenameJob{&preview}), &failed);
+  RunRenames(host, reporter, jobs::MakeBatchJob(jobs::ApplyRenameJob{&preview, options.nameRules}),
+             &failed);
   return reporter.Finish();
 }
 
@@ -307,7 +313,8 @@ void PreviewNamesList(CliHost& host, Reporter& reporter, const std::vector<std::
       host.Detail(DisplayPath(files[i]) + " (keeps its name)");
       continue;
     }
-    if (const Error refused = jobs::NameLineRefusal(files[i], static_cast<std::uint32_t>(i), lines);
+    if (const Error refused =
+            jobs::NameLineRefusal(files[i], static_cast<std::uint32_t>(i), lines, CliNameRules);
         !refused.empty()) {
       *line += " (refused: " + refused.Text() + ")";
     }
@@ -356,7 +363,7 @@ int RunRenameFromList(std::span<const std::string> args, const jobs::TagReading&
     PreviewNamesList(host, reporter, files, names);
     return reporter.Finish();
   }
-  RunRenames(host, reporter, jobs::MakeBatchJob(jobs::RenameFromListJob{names}));
+  RunRenames(host, reporter, jobs::MakeBatchJob(jobs::RenameFromListJob{names, CliNameRules}));
   return reporter.Finish();
 }
 

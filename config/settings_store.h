@@ -93,7 +93,7 @@ inline constexpr IntKey TagV2Version{"Tag", "V2Version", 0};
 inline constexpr IntKey TagPadding{"Tag", "Padding", VOREL_DEFAULT_TAG_PADDING};
 inline constexpr IntKey TagKeepTime{"Tag", "KeepTime", 0};
 // 1: a rename may give a file a name that starts with "." (a hidden file);
-// 0 refuses such names (jobs::SetAllowLeadingDot).
+// 0 refuses such names (jobs::NameRules, which the window takes from it).
 inline constexpr IntKey RenameAllowLeadingDot{"Rename", "AllowLeadingDot", 0};
 }  // namespace keys
 

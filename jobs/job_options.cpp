@@ -106,7 +106,7 @@ StepResult BatchStep::Step(const ApplyRenameJob& job, const std::string& path,
   // not list is left alone.
   const std::size_t row = FindRow(fileIndex, path);
   return row < job.rows->size()
-             ? ApplyPreviewRow(static_cast<std::uint32_t>(row), *job.rows, to.journal)
+             ? ApplyPreviewRow(static_cast<std::uint32_t>(row), *job.rows, job.rules, to.journal)
              : Failed(Error::Of(Error::Code::NoPreviewRow));
 }
 
@@ -115,9 +115,9 @@ StepResult BatchStep::Step(const TagsFromNamesJob& job, const std::string& path,
   return TagsFromName(path, &to, job.options, reading_);
 }
 
-StepResult BatchStep::Step(const RenameFromListJob&, const std::string& path,
+StepResult BatchStep::Step(const RenameFromListJob& job, const std::string& path,
                            std::uint32_t fileIndex, const tags::TagWriteContext& to) {
-  return ApplyNameLine(path, fileIndex, nameLines_, to.journal);
+  return ApplyNameLine(path, fileIndex, nameLines_, job.rules, to.journal);
 }
 
 namespace {

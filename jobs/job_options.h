@@ -84,13 +84,15 @@ struct PreviewRenameJob {
   RenamePreviewList* rows = nullptr;  // never null
 };
 // Each file is renamed as the row made for it shows (the rows of a
-// preview of the same selection).
+// preview of the same selection), each new name checked again by `rules`
+// (those the preview was made with).
 struct ApplyRenameJob {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::ApplyRename,
                                       .renames = true,
                                       .endAction = EndAction::RefreshFileListAndPreview,
                                       .command = "rename"};
   const RenamePreviewList* rows = nullptr;  // never null
+  NameRules rules{};
 };
 // The tags of each file from its name.
 struct TagsFromNamesJob {
@@ -100,13 +102,15 @@ struct TagsFromNamesJob {
                                       .command = "tags-from-names"};
   TagsFromNameOptions options;
 };
-// File i takes the name on line i + 1 of the names text.
+// File i takes the name on line i + 1 of the names text, if `rules` allow
+// the name.
 struct RenameFromListJob {
   static constexpr JobKindFacts Facts{.kind = BatchJobKind::RenameFromList,
                                       .renames = true,
                                       .endAction = EndAction::RefreshFileListAndPreview,
                                       .command = "rename-from-list"};
   NamesText names;
+  NameRules rules{};
 };
 
 using JobOptions = std::variant<CopyV1ToV2Job, CopyV2ToV1Job, WriteTagsJob, PreviewRenameJob,

@@ -126,8 +126,8 @@ NamesText ReplaceInNamesText(std::string_view text, std::string_view what, std::
 std::vector<std::string_view> SplitNamesLines(std::string_view text) { return SplitLines(text); }
 
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex, std::string_view names,
-                         platform::Journal* journal) {
-  return ApplyNameLine(path, fileIndex, SplitLines(names), journal);
+                         const NameRules& rules, platform::Journal* journal) {
+  return ApplyNameLine(path, fileIndex, SplitLines(names), rules, journal);
 }
 
 std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t fileIndex,
@@ -140,14 +140,15 @@ std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t f
 }
 
 Error NameLineRefusal(const std::string& path, std::uint32_t fileIndex,
-                      const std::vector<std::string_view>& lines) {
+                      const std::vector<std::string_view>& lines, const NameRules& rules) {
   const std::optional<std::string> newPath = NameLinePath(path, fileIndex, lines);
   if (!newPath || *newPath == path) return {};
-  return RefuseNewName(text::RemoveForbiddenNameChars(lines[fileIndex]));
+  return RefuseNewName(text::RemoveForbiddenNameChars(lines[fileIndex]), rules);
 }
 
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
-                         const std::vector<std::string_view>& lines, platform::Journal* journal) {
+                         const std::vector<std::string_view>& lines, const NameRules& rules,
+                         platform::Journal* journal) {
   if (fileIndex >= lines.size()) return Unchanged(Error::Message("no line for this file"));
   std::optional<std::string> newPath = NameLinePath(path, fileIndex, lines);
   if (!newPath) return Unchanged(Error::Message("the line gives no name"));
@@ -162,7 +163,7 @@ StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
     result.why = Error::Message("the name stays");
     return result;
   }
-  if (Error refused = NameLineRefusal(path, fileIndex, lines); !refused.empty()) {
+  if (Error refused = NameLineRefusal(path, fileIndex, lines, rules); !refused.empty()) {
     return Failed(std::move(refused));
   }
   if (Result<void> renamed = platform::RenameNoReplace(path, result.newPath, journal); !renamed) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jobs/masks.h"
+#include "jobs/name_rules.h"
 #include "jobs/step_result.h"
 
 namespace vorel::platform {
@@ -48,24 +49,27 @@ NamesText ReplaceInNamesText(std::string_view text, std::string_view what,
 // The RenameFromList step: the file with `fileIndex` takes the name on line
 // fileIndex + 1, without the forbidden characters, and ".mp3" (an ".ogg"
 // file keeps its extension). No line, an empty line or a line of forbidden
-// characters only leaves the file as it is. Never replaces an existing file.
-// `journal` notes a rename by a second name (platform::RenameNoReplace).
+// characters only leaves the file as it is. Never replaces an existing file;
+// a name `rules` refuse fails (NameLineRefusal). `journal` notes a rename by
+// a second name (platform::RenameNoReplace).
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
-                         std::string_view names, platform::Journal* journal);
+                         std::string_view names, const NameRules& rules,
+                         platform::Journal* journal);
 // The path ApplyNameLine renames the file to: nothing when no line, an
 // empty line or a line of forbidden characters only leaves it as it is (the
 // preview of the names list shows this before the run).
 std::optional<std::string> NameLinePath(const std::string& path, std::uint32_t fileIndex,
                                         const std::vector<std::string_view>& lines);
-// Why the file cannot take the name its line gives (RefuseNewName: a name
-// of dots, or one that would hide the file); empty when it can, or when it
-// keeps its name. ApplyNameLine fails with this reason.
+// Why the file cannot take the name its line gives (RefuseNewName under
+// `rules`: a name of dots, or one that would hide the file); empty when it
+// can, or when it keeps its name. ApplyNameLine fails with this reason.
 Error NameLineRefusal(const std::string& path, std::uint32_t fileIndex,
-                      const std::vector<std::string_view>& lines);
+                      const std::vector<std::string_view>& lines, const NameRules& rules);
 // The same with the lines of the text split once (SplitNamesLines), so that
 // a run over many files reads the text once.
 StepResult ApplyNameLine(const std::string& path, std::uint32_t fileIndex,
-                         const std::vector<std::string_view>& lines, platform::Journal* journal);
+                         const std::vector<std::string_view>& lines, const NameRules& rules,
+                         platform::Journal* journal);
 
 // The lines of a names text, without their CR LF (views into `text`).
 std::vector<std::string_view> SplitNamesLines(std::string_view text);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -53,42 +52,6 @@ bool GrowsTooLong(std::size_t length, std::size_t count, std::size_t size) {
   if (size <= 2 || count == 0) return false;
   return size - 2 > (MaxExpandedName - std::min(length, MaxExpandedName)) / count;
 }
-
-std::atomic<bool> allowLeadingDot{false};
-
-}  // namespace
-
-void SetAllowLeadingDot(bool allow) { allowLeadingDot = allow; }
-bool AllowLeadingDot() { return allowLeadingDot; }
-
-NameRefusal ClassifyNewName(std::string_view name) {
-  if (name.empty()) return NameRefusal::Empty;
-  if (name.find('/') != std::string_view::npos) return NameRefusal::Slash;
-  if (name.find('\0') != std::string_view::npos) return NameRefusal::Nul;
-  if (name == "." || name == "..") return NameRefusal::Dots;
-  if (name.front() == '.' && !AllowLeadingDot()) return NameRefusal::Hidden;
-  return NameRefusal::None;
-}
-
-Error RefuseNewName(std::string_view name) {
-  switch (ClassifyNewName(name)) {
-    case NameRefusal::None:
-      break;
-    case NameRefusal::Empty:
-      return Error::Message("the new name is empty");
-    case NameRefusal::Slash:
-      return Error::Message("the new name holds \"/\", which would move the file out of its folder");
-    case NameRefusal::Nul:
-      return Error::Message("the new name holds a NUL byte");
-    case NameRefusal::Dots:
-      return Error::Message("the new name is \"" + std::string(name) + "\", which names a folder");
-    case NameRefusal::Hidden:
-      return Error::Message("the new name starts with \".\", which would hide the file");
-  }
-  return {};
-}
-
-namespace {
 
 using PlaceholderCounts = std::array<std::size_t, FieldCount>;
 
@@ -278,7 +241,8 @@ RenamePreviewRow MakePreviewRow(const std::string& path, std::uint32_t fileIndex
     row.newName = row.oldName;
   row.folder = text::ToValidUtf8(FolderPartOf(path));
   row.path = path;
-  if (RenamedPath(path, row.newName) != path) row.refused = RefuseNewName(row.newName);
+  if (RenamedPath(path, row.newName) != path)
+    row.refused = RefuseNewName(row.newName, options.nameRules);
   if (failure) *failure = std::move(unreadable);
   return row;
 }
@@ -361,7 +325,7 @@ RenamePreviewList RenamePreviewRows::All(const std::function<void(std::size_t)>&
 }
 
 StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows,
-                           platform::Journal* journal) {
+                           const NameRules& rules, platform::Journal* journal) {
   if (fileIndex >= rows.size()) return Failed(Error::Of(Error::Code::NoPreviewRow));
   const RenamePreviewRow& row = rows[fileIndex];
   struct stat st{};
@@ -376,7 +340,7 @@ StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& row
     return result;
   }
   // Checked again here: the rows may come from elsewhere than a preview.
-  if (Error refused = RefuseNewName(row.newName); !refused.empty()) {
+  if (Error refused = RefuseNewName(row.newName, rules); !refused.empty()) {
     result.newPath = row.path;
     return Failed(std::move(refused));
   }

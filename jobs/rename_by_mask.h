@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jobs/masks.h"
+#include "jobs/name_rules.h"
 #include "jobs/step_result.h"
 #include "jobs/tag_cache.h"
 #include "text/transform.h"
@@ -22,7 +23,8 @@ class Journal;
 
 namespace vorel::jobs {
 
-// The options of renaming by mask, as the rename page holds them.
+// The options of renaming by mask, as the rename page holds them, and the
+// rules its new names keep.
 struct RenameOptions {
   TagSource tagSource = TagSource::V1;
   bool trim = true;     // remove blanks around the fields
@@ -34,6 +36,7 @@ struct RenameOptions {
   std::string replaceWhat;
   std::string replaceWith;
   text::TextTransform transform{};
+  NameRules nameRules{};
 };
 
 // One row of the rename preview. The texts are valid UTF-8 for display;
@@ -43,8 +46,8 @@ struct RenamePreviewRow {
   std::string oldName;  // without extension
   std::string newName;  // without extension
   std::string path;
-  // Why the file cannot take the new name (RefuseNewName); empty when it
-  // can, or when it keeps its name.
+  // Why the file cannot take the new name (RefuseNewName under the
+  // options' rules); empty when it can, or when it keeps its name.
   Error refused;
 };
 
@@ -120,6 +123,8 @@ class RenamePreviewRows {
   // Row i (i < Size()), made now unless it was made since the last change.
   const RenamePreviewRow& Row(std::size_t i);
   std::size_t MadeCount() const { return made_.size(); }
+  // The options the rows are made with (SetOptions).
+  const RenameOptions& Options() const { return options_; }
   // Every row in order: the rows made before as they were shown, the
   // others made now (and not kept). `onRow`, when given, hears the number of
   // rows done after each row.
@@ -143,29 +148,15 @@ class RenamePreviewRows {
 
 // The ApplyRename step: renames the file of row `fileIndex` as the row shows.
 // Never replaces an existing file; an unchanged name is Unchanged; a name
-// that RefuseNewName refuses fails with its reason. `journal` notes a rename
-// by a second name (platform::RenameNoReplace).
+// that RefuseNewName refuses under `rules` fails with its reason. `journal`
+// notes a rename by a second name (platform::RenameNoReplace).
 StepResult ApplyPreviewRow(std::uint32_t fileIndex, const RenamePreviewList& rows,
-                           platform::Journal* journal);
+                           const NameRules& rules, platform::Journal* journal);
 
 // The path a file gets under `newName`: its folder, the name, and ".mp3" --
 // except that a file whose extension is ".ogg" in any letter case keeps its
 // own extension.
 std::string RenamedPath(const std::string& path, std::string_view newName);
-
-// A file's new name stays in its folder and in sight: why the new name
-// `name` (without its extension) cannot be given, or no error (empty) when
-// it can. Refused: an empty name, one that holds "/" or a NUL byte, "." and
-// "..", and one that starts with "." and would hide the file, unless the
-// setting Rename/AllowLeadingDot allows that (SetAllowLeadingDot).
-Error RefuseNewName(std::string_view name);
-// The same as a kind, for texts of the window's language (their order is
-// that of the pack's section NAMECHECK, from 0).
-enum class NameRefusal { None = -1, Empty, Slash, Nul, Dots, Hidden };
-NameRefusal ClassifyNewName(std::string_view name);
-// Whether a new name may start with "." (hidden files); off unless set.
-void SetAllowLeadingDot(bool allow);
-bool AllowLeadingDot();
 
 // The last "/" separates folder and name; the name's last "." its extension.
 std::string_view FolderPartOf(std::string_view path);  // up to and including the "/", or empty

@@ -93,6 +93,7 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
     : Dialog(102, parent),
       settings_(settings),
       tagWrites_(TagWriteOptionsOf(settings)),
+      nameRules_(NameRulesOf(settings)),
       reading_(reading),
       journal_(journal),
       pack_(pack),
@@ -337,9 +338,10 @@ void OperationsPanel::StartRenameJob(jobs::RenamePreviewRows rows) {
     const jobs::RenamePreviewList all = rows.All([&progress](std::size_t done) {
       if (done % 64 == 0) progress.SetProgressPosition(static_cast<std::uint32_t>(done));
     });
+    // Each name is checked again by the rules the preview was made with.
+    const jobs::ApplyRenameJob apply{&all, rows.Options().nameRules};
     const jobs::BatchRun run =
-        jobs::RunBatchJob(jobs::MakeBatchJob(jobs::ApplyRenameJob{&all}), files, progress,
-                          reading, writes);
+        jobs::RunBatchJob(jobs::MakeBatchJob(apply), files, progress, reading, writes);
     progress.EndAction(run.endAction);
     progress.Finish(run);
   });
@@ -357,8 +359,10 @@ void OperationsPanel::StartWorker(jobs::BatchJobKind kind, std::function<void(Wo
 }
 
 jobs::RenameOptions OperationsPanel::RenameOptionsShown() const {
-  if (auto* page = qobject_cast<RenamePage*>(pages_[1])) return page->Options();
-  return {};
+  jobs::RenameOptions options;
+  if (auto* page = qobject_cast<RenamePage*>(pages_[1])) options = page->Options();
+  options.nameRules = nameRules_;
+  return options;
 }
 
 void OperationsPanel::SetProgressRange(std::uint32_t upper) {

@@ -55,6 +55,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
   // PageHost.
   config::SettingsStore& Settings() override { return settings_; }
   tags::TagWriteOptions& TagWrites() override { return tagWrites_; }
+  jobs::NameRules& NewNameRules() override { return nameRules_; }
   const config::LanguagePack& Pack() const override { return pack_; }
   const jobs::FileList& Files() const override;
   const std::optional<std::string>& FocusedFile() const override;
@@ -141,6 +142,7 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
 
   config::SettingsStore& settings_;
   tags::TagWriteOptions tagWrites_;
+  jobs::NameRules nameRules_;
   WindowReading& reading_;
   platform::Journal& journal_;
   const config::LanguagePack& pack_;

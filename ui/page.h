@@ -37,6 +37,9 @@ class PageHost {
   virtual config::SettingsStore& Settings() = 0;
   // How the window's jobs write tags, as the settings page last set it.
   virtual tags::TagWriteOptions& TagWrites() = 0;
+  // The rules of the window's new names (renames by mask and from the
+  // names list), as the settings last gave them.
+  virtual jobs::NameRules& NewNameRules() = 0;
   virtual const config::LanguagePack& Pack() const = 0;
   virtual const jobs::FileList& Files() const = 0;
   // FocusedFile: unset until the first selection or opened path.

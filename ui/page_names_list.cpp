@@ -92,17 +92,18 @@ jobs::NamesText NamesListPage::Names() const { return controller_->Names(); }
 LazyPreviewModel::MakeRow NamesListPage::RowMaker() const {
   // The rows hold the text they were made from, so a row made late shows
   // the text of its preview.
-  return [names = names_, lines = lines_, refusals = NameRefusalTextsOf(host_.Pack())](
-             const std::string& path, std::size_t i) {
+  return [names = names_, lines = lines_, rules = host_.NewNameRules(),
+          refusals = NameRefusalTextsOf(host_.Pack())](const std::string& path, std::size_t i) {
     const auto index = static_cast<std::uint32_t>(i);
     const std::optional<std::string> renamed = jobs::NameLinePath(path, index, *lines);
     LazyPreviewModel::Row row;
     row.unchanged = !renamed || *renamed == path;
     row.texts = {NameOf(path), NameOf(renamed.value_or(path))};
     // A refused name is shown with the reason; the run leaves the file.
-    if (!row.unchanged && !jobs::NameLineRefusal(path, index, *lines).empty()) {
+    if (!row.unchanged && !jobs::NameLineRefusal(path, index, *lines, rules).empty()) {
       row.texts[1] = ShownNewName(
-          row.texts[1], jobs::ClassifyNewName(text::RemoveForbiddenNameChars((*lines)[i])), refusals);
+          row.texts[1], jobs::ClassifyNewName(text::RemoveForbiddenNameChars((*lines)[i]), rules),
+          refusals);
       row.unchanged = true;
     }
     return row;

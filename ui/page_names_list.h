@@ -36,7 +36,9 @@ class NamesListPage : public Page {
 
   // NamesText: the names text, lines separated by CR LF.
   jobs::NamesText Names() const;
-  std::optional<jobs::JobOptions> ExecuteJob() const override { return jobs::RenameFromListJob{Names()}; }
+  std::optional<jobs::JobOptions> ExecuteJob() const override {
+    return jobs::RenameFromListJob{Names(), host_.NewNameRules()};
+  }
 
   NamesListController& Controller() const { return *controller_; }
 

@@ -69,7 +69,9 @@ QVariant RenamePreviewModel::data(const QModelIndex& index, int role) const {
     case OldNameColumn: return FileNameToQt(row.oldName);
     case NewNameColumn:
       return FileNameToQt(ShownNewName(
-          row.newName, row.refused.empty() ? jobs::NameRefusal::None : jobs::ClassifyNewName(row.newName),
+          row.newName,
+          row.refused.empty() ? jobs::NameRefusal::None
+                              : jobs::ClassifyNewName(row.newName, rows_.Options().nameRules),
           refusalTexts_));
     default: return {};
   }

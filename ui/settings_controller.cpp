@@ -178,7 +178,7 @@ void SettingsController::TakeFileWriteSettings() {
   const tags::TagWriteOptions set = TagWriteOptionsOf(host_.Settings());
   host_.TagWrites().padding = set.padding;
   host_.TagWrites().keepMtime = set.keepMtime;
-  ApplyRenameSettings(host_.Settings());
+  host_.NewNameRules() = NameRulesOf(host_.Settings());
 }
 
 bool SettingsController::SwitchLanguage(const std::string& name) {

@@ -150,8 +150,8 @@ tags::TagWriteOptions TagWriteOptionsOf(const config::SettingsStore& settings) {
   return options;
 }
 
-void ApplyRenameSettings(const config::SettingsStore& settings) {
-  jobs::SetAllowLeadingDot(settings.ReadInt(config::keys::RenameAllowLeadingDot) != 0);
+jobs::NameRules NameRulesOf(const config::SettingsStore& settings) {
+  return jobs::NameRules{.allowLeadingDot = settings.ReadInt(config::keys::RenameAllowLeadingDot) != 0};
 }
 
 namespace {
@@ -208,7 +208,6 @@ int RunVorel(int argc, char** argv) {
 
   const config::ProgramPlaces places = config::SystemPlaces();
   config::SettingsStore settings = config::SettingsStore::ForProgram(places);
-  ApplyRenameSettings(settings);
   // A write that a killed run left half-done is put back before any file
   // is shown, and the user is told.
   const std::vector<std::string> recovered = tags::RecoverInterruptedWrites();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/name_rules.h"
 #include "tags/write_options.h"
 
 namespace vorel::config {
@@ -16,8 +17,9 @@ namespace vorel::ui {
 // Tag/Padding and Tag/KeepTime).
 tags::TagWriteOptions TagWriteOptionsOf(const config::SettingsStore& settings);
 
-// Gives the renames the choice of hidden names (Rename/AllowLeadingDot).
-void ApplyRenameSettings(const config::SettingsStore& settings);
+// The rules of the window's new names as the settings give them: hidden
+// names allowed by Rename/AllowLeadingDot.
+jobs::NameRules NameRulesOf(const config::SettingsStore& settings);
 
 // The part of a whole command line behind the program's own name: behind a
 // quoted name (and the blanks after it), or behind the first blank (and the

@@ -60,6 +60,9 @@ class RecordingHost : public BatchProgress {
   RenameOptions rename;
   TagsFromNameOptions fromName;
   NamesText names;
+  // The rules of new names, as the window's settings give them: every
+  // renaming run takes them (the preview's in place of rename.nameRules).
+  NameRules nameRules;
   RenamePreviewList preview;
   // How the runs read tags: this caller's options and tag cache.
   tags::ReadOptions readOptions;
@@ -118,11 +121,13 @@ class RecordingHost : public BatchProgress {
   CopyV2ToV1Job Options(std::type_identity<CopyV2ToV1Job>) const { return {}; }
   WriteTagsJob Options(std::type_identity<WriteTagsJob>) const { return {tagEdit}; }
   PreviewRenameJob Options(std::type_identity<PreviewRenameJob>) {
-    return {rename, static_cast<std::uint32_t>(Now()), &preview};
+    RenameOptions options = rename;
+    options.nameRules = nameRules;
+    return {std::move(options), static_cast<std::uint32_t>(Now()), &preview};
   }
-  ApplyRenameJob Options(std::type_identity<ApplyRenameJob>) const { return {&preview}; }
+  ApplyRenameJob Options(std::type_identity<ApplyRenameJob>) const { return {&preview, nameRules}; }
   TagsFromNamesJob Options(std::type_identity<TagsFromNamesJob>) const { return {fromName}; }
-  RenameFromListJob Options(std::type_identity<RenameFromListJob>) const { return {names}; }
+  RenameFromListJob Options(std::type_identity<RenameFromListJob>) const { return {names, nameRules}; }
 
   // The preview rows emptied and made again by a PreviewRename run.
   void RefreshRenamePreview() {

@@ -157,6 +157,27 @@ TEST_F(ApplyNameLineTest, TooLongNameFailsAndTheRunGoesOn) {
   EXPECT_TRUE(Exists(dir / "ok.mp3"));
 }
 
+// A name that would hide the file is given only where the run's rules allow
+// it; a name of dots is refused either way.
+TEST_F(ApplyNameLineTest, AHiddenNameOnlyWhereTheRulesAllowIt) {
+  Run(".one\r\n..");
+  ASSERT_EQ(host.reports.size(), 3u);
+  EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Failed);
+  EXPECT_EQ(host.reports[1].result.outcome, StepOutcome::Failed);
+  EXPECT_TRUE(Exists(dir / "1.mp3"));
+  EXPECT_FALSE(Exists(dir / ".one.mp3"));
+
+  host.reports.clear();
+  host.nameRules.allowLeadingDot = true;
+  Run(".one\r\n..");
+  ASSERT_EQ(host.reports.size(), 3u);
+  EXPECT_EQ(host.reports[0].result.outcome, StepOutcome::Changed) << host.reports[0].result.why;
+  EXPECT_EQ(host.reports[1].result.outcome, StepOutcome::Failed);
+  EXPECT_EQ(ReadFile(dir / ".one.mp3"), AudioBytes('1'));
+  EXPECT_FALSE(Exists(dir / "1.mp3"));
+  EXPECT_TRUE(Exists(dir / "2.mp3"));
+}
+
 TEST_F(ApplyNameLineTest, OggKeepsItsExtension) {
   WriteFile(dir / "4.OGG", "OggS");
   host.files.entries = {{"4.OGG", KindFile, true}};

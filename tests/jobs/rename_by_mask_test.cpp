@@ -301,7 +301,7 @@ TEST_P(ExtensionTest, StartsFromTheRealPath) {
   options.mask = "%1";
   options.tagSource = TagSource::V2;
   (void)AddPreviewRow(path, 0, nullptr, options, reading, rows);
-  StepResult r = ApplyPreviewRow(0, rows, &testsupport::TestJournal());
+  StepResult r = ApplyPreviewRow(0, rows, NameRules{}, &testsupport::TestJournal());
   EXPECT_EQ(r.outcome, StepOutcome::Changed) << r.why;
   EXPECT_TRUE(Exists(dir / GetParam().renamed));
   EXPECT_FALSE(Exists(path));
@@ -380,10 +380,10 @@ TEST_F(RenameTest, UnchangedNameIsNoRename) {
   options.mask = "%1";
   options.tagSource = TagSource::V2;
   (void)AddPreviewRow(path, 0, nullptr, options, reading, rows);
-  StepResult r = ApplyPreviewRow(0, rows, &testsupport::TestJournal());
+  StepResult r = ApplyPreviewRow(0, rows, NameRules{}, &testsupport::TestJournal());
   EXPECT_EQ(r.outcome, StepOutcome::Unchanged);
   EXPECT_TRUE(Exists(path));
-  EXPECT_EQ(ApplyPreviewRow(5, rows, &testsupport::TestJournal()).outcome, StepOutcome::Failed);
+  EXPECT_EQ(ApplyPreviewRow(5, rows, NameRules{}, &testsupport::TestJournal()).outcome, StepOutcome::Failed);
 }
 
 TEST_F(RenameTest, RepeatedPreviewReadsNoFileAgain) {
@@ -620,6 +620,63 @@ TEST_F(RenameTest, PreviewRowsAreMadeWhenAskedAndDroppedOnChange) {
   EXPECT_EQ(rows.Row(0).newName, "t1!");
 }
 
+// Two previews of the same files under different rules, made side by side
+// and then on two threads at once: each keeps the rules it was given, in its
+// rows and in the renames that apply them.
+TEST_F(RenameTest, TwoPreviewsKeepTheirOwnNameRules) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 8; ++i)
+    paths.push_back(MakeFile("f" + std::to_string(i) + ".mp3", {{"TIT2", "t" + std::to_string(i)}}));
+  RenameOptions hiding;
+  hiding.mask = ".%1";
+  hiding.tagSource = TagSource::V2;
+  hiding.nameRules.allowLeadingDot = true;
+  RenameOptions refusing = hiding;
+  refusing.nameRules.allowLeadingDot = false;
+
+  RenamePreviewRows allowed;
+  RenamePreviewRows refused;
+  for (RenamePreviewRows* rows : {&allowed, &refused}) rows->SetFiles(paths);
+  allowed.SetOptions(hiding, {}, reading);
+  refused.SetOptions(refusing, {}, reading);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(allowed.Row(i).refused.empty()) << allowed.Row(i).refused;
+    EXPECT_FALSE(refused.Row(i).refused.empty());
+    EXPECT_EQ(refused.Row(i).newName, allowed.Row(i).newName);
+  }
+
+  allowed.SetOptions(hiding, {}, reading);
+  refused.SetOptions(refusing, {}, reading);
+  RenamePreviewList allowedRows;
+  RenamePreviewList refusedRows;
+  std::thread other([&] { refusedRows = refused.All(); });
+  allowedRows = allowed.All();
+  other.join();
+  ASSERT_EQ(allowedRows.size(), paths.size());
+  ASSERT_EQ(refusedRows.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(allowedRows[i].refused.empty());
+    EXPECT_FALSE(refusedRows[i].refused.empty());
+  }
+
+  // The renames check each name again by the rules they are given.
+  const std::string hidden = dir / ".t0.mp3";
+  platform::Journal& journal = testsupport::TestJournal();
+  const NameRules& refusedRules = refused.Options().nameRules;
+  EXPECT_EQ(ApplyPreviewRow(0, refusedRows, refusedRules, &journal).outcome, StepOutcome::Failed);
+  EXPECT_EQ(ApplyPreviewRow(0, allowedRows, refusedRules, &journal).outcome, StepOutcome::Failed);
+  EXPECT_TRUE(Exists(paths[0]));
+  EXPECT_FALSE(Exists(hidden));
+  const StepResult renamed =
+      ApplyPreviewRow(0, allowedRows, allowed.Options().nameRules, &journal);
+  EXPECT_EQ(renamed.outcome, StepOutcome::Changed) << renamed.why;
+  EXPECT_EQ(renamed.newPath, hidden);
+  EXPECT_TRUE(Exists(hidden));
+  EXPECT_FALSE(Exists(paths[0]));
+}
+
 }  // namespace
 }  // namespace vorel::jobs
 
@@ -645,15 +702,14 @@ TEST(RefuseNewName, KeepsNamesInTheirFolderAndInSight) {
       {"...", NameRefusal::Hidden, NameRefusal::None},
   };
   for (const bool allow : {false, true}) {
-    SetAllowLeadingDot(allow);
+    const NameRules rules{.allowLeadingDot = allow};
     for (const auto& row : rows) {
       SCOPED_TRACE(row.name + (allow ? " (dots allowed)" : ""));
       const NameRefusal expected = allow ? row.refusedWithDots : row.refused;
-      EXPECT_EQ(ClassifyNewName(row.name), expected);
-      EXPECT_EQ(RefuseNewName(row.name).empty(), expected == NameRefusal::None);
+      EXPECT_EQ(ClassifyNewName(row.name, rules), expected);
+      EXPECT_EQ(RefuseNewName(row.name, rules).empty(), expected == NameRefusal::None);
     }
   }
-  SetAllowLeadingDot(false);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@
 #include "ui/page_tag_editor.h"
 #include "ui/lazy_preview_model.h"
 #include "ui/page_names_list.h"
+#include "ui/page_rename.h"
 #include "ui/page_tags_from_names.h"
+#include "ui/rename_controller.h"
 #include "ui/rename_preview_model.h"
 #include "ui/views_controls.h"
 
@@ -264,6 +266,47 @@ class ViewsTest : public QObject {
     QCOMPARE(shown[2][1], std::string("Seen.mp3"));
     QVERIFY(ClickExecute(w));
     QVERIFY(ListNames(folder) == (std::vector<std::string>{"1.mp3", "2.mp3", "Seen.mp3"}));
+  }
+
+  // The setting Rename/AllowLeadingDot decides whether a new name may hide
+  // its file, in the rename page's preview and run and in the names list's.
+  void hiddenNamesFollowTheSettingOnBothRenamingPages() {
+    for (const bool allow : {false, true}) {
+      TempHome home;
+      const std::string folder = home.MakeFolder(allow ? "Allowed" : "Refused");
+      for (const char* name : {"a.mp3", "b.mp3"}) WriteFile(folder + "/" + name, MpegFrames(4));
+      WriteFile(home.Path("Vorel.ini"),
+                std::string("[Rename]\r\nAllowLeadingDot=") + (allow ? "1" : "0") + "\r\n");
+      Window w(home.Path("Vorel.ini"), folder);
+
+      // The rename page: the mask gives "a" a leading dot.
+      ClickTab(w, 1);
+      w.SelectOnly("a.mp3");
+      ui::Page& rename = w.page(1);
+      const auto& model = static_cast<ui::RenamePage&>(rename).Controller().PreviewModel();
+      rename.controlAs<QComboBox>(ui::ids::shared::Mask)->setEditText(QStringLiteral(".%6"));
+      const QString shown = model.index(0, ui::RenamePreviewModel::NewNameColumn).data().toString();
+      if (allow) QCOMPARE(shown, QStringLiteral(".a"));
+      else QVERIFY2(shown.startsWith(QStringLiteral(".a  (")), qPrintable(shown));
+      QVERIFY(ClickExecute(w));
+      QVERIFY(ListNames(folder) ==
+              (std::vector<std::string>{allow ? ".a.mp3" : "a.mp3", "b.mp3"}));
+
+      // The names list: "b" takes a name with a leading dot.
+      ClickTab(w, 3);
+      w.SelectOnly("b.mp3");
+      auto& names = static_cast<ui::NamesListPage&>(w.page(3));
+      auto* text = names.controlAs<QPlainTextEdit>(ui::ids::names_list::NamesText);
+      text->setFocus();
+      QTest::keyClicks(text, QStringLiteral(".b"));
+      const Rows rows = Shown(*names.PreviewView()->model());
+      QCOMPARE(rows.size(), std::size_t{1});
+      if (allow) QCOMPARE(rows[0][1], std::string(".b.mp3"));
+      else QVERIFY2(rows[0][1].rfind(".b.mp3  (", 0) == 0, rows[0][1].c_str());
+      QVERIFY(ClickExecute(w));
+      QVERIFY(ListNames(folder) == (allow ? std::vector<std::string>{".a.mp3", ".b.mp3"}
+                                          : std::vector<std::string>{"a.mp3", "b.mp3"}));
+    }
   }
 
   void renamePreviewShowsWhyANewNameIsRefused() {

@@ -36,10 +36,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/window_bench_support.h"
 #include "config/settings_store.h"
 #include "ui/folder_panel.h"
 #include "ui/main_window.h"
@@ -50,6 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vorel;
+using bench::LoadAverage;
 using Clock = std::chrono::steady_clock;
 
 std::string SyncSafe(std::size_t n) {
@@ -186,13 +187,6 @@ double CliRun(const std::string& cli, const Library& library, const std::string&
   return seconds;
 }
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,9 +196,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
-      sizes.clear();
-      std::stringstream in(argv[++i]);
-      for (std::string n; std::getline(in, n, ',');) sizes.push_back(std::atoi(n.c_str()));
+      sizes = bench::ParseSizes(argv[++i]);
     } else if (arg == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg.rfind("--benchmark_min_time", 0) == 0) {
@@ -212,11 +204,8 @@ int main(int argc, char** argv) {
       runs = 1;
     }
   }
-  // HOME (the settings, the undo record) stays out of the user's folders.
-  const std::string home = fs::temp_directory_path().string() + "/vorel-bench-execute-home-" +
-                           std::to_string(::getpid());
-  fs::create_directories(home);
-  ::setenv("HOME", home.c_str(), 1);
+  // HOME (the settings, the undo record) stays out of the user\'s folders.
+  const bench::TemporaryHome home("execute");
   int status = 0;
   {
     int qargc = 1;
@@ -264,7 +253,5 @@ int main(int argc, char** argv) {
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
   }
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
   return status;
 }

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/window_bench_support.h"
 #include "config/settings_store.h"
 #include "ui/folder_panel.h"
 #include "ui/control_ids.h"
@@ -52,6 +53,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vorel;
+using bench::DropCaches;
+using bench::LoadAverage;
 using Clock = std::chrono::steady_clock;
 
 struct Library {
@@ -158,21 +161,6 @@ void MakeCurrent(ui::FolderPanel& folders, int row) {
   folders.SelectEntry(row);
 }
 
-bool DropCaches() {
-  ::sync();
-  std::ofstream drop("/proc/sys/vm/drop_caches");
-  drop << "3\n";
-  drop.flush();
-  return static_cast<bool>(drop);
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,10 +184,7 @@ int main(int argc, char** argv) {
       runs = 1;
     }
   }
-  const std::string home = fs::temp_directory_path().string() + "/vorel-bench-listing-home-" +
-                           std::to_string(::getpid());
-  fs::create_directories(home);
-  ::setenv("HOME", home.c_str(), 1);
+  const bench::TemporaryHome home("listing");
   int status = 0;
   {
     int qargc = 1;
@@ -302,7 +287,5 @@ int main(int argc, char** argv) {
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
   }
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
   return status;
 }

@@ -33,10 +33,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/window_bench_support.h"
 #include "config/settings_store.h"
 #include "ui/folder_panel.h"
 #include "ui/main_window.h"
@@ -46,6 +46,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vorel;
+using bench::DropCaches;
+using bench::LoadAverage;
 using Clock = std::chrono::steady_clock;
 
 std::string Syncsafe(std::size_t n) {
@@ -148,22 +150,6 @@ double ProgramRun(const std::vector<std::string>& argv, const Library& library) 
   return seconds;
 }
 
-// Every cached page, inode and name of the machine dropped.
-bool DropCaches() {
-  ::sync();
-  std::ofstream drop("/proc/sys/vm/drop_caches");
-  drop << "3\n";
-  drop.flush();
-  return static_cast<bool>(drop);
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,9 +160,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sizes" && i + 1 < argc) {
-      sizes.clear();
-      std::stringstream in(argv[++i]);
-      for (std::string n; std::getline(in, n, ',');) sizes.push_back(std::atoi(n.c_str()));
+      sizes = bench::ParseSizes(argv[++i]);
     } else if (arg == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--cold") {
@@ -186,11 +170,8 @@ int main(int argc, char** argv) {
       runs = 1;
     }
   }
-  // HOME (the settings) stays out of the user's folders.
-  const std::string home = fs::temp_directory_path().string() + "/vorel-bench-reads-home-" +
-                           std::to_string(::getpid());
-  fs::create_directories(home);
-  ::setenv("HOME", home.c_str(), 1);
+  // HOME (the settings) stays out of the user\'s folders.
+  const bench::TemporaryHome home("reads");
   int status = 0;
   {
     int qargc = 1;
@@ -254,7 +235,5 @@ int main(int argc, char** argv) {
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
   }
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
   return status;
 }

@@ -126,24 +126,6 @@ void JsonWriter::EndArray() {
 }
 
 void JsonWriter::Key(std::string_view name) {
-  // A plain name goes out with the line break and the indent in front of
-  // it in one append.
-  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
-  if (!afterKey_ && depth_ > 0 && name.size() <= 48 && indent + 2 <= Breaks.size() &&
-      NeedsNoEscape(name)) {
-    char line[Breaks.size() + 48 + 4];
-    const std::string_view lead = first_ ? Breaks.substr(1, indent + 1) : Breaks.substr(0, indent + 2);
-    std::size_t n = lead.copy(line, lead.size());
-    line[n++] = '"';
-    n += name.copy(line + n, name.size());
-    line[n++] = '"';
-    line[n++] = ':';
-    line[n++] = ' ';
-    out_.append(line, n);
-    first_ = false;
-    afterKey_ = true;
-    return;
-  }
   BeforeValue();
   if (NeedsNoEscape(name)) {
     out_ += '"';

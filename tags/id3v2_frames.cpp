@@ -56,23 +56,26 @@ std::string JoinValues(const std::vector<std::string>& values) {
 
 // The parsed fields of a frame as the listing shows them, by the frame
 // table's layout of its body. The fields are moved out: a picture's bytes
-// are not copied.
-void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info) {
+// are not copied. A slot's frame shows the slot's text, which the caller
+// puts in: its text is not made here (`slotText`).
+void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info, bool slotText) {
   info.description = std::move(f.description);
   info.language = std::move(f.language);
   const FrameLayout layout = LayoutOf(raw.id);
   switch (layout) {
     case FrameLayout::Url:
     case FrameLayout::UserUrl:
-      info.text = f.url;
+      if (!slotText) info.text = f.url;
       info.values = {std::move(f.url)};
       info.hasText = true;
       break;
     case FrameLayout::Text:
     case FrameLayout::UserText:
     case FrameLayout::Described:
-      info.text = layout == FrameLayout::Described && !f.values.empty() ? f.values[0]
-                                                                         : JoinValues(f.values);
+      if (!slotText) {
+        info.text = layout == FrameLayout::Described && !f.values.empty() ? f.values[0]
+                                                                           : JoinValues(f.values);
+      }
       info.values = std::move(f.values);
       info.hasText = true;
       break;
@@ -81,7 +84,7 @@ void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info) {
       for (std::size_t i = 0; i + 1 < f.values.size(); i += 2) {
         info.values.push_back(f.values[i] + ": " + f.values[i + 1]);
       }
-      info.text = JoinValues(info.values);
+      if (!slotText) info.text = JoinValues(info.values);
       info.hasText = true;
       break;
     case FrameLayout::Picture:
@@ -91,8 +94,10 @@ void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info) {
       break;
     case FrameLayout::Popularimeter:
       info.description = std::move(f.owner);
-      info.text = std::to_string(f.rating);
-      if (f.count) info.text += "/" + std::to_string(*f.count);
+      if (!slotText) {
+        info.text = std::to_string(f.rating);
+        if (f.count) info.text += "/" + std::to_string(*f.count);
+      }
       info.hasText = true;
       break;
     case FrameLayout::Owned:
@@ -107,15 +112,17 @@ void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info) {
   }
 }
 
-// A frame as the listing shows it.
-FrameInfo Describe(const RawFrame& raw, std::uint8_t version, text::CodePage page) {
+// A frame as the listing shows it; a slot's frame without its text (see
+// ShowFields).
+FrameInfo Describe(const RawFrame& raw, std::uint8_t version, text::CodePage page,
+                   bool slotText = false) {
   FrameInfo info;
   info.id = raw.id;
   info.size = raw.body.size();
   const std::optional<std::string_view> content = FrameContent(raw, version);
   if (!content || content->empty()) return info;
   std::optional<FrameFields> f = ParseFrameBody(raw.id, *content, EightBitDecoderOf(page));
-  if (f) ShowFields(raw, std::move(*f), info);
+  if (f) ShowFields(raw, std::move(*f), info, slotText);
   return info;
 }
 
@@ -148,7 +155,7 @@ FrameInfo FromSlotText(const TagV2& tag, std::size_t slot, const TagWriteOptions
         version >= 4 ? ParseSyncsafe(p + 14)
                      : (std::uint64_t{p[14]} << 24) | (p[15] << 16) | (p[16] << 8) | p[17];
     const RawFrame raw{built.substr(10, 4), 0, built.substr(20, static_cast<std::size_t>(size))};
-    info = Describe(raw, version, tag.eightBitPage);
+    info = Describe(raw, version, tag.eightBitPage, true);
   }
   info.text = *tag.text[slot];
   info.values = {info.text};
@@ -268,7 +275,7 @@ std::vector<FrameInfo> ListFrames(const TagV2& tag, const TagWriteOptions& optio
     }
     if (slot == SlotRecordingTime && !WritesRecordingTime(tag)) continue;
     if (const RawFrame* raw = SourceFrame(tag, slot)) {
-      FrameInfo info = Describe(*raw, tag.frameVersion, tag.eightBitPage);
+      FrameInfo info = Describe(*raw, tag.frameVersion, tag.eightBitPage, true);
       info.text = *tag.text[slot];  // as the reader decoded it (genre names resolved)
       info.hasText = true;
       frames.push_back(std::move(info));

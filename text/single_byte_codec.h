@@ -11,11 +11,17 @@
 
 namespace vorel::text::detail {
 
+// Bytes below 0x80 are ASCII in both pages: the run of them at the front,
+// most often the whole text, is copied as it stands.
 template <typename ToUnicode>
 std::string SingleByteToUtf8(std::string_view bytes, ToUnicode toUnicode) {
+  std::size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == bytes.size()) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (const char c : bytes) AppendUtf8(out, toUnicode(static_cast<unsigned char>(c)));
+  out.append(bytes.data(), ascii);
+  for (const char c : bytes.substr(ascii)) AppendUtf8(out, toUnicode(static_cast<unsigned char>(c)));
   return out;
 }
 

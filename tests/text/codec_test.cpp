@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/cp1251.h"
+#include "text/cp1252.h"
 #include "text/utf8.h"
 
 namespace vorel::text {
@@ -36,6 +37,24 @@ TEST(Cp1251, EveryByteMatchesIconvAndRoundTrips) {
     bool lossless = false;
     EXPECT_EQ(Utf8ToCp1251(utf8, '?', &lossless), byte) << "byte " << b;
     EXPECT_TRUE(lossless);
+  }
+}
+
+// A text converts as its bytes do one by one: all ASCII, ASCII up to a
+// letter of the page's upper half or from one, a NUL inside.
+TEST(SingleBytePages, TextConvertsAsItsBytesOneByOne) {
+  const std::string texts[] = {
+      "", "plain", std::string("a\0b", 3), "Caf\xE9", "\xE9t\xE9", "abc \xC0\xE1 def \x80 g", "\xFF",
+  };
+  for (const std::string& text : texts) {
+    std::string cp1251;
+    std::string cp1252;
+    for (const char c : text) {
+      cp1251 += Cp1251ToUtf8(std::string(1, c));
+      cp1252 += Cp1252ToUtf8(std::string(1, c));
+    }
+    EXPECT_EQ(Cp1251ToUtf8(text), cp1251) << text;
+    EXPECT_EQ(Cp1252ToUtf8(text), cp1252) << text;
   }
 }
 

@@ -11,9 +11,9 @@
 
 namespace vorel::ui {
 
-// The file list 10103 as a model over the window's FileList: one row per
-// entry, its text (names that are not UTF-8 shown with CP1251 for the
-// invalid bytes) and the picture of its EntryKind.
+// The folder panel's list of folders and files as a model over the
+// window's FileList: one row per entry, its text (names that are not UTF-8
+// shown with CP1251 for the invalid bytes) and the picture of its EntryKind.
 class FileListModel : public QAbstractListModel {
   Q_OBJECT
  public:

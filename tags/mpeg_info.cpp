@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/file_io.h"
 #include "tags/file_reader.h"
@@ -268,15 +270,28 @@ std::uint64_t LengthSeconds(const MpegInfo& info) {
 }
 
 std::string VersionText(const MpegInfo& info) {
+  // The numbers of VersionNumbers as "%g" writes them.
+  constexpr std::array<std::string_view, 4> VersionNames = {"2.5", "0", "2", "1"};
   const int layer = LayerNumber(info);
-  char text[40];
-  std::snprintf(text, sizeof text, "MPEG %g Layer %s", MpegVersion(info),
-                layer == 1   ? "I"
-                : layer == 2 ? "II"
-                : layer == 3 ? "III"
-                             : "");
+  std::string text = "MPEG ";
+  text += VersionNames[VersionBits(info.header)];
+  text += " Layer ";
+  text += layer == 1   ? "I"
+          : layer == 2 ? "II"
+          : layer == 3 ? "III"
+                       : "";
   return text;
 }
+
+namespace {
+
+// The number with a 0 in front when it has one digit ("%02llu").
+void AppendTwoDigits(std::string& text, std::uint64_t n) {
+  if (n < 10) text += '0';
+  text += std::to_string(n);
+}
+
+}  // namespace
 
 std::string LengthText(const MpegInfo& info) {
   // Without a usable bitrate there is no length to show.
@@ -284,14 +299,16 @@ std::string LengthText(const MpegInfo& info) {
   const std::uint64_t s = LengthSeconds(info);
   const std::uint64_t m = s / 60;
   const std::uint64_t h = m / 60;
-  char text[48];
+  std::string text;
   if (h > 0) {
-    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(h),
-                  static_cast<unsigned long long>(m % 60), static_cast<unsigned long long>(s % 60));
+    AppendTwoDigits(text, h);
+    text += ':';
+    AppendTwoDigits(text, m % 60);
   } else {
-    std::snprintf(text, sizeof text, "%02llu:%02llu", static_cast<unsigned long long>(m),
-                  static_cast<unsigned long long>(s % 60));
+    AppendTwoDigits(text, m);
   }
+  text += ':';
+  AppendTwoDigits(text, s % 60);
   return text;
 }
 

@@ -161,6 +161,23 @@ TEST(MpegHeader, FieldsAndTexts) {
   }
 }
 
+TEST(MpegHeader, LengthTextGivesHoursPastTheHourAndTwoDigitsAtLeast) {
+  const struct {
+    std::uint64_t seconds;
+    const char* text;
+  } rows[] = {
+      {0, "00:00"},       {9, "00:09"},          {61, "01:01"},          {3599, "59:59"},
+      {3600, "01:00:00"}, {36061, "10:01:01"}, {360000, "100:00:00"},
+  };
+  for (const auto& row : rows) {
+    MpegInfo info;
+    info.header = Mpeg1L3_128_44k_Joint;  // 16000 bytes a second
+    info.audioSize = info.fileSize = row.seconds * 16000;
+    ASSERT_EQ(LengthSeconds(info), row.seconds);
+    EXPECT_EQ(LengthText(info), row.text) << row.seconds;
+  }
+}
+
 TEST(MpegHeader, DerivedValuesNeverDivideByZero) {
   MpegInfo info;  // no header at all
   EXPECT_EQ(BitrateKbps(info), 0);

@@ -64,10 +64,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 namespace {
 
-// A comma, a line break and the indent of the deepest levels, for one
-// append of any of them.
+// A comma, a line break and the indent of the deepest levels, and one blank
+// more, so that LeadRoom bytes follow the comma and the line break alike.
 constexpr std::string_view Breaks =
-    ",\n                                                                ";
+    ",\n                                                                 ";
+constexpr std::size_t LeadRoom = Breaks.size() - 1;
 
 }  // namespace
 
@@ -75,8 +76,13 @@ void JsonWriter::NewLine() { Separate(false); }
 
 void JsonWriter::Separate(bool comma) {
   const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
-  if (indent + 2 <= Breaks.size()) {
-    out_ += comma ? Breaks.substr(0, indent + 2) : Breaks.substr(1, indent + 1);
+  if (indent + 2 <= LeadRoom) {
+    // One copy of a fixed size, then cut to the lead's: the compiler makes
+    // a copy of a known size a few moves, and one of a varying size a block
+    // move that costs more than these bytes.
+    const std::size_t end = out_.size() + indent + (comma ? 2 : 1);
+    out_.append(Breaks.data() + (comma ? 0 : 1), LeadRoom);
+    out_.resize(end);
   } else {
     out_ += comma ? ",\n" : "\n";
     out_.append(indent, ' ');

@@ -952,28 +952,75 @@ struct Scan {
   std::map<std::uint64_t, FileIdentity> temporaries;  // of record 4, by entry
 };
 
-Scan ScanJournal(OpenJournal& j) {
-  Scan scan;
+// Checks the header and takes the journal's key and epoch from it: what is
+// wrong with it, or nothing.
+std::string ReadHeader(OpenJournal& j) {
   std::string header(HeaderSize, '\0');
   std::size_t got = 0;
-  if (const Result<void> read = ReadAt(j.fd, header.data(), header.size(), 0, got); !read) {
-    scan.problem = read.error().In("cannot read it").Text();
-    return scan;
-  }
+  if (const Result<void> read = ReadAt(j.fd, header.data(), header.size(), 0, got); !read)
+    return read.error().In("cannot read it").Text();
   header.resize(got);
   const std::string_view magic = std::string_view(header).substr(0, std::min<std::size_t>(got, 8));
-  if (std::find(std::begin(OlderMagics), std::end(OlderMagics), magic) != std::end(OlderMagics)) {
-    scan.problem = "a journal of an older version of the program, which this one does not read";
-    return scan;
-  }
+  if (std::find(std::begin(OlderMagics), std::end(OlderMagics), magic) != std::end(OlderMagics))
+    return "a journal of an older version of the program, which this one does not read";
   j.key = header.size() == HeaderSize ? header.substr(16, KeySize) : std::string();
   if (header.size() < HeaderSize || magic != Magic ||
       !SameBytes(std::string_view(header).substr(48), MakeHeader(j.key, Little(header.substr(8, 8)))
                                                           .substr(48))) {
-    scan.problem = "its header is damaged";
-    return scan;
+    return "its header is damaged";
   }
   j.epoch = Little(header.substr(8, 8));
+  return {};
+}
+
+// The rest of a record of `type` for `entry` behind its kind and entry
+// number, taken into the scan: false where it is not as the program writes
+// that kind, or the kind is none the program writes.
+bool TakeRecordBody(RecordReader& in, unsigned char type, std::uint64_t entry, Scan& scan) {
+  switch (type) {
+    case RecordDone:
+      if (!in.done()) return false;
+      scan.open.erase(entry);
+      scan.temporaries.erase(entry);
+      return true;
+    case RecordTemporaryFile: {
+      FileIdentity& t = scan.temporaries[entry];
+      t.device = in.Get64();
+      t.inode = in.Get64();
+      return !in.bad() && in.done();
+    }
+    case RecordInPlace: {
+      InPlaceEntry e;
+      return DecodeInPlace(in, e);
+    }
+    case RecordTemporary: {
+      TemporaryEntry t;
+      return DecodeTemporary(in, t);
+    }
+    case RecordRename: {
+      RenameEntry r;
+      return DecodeRename(in, r);
+    }
+    default:
+      return false;
+  }
+}
+
+// The record at `at` taken into the scan: an entry it opens stays open
+// until its done record.
+bool TakeRecord(std::string_view payload, std::uint64_t at, Scan& scan) {
+  RecordReader in(payload);
+  const auto type = static_cast<unsigned char>(in.Get(1));
+  const std::uint64_t entry = in.Get64();
+  if (in.bad() || !TakeRecordBody(in, type, entry, scan)) return false;
+  if (type != RecordDone && type != RecordTemporaryFile) scan.open[entry] = {at, type};
+  return true;
+}
+
+Scan ScanJournal(OpenJournal& j) {
+  Scan scan;
+  scan.problem = ReadHeader(j);
+  if (!scan.problem.empty()) return scan;
   std::string payload, why;
   for (std::uint64_t at = HeaderSize;; at += RecordOverhead + payload.size()) {
     const Read read = ReadRecord(j, at, payload, why);
@@ -982,39 +1029,11 @@ Scan ScanJournal(OpenJournal& j) {
       scan.problem = why + " at byte " + std::to_string(at);
       break;
     }
-    RecordReader in(payload);
-    const auto type = static_cast<unsigned char>(in.Get(1));
-    const std::uint64_t entry = in.Get64();
-    bool good = !in.bad();
-    if (good && type == RecordDone) {
-      good = in.done();
-      if (good) {
-        scan.open.erase(entry);
-        scan.temporaries.erase(entry);
-      }
-    } else if (good && type == RecordTemporaryFile) {
-      FileIdentity& t = scan.temporaries[entry];
-      t.device = in.Get64();
-      t.inode = in.Get64();
-      good = !in.bad() && in.done();
-    } else if (good && type == RecordInPlace) {
-      InPlaceEntry e;
-      good = DecodeInPlace(in, e);
-    } else if (good && type == RecordTemporary) {
-      TemporaryEntry t;
-      good = DecodeTemporary(in, t);
-    } else if (good && type == RecordRename) {
-      RenameEntry r;
-      good = DecodeRename(in, r);
-    } else {
-      good = false;
-    }
-    if (!good) {
+    if (!TakeRecord(payload, at, scan)) {
       // Written by this program under the key, yet not a record it writes.
       scan.problem = "a record it cannot read at byte " + std::to_string(at);
       break;
     }
-    if (type != RecordDone && type != RecordTemporaryFile) scan.open[entry] = {at, type};
   }
   return scan;
 }
@@ -1022,41 +1041,51 @@ Scan ScanJournal(OpenJournal& j) {
 // Which state a file changed in place is in.
 enum class Found { Old, New, Mixed, Foreign };
 
+// A piece that appended bytes or cut them off at the end: the length tells
+// the state, but the bytes still there must be the old ones or the new
+// ones. False where they are another program's.
+bool ResizedPieceIsOurs(int fd, const InPlaceEntry::Piece& piece, std::uint64_t size,
+                        std::uint64_t common) {
+  if (piece.offset < common) return false;
+  if (piece.before.empty() || size <= piece.offset) return true;
+  std::string now(static_cast<std::size_t>(size - piece.offset), '\0');
+  std::size_t got = 0;
+  return ReadAt(fd, now.data(), now.size(), piece.offset, got) && got == now.size() &&
+         piece.before.compare(0, now.size(), now) == 0;
+}
+
+// A piece of one length before and after, block by block: false where a
+// block is neither old nor new; `allOld` and `allNew` stay true only while
+// every block is old, or new.
+bool SameSizePieceIsOurs(int fd, const InPlaceEntry::Piece& piece, bool& allOld, bool& allNew) {
+  std::size_t index = 0;
+  bool foreign = false;
+  ForEachBlock(piece.offset, piece.afterSize, [&](std::uint64_t at, std::uint64_t n) {
+    if (foreign) return;
+    std::string now(static_cast<std::size_t>(n), '\0');
+    std::size_t got = 0;
+    const bool read = ReadAt(fd, now.data(), now.size(), piece.offset + at, got).ok();
+    const bool isOld = read && got == n && piece.before.compare(at, n, now) == 0;
+    const bool isNew = read && got == n && index < piece.afterHashes.size() &&
+                       piece.afterHashes[index] == BlockHash(now);
+    ++index;
+    if (!isOld && !isNew) foreign = true;
+    allOld = allOld && isOld;
+    allNew = allNew && isNew;
+  });
+  return !foreign;
+}
+
 Found Examine(int fd, const InPlaceEntry& e, std::uint64_t size) {
   const std::uint64_t oldSize = e.before.size;
   const std::uint64_t common = std::min(oldSize, e.newSize);
   if (size < common || size > std::max(oldSize, e.newSize)) return Found::Foreign;
   bool allOld = size == oldSize, allNew = size == e.newSize;
   for (const InPlaceEntry::Piece& piece : e.pieces) {
-    if (piece.before.size() != piece.afterSize) {
-      // Bytes appended or cut off at the end: the length tells the state,
-      // but the bytes still there must be the old ones or the new ones.
-      if (piece.offset < common) return Found::Foreign;
-      if (!piece.before.empty() && size > piece.offset) {
-        std::string now(static_cast<std::size_t>(size - piece.offset), '\0');
-        std::size_t got = 0;
-        if (!ReadAt(fd, now.data(), now.size(), piece.offset, got) || got != now.size() ||
-            piece.before.compare(0, now.size(), now) != 0)
-          return Found::Foreign;
-      }
-      continue;
-    }
-    std::size_t index = 0;
-    bool foreign = false;
-    ForEachBlock(piece.offset, piece.afterSize, [&](std::uint64_t at, std::uint64_t n) {
-      if (foreign) return;
-      std::string now(static_cast<std::size_t>(n), '\0');
-      std::size_t got = 0;
-      const bool read = ReadAt(fd, now.data(), now.size(), piece.offset + at, got).ok();
-      const bool isOld = read && got == n && piece.before.compare(at, n, now) == 0;
-      const bool isNew = read && got == n && index < piece.afterHashes.size() &&
-                         piece.afterHashes[index] == BlockHash(now);
-      ++index;
-      if (!isOld && !isNew) foreign = true;
-      allOld = allOld && isOld;
-      allNew = allNew && isNew;
-    });
-    if (foreign) return Found::Foreign;
+    const bool ours = piece.before.size() != piece.afterSize
+                          ? ResizedPieceIsOurs(fd, piece, size, common)
+                          : SameSizePieceIsOurs(fd, piece, allOld, allNew);
+    if (!ours) return Found::Foreign;
   }
   if (allNew) return Found::New;
   if (allOld) return Found::Old;
@@ -1193,32 +1222,84 @@ void RemoveUnfinished(int folder, const std::string& name) {
   ::unlinkat(folder, name.c_str(), 0);
 }
 
+// The journal `name` of the folder, opened and locked for its recovery.
+// None where another recovery has finished it or has it, or where its
+// program still runs; none either where it is not to be trusted, and
+// `skipped` then says why.
+FileHandle TakeJournal(int folder, const std::string& name, std::string& skipped) {
+  FileHandle journal(::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (journal.fd() < 0) {
+    if (errno != ENOENT) skipped = "that cannot be opened (" + Error::FromErrno(errno).Text() + ")";
+    return journal;
+  }
+  struct stat st {};
+  if (::fstat(journal.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    skipped = "that is not a regular file";
+    return {};
+  }
+  if (Result<void> ours = Ours(st); !ours) {
+    skipped = "that is not ours: " + ours.error().Text();
+    return {};
+  }
+  // Another recovery may have just removed or renamed it.
+  if (!TryLock(journal.fd()) || !NamesFile(folder, name, journal.fd())) return {};
+  return journal;
+}
+
+// Carries out the open entry of the scan whose record is at `at`, of `kind`.
+RecoveryNote RecoverEntry(const OpenJournal& j, const Scan& scan, std::uint64_t entry,
+                          std::uint64_t at, unsigned char kind, const std::string& path) {
+  std::string payload, why;
+  if (ReadRecord(j, at, payload, why) != Read::Record)
+    return {RecoveryNote::Kind::Damaged, path, why + " at byte " + std::to_string(at)};
+  RecordReader in(payload);
+  in.Get(1);
+  in.Get64();
+  if (kind == RecordInPlace) {
+    InPlaceEntry e;
+    (void)DecodeInPlace(in, e);
+    return RecoverInPlace(e);
+  }
+  if (kind == RecordRename) {
+    RenameEntry r;
+    (void)DecodeRename(in, r);
+    return RecoverRename(r);
+  }
+  TemporaryEntry t;
+  (void)DecodeTemporary(in, t);
+  if (const auto made = scan.temporaries.find(entry); made != scan.temporaries.end())
+    t.temporary = made->second;
+  return RecoverTemporary(t);
+}
+
+// A note that keeps its journal for the user and the next recovery.
+bool KeepsJournal(const RecoveryNote& note) {
+  return note.kind == RecoveryNote::Kind::LeftAlone || note.kind == RecoveryNote::Kind::Damaged;
+}
+
+// Sets the journal `name` aside under a name no run takes: the name it is
+// kept under (its own where no other could be given).
+std::string SetJournalAside(int folder, const std::string& name) {
+  if (IsKeptName(name)) return name;
+  std::string kept = std::string(UnrecoveredPrefix) + name;
+  if (::renameat2(folder, name.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+  kept = std::string(UnrecoveredPrefix) + NewTemporaryName().substr(7, 16) + "-" + name;
+  if (::renameat2(folder, name.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+  return name;
+}
+
 // Carries out one journal of the folder.
 void RecoverJournal(int folder, const std::string& folderPath, const std::string& name,
                     std::vector<RecoveryNote>& notes) {
   const std::string path = folderPath + "/" + name;
-  auto skip = [&](const std::string& why) {
+  std::string skipped;
+  FileHandle journal = TakeJournal(folder, name, skipped);
+  if (!skipped.empty()) {
     notes.push_back({RecoveryNote::Kind::Skipped, path,
-                     "a journal " + why + "; nothing of it was carried out"});
-  };
-  FileHandle journal(::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (journal.fd() < 0) {
-    if (errno == ENOENT) return;  // finished by another recovery
-    skip("that cannot be opened (" + Error::FromErrno(errno).Text() + ")");
+                     "a journal " + skipped + "; nothing of it was carried out"});
     return;
   }
-  struct stat st {};
-  if (::fstat(journal.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    skip("that is not a regular file");
-    return;
-  }
-  if (Result<void> ours = Ours(st); !ours) {
-    skip("that is not ours: " + ours.error().Text());
-    return;
-  }
-  // Its program still runs, or another recovery has it; or that recovery
-  // has just removed or renamed it.
-  if (!TryLock(journal.fd()) || !NamesFile(folder, name, journal.fd())) return;
+  if (journal.fd() < 0) return;
 
   OpenJournal j;
   j.fd = journal.fd();
@@ -1226,32 +1307,8 @@ void RecoverJournal(int folder, const std::string& folderPath, const std::string
   const std::size_t first = notes.size();
   bool keep = !scan.problem.empty();
   for (const auto& [entry, where] : scan.open) {
-    std::string payload, why;
-    RecoveryNote note;
-    if (ReadRecord(j, where.first, payload, why) != Read::Record) {
-      note = {RecoveryNote::Kind::Damaged, path, why + " at byte " + std::to_string(where.first)};
-    } else {
-      RecordReader in(payload);
-      in.Get(1);
-      in.Get64();
-      if (where.second == RecordInPlace) {
-        InPlaceEntry e;
-        (void)DecodeInPlace(in, e);
-        note = RecoverInPlace(e);
-      } else if (where.second == RecordRename) {
-        RenameEntry r;
-        (void)DecodeRename(in, r);
-        note = RecoverRename(r);
-      } else {
-        TemporaryEntry t;
-        (void)DecodeTemporary(in, t);
-        if (const auto made = scan.temporaries.find(entry); made != scan.temporaries.end())
-          t.temporary = made->second;
-        note = RecoverTemporary(t);
-      }
-    }
-    if (note.kind == RecoveryNote::Kind::LeftAlone || note.kind == RecoveryNote::Kind::Damaged)
-      keep = true;
+    RecoveryNote note = RecoverEntry(j, scan, entry, where.first, where.second, path);
+    keep = keep || KeepsJournal(note);
     // A write that had finished, or had not begun, needs no word.
     if (note.kind != RecoveryNote::Kind::Finished) notes.push_back(std::move(note));
   }
@@ -1264,18 +1321,9 @@ void RecoverJournal(int folder, const std::string& folderPath, const std::string
     return;
   }
   // Kept for the user and tried again by the next recovery.
-  std::string kept = name;
-  if (!IsKeptName(name)) {
-    kept = std::string(UnrecoveredPrefix) + name;
-    if (::renameat2(folder, name.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) != 0) {
-      kept = std::string(UnrecoveredPrefix) + NewTemporaryName().substr(7, 16) + "-" + name;
-      if (::renameat2(folder, name.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) != 0)
-        kept = name;
-    }
-  }
+  const std::string kept = SetJournalAside(folder, name);
   for (std::size_t i = first; i < notes.size(); ++i) {
-    if (notes[i].kind == RecoveryNote::Kind::LeftAlone ||
-        notes[i].kind == RecoveryNote::Kind::Damaged)
+    if (KeepsJournal(notes[i]))
       notes[i].detail += "; the journal is kept as " + folderPath + "/" + kept;
   }
 }

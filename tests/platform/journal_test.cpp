@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/record_bytes.h"
+#include "platform/sha256.h"
 #include "support/files.h"
 #include "support/outcome.h"
 
@@ -149,6 +151,89 @@ TEST(JournalTest, ARecordOfAnEarlierEpochIsNeverRecovered) {
   EXPECT_EQ(notes[0].kind, RecoveryNote::Kind::PutBack);
   EXPECT_EQ(ReadFile(big), bigOld);
   EXPECT_TRUE(testsupport::ListNames(state).empty());
+}
+
+// A record written under the journal's key, and so passing its check, that
+// is not one the program writes: the scan stops there and says where, the
+// records before it are still carried out, and the journal is kept.
+TEST(JournalTest, ARecordUnderTheKeyOfNoKnownFormStopsTheScan) {
+  testsupport::TempFolder folder;
+  const std::string state = folder / "state";
+  const std::string big = folder / "big";
+  const std::string bigOld = Bytes(30000, 5);
+  WriteFile(big, bigOld);
+  constexpr std::uint64_t DoneRecord = 57;
+  std::string live;
+  {
+    Journal journal(state);
+    Error why;
+    // The open note keeps the epoch going, so the change's done record is
+    // the last record and can be cut off.
+    const std::uint64_t note =
+        journal.NoteTemporary({}, folder.path(), ".vorel-0123456789abcdef.tmp");
+    ASSERT_NE(note, 0u);
+    ASSERT_TRUE(Overwrite(journal, big, 0, Bytes(20000, 7), &why)) << why;
+    live = ReadFile(journal.path()).substr(0, journal.counts().end - DoneRecord);
+    journal.Done(note);
+  }
+  std::string half = ReadFile(big);
+  half.replace(0, 512, bigOld.substr(0, 512));
+  // A record of this epoch at the end of `live`, sealed with the header's key.
+  const std::string key = live.substr(16, 32);
+  const std::uint64_t epoch = Little(std::string_view(live).substr(8, 8));
+  auto sealed = [&](const std::string& payload) {
+    std::string head = "VJR3";
+    Put64(head, epoch);
+    Put32(head, static_cast<std::uint32_t>(payload.size()));
+    std::string at;
+    Put64(at, live.size());
+    HmacSha256 mac(key);
+    mac.Add(std::string_view(head).substr(4));
+    mac.Add(at);
+    mac.Add(payload);
+    const Sha256::Digest digest = mac.Finish();
+    return head + payload +
+           std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
+  };
+  auto record = [](unsigned char kind, std::uint64_t entry, std::string rest) {
+    std::string payload(1, static_cast<char>(kind));
+    Put64(payload, entry);
+    return payload + rest;
+  };
+  std::string twoNumbers;
+  Put64(twoNumbers, 1);
+  Put64(twoNumbers, 2);
+  struct Row {
+    const char* what;
+    std::string payload;
+  };
+  const Row rows[] = {
+      {"a kind the program does not write", record(9, 77, twoNumbers)},
+      {"an entry number cut short", std::string(1, '\3') + "\1\0\0"},
+      {"a done record with bytes behind it", record(3, 77, "x")},
+      {"a temporary's file without its inode", record(5, 77, twoNumbers.substr(0, 8))},
+      {"a temporary's file with bytes behind it", record(5, 77, twoNumbers + "x")},
+      {"an in-place change with nothing in it", record(1, 77, "")},
+      {"a temporary with nothing in it", record(2, 77, "")},
+      {"a rename with nothing in it", record(4, 77, "")},
+  };
+  const std::string journalPath = state + "/journal-1-0123456789abcdef.vj";
+  const std::string kept = "unrecovered-journal-1-0123456789abcdef.vj";
+  for (const Row& row : rows) {
+    WriteFile(big, half);
+    WriteFile(journalPath, live + sealed(row.payload));
+    const std::vector<RecoveryNote> notes = RecoverJournals(state);
+    ASSERT_EQ(notes.size(), 2u) << row.what;
+    EXPECT_EQ(notes[0].kind, RecoveryNote::Kind::PutBack) << row.what;
+    EXPECT_EQ(notes[1].kind, RecoveryNote::Kind::Damaged) << row.what;
+    EXPECT_EQ(notes[1].detail, "a record it cannot read at byte " + std::to_string(live.size()) +
+                                   "; nothing of it from there on was carried out; the journal "
+                                   "is kept as " + state + "/" + kept)
+        << row.what;
+    EXPECT_EQ(ReadFile(big), bigOld) << row.what;
+    EXPECT_EQ(testsupport::ListNames(state), std::vector<std::string>{kept}) << row.what;
+    ASSERT_EQ(::unlink((state + "/" + kept).c_str()), 0);
+  }
 }
 
 // A journal folder that another user owns or that others may write is not

@@ -251,62 +251,77 @@ bool NamesFile(int folder, const std::string& name, int fd) {
          ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-// Makes the journal `name` in the folder whole from its first byte: the
-// file is locked and holds its synced header before any recovery can see it
-// under a name a recovery reads. The locked file, none when the name is
-// taken; the error otherwise.
-Result<FileHandle> MakeWholeFile(int folder, const std::string& name, std::string_view header) {
-  auto prepare = [&](int fd) -> Result<void> {
-    if (!TryLock(fd)) return Error::FromErrno(errno);
-    if (Result<void> written = WriteAllAt(fd, {header}, 0, Calls::Vectored); !written) {
-      return written;
-    }
-    return SyncData(fd);
-  };
-  // An unnamed file gets its name through /proc; without /proc, a named
-  // file is made instead.
-  const bool unnamed = ::access("/proc/self/fd", X_OK) == 0;
-  FileHandle file(unnamed ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1);
-  if (file.fd() >= 0) {
-    if (Result<void> ready = prepare(file.fd()); !ready) return ready.error();
-    const std::string source = "/proc/self/fd/" + std::to_string(file.fd());
-    if (::linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST) return FileHandle();
-      return Error::FromErrno(errno);
-    }
-    return file;
+// Locks a journal being made, and writes and syncs its header.
+Result<void> PrepareJournal(int fd, std::string_view header) {
+  if (!TryLock(fd)) return Error::FromErrno(errno);
+  if (Result<void> written = WriteAllAt(fd, {header}, 0, Calls::Vectored); !written) {
+    return written;
   }
-  if (unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    return Error::FromErrno(errno);
-  // No unnamed files here: a name that a recovery knows for a journal being
-  // made, locked before it gets its own. A recovery removes such a file
-  // only when nobody holds it, and a file it removed before we locked it
-  // is not there to be renamed.
+  return SyncData(fd);
+}
+
+// Gives the journal made under the name `making` its own name without
+// replacing another: by a rename, or where the file system cannot rename
+// so, by a second name and the first one's removal. False where the name
+// is taken, or a recovery removed the file before it was locked.
+Result<bool> GiveMadeName(int folder, const std::string& making, const std::string& name) {
+  if (::renameat2(folder, making.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  const int error = errno;
+  if (error == ENOENT) return false;
+  if ((error != EINVAL && error != ENOSYS) ||
+      ::linkat(folder, making.c_str(), folder, name.c_str(), 0) != 0) {
+    const int linkError = error == EINVAL || error == ENOSYS ? errno : error;
+    ::unlinkat(folder, making.c_str(), 0);
+    if (linkError == EEXIST || linkError == ENOENT) return false;
+    return Error::FromErrno(linkError);
+  }
+  ::unlinkat(folder, making.c_str(), 0);
+  return true;
+}
+
+// Where the file system has no unnamed files: the journal is made under a
+// name that a recovery knows for a journal being made, locked before it
+// gets its own. A recovery removes such a file only when nobody holds it,
+// and a file it removed before we locked it is not there to be renamed.
+Result<FileHandle> MakeNamedFile(int folder, const std::string& name, std::string_view header) {
   const std::string making = name + std::string(MakingSuffix);
-  file.reset(::openat(folder, making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600));
+  FileHandle file(::openat(folder, making.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.fd() < 0) {
     if (errno == EEXIST) return FileHandle();
     return Error::FromErrno(errno);
   }
   if (!TryLock(file.fd())) return FileHandle();  // a recovery took it and removes it
-  if (Result<void> ready = prepare(file.fd()); !ready) {
+  if (Result<void> ready = PrepareJournal(file.fd(), header); !ready) {
     ::unlinkat(folder, making.c_str(), 0);
     return ready.error();
   }
-  if (::renameat2(folder, making.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
-    const int error = errno;
-    if (error == ENOENT) return FileHandle();  // removed by a recovery before it was locked
-    if ((error != EINVAL && error != ENOSYS) ||
-        ::linkat(folder, making.c_str(), folder, name.c_str(), 0) != 0) {
-      const int linkError = error == EINVAL || error == ENOSYS ? errno : error;
-      ::unlinkat(folder, making.c_str(), 0);
-      if (linkError == EEXIST || linkError == ENOENT) return FileHandle();
-      return Error::FromErrno(linkError);
-    }
-    ::unlinkat(folder, making.c_str(), 0);
+  const Result<bool> named = GiveMadeName(folder, making, name);
+  if (!named) return named.error();
+  if (!*named || !NamesFile(folder, name, file.fd())) return FileHandle();
+  return file;
+}
+
+// Makes the journal `name` in the folder whole from its first byte: the
+// file is locked and holds its synced header before any recovery can see it
+// under a name a recovery reads. The locked file, none when the name is
+// taken; the error otherwise.
+Result<FileHandle> MakeWholeFile(int folder, const std::string& name, std::string_view header) {
+  // An unnamed file gets its name through /proc; without /proc, a named
+  // file is made instead.
+  const bool unnamed = ::access("/proc/self/fd", X_OK) == 0;
+  FileHandle file(unnamed ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1);
+  if (file.fd() < 0) {
+    if (unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      return Error::FromErrno(errno);
+    return MakeNamedFile(folder, name, header);
   }
-  if (!NamesFile(folder, name, file.fd())) return FileHandle();
+  if (Result<void> ready = PrepareJournal(file.fd(), header); !ready) return ready.error();
+  const std::string source = "/proc/self/fd/" + std::to_string(file.fd());
+  if (::linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno == EEXIST) return FileHandle();
+    return Error::FromErrno(errno);
+  }
   return file;
 }
 

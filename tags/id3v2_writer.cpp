@@ -195,41 +195,53 @@ class FrameWriter {
       else if (const DescribedSource* read = RealYearFrame()) PutRead(*read);
       return;
     }
-    const auto& text = tag_.text[slot];
-    if (slot == SlotComment) {
-      // A described COMM (player data, "ID3v1 Comment") is no plain
-      // comment: it goes back as it was beside a changed comment.
-      const auto& source = tag_.commentSource;
-      if (source && source->frame.id == FrameIds[slot] && !(text && source->text == *text)) {
-        Put(source->frame);
-      }
-    }
-    if (text && text->empty()) {
-      // A frame that holds no text (a described COMM whose comment is
-      // empty) goes back as it was while it is left alone.
-      const auto& described = slot == SlotComment ? tag_.commentSource
-                              : slot == SlotUrl   ? tag_.urlSource
-                                                  : tag_.slotFrames[slot];
-      if (described && described->text.empty() && described->frame.id == FrameIds[slot]) {
-        Put(described->frame);
-      } else if (const DescribedSource* read = Unchanged(tag_, slot)) {
-        PutRead(*read);
-      }
-      return;
-    }
+    const std::optional<std::string>& text = tag_.text[slot];
+    if (slot == SlotComment) KeepDescribedComment(text);
     if (!text) return;
+    if (text->empty()) PutEmpty(slot);
+    else PutText(slot, *text);
+  }
+
+  // The described frame a COMM or WXXX slot was read from; none for the
+  // other slots.
+  const std::optional<DescribedSource>* DescribedSourceOf(std::size_t slot) const {
+    return slot == SlotComment ? &tag_.commentSource
+           : slot == SlotUrl   ? &tag_.urlSource
+                               : nullptr;
+  }
+
+  // A described COMM (player data, "ID3v1 Comment") is no plain comment:
+  // it goes back as it was beside a changed comment.
+  void KeepDescribedComment(const std::optional<std::string>& text) {
+    const auto& source = tag_.commentSource;
+    if (source && source->frame.id == FrameIds[SlotComment] && !(text && source->text == *text)) {
+      Put(source->frame);
+    }
+  }
+
+  // A frame that holds no text (a described COMM whose comment is empty)
+  // goes back as it was while it is left alone.
+  void PutEmpty(std::size_t slot) {
+    const std::optional<DescribedSource>* source = DescribedSourceOf(slot);
+    const auto& described = source ? *source : tag_.slotFrames[slot];
+    if (described && described->text.empty() && described->frame.id == FrameIds[slot]) {
+      Put(described->frame);
+    } else if (const DescribedSource* read = Unchanged(tag_, slot)) {
+      PutRead(*read);
+    }
+  }
+
+  void PutText(std::size_t slot, const std::string& text) {
     if (slot == SlotRecordingTime && !WritesRecordingTime(tag_)) return;
     // A described COMM or WXXX whose text was left alone goes back as it was.
-    const std::optional<DescribedSource>* source = slot == SlotComment ? &tag_.commentSource
-                                                   : slot == SlotUrl   ? &tag_.urlSource
-                                                                       : nullptr;
-    if (source && *source && (*source)->text == *text && (*source)->frame.id == FrameIds[slot]) {
+    const std::optional<DescribedSource>* source = DescribedSourceOf(slot);
+    if (source && *source && (*source)->text == text && (*source)->frame.id == FrameIds[slot]) {
       Put((*source)->frame);
       return;
     }
     if (source && *source) {
       // Changed: a new frame with no description takes the text.
-      PutNew(slot, FrameIds[slot], *text);
+      PutNew(slot, FrameIds[slot], text);
       return;
     }
     // A frame left alone goes back byte for byte (its several values, its
@@ -238,7 +250,7 @@ class FrameWriter {
       PutRead(*read);
       return;
     }
-    PutNew(slot, FrameIds[slot], *text);
+    PutNew(slot, FrameIds[slot], text);
   }
 
   // A version 4 tag held a TYER of its own and the year is as read.

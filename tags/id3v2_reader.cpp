@@ -593,6 +593,23 @@ constexpr unsigned char V2Compressed = 0x40;
 
 // The tag's frames from its bytes; `total` is what the header's size says
 // (which may run past the bytes held when the tag is cut short).
+// Moves `body` past the extended header its flag announces: false where
+// the header's size cannot be, and the frames behind cannot be found.
+bool SkipExtendedHeader(std::string_view& body, unsigned char version) {
+  if (body.size() < 4) return true;
+  // Some taggers set the flag and write no extended header: what follows
+  // the header is a frame, as mutagen takes it.
+  const std::string_view first = body.substr(0, 4);
+  if (StartsFrame(first) && IsFrameId(first)) return true;
+  // Version 3 counts the extended header without its size field; version 4 with it.
+  const std::uint64_t skip =
+      version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : ParseSyncsafe(Bytes(body));
+  // mutagen refuses such a tag.
+  if (skip < 4 || skip > body.size()) return false;
+  body.remove_prefix(static_cast<std::size_t>(skip));
+  return true;
+}
+
 void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag,
                  const EightBitDecoder& eightBit) {
   if (tagBytes.size() < 10 || tagBytes.substr(0, 3) != "ID3") return;
@@ -615,21 +632,9 @@ void ParseFrames(std::string_view tagBytes, std::uint64_t total, TagV2& tag,
     resynced = Resync(body);
     body = resynced;
   }
-  if (version >= 3 && (flags & HeaderExtended) && body.size() >= 4) {
-    // Some taggers set the flag and write no extended header: what follows
-    // the header is a frame, as mutagen takes it.
-    const std::string_view first = body.substr(0, 4);
-    if (!(StartsFrame(first) && IsFrameId(first))) {
-      // Version 3 counts the extended header without its size field; version 4 with it.
-      const std::uint64_t skip =
-          version == 3 ? std::uint64_t{BigEndian32(Bytes(body))} + 4 : ParseSyncsafe(Bytes(body));
-      if (skip < 4 || skip > body.size()) {
-        // mutagen refuses such a tag; its frames cannot be found.
-        tag.framesUnread = true;
-        return;
-      }
-      body.remove_prefix(static_cast<std::size_t>(skip));
-    }
+  if (version >= 3 && (flags & HeaderExtended) && !SkipExtendedHeader(body, version)) {
+    tag.framesUnread = true;
+    return;
   }
 
   FrameCollector collector(tag, version, eightBit);

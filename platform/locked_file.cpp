@@ -26,6 +26,32 @@ Result<void> RealPath(const std::string& path, std::string& real) {
   return {};
 }
 
+// Opens the file to write it, or to read it where it may not be written;
+// `writable` and `notWritableWhy` say which, and why.
+Result<void> OpenToWriteOrRead(const std::string& path, FileHandle& file, bool& writable,
+                               Error& notWritableWhy) {
+  std::uint64_t size = 0;
+  unsigned mode = 0;
+  writable = true;
+  notWritableWhy = {};
+  if (Result<void> opened = OpenRegularFile(path, O_RDWR, file, size, &mode); !opened) {
+    const int error = opened.error().System();
+    if (file.fd() >= 0 || (error != EACCES && error != EROFS && error != EPERM)) return opened;
+    writable = false;
+    notWritableWhy = opened.error();
+    if (Result<void> read = OpenRegularFile(path, O_RDONLY, file, size, &mode); !read) {
+      return read;
+    }
+  }
+  // Permission bits that let nobody write make a file read-only even for
+  // the superuser, who could open it all the same.
+  if (writable && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    writable = false;
+    notWritableWhy = Error::FromErrno(EACCES);
+  }
+  return {};
+}
+
 }  // namespace
 
 int LockExclusively(int fd, LockWaitHook* beforeWait) {
@@ -50,24 +76,9 @@ Result<void> LockedFile::Open(const std::string& path, LockWaitHook* beforeWait)
   // are plenty: each means that another run finished a write meanwhile.
   for (int round = 0; round < 100; ++round) {
     if (Result<void> real = RealPath(path, path_); !real) return real;
-    std::uint64_t size = 0;
-    unsigned mode = 0;
-    writable_ = true;
-    notWritableWhy_ = {};
-    if (Result<void> opened = OpenRegularFile(path_, O_RDWR, file_, size, &mode); !opened) {
-      const int error = opened.error().System();
-      if (file_.fd() >= 0 || (error != EACCES && error != EROFS && error != EPERM)) return opened;
-      writable_ = false;
-      notWritableWhy_ = opened.error();
-      if (Result<void> read = OpenRegularFile(path_, O_RDONLY, file_, size, &mode); !read) {
-        return read;
-      }
-    }
-    // Permission bits that let nobody write make a file read-only even for
-    // the superuser, who could open it all the same.
-    if (writable_ && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      writable_ = false;
-      notWritableWhy_ = Error::FromErrno(EACCES);
+    if (Result<void> opened = OpenToWriteOrRead(path_, file_, writable_, notWritableWhy_);
+        !opened) {
+      return opened;
     }
     if (const int error = LockExclusively(file_.fd(), beforeWait); error != 0) {
       // A file system without flock (some network shares) still gets the

@@ -114,6 +114,51 @@ FileTagFields ReadFileTagFields(const std::string& path, TagSource source,
 }
 
 template <typename Use>
+void TagCache::WithoutEntry(const std::string& path, TagSource source,
+                            const tags::ReadOptions& options, Use& use) {
+  {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+  }
+  const FileTagFields fields = ReadFileTagFields(path, source, options);
+  const FileTagFields none;
+  use(fields.readError.empty() ? fields : none);
+}
+
+template <typename Use>
+bool TagCache::UseEntry(const Id& id, const Key& key, const tags::ReadOptions& options,
+                        bool needV2, bool needV1, std::optional<FileTagFields>& partial,
+                        std::time_t& margin, Use& use) {
+  std::lock_guard lock(mutex_);
+  margin = racyMargin_;
+  auto it = entries_.find(id);
+  if (it != entries_.end() && it->second.key == key && it->second.options == options) {
+    const FileTagFields& held = it->second.fields;
+    if ((!needV2 || held.v2Loaded) && (!needV1 || held.v1Loaded)) {
+      use(held);
+      return true;
+    }
+    partial = held;  // read only the part still missing
+  }
+  ++reads_;
+  return false;
+}
+
+void TagCache::Keep(const Id& id, const Key& key, std::time_t margin,
+                    const tags::ReadOptions& options, FileTagFields fields) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t newest = std::max(key.mtimeSec, key.ctimeSec);
+  // A change within the same tick as the last one could leave every time
+  // stamp as it is; such a recent file is read again next time.
+  if (now.tv_sec - newest < margin) return;
+
+  std::lock_guard lock(mutex_);
+  if (entries_.size() >= MaxEntries && !entries_.count(id)) entries_.clear();
+  entries_[id] = Entry{key, options, std::move(fields)};
+}
+
+template <typename Use>
 void TagCache::With(const std::string& path, TagSource source, const tags::ReadOptions& options,
                     Error* why, Use use) {
   const bool needV2 = NeedsV2(source), needV1 = NeedsV1(source);
@@ -121,13 +166,7 @@ void TagCache::With(const std::string& path, TagSource source, const tags::ReadO
   const bool statOk = ::stat(path.c_str(), &st) == 0;
   if (!statOk || !S_ISREG(st.st_mode)) {
     NoteUnreadable(statOk, st, why);
-    {
-      std::lock_guard lock(mutex_);
-      ++reads_;
-    }
-    const FileTagFields fields = ReadFileTagFields(path, source, options);
-    const FileTagFields none;
-    use(fields.readError.empty() ? fields : none);
+    WithoutEntry(path, source, options, use);
     return;
   }
   const Id id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -136,20 +175,7 @@ void TagCache::With(const std::string& path, TagSource source, const tags::ReadO
 
   std::optional<FileTagFields> partial;
   std::time_t margin;
-  {
-    std::lock_guard lock(mutex_);
-    margin = racyMargin_;
-    auto it = entries_.find(id);
-    if (it != entries_.end() && it->second.key == key && it->second.options == options) {
-      const FileTagFields& held = it->second.fields;
-      if ((!needV2 || held.v2Loaded) && (!needV1 || held.v1Loaded)) {
-        use(held);
-        return;
-      }
-      partial = held;  // read only the part still missing
-    }
-    ++reads_;
-  }
+  if (UseEntry(id, key, options, needV2, needV1, partial, margin, use)) return;
   FileTagFields fields = partial ? std::move(*partial) : FileTagFields();
   // The key was taken before the read, so what is read is at least as new
   // as the key says; a change after it moves the time stamps on.
@@ -161,17 +187,7 @@ void TagCache::With(const std::string& path, TagSource source, const tags::ReadO
     return;  // not kept: the next run tries again
   }
   use(fields);
-
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t newest = std::max(key.mtimeSec, key.ctimeSec);
-  // A change within the same tick as the last one could leave every time
-  // stamp as it is; such a recent file is read again next time.
-  if (now.tv_sec - newest < margin) return;
-
-  std::lock_guard lock(mutex_);
-  if (entries_.size() >= MaxEntries && !entries_.count(id)) entries_.clear();
-  entries_[id] = Entry{key, options, std::move(fields)};
+  Keep(id, key, margin, options, std::move(fields));
 }
 
 FileTagFields TagCache::Load(const std::string& path, TagSource source,

@@ -106,6 +106,21 @@ class TagCache {
   template <typename Use>
   void With(const std::string& path, TagSource source, const tags::ReadOptions& options,
             Error* why, Use use);
+  // A path that names no regular file (or none at all): read for what it
+  // says, never kept.
+  template <typename Use>
+  void WithoutEntry(const std::string& path, TagSource source, const tags::ReadOptions& options,
+                    Use& use);
+  // Gives `use` the entry of the file when it is current and holds what is
+  // needed; else counts a read, and `partial` takes a current entry that
+  // holds only a part. `margin` takes the racy margin under the same lock.
+  template <typename Use>
+  bool UseEntry(const Id& id, const Key& key, const tags::ReadOptions& options, bool needV2,
+                bool needV1, std::optional<FileTagFields>& partial, std::time_t& margin, Use& use);
+  // Keeps what was read under `key` unless the file changed too recently
+  // for its time stamps to tell a later change.
+  void Keep(const Id& id, const Key& key, std::time_t margin, const tags::ReadOptions& options,
+            FileTagFields fields);
 
   mutable std::mutex mutex_;
   std::unordered_map<Id, Entry, IdHash> entries_;

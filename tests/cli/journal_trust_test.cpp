@@ -12,11 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli_fixture.h"
@@ -409,6 +413,32 @@ TEST_F(JournalTrustTest, TheSuperusersTemporaryGivenToTheOwnerIsRemovedAfterAKil
   EXPECT_TRUE(ListNames(folder).empty());
 }
 
+// What a test adds to a state folder outside its own temporary folder (the
+// superuser's real one) is removed again when it ends, passed or failed:
+// a journal left there would be recovered by the next program run.
+class AddedNamesRemoved {
+ public:
+  explicit AddedNamesRemoved(std::vector<std::string> folders) : folders_(std::move(folders)) {
+    for (const std::string& folder : folders_) before_.push_back(ListNames(folder));
+  }
+  ~AddedNamesRemoved() {
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+      for (const std::string& name : ListNames(folders_[i])) {
+        if (std::find(before_[i].begin(), before_[i].end(), name) == before_[i].end()) {
+          std::error_code ignored;
+          std::filesystem::remove(folders_[i] + "/" + name, ignored);
+        }
+      }
+    }
+  }
+  AddedNamesRemoved(const AddedNamesRemoved&) = delete;
+  AddedNamesRemoved& operator=(const AddedNamesRemoved&) = delete;
+
+ private:
+  std::vector<std::string> folders_;
+  std::vector<std::vector<std::string>> before_;
+};
+
 // The superuser started with a user's HOME (sudo -E): its journal goes to
 // its own home, never into the user's folders, and the user's journals
 // there are named and left alone.
@@ -426,6 +456,7 @@ TEST_F(JournalTrustTest, TheSuperuserWithAUsersHomeKeepsItsJournalInItsOwnHome) 
     return found;
   };
   if (!journals(own).empty()) GTEST_SKIP() << own << " holds journals of its own";
+  const AddedNamesRemoved cleanUp({own, own + "/undo"});  // the runs' undo records too
   const std::string home = dir / "home";
   const std::string users = home + "/.local/state/vorel";
   const std::string theirs = users + "/journal-1-0123456789abcdef.vj";

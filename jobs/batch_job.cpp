@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/batch_job.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/journal.h"
@@ -23,6 +24,64 @@ void CommitBatch(platform::WriteBatch& batch,
   }
 }
 
+namespace {
+
+// Hands the reports out in list order: while writes wait in the batch,
+// their files' reports wait with them until the batch is carried out.
+class InOrderReports {
+ public:
+  InOrderReports(BatchProgress& progress, bool showProgress)
+      : progress_(progress), showProgress_(showProgress) {}
+
+  void Report(FileReport& r) {
+    progress_.FileProcessed(r);
+    ++reported_;
+    if (showProgress_) progress_.SetProgressPosition(reported_);
+  }
+
+  void Hold(FileReport r) { held_.push_back(std::move(r)); }
+
+  // Commits the batch; a write that failed in it fails its file's report.
+  void CarryOut(platform::WriteBatch& batch) {
+    CommitBatch(batch, [&](std::uint32_t slot) -> StepResult* {
+      for (FileReport& r : held_) {
+        if (r.fileIndex == slot) return &r.result;
+      }
+      return nullptr;
+    });
+    for (FileReport& r : held_) Report(r);
+    held_.clear();
+  }
+
+ private:
+  BatchProgress& progress_;
+  const bool showProgress_;
+  std::vector<FileReport> held_;
+  std::uint32_t reported_ = 0;
+};
+
+// Runs the step on the file `fileIndex`: reported at once, or held while
+// its write waits in the batch, which is carried out once it is full.
+void RunStep(BatchJobKind kind, const FileList& files, const FileListEntry& entry,
+             std::uint32_t fileIndex, const FileStep& step, platform::WriteBatch* batch,
+             InOrderReports& reports) {
+  FileReport r;
+  r.kind = kind;
+  r.fileIndex = fileIndex;
+  r.path = EntryPath(files, entry);
+  if (batch == nullptr) {
+    r.result = step(r.path, fileIndex, nullptr);
+    reports.Report(r);
+    return;
+  }
+  batch->SetSlot(fileIndex);
+  r.result = step(r.path, fileIndex, batch);
+  reports.Hold(std::move(r));
+  if (batch->empty() || BatchFull(*batch)) reports.CarryOut(*batch);
+}
+
+}  // namespace
+
 BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& files,
                           const FileStep& step, BatchProgress& progress,
                           platform::WriteBatch* batch) {
@@ -35,26 +94,7 @@ BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& 
   run.selectedEntries = SelectedEntryCount(files);
   if (run.selectedEntries == 0) return run;
 
-  // The reports of files whose writes wait in the batch, and of those
-  // behind them (reports go out in list order).
-  std::vector<FileReport> held;
-  std::uint32_t reported = 0;
-  auto report = [&](FileReport& r) {
-    progress.FileProcessed(r);
-    ++reported;
-    if (showProgress) progress.SetProgressPosition(reported);
-  };
-  auto carryOut = [&] {
-    CommitBatch(*batch, [&](std::uint32_t slot) -> StepResult* {
-      for (FileReport& r : held) {
-        if (r.fileIndex == slot) return &r.result;
-      }
-      return nullptr;
-    });
-    for (FileReport& r : held) report(r);
-    held.clear();
-  };
-
+  InOrderReports reports(progress, showProgress);
   std::uint32_t fileIndex = 0;
   for (const FileListEntry& entry : files.entries) {
     if (!entry.selected || entry.kind != KindFile) continue;
@@ -63,25 +103,13 @@ BatchRun RunOverSelection(BatchJobKind kind, bool showProgress, const FileList& 
       break;
     }
     if (step) {
-      FileReport r;
-      r.kind = kind;
-      r.fileIndex = fileIndex;
-      r.path = EntryPath(files, entry);
-      if (batch == nullptr) {
-        r.result = step(r.path, fileIndex, nullptr);
-        report(r);
-      } else {
-        batch->SetSlot(fileIndex);
-        r.result = step(r.path, fileIndex, batch);
-        held.push_back(std::move(r));
-        if (batch->empty() || BatchFull(*batch)) carryOut();
-      }
+      RunStep(kind, files, entry, fileIndex, step, batch, reports);
     } else if (showProgress) {
       progress.SetProgressPosition(fileIndex + 1);
     }
     ++fileIndex;
   }
-  if (batch != nullptr) carryOut();
+  if (batch != nullptr) reports.CarryOut(*batch);
   run.processedFiles = fileIndex;
 
   progress.SetProgressPosition(0);

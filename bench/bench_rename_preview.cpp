@@ -125,12 +125,20 @@ struct Library {
 Library* files = nullptr;
 Library& Files() { return *files; }
 
+// A folder of more than 10,000 entries is listed on after its first rows
+// are shown: until the whole list is in.
+void WaitForListing(ui::MainWindow& window) {
+  while (window.Folders().ListingRunning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QApplication::processEvents();
+}
+
 // The window on the rename page with every file selected.
 struct WindowOnFiles {
   WindowOnFiles()
       : settings(Files().root + "/Vorel.ini"),
         window(settings, QCoreApplication::applicationDirPath().toStdString() + "/Language") {
     window.Initialise(Files().folder);
+    WaitForListing(window);
     // Shown, so that every key is painted as the user sees it.
     window.show();
     window.Operations().controlAs<QTabWidget>(ui::ids::operations::Tabs)->setCurrentIndex(1);
@@ -377,6 +385,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
       while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
       const auto painted = std::chrono::steady_clock::now();
       state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+      WaitForListing(second);
       if (second.Folders().Files().entries.size() < static_cast<std::size_t>(FileCount))
         state.SkipWithError("the list lacks files");
       second.Folders().FileListView()->viewport()->removeEventFilter(&watch);

@@ -89,9 +89,7 @@ std::string PaddedFile(int n) {
 
 struct Library {
   explicit Library(int count) {
-    std::string tmpl = fs::temp_directory_path().string() + "/vorel-bench-execute-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    root = tmpl;
+    root = bench::MakeTemporaryFolder("execute");
     folder = root + "/music";
     fs::create_directories(folder);
     std::ofstream list(root + "/files.txt");
@@ -168,23 +166,8 @@ double WindowRun(ui::MainWindow& window, const std::string& title) {
 }
 
 double CliRun(const std::string& cli, const Library& library, const std::string& title) {
-  const std::string set = "title=" + title;
-  const std::string list = library.root + "/files.txt";
-  const Clock::time_point start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(cli.c_str(), cli.c_str(), "write", "-q", "--v2-set", set.c_str(), "--files-from",
-            list.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "vorel-cli write failed (status %d)\n", status);
-    return -1;
-  }
-  return seconds;
+  return bench::ProgramSeconds(
+      {cli, "write", "-q", "--v2-set", "title=" + title, "--files-from", library.root + "/files.txt"});
 }
 
 }  // namespace

@@ -59,9 +59,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Library {
   explicit Library(int count) {
-    std::string tmpl = fs::temp_directory_path().string() + "/vorel-bench-listing-window-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    root = tmpl;
+    root = bench::MakeTemporaryFolder("listing-window");
     folder = root + "/big";
     fs::create_directories(folder);
     fs::create_directories(root + "/other");
@@ -88,11 +86,7 @@ struct Library {
 // number), 100 entries each, every tenth a picture.
 struct Tree {
   explicit Tree(int files) {
-    const char* dir = std::getenv("VOREL_BENCH_DIR");
-    std::string tmpl = std::string(dir != nullptr && *dir ? dir : fs::temp_directory_path().string()) +
-                       "/vorel-bench-listing-tree-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    root = tmpl;
+    root = bench::MakeTemporaryFolder("listing-tree");
     for (int d = 0; d < std::max(1, files / 100); ++d) {
       std::string folder = root;
       for (int level = 0, n = d; level < 3; ++level, n /= 10) folder += "/d" + std::to_string(n % 10);

@@ -94,10 +94,7 @@ std::string LibraryFile(int i) {
 
 struct Library {
   explicit Library(int count) {
-    const char* base = std::getenv("VOREL_BENCH_DIR");
-    std::string tmpl = std::string(base ? base : "/tmp") + "/vorel-bench-reads-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    root = tmpl;
+    root = bench::MakeTemporaryFolder("reads");
     folder = root + "/music";
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i) {
@@ -129,25 +126,7 @@ double SelectAllRun(ui::MainWindow& window) {
 double ProgramRun(const std::vector<std::string>& argv, const Library& library) {
   std::vector<std::string> all = argv;
   all.insert(all.end(), library.paths.begin(), library.paths.end());
-  std::vector<char*> args;
-  for (std::string& a : all) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::fflush(stdout);
-  const Clock::time_point start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", args[0], status);
-    return -1;
-  }
-  return seconds;
+  return bench::ProgramSeconds(std::move(all));
 }
 
 }  // namespace

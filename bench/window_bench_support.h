@@ -5,7 +5,11 @@
 // HOME of their own so that the window's settings and undo record stay out
 // of the user's folders.
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +45,43 @@ inline std::vector<int> ParseSizes(const std::string& list) {
   std::stringstream in(list);
   for (std::string n; std::getline(in, n, ',');) sizes.push_back(std::atoi(n.c_str()));
   return sizes;
+}
+
+// A program run from the start of its process to its end, its standard
+// output thrown away: the seconds, or -1 (said on standard error) when it
+// did not end with status 0.
+inline double ProgramSeconds(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed (status %d)\n", args[0], status);
+    return -1;
+  }
+  return seconds;
+}
+
+// A new folder named after `name` in VOREL_BENCH_DIR when that is set (a
+// file system made for the bench), else in the temporary folder; the
+// program ends when none can be made.
+inline std::string MakeTemporaryFolder(const std::string& name) {
+  const char* dir = std::getenv("VOREL_BENCH_DIR");
+  std::string tmpl = (dir != nullptr && *dir != '\0' ? std::string(dir)
+                                                    : std::filesystem::temp_directory_path().string()) +
+                     "/vorel-bench-" + name + "-XXXXXX";
+  if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+  return tmpl;
 }
 
 // A fresh HOME under the temporary folder for as long as it lives, removed

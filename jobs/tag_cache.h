@@ -101,8 +101,8 @@ class TagCache {
   };
 
   // Finds a current entry holding what `source` needs; else reads the file
-  // and keeps what was read when the file is old enough. `use` sees the
-  // fields under the lock.
+  // and keeps what was read when the file is old enough. `use` sees a kept
+  // entry's fields under the lock, and fields read just now outside it.
   template <typename Use>
   void With(const std::string& path, TagSource source, const tags::ReadOptions& options,
             Error* why, Use use);

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "support/env.h"
@@ -258,7 +260,14 @@ struct RaceRow {
   std::function<std::string(const std::string& path)> act;
 };
 
-TEST_F(WriteKeepsTest, AnotherProgramsChangeDuringTheWriteIsKept) {
+// One row of the table below per test, so that ctest runs them side by side
+// (each waits out a held-up call of a second or more).
+class WriteRaceTest : public WriteKeepsTest, public ::testing::WithParamInterface<int> {};
+constexpr const char* RaceNames[] = {"rename_during_swap", "edit_during_swap",
+                                     "edit_during_journal_sync", "truncate_during_journal_sync",
+                                     "rename_during_journal_sync"};
+
+TEST_P(WriteRaceTest, AnotherProgramsChangeDuringTheWriteIsKept) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   auto temporaryNamed = [](const std::string& music, const std::string&) {
     return FolderHas(music, [](const std::string& p) { return p.find("/.vorel-") != std::string::npos; });
@@ -289,13 +298,15 @@ TEST_F(WriteKeepsTest, AnotherProgramsChangeDuringTheWriteIsKept) {
     return Slurp(path);
   };
   const RaceRow rows[] = {
-      {"rename_during_swap", OldFile, "renameat2", temporaryNamed, renameOver},
-      {"edit_during_swap", OldFile, "renameat2", temporaryNamed, editInPlace},
-      {"edit_during_journal_sync", PaddedFile, "fdatasync", journalRecorded, editInPlace},
-      {"truncate_during_journal_sync", PaddedFile, "fdatasync", journalRecorded, truncate},
-      {"rename_during_journal_sync", PaddedFile, "fdatasync", journalRecorded, renameOver},
+      {RaceNames[0], OldFile, "renameat2", temporaryNamed, renameOver},
+      {RaceNames[1], OldFile, "renameat2", temporaryNamed, editInPlace},
+      {RaceNames[2], PaddedFile, "fdatasync", journalRecorded, editInPlace},
+      {RaceNames[3], PaddedFile, "fdatasync", journalRecorded, truncate},
+      {RaceNames[4], PaddedFile, "fdatasync", journalRecorded, renameOver},
   };
-  for (const RaceRow& r : rows) {
+  static_assert(std::size(rows) == std::size(RaceNames));
+  {
+    const RaceRow& r = rows[GetParam()];
     SCOPED_TRACE(r.name);
     ASSERT_EQ(std::system(("rm -rf " + Quoted(music_) + "/* " + Quoted(state_) + "/*").c_str()), 0);
     Put(path_, r.old);
@@ -324,6 +335,11 @@ TEST_F(WriteKeepsTest, AnotherProgramsChangeDuringTheWriteIsKept) {
     EXPECT_EQ(testsupport::ListNames(music_), std::vector<std::string>{"a.mp3"});
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Races, WriteRaceTest, ::testing::Range(0, static_cast<int>(std::size(RaceNames))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(RaceNames[info.param]);
+                         });
 
 // Where the file system cannot swap two names (renameat2 refused, as on
 // network shares), the rewrite checks the file right before a plain rename:

@@ -245,19 +245,52 @@ void AppendVorbisJson(JsonWriter& json, const tags::TagV2& tag) {
   json.EndObject();
 }
 
+void AppendV1Text(std::string& out, const tags::TagV1& tag) {
+  out += "  ID3v1 Tag\n";
+  AppendRow(out, "Track", std::to_string(tag.track));
+  AppendRow(out, "Title", tag.title);
+  AppendRow(out, "Artist", tag.artist);
+  AppendRow(out, "Album", tag.album);
+  AppendRow(out, "Year", tag.year);
+  AppendRow(out, "Genre", tags::GenreName(tag.genre));
+  AppendRow(out, "Comment", tag.comment);
+}
+
+// The ID3v2 tag: its text fields, then the frames the rows name, then every
+// frame on a line of its own.
+void AppendV2Text(std::string& out, const tags::TagV2& tag) {
+  out += "  ID3v2 Tag (version 2." + std::to_string(tag.version) + ", " +
+         std::to_string(tag.tagSize) + " bytes)\n";
+  for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
+    const auto& value = tag.text[row.slot];
+    AppendRow(out, row.label, value ? *value : std::string());
+  }
+  const std::vector<tags::FrameInfo> frames = tags::ListFrames(tag, tags::TagWriteOptions{});
+  for (const jobs::FrameField& field : jobs::FrameFields) {
+    const tags::FrameInfo* frame = FindFrame(frames, field.frameId);
+    AppendRow(out, field.label, frame ? frame->text : std::string());
+  }
+  out += "  ID3v2 frames (" + std::to_string(frames.size()) + ")\n";
+  for (const tags::FrameInfo& frame : frames) AppendFrameLine(out, frame);
+}
+
+void AppendMpegText(std::string& out, const tags::MpegInfo& m) {
+  out += "  MPEG info\n";
+  AppendRow(out, "Size (bytes) :", std::to_string(m.fileSize));
+  AppendRow(out, "MPEG version :", tags::VersionText(m));
+  AppendRow(out, "Length :", tags::LengthText(m));
+  AppendRow(out, "Bitrate (kbps) :", BitrateText(m));
+  AppendRow(out, "Freq (Hz) :", std::to_string(tags::SampleRateHz(m)));
+  AppendRow(out, "Mod :", tags::ChannelModeText(m));
+  AppendRow(out, "Frames :", std::to_string(tags::FrameCount(m)));
+}
+
 void AppendText(std::string& out, const std::string& path, const FileView& view) {
   out += DisplayPath(path);
   out += '\n';
 
   if (view.v1.present) {
-    out += "  ID3v1 Tag\n";
-    AppendRow(out, "Track", std::to_string(view.v1.track));
-    AppendRow(out, "Title", view.v1.title);
-    AppendRow(out, "Artist", view.v1.artist);
-    AppendRow(out, "Album", view.v1.album);
-    AppendRow(out, "Year", view.v1.year);
-    AppendRow(out, "Genre", tags::GenreName(view.v1.genre));
-    AppendRow(out, "Comment", view.v1.comment);
+    AppendV1Text(out, view.v1);
   } else {
     out += "  ID3v1 Tag: none\n";
   }
@@ -265,33 +298,13 @@ void AppendText(std::string& out, const std::string& path, const FileView& view)
   if (view.v2Read && view.v2.vorbis) {
     AppendVorbisText(out, view.v2);
   } else if (view.v2Read && view.v2.present) {
-    out += "  ID3v2 Tag (version 2." + std::to_string(view.v2.version) + ", " +
-           std::to_string(view.v2.tagSize) + " bytes)\n";
-    for (const jobs::V2FieldRow& row : jobs::V2FieldRows) {
-      const auto& value = view.v2.text[row.slot];
-      AppendRow(out, row.label, value ? *value : std::string());
-    }
-    const std::vector<tags::FrameInfo> frames = tags::ListFrames(view.v2, tags::TagWriteOptions{});
-    for (const jobs::FrameField& field : jobs::FrameFields) {
-      const tags::FrameInfo* frame = FindFrame(frames, field.frameId);
-      AppendRow(out, field.label, frame ? frame->text : std::string());
-    }
-    out += "  ID3v2 frames (" + std::to_string(frames.size()) + ")\n";
-    for (const tags::FrameInfo& frame : frames) AppendFrameLine(out, frame);
+    AppendV2Text(out, view.v2);
   } else {
     out += "  ID3v2 Tag: none\n";
   }
 
   if (view.kind == AudioKind::Mp3 && view.mpegRead) {
-    const tags::MpegInfo& m = view.mpeg;
-    out += "  MPEG info\n";
-    AppendRow(out, "Size (bytes) :", std::to_string(m.fileSize));
-    AppendRow(out, "MPEG version :", tags::VersionText(m));
-    AppendRow(out, "Length :", tags::LengthText(m));
-    AppendRow(out, "Bitrate (kbps) :", BitrateText(m));
-    AppendRow(out, "Freq (Hz) :", std::to_string(tags::SampleRateHz(m)));
-    AppendRow(out, "Mod :", tags::ChannelModeText(m));
-    AppendRow(out, "Frames :", std::to_string(tags::FrameCount(m)));
+    AppendMpegText(out, view.mpeg);
   } else if (view.kind == AudioKind::Ogg) {
     out += "  MPEG info\n";
     AppendRow(out, "Size (bytes) :", std::to_string(view.oggSize));
@@ -493,6 +506,34 @@ struct alignas(64) Shown {
   std::atomic<std::size_t> made{0};
 };
 
+// A part's room is kept for the next file in its slot, unless it grew past
+// this (a file with long lyrics), so that the window's memory stays near
+// the window's length times a usual part.
+constexpr std::size_t KeptRoom = 64 * 1024;
+
+void ClearForNextFile(Shown& slot) {
+  if (slot.out.capacity() > KeptRoom) {
+    std::string().swap(slot.out);
+  } else {
+    slot.out.clear();
+  }
+  slot.why.clear();
+}
+
+// Runs `read` on up to `readers` threads, this one among them, and waits
+// for them all; if the system gives fewer threads, those that started read.
+template <typename Read>
+void RunReaders(unsigned readers, std::size_t count, Read& read) {
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned t = 1; t < readers && t < count; ++t) threads.emplace_back(read);
+  } catch (const std::system_error&) {
+    // Fewer threads: this one reads with those that started.
+  }
+  read();
+  for (std::thread& t : threads) t.join();
+}
+
 // Reads the files on several threads (a cold read waits on the disk, not on
 // the processor), `make` filling each file's part and telling whether it
 // was read, and hands the parts to `take` in list order as soon as a part
@@ -505,10 +546,6 @@ struct alignas(64) Shown {
 template <typename Make, typename Take>
 void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
   constexpr std::size_t Window = 4096;
-  // A part's room is kept for the next file in its slot, unless it grew
-  // past this (a file with long lyrics), so that the window's memory stays
-  // near Window times a usual part.
-  constexpr std::size_t KeptRoom = 64 * 1024;
   std::vector<Shown> slots(std::min(Window, count));
   // The file handed out next, and the parts taken: each on a line of its
   // own, as every reader writes the first and reads the second.
@@ -535,26 +572,88 @@ void ReadInOrder(std::size_t count, unsigned readers, Make make, Take take) {
       // The slot is free once the part Window places before it is taken.
       for (std::size_t t; k >= (t = taken.load()) + slots.size();) taken.wait(t);
       Shown& slot = slots[k % slots.size()];
-      if (slot.out.capacity() > KeptRoom) {
-        std::string().swap(slot.out);
-      } else {
-        slot.out.clear();
-      }
-      slot.why.clear();
+      ClearForNextFile(slot);
       slot.read = make(k, file, slot);
       slot.made.store(k + 1);
       takeReady();
     }
   };
-  std::vector<std::thread> threads;
-  try {
-    for (unsigned t = 1; t < readers && t < count; ++t) threads.emplace_back(read);
-  } catch (const std::system_error&) {
-    // Fewer threads: this one reads with those that started.
-  }
-  read();
-  for (std::thread& t : threads) t.join();
+  RunReaders(readers, count, read);
 }
+
+// One file's whole part of the output, made on a reader's thread; tells
+// whether the file was read. The one open of the file tells whether it can
+// be shown at all (a folder, a device or a file that cannot be opened
+// cannot); in JSON a file that cannot is an object with its error.
+bool MakePart(const std::string& path, const tags::ReadOptions& options, bool asJson, int depth,
+              tags::FileReader& file, Shown& slot) {
+  FileView view;
+  const bool loaded = LoadView(path, options, file, view, slot.why);
+  if (asJson) {
+    JsonWriter element(slot.out, depth);
+    if (loaded) {
+      AppendJson(element, path, view);
+    } else {
+      AppendJsonFailure(element, path, slot.why);
+    }
+  } else if (loaded) {
+    AppendText(slot.out, path, view);
+  }
+  return loaded;
+}
+
+// What show prints, joined from the files' parts in list order: one JSON
+// object whose "files" list takes each part as it comes, or the files' text
+// blocks a blank line apart. It is written out in pieces to keep memory
+// flat over large runs; the JSON stays one value since the writer only
+// appends.
+class ShowOutput {
+ public:
+  explicit ShowOutput(bool asJson) : asJson_(asJson) {}
+  ShowOutput(const ShowOutput&) = delete;
+  ShowOutput& operator=(const ShowOutput&) = delete;
+
+  // Opens the JSON's outer object; the files refused before they were read
+  // lead its list.
+  void Begin(const std::vector<std::pair<std::string, std::string>>& refused) {
+    if (!asJson_) return;
+    json_.BeginObject();
+    json_.Key("schemaVersion");
+    json_.Number(JsonSchemaVersion);
+    json_.Key("files");
+    json_.BeginArray();
+    for (const auto& [path, why] : refused) AppendJsonFailure(json_, path, why);
+  }
+  // The depth a file's JSON element is written at.
+  int Depth() const { return json_.Depth(); }
+  void Append(const Shown& part) {
+    if (asJson_) {
+      json_.Element(part.out);
+    } else if (part.read) {
+      if (!firstText_) out_ += '\n';
+      firstText_ = false;
+      out_ += part.out;
+    }
+  }
+  bool Full() const { return out_.size() >= WriteSize; }
+  void WriteOut() { Flush(out_); }
+  // Closes the JSON and writes what is left.
+  void End() {
+    if (asJson_) {
+      json_.EndArray();
+      json_.EndObject();
+      out_ += '\n';
+    }
+    Flush(out_);
+  }
+
+ private:
+  static constexpr std::size_t WriteSize = 1u << 20;
+  bool asJson_;
+  std::string out_;
+  JsonWriter json_{out_};
+  bool firstText_ = true;
+};
 
 }  // namespace
 
@@ -578,66 +677,28 @@ int RunShow(std::span<const std::string> args, const jobs::TagReading& reading,
   reporter.RecordFailures(nullptr);
 
   ProgressBar progress(files.size(), reporter);
-  std::string out;
-  JsonWriter json(out);
-  if (asJson) {
-    json.BeginObject();
-    json.Key("schemaVersion");
-    json.Number(JsonSchemaVersion);
-    json.Key("files");
-    json.BeginArray();
-    for (const auto& [path, why] : refused) AppendJsonFailure(json, path, why);
-  }
-  const int depth = json.Depth();
+  ShowOutput output(asJson);
+  output.Begin(refused);
+  const int depth = output.Depth();
 
   // Each reader makes the file's whole part of the output; this thread only
   // joins them, reports the failures and writes.
   auto make = [&](std::size_t k, tags::FileReader& file, Shown& slot) {
-    const std::string& path = files[k];
-    FileView view;
-    // The one open of the file told whether it can be shown at all (a
-    // folder, a device or a file that cannot be opened cannot).
-    const bool loaded = LoadView(path, reading.options, file, view, slot.why);
-    if (asJson) {
-      JsonWriter element(slot.out, depth);
-      if (loaded) {
-        AppendJson(element, path, view);
-      } else {
-        AppendJsonFailure(element, path, slot.why);
-      }
-    } else if (loaded) {
-      AppendText(slot.out, path, view);
-    }
-    return loaded;
+    return MakePart(files[k], reading.options, asJson, depth, file, slot);
   };
-  bool firstText = true;
-  constexpr std::size_t WriteSize = 1u << 20;
   auto take = [&](std::size_t k, const Shown& slot) {
     if (!slot.read) reporter.Fail("cannot read", files[k], slot.why);
-    if (asJson) {
-      json.Element(slot.out);
-    } else if (slot.read) {
-      if (!firstText) out += '\n';
-      firstText = false;
-      out += slot.out;
-    }
+    output.Append(slot);
     progress.Set(k + 1);
-    // Keep memory flat over large runs; the JSON stays one value since the
-    // writer only appends.
-    if (out.size() >= WriteSize) {
+    if (output.Full()) {
       progress.Hide();
-      Flush(out);
+      output.WriteOut();
     }
   };
   const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   ReadInOrder(files.size(), readers, make, take);
   progress.Finish();
-  if (asJson) {
-    json.EndArray();
-    json.EndObject();
-    out += '\n';
-  }
-  Flush(out);
+  output.End();
   return reporter.Finish();
 }
 

@@ -231,6 +231,24 @@ void PrintRenamePreview(CliHost& host, const jobs::RenamePreviewList& preview,
   }
 }
 
+// Why a file keeps its old name, when the name could not be built; which
+// files failed (their tags cannot be read, or they vanished).
+struct RenameOutcomes {
+  explicit RenameOutcomes(std::size_t count) : notes(count), failed(count, 0) {}
+
+  void Record(const jobs::FileReport& report, Reporter& reporter) {
+    if (report.result.outcome == jobs::StepOutcome::Failed) {
+      reporter.Fail("cannot rename", report.path, report.result.why.Text());
+      if (report.fileIndex < failed.size()) failed[report.fileIndex] = 1;
+    } else if (!report.result.why.empty() && report.fileIndex < notes.size()) {
+      notes[report.fileIndex] = report.result.why.Text();
+    }
+  }
+
+  std::vector<std::string> notes;
+  std::vector<char> failed;
+};
+
 }  // namespace
 
 int RunRename(std::span<const std::string> args, const jobs::TagReading& reading,
@@ -258,30 +276,20 @@ int RunRename(std::span<const std::string> args, const jobs::TagReading& reading
   jobs::RenamePreviewList preview;
   const bool apply = parsed.Has("apply");
 
-  // Why a file keeps its old name, when the name could not be built; which
-  // files failed (their tags cannot be read, or they vanished).
-  std::vector<std::string> notes(files.size());
-  std::vector<char> failed(files.size(), 0);
-  host.onFile = [&](const jobs::FileReport& report) {
-    if (report.result.outcome == jobs::StepOutcome::Failed) {
-      reporter.Fail("cannot rename", report.path, report.result.why.Text());
-      if (report.fileIndex < failed.size()) failed[report.fileIndex] = 1;
-    } else if (!report.result.why.empty() && report.fileIndex < notes.size()) {
-      notes[report.fileIndex] = report.result.why.Text();
-    }
-  };
+  RenameOutcomes outcomes(files.size());
+  host.onFile = [&](const jobs::FileReport& report) { outcomes.Record(report, reporter); };
   host.ReadAhead();
   host.Run(jobs::MakeBatchJob(jobs::PreviewRenameJob{options, orderSeed, &preview}));
 
   if (!apply) {
     if (options.random) host.Say("random order: --seed " + std::to_string(orderSeed));
-    PrintRenamePreview(host, preview, failed, notes);
+    PrintRenamePreview(host, preview, outcomes.failed, outcomes.notes);
     return reporter.Finish();
   }
 
   // Rename from the rows just shown, exactly as the window's execute does.
   RunRenames(host, reporter, jobs::MakeBatchJob(jobs::ApplyRenameJob{&preview, options.nameRules}),
-             &failed);
+             &outcomes.failed);
   return reporter.Finish();
 }
 

@@ -54,6 +54,28 @@ std::string JoinValues(const std::vector<std::string>& values) {
   return out;
 }
 
+// A described frame (a comment, lyrics) shows its first value; the other
+// text frames show every value.
+std::string ListedText(FrameLayout layout, const std::vector<std::string>& values) {
+  return layout == FrameLayout::Described && !values.empty() ? values[0] : JoinValues(values);
+}
+
+// Role and name pairs: "role: name" each.
+std::vector<std::string> PeopleValues(const std::vector<std::string>& values) {
+  std::vector<std::string> people;
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+    people.push_back(values[i] + ": " + values[i + 1]);
+  }
+  return people;
+}
+
+// The rating, and the play count behind a '/' where the frame keeps one.
+std::string RatingText(const FrameFields& f) {
+  std::string text = std::to_string(f.rating);
+  if (f.count) text += "/" + std::to_string(*f.count);
+  return text;
+}
+
 // The parsed fields of a frame as the listing shows them, by the frame
 // table's layout of its body. The fields are moved out: a picture's bytes
 // are not copied. A slot's frame shows the slot's text, which the caller
@@ -72,18 +94,12 @@ void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info, bool slot
     case FrameLayout::Text:
     case FrameLayout::UserText:
     case FrameLayout::Described:
-      if (!slotText) {
-        info.text = layout == FrameLayout::Described && !f.values.empty() ? f.values[0]
-                                                                           : JoinValues(f.values);
-      }
+      if (!slotText) info.text = ListedText(layout, f.values);
       info.values = std::move(f.values);
       info.hasText = true;
       break;
     case FrameLayout::People:
-      // Role and name pairs: "role: name" each.
-      for (std::size_t i = 0; i + 1 < f.values.size(); i += 2) {
-        info.values.push_back(f.values[i] + ": " + f.values[i + 1]);
-      }
+      info.values = PeopleValues(f.values);
       if (!slotText) info.text = JoinValues(info.values);
       info.hasText = true;
       break;
@@ -94,10 +110,7 @@ void ShowFields(const RawFrame& raw, FrameFields&& f, FrameInfo& info, bool slot
       break;
     case FrameLayout::Popularimeter:
       info.description = std::move(f.owner);
-      if (!slotText) {
-        info.text = std::to_string(f.rating);
-        if (f.count) info.text += "/" + std::to_string(*f.count);
-      }
+      if (!slotText) info.text = RatingText(f);
       info.hasText = true;
       break;
     case FrameLayout::Owned:

@@ -53,15 +53,7 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
                        Services services)
     : settings_(settings), languageFolder_(std::move(languageFolder)), services_(std::move(services)) {
   InitVorelResources();
-  if (!services_.browse) {
-    // The chooser's title follows the pack (MAIN with the browse button's number).
-    services_.browse = [this](QWidget* owner, const std::string& start) {
-      return BrowseWithDesktop(
-          owner, start,
-          pack_.LookupPackTextOr(config::pack::main::ChooseFolderTitle, "Укажите каталог"));
-    };
-  }
-  if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  FillInDesktopServices();
 
   const DialogDef& def = DialogTable(100);
   setWindowTitle(ToQt(def.caption));
@@ -74,6 +66,32 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   }
   operations_ = new OperationsPanel(settings_, pack_, *folders_, reading_, *services_.journal,
                                     services_.makePage, this);
+  LayOutPanels();
+
+  ForwardFileDrops();
+  ConnectFileListAndPage();
+  ConnectStatusBar();
+  MakeUndo();
+
+  // The file list's tag marks, context menu and F5.
+  new FileListViews(*folders_, pack_, reading_, services_.openUrl, this);
+
+  MakeProgramKeys();
+}
+
+void MainWindow::FillInDesktopServices() {
+  if (!services_.browse) {
+    // The chooser's title follows the pack (MAIN with the browse button's number).
+    services_.browse = [this](QWidget* owner, const std::string& start) {
+      return BrowseWithDesktop(
+          owner, start,
+          pack_.LookupPackTextOr(config::pack::main::ChooseFolderTitle, "Укажите каталог"));
+    };
+  }
+  if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+}
+
+void MainWindow::LayOutPanels() {
   // The operations panel keeps its height at the bottom, the folder panel
   // takes the rest; the window has no minimum size.
   auto* panels = new QVBoxLayout(this);
@@ -87,14 +105,18 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   status_ = new StatusBar(pack_, this);
   status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   panels->addWidget(status_, 0);
+}
 
+void MainWindow::ForwardFileDrops() {
   // A file dropped on an edit field opens as if dropped on the window.
   std::vector<Dialog*> dialogs{folders_, operations_};
   for (int i = 0; i < 5; ++i) dialogs.push_back(&operations_->PageAt(i));
   for (Dialog* dialog : dialogs) {
     connect(dialog, &Dialog::fileDropped, this, [this](QDropEvent* drop) { dropEvent(drop); });
   }
+}
 
+void MainWindow::ConnectFileListAndPage() {
   // What the file list's selection asks of the page.
   connect(folders_, &FolderPanel::selectedFilesChanged, operations_, &OperationsPanel::SelectedFilesChanged);
   connect(folders_, &FolderPanel::fileFieldsToClear, operations_, &OperationsPanel::ClearFileFields);
@@ -109,6 +131,9 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(operations_, &OperationsPanel::allFilesClicked, folders_, &FolderPanel::Refill);
   connect(operations_, &OperationsPanel::fileListToRefresh, folders_, [this] { folders_->RefreshFileList(true); });
   connect(operations_, &OperationsPanel::busyChanged, this, &MainWindow::SetBusy);
+}
+
+void MainWindow::ConnectStatusBar() {
   // What runs and listings did, in the status bar.
   connect(operations_, &OperationsPanel::runEnded, status_, &StatusBar::ShowRun);
   connect(folders_, &FolderPanel::listingCounted, status_, &StatusBar::ShowListing);
@@ -116,6 +141,9 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
   connect(folders_, &FolderPanel::listingCancelled, status_, &StatusBar::ShowListingCancelled);
   connect(folders_, &FolderPanel::listingFailed, status_, &StatusBar::ShowListingFailed);
   connect(status_, &StatusBar::cancelRequested, this, &MainWindow::Cancel);
+}
+
+void MainWindow::MakeUndo() {
   // Control+Z and the status bar's Undo button; a run that cannot be
   // undone says so at its end.
   undo_ = new UndoController(pack_, *this, *status_, *status_->Message(), operations_->TagWrites(),
@@ -127,11 +155,6 @@ MainWindow::MainWindow(config::SettingsStore& settings, std::string languageFold
     operations_->PageAt(0).JobEnded(jobs::BatchJobKind::WriteTags);
     operations_->PageAt(2).JobEnded(jobs::BatchJobKind::TagsFromNames);
   });
-
-  // The file list's tag marks, context menu and F5.
-  new FileListViews(*folders_, pack_, reading_, services_.openUrl, this);
-
-  MakeProgramKeys();
 }
 
 MainWindow::~MainWindow() {

@@ -86,6 +86,17 @@ class MainWindow : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The construction's steps, in the order the constructor takes them.
+  // The folder chooser and the link opener of the desktop where the caller
+  // gives none.
+  void FillInDesktopServices();
+  // The folder panel, the operations panel and the status bar (made here)
+  // one above the other.
+  void LayOutPanels();
+  void ForwardFileDrops();
+  void ConnectFileListAndPage();
+  void ConnectStatusBar();
+  void MakeUndo();
   // The shortcuts as actions of the window, and Escape.
   void MakeProgramKeys();
   void MoveFocusByTab(QWidget* focus, bool next);

@@ -99,6 +99,12 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
       pack_(pack),
       files_(files) {
   if (!makePage) makePage = MakeProgramPage;
+  MakePages(makePage);
+  PlacePagesInPane();
+  ConnectControls();
+}
+
+void OperationsPanel::MakePages(const PageFactory& makePage) {
   // The five pages, which the tab control owns.
   QTabWidget* tabs = Tabs();
   for (int i = 0; i < 5; ++i) {
@@ -106,20 +112,26 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
     tabs->addTab(page, QString());
     pages_[static_cast<std::size_t>(i)] = page;
   }
+}
+
+void OperationsPanel::PlacePagesInPane() {
   // The pages stand inside the tab control's pane where the template puts
   // them: 2 units from its sides and bottom, 16 below its top.
-  {
-    const int frame = tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
-    const int bar = tabs->tabBar()->sizeHint().height();
-    const QRect pane = templateRect(ids::operations::Tabs);
-    const QRect page = duRect(2, 38, 376, 211);
-    if (auto* stack = tabs->findChild<QStackedWidget*>()) {
-      stack->setContentsMargins(std::max(0, page.left() - pane.left() - frame),
-                                std::max(0, page.top() - pane.top() - bar - frame),
-                                std::max(0, pane.right() - page.right() - frame),
-                                std::max(0, pane.bottom() - page.bottom() - frame));
-    }
+  QTabWidget* tabs = Tabs();
+  const int frame = tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+  const int bar = tabs->tabBar()->sizeHint().height();
+  const QRect pane = templateRect(ids::operations::Tabs);
+  const QRect page = duRect(2, 38, 376, 211);
+  if (auto* stack = tabs->findChild<QStackedWidget*>()) {
+    stack->setContentsMargins(std::max(0, page.left() - pane.left() - frame),
+                              std::max(0, page.top() - pane.top() - bar - frame),
+                              std::max(0, pane.right() - page.right() - frame),
+                              std::max(0, pane.bottom() - page.bottom() - frame));
   }
+}
+
+// The panel's buttons, the page tabs and the job runner's reports.
+void OperationsPanel::ConnectControls() {
   connect(controlAs<QPushButton>(ids::operations::SelectAll), &QPushButton::clicked, this,
           [this] { emit selectAllClicked(); });
   connect(controlAs<QPushButton>(ids::operations::DeselectAll), &QPushButton::clicked, this,
@@ -132,7 +144,7 @@ OperationsPanel::OperationsPanel(config::SettingsStore& settings, const config::
   });
   connect(controlAs<QPushButton>(ids::operations::Execute), &QPushButton::clicked, this,
           [this] { StartJob(); });
-  connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
+  connect(Tabs(), &QTabWidget::currentChanged, this, [this](int index) { SwitchPage(index); });
   connect(&runner_, &JobRunner::busyChanged, this, &OperationsPanel::busyChanged);
   connect(&runner_, &JobRunner::progressed, this,
           [this](quint64 done) { SetProgressPosition(static_cast<std::uint32_t>(done)); });

@@ -115,6 +115,11 @@ class OperationsPanel : public Dialog, public PageHost, private jobs::BatchProgr
  private:
   class WorkerProgress;
 
+  // The construction's steps.
+  void MakePages(const PageFactory& makePage);
+  void PlacePagesInPane();
+  void ConnectControls();
+
   void SwitchPage(int index);
   void StartThreadJob(jobs::BatchJob job);
   // The rename on the worker: the rows the table has not made yet are made

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
       runs = 1;
     }
   }
-  // HOME (the settings, the undo record) stays out of the user\'s folders.
+  // HOME (the settings, the undo record) stays out of the user's folders.
   const bench::TemporaryHome home("execute");
   int status = 0;
   {

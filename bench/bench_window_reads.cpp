@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
       runs = 1;
     }
   }
-  // HOME (the settings) stays out of the user\'s folders.
+  // HOME (the settings) stays out of the user's folders.
   const bench::TemporaryHome home("reads");
   int status = 0;
   {
